@@ -1,0 +1,58 @@
+#include "Support/TestSupport.h"
+
+#include <clocale>
+#include <cstdlib>
+#include <locale>
+#include <random>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace brevanto::test {
+
+TempDir::TempDir() {
+    std::filesystem::path base = std::filesystem::temp_directory_path();
+    std::random_device rd;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        auto candidate = base / ("brevanto-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+        std::error_code ec;
+        if (std::filesystem::create_directory(candidate, ec)) {
+            std::filesystem::permissions(candidate, std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::replace, ec);
+            path_ = candidate;
+            return;
+        }
+    }
+    throw std::runtime_error("cannot create a temporary test folder");
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+CommaLocaleGuard::CommaLocaleGuard() {
+    const char* current = std::setlocale(LC_ALL, nullptr);
+    savedC_ = current ? current : "C";
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8"}) {
+        if (std::setlocale(LC_ALL, name)) {
+            active_ = true;
+            try {
+                std::locale::global(std::locale(name));
+            } catch (...) {
+            }
+            break;
+        }
+    }
+}
+
+CommaLocaleGuard::~CommaLocaleGuard() {
+    std::setlocale(LC_ALL, savedC_.c_str());
+    std::locale::global(std::locale::classic());
+}
+
+std::filesystem::path resourcesDir() {
+    if (const char* env = std::getenv("BREVANTO_RESOURCES"); env && *env) return env;
+    return std::filesystem::path(BREVANTO_SOURCE_DIR) / "Resources";
+}
+
+}  // namespace brevanto::test

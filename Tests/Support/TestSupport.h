@@ -1,0 +1,39 @@
+#pragma once
+// Small fixtures shared by every test suite.
+#include <filesystem>
+#include <string>
+
+namespace brevanto::test {
+
+// A fresh private folder under the build's temporary area, removed on destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Switches the C and C++ global locales to a comma-decimal locale for its lifetime
+// (falls back to whatever comma locale the machine has; `active()` tells whether one was found).
+class CommaLocaleGuard {
+public:
+    CommaLocaleGuard();
+    ~CommaLocaleGuard();
+    CommaLocaleGuard(const CommaLocaleGuard&) = delete;
+    CommaLocaleGuard& operator=(const CommaLocaleGuard&) = delete;
+    bool active() const { return active_; }
+
+private:
+    std::string savedC_;
+    bool active_ = false;
+};
+
+// Folder of the repository's Resources/ (machine profiles, scenarios).
+std::filesystem::path resourcesDir();
+
+}  // namespace brevanto::test
