@@ -3,24 +3,24 @@ set(BREVANTO_WARNINGS -Wall -Wextra)
 
 # brevanto_library(<target> <folder> DEPS <libs...>)
 # Builds every .cpp directly inside <folder> (not its sub-folders, which are
-# libraries of their own). A folder without sources yet becomes an interface
-# library so dependents link regardless.
+# libraries of their own).
 function(brevanto_library target folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp")
   file(GLOB headers CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h")
-  if(sources)
-    add_library(${target} STATIC ${sources} ${headers})
-    target_include_directories(${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/Sources")
-    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
-    target_compile_options(${target} PRIVATE ${BREVANTO_WARNINGS})
-  else()
-    add_library(${target} INTERFACE)
-    target_include_directories(${target} INTERFACE "${CMAKE_CURRENT_SOURCE_DIR}/Sources")
-    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+  if(NOT sources)
+    # A folder without sources yet still yields a real library, so targets can
+    # carry definitions and dependents link regardless.
+    set(placeholder "${CMAKE_CURRENT_BINARY_DIR}/${target}_placeholder.cpp")
+    file(WRITE "${placeholder}" "// intentionally empty\n")
+    set(sources "${placeholder}")
   endif()
+  add_library(${target} STATIC ${sources} ${headers})
+  target_include_directories(${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/Sources")
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  target_compile_options(${target} PRIVATE ${BREVANTO_WARNINGS})
 endfunction()
 
 # brevanto_test(<name> <folder> DEPS <libs...> [QT_MAIN])
