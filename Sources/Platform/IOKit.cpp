@@ -1,0 +1,43 @@
+#include "Platform/IOKit.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace brevanto::iokit {
+namespace {
+
+// A machine without an SMC: nothing matches, nothing opens.
+class NoServices final : public IOKitServices {
+public:
+    io_service_t getMatchingService(std::string_view) override { return 0; }
+    kern_return_t serviceOpen(io_service_t, std::uint32_t, io_connect_t* connection) override {
+        if (connection) *connection = 0;
+        return kIOReturnNoDevice;
+    }
+    kern_return_t objectRelease(io_service_t) override { return kIOReturnSuccess; }
+    kern_return_t connectCallStructMethod(io_connect_t, std::uint32_t, const void*, std::size_t, void*,
+                                          std::size_t*) override {
+        return kIOReturnNotOpen;
+    }
+    kern_return_t serviceClose(io_connect_t) override { return kIOReturnNotOpen; }
+};
+
+std::mutex backendMutex;
+std::shared_ptr<IOKitServices>& backendSlot() {
+    static std::shared_ptr<IOKitServices> slot = std::make_shared<NoServices>();
+    return slot;
+}
+
+}  // namespace
+
+IOKitServices& services() {
+    std::lock_guard lock(backendMutex);
+    return *backendSlot();
+}
+
+void installServices(std::shared_ptr<IOKitServices> backend) {
+    std::lock_guard lock(backendMutex);
+    backendSlot() = backend ? std::move(backend) : std::make_shared<NoServices>();
+}
+
+}  // namespace brevanto::iokit
