@@ -20,12 +20,6 @@ constexpr std::string_view kSensorID = "id";
 
 std::string key(std::string_view k) { return std::string(k); }
 
-ControlSource decodeControlSource(const Json& value) {
-    const std::string raw = JsonCoding::asString(value);
-    if (auto source = controlSourceFromRawValue(raw)) return *source;
-    JsonCoding::throwUnknownRawValue("ControlSource", raw);
-}
-
 }  // namespace
 
 // ---- ModeSpeed ----------------------------------------------------------------
@@ -70,7 +64,7 @@ Json ModeSensor::toJson() const {
     Json payload = Json::object();
     Json json = Json::object();
     if (kind_ == Kind::source) {
-        payload[key(kUnlabelled)] = std::string(rawValue(source_));
+        payload[key(kUnlabelled)] = brevanto::toJson(source_);
         json[key(kSource)] = std::move(payload);
     } else {
         payload[key(kSensorID)] = sensorID_;
@@ -83,7 +77,7 @@ ModeSensor ModeSensor::fromJson(const Json& json) {
     const std::string which = JsonCoding::requireOneCaseKey(json, {kSource, kSensor});
     const Json& payload = JsonCoding::requireObject(json, which);
     if (which == kSource) {
-        return source(decodeControlSource(JsonCoding::requireMember(payload, kUnlabelled)));
+        return source(ControlSource::fromJson(JsonCoding::requireMember(payload, kUnlabelled)));
     }
     return sensor(JsonCoding::requireString(payload, kSensorID));
 }
