@@ -59,6 +59,8 @@ public:
 
     // Replaces every sink (nullptr restores the standard error + syslog sink).
     static void setSink(std::shared_ptr<LogSink> sink);
+    // The sink in use now.
+    static std::shared_ptr<LogSink> sink();
     // Expands `format` with the given argument texts (exposed for tests).
     static std::string expand(std::string_view format, const std::vector<std::string>& args);
 
@@ -97,6 +99,7 @@ public:
     void write(const LogRecord& record) override;
     std::vector<LogRecord> records() const;
     std::vector<std::string> messages() const;
+    // True when any captured message contains `message` (a whole message matches too).
     bool contains(std::string_view message) const;
     void clear();
 
@@ -105,7 +108,7 @@ private:
     std::vector<LogRecord> records_;
 };
 
-// RAII: installs a fresh capturing sink for one test and puts the default back.
+// RAII: installs a fresh capturing sink for one test and puts the previous sink back.
 class ScopedLogCapture {
 public:
     ScopedLogCapture();
@@ -116,6 +119,7 @@ public:
 
 private:
     std::shared_ptr<CapturingLogSink> sink_;
+    std::shared_ptr<LogSink> previous_;
 };
 
 }  // namespace brevanto
