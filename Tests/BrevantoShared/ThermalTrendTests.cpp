@@ -86,20 +86,21 @@ TEST(ThermalTrendTest, OnlyTheNewestTwoMinutesCountInAnyOrder) {
 }
 
 TEST(ThermalTrendTest, EqualTimesKeepListOrderForTheLastTemperature) {
-    // The estimate uses the last kept sample after sorting; of two samples at the
-    // newest time, the later one in the list is last.
-    std::vector<Sample> samples = ramp(8, 7.5, 0.25);            // +2 °C/min, t 1000...1052.5
+    // The estimate measures the gap from the last kept sample after sorting; of
+    // several samples at the newest time, the last one in the list is last.
+    std::vector<Sample> samples = ramp(8, 7.5, 0.25);  // +2 °C/min, t 1000...1052.5
+    for (int i = 0; i < 30; ++i) samples.push_back({1052.5, 51.0 + 0.05 * (i % 7)});
     samples.push_back({1052.5, 52.0});
     samples.push_back({1052.5, 51.75});
     const ThermalTrend trend = ThermalTrend::fit(samples, 61.75);
     ASSERT_TRUE(trend.isRising());
     ASSERT_TRUE(trend.etaMinutes().has_value());
-    // Gap from 51.75, the later of the two; the extra point changes the slope a little.
-    EXPECT_GT(*trend.etaMinutes(), 0.0);
-    std::swap(samples[8], samples[9]);
+
+    // The same set with the last two swapped: same slope, gap from 52.0 instead of 51.75.
+    std::swap(samples[samples.size() - 1], samples[samples.size() - 2]);
     const ThermalTrend swapped = ThermalTrend::fit(samples, 61.75);
     ASSERT_TRUE(swapped.etaMinutes().has_value());
-    EXPECT_LT(*swapped.etaMinutes(), *trend.etaMinutes());  // gap from 52.0 is smaller
+    EXPECT_DOUBLE_EQ(*trend.etaMinutes() / *swapped.etaMinutes(), 10.0 / 9.75);
 }
 
 TEST(ThermalTrendTest, MinutesToTheCeiling) {
