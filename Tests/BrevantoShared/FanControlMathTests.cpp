@@ -55,9 +55,10 @@ namespace {
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-FanCurve standardCurve() {
-    return FanCurve(std::vector<std::pair<double, double>>{{35, 0.0}, {55, 0.35}, {70, 0.65}, {85, 1.0}});
-}
+// The balanced preset's curve: 35 → 0, 55 → 0.35, 70 → 0.65, 85 → 1.0.
+FanCurve standardCurve() { return FanCurve(FanProfile::brevaStandard().curvePoints); }
+
+double turboRPM() { return static_cast<double>(FanProfile::maxThermalBlast().constantTargetRPM); }
 
 TEST(ClampedTest, ClampsIntoClosedRangeForAnyOrderedType) {
     EXPECT_EQ(clamped(5, 1, 3), 3);
@@ -110,8 +111,9 @@ TEST(FanCurveTest, ClampsFractionsOutsideZeroToOne) {
 }
 
 TEST(FanCurveTest, PairConstructionGivesEachPointItsOwnId) {
-    const FanCurve one = standardCurve();
-    const FanCurve two = standardCurve();
+    const std::vector<std::pair<double, double>> pairs{{40, 0.2}, {90, 1.0}};
+    const FanCurve one(pairs);
+    const FanCurve two(pairs);
     EXPECT_NE(one.points()[0].id, one.points()[1].id);
     EXPECT_NE(one, two);  // equality includes the point ids
     EXPECT_EQ(one, FanCurve(one.points()));
@@ -252,7 +254,7 @@ TEST(SlewLimiterTest, IsLimitedOnlyForAPositiveFiniteRate) {
 
 TEST(WritePolicyTest, AppliesTheRequestClampedToTheHardwareRange) {
     using WritePolicy::Verdict;
-    const double turbo = static_cast<double>(std::numeric_limits<std::int64_t>::max());
+    const double turbo = turboRPM();
     const struct {
         double rpm, lo, hi, applied;
     } cases[] = {
@@ -331,7 +333,8 @@ struct FanChain {
 };
 
 TEST(ControlChainTest, TurboTargetRampsAndIsClampedToTheFanMaximum) {
-    const double turbo = static_cast<double>(std::numeric_limits<std::int64_t>::max());
+    const double turbo = turboRPM();
+    ASSERT_EQ(turbo, 9223372036854775807.0);
     FanChain fan(5100);
     EXPECT_EQ(fan.push(turbo), WritePolicy::Verdict::apply(5160));
     EXPECT_EQ(fan.push(turbo), WritePolicy::Verdict::apply(5200));  // 5220 clamped
