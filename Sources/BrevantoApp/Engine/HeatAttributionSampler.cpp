@@ -290,3 +290,19 @@ fs::path HeatAttributionLedger::dayFile(WallTime dayStart) const {
 }
 
 }  // namespace brevanto
+
+namespace brevanto {
+
+HeatAttributionSampler::HeatAttributionSampler(std::optional<std::filesystem::path> directory, WallTime now,
+                                               std::shared_ptr<const WallClock> calendar,
+                                               std::shared_ptr<ProcessInfoSource> processes)
+    : Actor("com.brevanto.heat-sampler"),
+      ledger_(std::move(directory), now, std::move(calendar), std::move(processes)) {}
+
+HeatAttributionSampler::~HeatAttributionSampler() { stopActor(); }
+
+QCoro::Task<HeatAttributionSampler::Snapshot> HeatAttributionSampler::sample(WallTime now) {
+    co_return co_await onActor([this, now]() -> QCoro::Task<Snapshot> { co_return ledger_.sample(now); });
+}
+
+}  // namespace brevanto

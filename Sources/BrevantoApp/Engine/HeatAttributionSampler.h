@@ -11,6 +11,7 @@
 //
 // Nothing here throws or logs: unreadable processes are skipped, unreadable
 // day files count as an empty day, failed writes are retried on a later pass.
+#include "Platform/Actor.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/ProcessInfoSource.h"
 
@@ -25,6 +26,8 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include <qcoro/qcorotask.h>
 
 namespace brevanto {
 
@@ -120,6 +123,28 @@ private:
     // The current day's file could not be read and has not been moved aside yet:
     // it must not be overwritten until it is.
     bool dayFileToMoveAside_ = false;
+};
+
+// The heat sampler: an actor of its own, so process and file calls run off the
+// main thread. The engine awaits one `sample(now)` at a time from its control loop.
+class HeatAttributionSampler final : public Actor {
+public:
+    using Snapshot = HeatAttributionLedger::Snapshot;
+
+    // Over `directory` (default: defaultDirectory()), started at `now`; the
+    // calendar is the injected wall clock, the processes the installed backend.
+    HeatAttributionSampler(std::optional<std::filesystem::path> directory, WallTime now,
+                           std::shared_ptr<const WallClock> calendar,
+                           std::shared_ptr<ProcessInfoSource> processes = processInfoSource());
+    ~HeatAttributionSampler() override;
+
+    static std::optional<std::filesystem::path> defaultDirectory() { return HeatAttributionLedger::defaultDirectory(); }
+
+    // One pass at wall-clock time `now`, run on the sampler's thread.
+    QCoro::Task<Snapshot> sample(WallTime now);
+
+private:
+    HeatAttributionLedger ledger_;
 };
 
 }  // namespace brevanto

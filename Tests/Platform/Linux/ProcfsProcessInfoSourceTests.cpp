@@ -46,7 +46,7 @@ TEST(ProcfsStatLine, NameIsBetweenFirstOpenAndLastCloseParenthesis) {
 }
 
 TEST(ProcfsStatLine, RefusesLinesWithoutTheShape) {
-    for (const std::string line : {
+    for (const std::string& line : {
              std::string(""),
              std::string("123 bash S 1 2 3"),
              std::string("123 (bash"),
