@@ -83,7 +83,7 @@ QCoro::Task<std::shared_ptr<SMCKernelBridge>> SMCDriverActor::reopenBridgeIfNeed
         auto bridge = openThrough(bridgeFactory_);
         if (!bridge) {
             Log::smc().notice("SMC bridge reopen attempt failed \u2014 still unavailable, will retry");
-            co_return nullptr;
+            co_return std::shared_ptr<SMCKernelBridge>{};
         }
         activeBridge_ = bridge;
         fanReader_ = std::make_unique<SMCFanReader>(bridge);
