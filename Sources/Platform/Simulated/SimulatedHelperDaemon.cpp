@@ -415,6 +415,7 @@ SimulatedHelper SimulatedHelper::start(std::shared_ptr<HelperDaemonBackend> back
     helper.xpc = std::make_shared<SimulatedXPCServices>();
     SimulatedHelperDaemonOptions daemonOptions;
     daemonOptions.version = options.version;
+    daemonOptions.identity = options.identity;
     daemonOptions.faults = options.faults;
     helper.daemon = std::make_shared<SimulatedHelperDaemon>(std::move(backend), clock, std::move(daemonOptions));
     helper.daemon->attach(helper.xpc, HelperConstants::machServiceName());

@@ -163,6 +163,8 @@ private:
 // Options of the whole simulated helper: the daemon, its registration and the faults.
 struct SimulatedHelperOptions {
     std::string version = "1.2.0";
+    // Empty: signed as the real daemon is.
+    std::optional<CodeSigningIdentity> identity;
     HelperDaemonFaults faults;
     std::vector<double> crashTimes;  // seconds after start
     bool approvalRequired = false;
