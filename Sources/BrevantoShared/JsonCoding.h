@@ -4,6 +4,12 @@
 // wrong JSON type, an unknown raw value, a fraction where an integer belongs
 // (2.0 included) and an integer that does not fit the field are all errors.
 // Encoding refuses NaN and the infinities, which JSON cannot carry.
+//
+// Convention for the records built on these helpers: a free `Json toJson(const T&)`
+// overload beside each type writes every key, and a static `T::fromJson(const Json&)`
+// decodes it or throws DecodingError, so a caller that loads stored data can fall
+// back to its defaults on any failure. nlohmann's own to_json/from_json hooks are
+// deliberately not used: their conversions are lenient (a float read as an int).
 #include <cstdint>
 #include <initializer_list>
 #include <stdexcept>

@@ -1,0 +1,54 @@
+#pragma once
+// Typed access to SMC keys over a transport. Each key's size and type are asked
+// once and cached for the life of the bridge. One bridge is shared by the
+// driver and the sensor poller: the transport serialises kernel calls, and the
+// cache has a lock of its own that is never held across a kernel call.
+#include "BrevantoShared/SMCDataCodec.h"
+#include "BrevantoShared/SMCParamStruct.h"
+#include "BrevantoSMC/SMCTransport.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace brevanto {
+
+class SMCKernelBridge {
+public:
+    struct RawValue {
+        std::vector<std::uint8_t> bytes;  // at most 32
+        SMCDataType type;
+    };
+
+    // Opens the AppleSMC user client; throws its SMCError.
+    SMCKernelBridge();
+    explicit SMCKernelBridge(std::unique_ptr<SMCTransport> transport);
+
+    SMCKernelBridge(const SMCKernelBridge&) = delete;
+    SMCKernelBridge& operator=(const SMCKernelBridge&) = delete;
+
+    // Every key is four UTF-8 bytes. All of these throw SMCError.
+    SMCKeyInfoData keyInfo(std::string_view key);
+    RawValue readRaw(std::string_view key);
+    double read(std::string_view key);
+    void write(std::string_view key, double value);
+    // "#KEY" truncated toward zero; a value that is not a finite 64-bit integer
+    // is reported as a codec error.
+    long long keyCount();
+    // The key at `index`, which may hold bytes that are not letters. Refusals
+    // name the pseudo-key "#IDX".
+    std::string key(std::uint32_t index);
+    // Whether the key's information can be read (and cached).
+    bool hasKey(std::string_view key);
+
+private:
+    std::unique_ptr<SMCTransport> transport_;
+    std::unordered_map<std::uint32_t, SMCKeyInfoData> keyInfoCache_;
+    std::mutex cacheLock_;
+};
+
+}  // namespace brevanto
