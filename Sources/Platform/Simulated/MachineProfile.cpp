@@ -118,8 +118,9 @@ private:
         for (std::size_t i = 0; i < nodes.size(); ++i) {
             const std::string w = at("thermal.nodes", i);
             const auto& n = r_.object(nodes[i], w);
-            r_.onlyKeys(n, {"id", "capacity", "conductance", "airflowConductance", "idleWatts", "loadWatts",
-                            "loadExponent", "load", "throttleCelsius"},
+            r_.onlyKeys(n,
+                        {"id", "capacity", "conductance", "airflowConductance", "idleWatts", "loadWatts",
+                         "loadExponent", "load", "throttleCelsius"},
                         w);
             ThermalNodeSpec spec;
             spec.id = r_.string(r_.member(n, "id", w), dot(w, "id"));
@@ -172,10 +173,10 @@ private:
             if (total <= 0) continue;
             const double tau = n.capacity / total;
             if (tau < 4 * kPhysicsStepSeconds) {
-                r_.fail("thermal.nodes",
-                        "node \"" + n.id + "\" responds faster than the simulation step: capacity / conductance = " +
-                            Format::shortest(tau) + " s, needs at least " +
-                            Format::shortest(4 * kPhysicsStepSeconds) + " s");
+                r_.fail("thermal.nodes", "node \"" + n.id +
+                                             "\" responds faster than the simulation step: capacity / conductance = " +
+                                             Format::shortest(tau) + " s, needs at least " +
+                                             Format::shortest(4 * kPhysicsStepSeconds) + " s");
             }
         }
     }
@@ -216,7 +217,8 @@ private:
             if (spec.index != static_cast<int>(i)) {
                 r_.fail(dot(w, "index"), "fans are listed in index order from 0");
             }
-            spec.minimumRPM = nonNegative(r_, r_.number(r_.member(f, "minimum", w), dot(w, "minimum")), dot(w, "minimum"));
+            spec.minimumRPM =
+                nonNegative(r_, r_.number(r_.member(f, "minimum", w), dot(w, "minimum")), dot(w, "minimum"));
             spec.maximumRPM = r_.number(r_.member(f, "maximum", w), dot(w, "maximum"));
             if (!(spec.maximumRPM > 0) || spec.maximumRPM < spec.minimumRPM) {
                 r_.fail(dot(w, "maximum"), "must be above zero and at least the minimum");
@@ -264,8 +266,9 @@ private:
 
     KeySpec readKey(const nlohmann::json& v, const std::string& w0) {
         const auto& k = r_.object(v, w0);
-        r_.onlyKeys(k, {"key", "keyHex", "type", "size", "source", "readable", "writable", "attributes", "value",
-                        "bytes", "node", "offset", "fan", "field", "nodes", "nominal", "droop", "volts"},
+        r_.onlyKeys(k,
+                    {"key", "keyHex", "type", "size", "source", "readable", "writable", "attributes", "value", "bytes",
+                     "node", "offset", "fan", "field", "nodes", "nominal", "droop", "volts"},
                     w0);
         KeySpec spec;
         std::string w = w0;
@@ -325,7 +328,8 @@ private:
         };
         if (kind == "constant") {
             s.kind = ValueSourceKind::constant;
-            if (r_.has(k, "bytes") == r_.has(k, "value")) r_.fail(w, "a constant gives exactly one of \"value\" and \"bytes\"");
+            if (r_.has(k, "bytes") == r_.has(k, "value"))
+                r_.fail(w, "a constant gives exactly one of \"value\" and \"bytes\"");
             if (r_.has(k, "bytes")) {
                 auto bytes = parseHex(r_.string(k.at("bytes"), dot(w, "bytes")));
                 if (!bytes) r_.fail(dot(w, "bytes"), "expected hex digits, two per byte");
@@ -450,8 +454,8 @@ std::optional<std::size_t> MachineProfile::nodeIndex(std::string_view id) const 
 }
 
 const KeySpec* MachineProfile::key(std::uint32_t code) const {
-    auto it = std::lower_bound(keys.begin(), keys.end(), code,
-                               [](const KeySpec& k, std::uint32_t c) { return k.code < c; });
+    auto it =
+        std::lower_bound(keys.begin(), keys.end(), code, [](const KeySpec& k, std::uint32_t c) { return k.code < c; });
     return it != keys.end() && it->code == code ? &*it : nullptr;
 }
 

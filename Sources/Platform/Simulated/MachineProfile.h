@@ -12,12 +12,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "BrevantoShared/SMCDataCodec.h"
 
@@ -57,10 +56,10 @@ struct FanSpec {
     int index = 0;
     double minimumRPM = 0;
     double maximumRPM = 0;
-    double watts = 0;            // electrical draw at maximum speed (scales with the cube of speed)
-    double timeConstant = 1.5;   // seconds for 63% of a speed change
-    double jitterRPM = 0;        // amplitude of the deterministic wobble in the measured speed
-    std::size_t controlNode = 0; // the node the automatic curve reads
+    double watts = 0;                           // electrical draw at maximum speed (scales with the cube of speed)
+    double timeConstant = 1.5;                  // seconds for 63% of a speed change
+    double jitterRPM = 0;                       // amplitude of the deterministic wobble in the measured speed
+    std::size_t controlNode = 0;                // the node the automatic curve reads
     std::vector<FanCurvePoint> automaticCurve;  // ascending temperatures; linear between points
 };
 
@@ -100,7 +99,7 @@ struct KeySpec {
 };
 
 struct MachineProfile {
-    std::string name;          // the file's name without ".json"
+    std::string name;  // the file's name without ".json"
     std::string displayName;
     double ambientCelsius = 24;
     std::vector<ThermalNodeSpec> nodes;
@@ -108,7 +107,7 @@ struct MachineProfile {
     std::vector<FanSpec> fans;  // fans[i].index == i
     std::vector<KeySpec> keys;  // sorted by code: the SMC's own key order
     std::map<std::string, long long, std::less<>> sysctl;
-    nlohmann::json document;    // the whole file
+    nlohmann::json document;  // the whole file
 
     // Reads and checks a profile. `name` is what the file is called (without
     // ".json"); the document's own "name" must match it. `origin` prefixes

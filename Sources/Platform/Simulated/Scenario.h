@@ -18,12 +18,11 @@
 // use, as it does when a scenario gives no load at all.
 #include <cstdint>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace brevanto::sim {
 
@@ -58,9 +57,9 @@ enum class ScenarioAction {
     restoreKey,               // "key"
     failCalls,                // optional "kernelReturn": every call of the user client fails (default kIOReturnError)
     restoreCalls,
-    setAmbient,               // "celsius"
-    setLoad,                  // "cpu", optional "gpu": a constant load from then on
-    followHostLoad,           // the load follows this computer's CPU use from then on
+    setAmbient,      // "celsius"
+    setLoad,         // "cpu", optional "gpu": a constant load from then on
+    followHostLoad,  // the load follows this computer's CPU use from then on
 };
 
 struct ScenarioEvent {
@@ -76,12 +75,12 @@ struct ScenarioEvent {
 };
 
 struct Scenario {
-    std::string origin;       // "scenario <path>", for messages
-    std::string profile;      // machine profile name
+    std::string origin;   // "scenario <path>", for messages
+    std::string profile;  // machine profile name
     std::string description;
     std::optional<double> ambientCelsius;
     std::optional<std::uint64_t> seed;
-    std::optional<LoadScript> load;  // none: follow the host's CPU use
+    std::optional<LoadScript> load;     // none: follow the host's CPU use
     std::vector<ScenarioEvent> events;  // ascending times (stable for equal times)
     nlohmann::json document;
 

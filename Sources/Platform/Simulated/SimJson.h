@@ -4,10 +4,9 @@
 // a message a person can act on.
 #include <cstdint>
 #include <initializer_list>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "Platform/Simulated/SimulationError.h"
 

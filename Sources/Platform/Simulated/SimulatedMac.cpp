@@ -34,8 +34,8 @@ std::uint64_t splitmix64(std::uint64_t x) {
 
 // A value in [-1, 1] fixed by the seed, the fan and the knot number.
 double knotNoise(std::uint64_t seed, std::size_t fan, long long knot) {
-    const std::uint64_t h = splitmix64(seed ^ splitmix64((fan + 1) * 0x632BE59BD9B4E019ULL ^
-                                                         static_cast<std::uint64_t>(knot)));
+    const std::uint64_t h =
+        splitmix64(seed ^ splitmix64((fan + 1) * 0x632BE59BD9B4E019ULL ^ static_cast<std::uint64_t>(knot)));
     return static_cast<double>(h >> 11) / static_cast<double>(1ULL << 53) * 2.0 - 1.0;
 }
 
@@ -116,8 +116,8 @@ SimulatedMac::SimulatedMac(MachineProfile profile, std::shared_ptr<MonotonicCloc
         }
         for (std::size_t i = 0; i < scenario->events.size(); ++i) {
             const auto& e = scenario->events[i];
-            const std::string where = origin + ", event at " + Format::shortest(e.at) + " s (" +
-                                      std::string(actionName(e.action)) + ")";
+            const std::string where =
+                origin + ", event at " + Format::shortest(e.at) + " s (" + std::string(actionName(e.action)) + ")";
             if ((e.action == ScenarioAction::stallFan || e.action == ScenarioAction::unstallFan) &&
                 e.fan >= fanCount()) {
                 throw SimulationError(where + ": names fan " + Format::integer(e.fan) + ", but machine profile \"" +
@@ -688,8 +688,8 @@ void SimulatedMac::advance(Duration d) {
 double SimulatedMac::temperature(std::string_view node) const {
     auto i = profile_.nodeIndex(node);
     if (!i) {
-        throw SimulationError("machine profile \"" + profile_.name + "\" has no thermal node \"" +
-                              std::string(node) + "\"");
+        throw SimulationError("machine profile \"" + profile_.name + "\" has no thermal node \"" + std::string(node) +
+                              "\"");
     }
     std::lock_guard lock(mutex_);
     syncLocked();
@@ -708,12 +708,8 @@ FanReading SimulatedMac::fan(int index) const {
     syncLocked();
     const auto i = static_cast<std::size_t>(index);
     const FanState& f = fans_[i];
-    return FanReading{index,
-                      reportedRPMLocked(i),
-                      f.forced ? f.forcedTarget : f.automaticTarget,
-                      spec.minimumRPM,
-                      spec.maximumRPM,
-                      f.forced,
+    return FanReading{index,           reportedRPMLocked(i), f.forced ? f.forcedTarget : f.automaticTarget,
+                      spec.minimumRPM, spec.maximumRPM,      f.forced,
                       f.stalled};
 }
 

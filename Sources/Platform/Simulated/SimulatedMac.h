@@ -41,9 +41,9 @@ inline constexpr std::uint8_t kSMCResultBadArgument = 0x89;
 inline constexpr std::uint8_t kSMCResultKeyIndexRange = 0xB8;
 
 enum class SMCPresence {
-    present,                // the service exists and opens
-    absent,                 // no service; calls on connections made before fail
-    heldByAnotherProgram,   // the service exists, opening it is refused (exclusive access)
+    present,               // the service exists and opens
+    absent,                // no service; calls on connections made before fail
+    heldByAnotherProgram,  // the service exists, opening it is refused (exclusive access)
 };
 
 struct FanReading {
@@ -133,7 +133,7 @@ public:
 
     double temperature(std::string_view node) const;  // SimulationError for an unknown node
     double ambient() const;
-    FanReading fan(int index) const;                   // SimulationError for an unknown fan
+    FanReading fan(int index) const;  // SimulationError for an unknown fan
     int fanCount() const { return static_cast<int>(profile_.fans.size()); }
     double cpuLoad() const;
     double gpuLoad() const;

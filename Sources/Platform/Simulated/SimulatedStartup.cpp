@@ -72,9 +72,10 @@ Scenario loadScenario(std::string_view pathOrName, const fs::path& resources) {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) {
         throw SimulationError("scenario " + file.string() + ": no such file" +
-                              (isPath ? "" : " (" + std::string(kScenarioVariable) +
-                                                 " takes a file path or the name of a file in " +
-                                                 (resources / "scenarios").string() + ")"));
+                              (isPath ? ""
+                                      : " (" + std::string(kScenarioVariable) +
+                                            " takes a file path or the name of a file in " +
+                                            (resources / "scenarios").string() + ")"));
     }
     return Scenario::fromFile(file);
 }
@@ -94,8 +95,8 @@ SimulatedMacStart startSimulatedMac(std::shared_ptr<MonotonicClock> clock, std::
     }
     MachineProfile profile = loadProfile(chosen.value_or(std::string(kDefaultProfileName)), resources);
     if (start.scenario) {
-        start.mac = std::make_shared<SimulatedMac>(std::move(profile), std::move(clock), &*start.scenario,
-                                                   std::move(options));
+        start.mac =
+            std::make_shared<SimulatedMac>(std::move(profile), std::move(clock), &*start.scenario, std::move(options));
     } else {
         start.mac = std::make_shared<SimulatedMac>(std::move(profile), std::move(clock), nullptr, std::move(options));
         start.mac->followHostLoad();
@@ -107,8 +108,7 @@ SimulatedMacStart startSimulatedMac(std::shared_ptr<MonotonicClock> clock, std::
                     start.scenario->origin);
     } else {
         Log::category("simulation")
-            .notice("simulated Mac \"%{public}s\" running, load following this computer",
-                    start.mac->profile().name);
+            .notice("simulated Mac \"%{public}s\" running, load following this computer", start.mac->profile().name);
     }
     return start;
 }

@@ -77,10 +77,11 @@ TEST(MachineProfiles, ShippedProfilesHangTogether) {
         EXPECT_EQ(rig.mac->keyValue(FanKey::fanCount), static_cast<double>(p.fans.size()));
 
         // Every fan has its five keys, each driven by that fan's own field.
-        const std::pair<std::string (*)(int), FanField> fields[] = {
-            {FanKey::current, FanField::current}, {FanKey::minimum, FanField::minimum},
-            {FanKey::maximum, FanField::maximum}, {FanKey::target, FanField::target},
-            {FanKey::mode, FanField::mode}};
+        const std::pair<std::string (*)(int), FanField> fields[] = {{FanKey::current, FanField::current},
+                                                                    {FanKey::minimum, FanField::minimum},
+                                                                    {FanKey::maximum, FanField::maximum},
+                                                                    {FanKey::target, FanField::target},
+                                                                    {FanKey::mode, FanField::mode}};
         for (int i = 0; i < 10; ++i) {
             for (const auto& [keyOf, field] : fields) {
                 const KeySpec* key = p.key(keyOf(i));
@@ -172,9 +173,13 @@ TEST(MachineProfiles, BadProfilesAreRefusedWithWhereAndWhat) {
         {profile(R"({"key": "BNum", "type": "ui8", "size": 1, "source": "constant", "value": 1, "vaule": 2})"),
          "unknown field \"vaule\""},
         {profile(R"({"key": "BNum", "type": "ui8", "size": 1, "source": "random"})"), "unknown source \"random\""},
-        {profile("", R"(, "fans": [{"index": 1, "minimum": 0, "maximum": 3000, "automatic": {"node": "die", "curve": [[20, 0]]}}])"),
+        {profile(
+             "",
+             R"(, "fans": [{"index": 1, "minimum": 0, "maximum": 3000, "automatic": {"node": "die", "curve": [[20, 0]]}}])"),
          "fans are listed in index order from 0"},
-        {profile("", R"(, "fans": [{"index": 0, "minimum": 0, "maximum": 3000, "automatic": {"node": "die", "curve": [[20, 0], [20, 100]]}}])"),
+        {profile(
+             "",
+             R"(, "fans": [{"index": 0, "minimum": 0, "maximum": 3000, "automatic": {"node": "die", "curve": [[20, 0], [20, 100]]}}])"),
          "temperatures must rise from point to point"},
         {R"({"name": "bad", "thermal": {"ambient": 20, "nodes": [{"id": "die", "capacity": 0.1, "conductance": 1}]}, "keys": []})",
          "node \"die\" responds faster than the simulation step"},
@@ -232,12 +237,15 @@ TEST(Scenarios, BadScenariosAreRefusedWithWhereAndWhat) {
         {R"({"profile": "p", "load": {"points": [{"at": -1, "cpu": 0.1}]}})", "cannot be negative"},
         {R"({"profile": "p", "load": {"points": [{"at": 0, "cpu": 0.1}], "repeat": true}})",
          "a repeating load needs a last point after 0 s"},
-        {R"({"profile": "p", "events": [{"at": 3, "action": "explode"}]})", "events[0].action: unknown action \"explode\""},
+        {R"({"profile": "p", "events": [{"at": 3, "action": "explode"}]})",
+         "events[0].action: unknown action \"explode\""},
         {R"({"profile": "p", "events": [{"at": 3, "action": "stallFan"}]})", "events[0]: missing field \"fan\""},
-        {R"({"profile": "p", "events": [{"at": 3, "action": "stallFan", "fan": 12}]})", "events[0].fan: expected a whole number from 0 to 9"},
+        {R"({"profile": "p", "events": [{"at": 3, "action": "stallFan", "fan": 12}]})",
+         "events[0].fan: expected a whole number from 0 to 9"},
         {R"({"profile": "p", "events": [{"at": 3, "action": "failKey", "key": "Tp1"}]})", "a key is four characters"},
         {R"({"profile": "p", "events": [{"at": 3, "action": "smcAbsent", "fan": 1}]})", "unknown field \"fan\""},
-        {R"({"profile": "p", "events": [{"at": 3, "action": "failCalls", "kernelReturn": 0}]})", "non-zero kernel return"},
+        {R"({"profile": "p", "events": [{"at": 3, "action": "failCalls", "kernelReturn": 0}]})",
+         "non-zero kernel return"},
         {R"({"profile": "p", "ambient": 99})", "ambient air from -40 to 60"},
     };
     for (const auto& c : cases) {
@@ -258,13 +266,22 @@ TEST(Scenarios, EventsMustFitTheMachine) {
         const Scenario s = Scenario::fromText(text, "scenario s.json");
         SimulatedMac mac(fanless, clock, &s);
     };
-    EXPECT_THAT([&] { build(R"({"profile": "laptop-fanless", "load": "host", "events": [{"at": 1, "action": "stallFan", "fan": 0}]})"); },
-                ::testing::ThrowsMessage<SimulationError>(HasSubstr(
-                    "scenario s.json, event at 1.0 s (stallFan): names fan 0, but machine profile \"laptop-fanless\" has 0 fans")));
-    EXPECT_THAT([&] { build(R"({"profile": "laptop-fanless", "load": "host", "events": [{"at": 1, "action": "failKey", "key": "F0Ac"}]})"); },
-                ::testing::ThrowsMessage<SimulationError>(HasSubstr("names key \"F0Ac\", which machine profile")));
+    EXPECT_THAT(
+        [&] {
+            build(
+                R"({"profile": "laptop-fanless", "load": "host", "events": [{"at": 1, "action": "stallFan", "fan": 0}]})");
+        },
+        ::testing::ThrowsMessage<SimulationError>(HasSubstr("scenario s.json, event at 1.0 s (stallFan): names fan 0, "
+                                                            "but machine profile \"laptop-fanless\" has 0 fans")));
+    EXPECT_THAT(
+        [&] {
+            build(
+                R"({"profile": "laptop-fanless", "load": "host", "events": [{"at": 1, "action": "failKey", "key": "F0Ac"}]})");
+        },
+        ::testing::ThrowsMessage<SimulationError>(HasSubstr("names key \"F0Ac\", which machine profile")));
     EXPECT_THAT([&] { build(R"({"profile": "laptop-two-fans"})"); },
-                ::testing::ThrowsMessage<SimulationError>(HasSubstr("runs machine profile \"laptop-two-fans\", not \"laptop-fanless\"")));
+                ::testing::ThrowsMessage<SimulationError>(
+                    HasSubstr("runs machine profile \"laptop-two-fans\", not \"laptop-fanless\"")));
 }
 
 TEST(Scenarios, ShippedScenariosRunTheirTimeline) {

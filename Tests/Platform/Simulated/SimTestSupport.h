@@ -1,11 +1,11 @@
 #pragma once
 // Fixtures for the simulated Mac's tests: a small machine whose numbers are
 // easy to reason about, and a user client opened on a simulated Mac.
-#include <memory>
-#include <string>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
 
 #include "BrevantoShared/SMCDataCodec.h"
 #include "BrevantoShared/SMCParamStruct.h"
@@ -76,8 +76,8 @@ struct Rig {
     std::pair<iokit::kern_return_t, SMCParamStruct> call(iokit::io_connect_t c, const SMCParamStruct& request) {
         SMCParamStruct answer;
         std::size_t size = sizeof answer;
-        const auto kr = iokit->connectCallStructMethod(c, iokit::kSMCUserClientSelector, &request, sizeof request,
-                                                       &answer, &size);
+        const auto kr =
+            iokit->connectCallStructMethod(c, iokit::kSMCUserClientSelector, &request, sizeof request, &answer, &size);
         return {kr, answer};
     }
 };
