@@ -1,12 +1,12 @@
 #pragma once
-// What a callable handed to an awaited helper (runOn, runInBackground) may be.
+// What a callable handed to runOn (and so to an actor's onActor) may be.
 //
 // g++ 12 miscompiles a lambda expression written inside a co_await expression,
 // as in `co_await runOn(ctx, [name] { .. })`: the closure is copied bit for bit
 // and both copies are destroyed, so whatever it captured by value and owns (a
 // string, a shared_ptr) is released twice. Such a body is therefore either
 // trivially copyable (it captures only references, `this` and plain numbers),
-// or it is a named closure passed as an lvalue, which the helper copies:
+// or it is a named closure passed as an lvalue, which runOn copies:
 //
 //     auto body = [this, name]() -> QCoro::Task<void> { .. };
 //     co_await onActor(body);

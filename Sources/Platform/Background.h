@@ -5,13 +5,13 @@
 //
 //     const PowerReading r = co_await runInBackground([] { return probePower(); });
 //
-// A function that owns captured values must be named first (see AwaitedBody.h).
+// Inside a coroutine, do not write a lambda that owns captured values inside the
+// co_await expression itself (see AwaitedBody.h): name it first, or build the
+// task in a plain function as `return runInBackground([state] { .. });`.
 //
 // The value or exception travels in a mutex-guarded slot of our own rather than
 // through the future's result store, so any exception arrives as thrown (the
 // pool would wrap unknown ones) and the value type needs no default constructor.
-#include "Platform/AwaitedBody.h"
-
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -70,7 +70,6 @@ auto runInBackgroundImpl(F fn) -> QCoro::Task<std::invoke_result_t<F&>> {
 template <typename F>
     requires std::is_invocable_v<std::decay_t<F>&>
 auto runInBackground(F&& fn) {
-    BREVANTO_CHECK_AWAITED_BODY(F&&);
     return detail::runInBackgroundImpl(std::decay_t<F>(std::forward<F>(fn)));
 }
 

@@ -1,5 +1,4 @@
 // The actor hop, spawn and the thread contexts.
-// Log.h first: it has a member named like Qt's `emit` keyword macro.
 #include "Platform/Foundation/Log.h"
 
 #include "Platform/Actor.h"
