@@ -128,10 +128,12 @@ void SMCDriverActor::callConnectionLossHandler() {
 }
 
 QCoro::Task<void> SMCDriverActor::setConnectionLossHandler(std::function<void()> handler) {
-    co_await onActor([this, handler = std::move(handler)]() mutable -> QCoro::Task<void> {
-        connectionLossHandler_ = std::move(handler);
+    // Named: it owns the handler (see Platform/AwaitedBody.h).
+    auto body = [this, handler = std::move(handler)]() -> QCoro::Task<void> {
+        connectionLossHandler_ = handler;
         co_return;
-    });
+    };
+    co_await onActor(body);
 }
 
 // ---- one call ------------------------------------------------------------------
