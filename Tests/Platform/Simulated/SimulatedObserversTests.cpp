@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -360,6 +361,19 @@ TEST(SimulatedObservers, BadSectionsAreRefusedWithWhereAndWhat) {
     }
     EXPECT_THROW(Machine("intel-desktop", R"("power": {"events": [{"at": 1, "action": "insertBattery"}]})"),
                  SimulationError);
+}
+
+TEST(SimulatedObservers, EveryShippedScenarioBuildsThem) {
+    const auto dir = brevanto::test::resourcesDir() / "scenarios";
+    int built = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().extension() != ".json") continue;
+        const Scenario s = Scenario::fromFile(entry.path());
+        Rig rig(shippedProfile(s.profile), &s);
+        EXPECT_NO_THROW(SimulatedObservers::make(rig.mac, &s)) << entry.path();
+        ++built;
+    }
+    EXPECT_GE(built, 1);
 }
 
 TEST(SimulatedObservers, InstallMakesThemTheProcessBackends) {
