@@ -175,7 +175,9 @@ std::string_view actionName(ScenarioAction action) {
 Scenario Scenario::fromJson(const nlohmann::json& document, std::string_view origin) {
     json::Reader r{std::string(origin)};
     r.object(document, "");
-    r.onlyKeys(document, {"profile", "description", "ambient", "seed", "load", "events"}, "");
+    // "hid", "power", "audio" and "workspace" are read by the simulated observers.
+    r.onlyKeys(document,
+               {"profile", "description", "ambient", "seed", "load", "events", "hid", "power", "audio", "workspace"}, "");
     Scenario s;
     s.origin = std::string(origin);
     s.document = document;

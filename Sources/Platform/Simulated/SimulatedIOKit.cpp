@@ -26,13 +26,12 @@ kern_return_t SimulatedIOKit::serviceOpen(io_service_t service, std::uint32_t ty
         if (!services_.contains(service)) return kIOReturnBadArgument;
     }
     if (!connection || type != 0) return kIOReturnBadArgument;
-    const SMCPresence presence = mac_->smcPresence();
-    if (presence == SMCPresence::absent) return kIOReturnNoDevice;
-    if (presence == SMCPresence::heldByAnotherProgram) return kIOReturnExclusiveAccess;
-    const std::uint64_t generation = mac_->serviceGeneration();
+    const auto state = mac_->serviceState();
+    if (state.presence == SMCPresence::absent) return kIOReturnNoDevice;
+    if (state.presence == SMCPresence::heldByAnotherProgram) return kIOReturnExclusiveAccess;
     std::lock_guard lock(mutex_);
     const io_connect_t c = nextConnection_++;
-    connections_[c] = generation;
+    connections_[c] = state.generation;
     *connection = c;
     return kIOReturnSuccess;
 }

@@ -543,6 +543,12 @@ SMCPresence SimulatedMac::smcPresence() const {
     return presence_;
 }
 
+SimulatedMac::ServiceState SimulatedMac::serviceState() const {
+    std::lock_guard lock(mutex_);
+    syncLocked();
+    return {presence_, generation_};
+}
+
 std::uint64_t SimulatedMac::serviceGeneration() const {
     std::lock_guard lock(mutex_);
     syncLocked();

@@ -95,6 +95,12 @@ public:
     SMCPresence smcPresence() const;
     // Bumped whenever the service goes away: connections opened before are dead.
     std::uint64_t serviceGeneration() const;
+    struct ServiceState {
+        SMCPresence presence;
+        std::uint64_t generation;
+    };
+    // Both at one instant, for an open that must not race a scenario event.
+    ServiceState serviceState() const;
 
     // ---- the helper daemon's privileged path --------------------------------
     // The daemon clamps targets to the fan's bounds itself; the SMC takes what
