@@ -1,5 +1,7 @@
 #include "BrevantoShared/SensorModels.h"
 
+#include <cmath>
+
 namespace brevanto {
 
 using namespace JsonCoding;
@@ -149,6 +151,12 @@ Json toJson(const FanStatus& fan) {
     return j;
 }
 
+bool SMCSensor::operator==(const SMCSensor& other) const {
+    const bool sameReading = currentTemp == other.currentTemp || (std::isnan(currentTemp) && std::isnan(other.currentTemp));
+    return sameReading && id == other.id && key == other.key && name == other.name && category == other.category &&
+           sensorClass == other.sensorClass && unit == other.unit;
+}
+
 }  // namespace brevanto
 
 std::size_t std::hash<brevanto::SMCSensor>::operator()(const brevanto::SMCSensor& s) const noexcept {
@@ -157,7 +165,8 @@ std::size_t std::hash<brevanto::SMCSensor>::operator()(const brevanto::SMCSensor
     brevanto::detail::hashCombine(seed, std::hash<std::string>()(s.key));
     brevanto::detail::hashCombine(seed, std::hash<std::string>()(s.name));
     brevanto::detail::hashCombine(seed, std::hash<brevanto::SensorCategory>()(s.category));
-    brevanto::detail::hashCombine(seed, std::hash<double>()(s.currentTemp));
+    // Every NaN hashes alike, matching equality.
+    brevanto::detail::hashCombine(seed, std::isnan(s.currentTemp) ? std::size_t{0x7ff8} : std::hash<double>()(s.currentTemp));
     brevanto::detail::hashCombine(seed, std::hash<brevanto::SensorClass>()(s.sensorClass));
     brevanto::detail::hashCombine(seed, std::hash<std::string>()(s.unit));
     return seed;

@@ -67,7 +67,9 @@ private:
 
 Json toJson(SensorClass sensorClass);
 
-// One discovered sensor and its latest reading. Equality covers all seven fields.
+// One discovered sensor and its latest reading. Equality covers all seven fields;
+// a sensor without a reading carries NaN, and two such readings count as equal so
+// an unchanged "no value" does not look like a change on every refresh.
 struct SMCSensor {
     std::string id;        // the SMC key for SMC sensors; HID sensors have ids of their own
     std::string key;       // the SMC key
@@ -77,7 +79,7 @@ struct SMCSensor {
     SensorClass sensorClass;
     std::string unit;      // "°C", "W", "V", "A" or "RPM"
 
-    bool operator==(const SMCSensor&) const = default;
+    bool operator==(const SMCSensor& other) const;
 
     static SMCSensor fromJson(const Json& value);
 };

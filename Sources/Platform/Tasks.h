@@ -16,6 +16,9 @@
 // Both take a callable returning a QCoro::Task<T>, never a task: a task would
 // already be running on the caller's thread. A body may instead take a
 // CancellationToken; spawn then passes the token of the handle it returns.
+// runOn's body is written inside a co_await expression, so a body that owns
+// captured values must be named first (see AwaitedBody.h).
+#include "Platform/AwaitedBody.h"
 #include "Platform/Cancellation.h"
 #include "Platform/ThreadContext.h"
 
@@ -124,16 +127,20 @@ struct HopResult {
     std::variant<std::monostate, Value, std::exception_ptr> outcome;
 };
 
+// Runs on the target thread. Everything this side holds (the body and its
+// captures, its reference to the result) is released before the caller is
+// resumed, so nothing of the call is left to die on this thread afterwards.
 template <typename T, typename F>
 QCoro::Task<void> runHopped(F body, std::shared_ptr<HopResult<T>> result, QObject* home,
                             std::coroutine_handle<> caller) {
     std::variant<std::monostate, typename HopResult<T>::Value, std::exception_ptr> outcome;
     try {
+        F running = std::move(body);
         if constexpr (std::is_void_v<T>) {
-            co_await body();
+            co_await running();
             outcome.template emplace<1>();
         } else {
-            outcome.template emplace<1>(co_await body());
+            outcome.template emplace<1>(co_await running());
         }
     } catch (...) {
         outcome.template emplace<2>(std::current_exception());
@@ -142,6 +149,7 @@ QCoro::Task<void> runHopped(F body, std::shared_ptr<HopResult<T>> result, QObjec
         std::lock_guard lock(result->mutex);
         result->outcome = std::move(outcome);
     }
+    result.reset();
     postTo(home, [caller] { caller.resume(); });
 }
 
@@ -169,8 +177,11 @@ public:
     }
 
     T await_resume() {
-        std::lock_guard lock(result_->mutex);
-        auto& outcome = result_->outcome;
+        decltype(result_->outcome) outcome;
+        {
+            std::lock_guard lock(result_->mutex);
+            outcome = std::move(result_->outcome);
+        }
         if (outcome.index() == 2) std::rethrow_exception(std::get<2>(outcome));
         if constexpr (!std::is_void_v<T>) return std::move(std::get<1>(outcome));
     }
@@ -189,6 +200,7 @@ private:
 template <typename F>
     requires detail::TaskFactory<std::decay_t<F>>
 auto runOn(QObject* context, F&& body) {
+    BREVANTO_CHECK_AWAITED_BODY(F&&);
     using Body = std::decay_t<F>;
     using T = typename std::invoke_result_t<Body&>::value_type;
     return detail::HopAwaiter<T, Body>(context, Body(std::forward<F>(body)));

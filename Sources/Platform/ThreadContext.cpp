@@ -43,17 +43,12 @@ namespace detail {
 extern "C" void __tsan_acquire(void* addr);
 extern "C" void __tsan_release(void* addr);
 
-PostedSync::PostedSync() : token(new char{}) { __tsan_release(token); }
-// The closure is moved into Qt's event after capture; the last capture releases
-// again so that the moves before it are covered too.
-PostedSync::PostedSync(PostedSync&& other) noexcept : token(other.token) {
-    other.token = nullptr;
-    if (token) __tsan_release(token);
-}
-PostedSync::~PostedSync() { delete token; }
-void PostedSync::acquire() const {
-    if (token) __tsan_acquire(token);
-}
+// The sync address is the object itself, so acquiring reads nothing that the
+// posting thread wrote. The closure is moved into Qt's event after capture; the
+// move releases again at the final address, covering the moves before it.
+PostedSync::PostedSync() { __tsan_release(this); }
+PostedSync::PostedSync(PostedSync&&) noexcept { __tsan_release(this); }
+void PostedSync::acquire() const { __tsan_acquire(const_cast<PostedSync*>(this)); }
 #endif
 
 void failMainThreadAssertion(const char* file, int line, const char* function) {

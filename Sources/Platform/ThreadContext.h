@@ -47,9 +47,7 @@ struct PostedSync {
     PostedSync();
     PostedSync(PostedSync&& other) noexcept;
     PostedSync& operator=(PostedSync&&) = delete;
-    ~PostedSync();
     void acquire() const;
-    char* token = nullptr;
 };
 #endif
 }  // namespace detail

@@ -141,4 +141,18 @@ TEST(FanStatusTests, TheValidityFlagTakesPartInEqualityAndHash) {
 }
 
 }  // namespace
+// A sensor that has gone without a reading carries NaN; an unchanged "no value"
+// must not look like a change, or every refresh would republish the lists.
+TEST(SMCSensorTests, MissingReadingsCompareEqual) {
+    SMCSensor a = sampleSensor();
+    a.currentTemp = std::nan("");
+    SMCSensor b = a;
+    b.currentTemp = -std::nan("1");
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(std::hash<SMCSensor>()(a), std::hash<SMCSensor>()(b));
+    b.currentTemp = 40.0;
+    EXPECT_NE(a, b);
+    EXPECT_NE(b, a);
+}
+
 }  // namespace brevanto

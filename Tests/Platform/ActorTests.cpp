@@ -1,5 +1,4 @@
 // The actor hop, spawn and the thread contexts.
-// Log.h first: it has a member named like Qt's `emit` keyword macro.
 #include "Platform/Foundation/Log.h"
 
 #include "Platform/Actor.h"
@@ -32,20 +31,29 @@ TEST(ActorHop, BodyRunsOnTheActorAndTheCallerResumesOnItsOwnThread) {
     QThread* const main = QThread::currentThread();
     QThread* bodyThread = nullptr;
     QThread* resumedOn = nullptr;
+    auto captured = std::make_shared<int>(0);
+    long useCountBefore = 0;
+    long useCountOnResume = 0;
 
     const int answer = QCoro::waitFor([&]() -> QCoro::Task<int> {
-        const int v = co_await actor.run([&]() -> QCoro::Task<int> {
+        // Owns a capture, so it is named (see AwaitedBody.h).
+        auto body = [&, captured]() -> QCoro::Task<int> {
             bodyThread = QThread::currentThread();
             EXPECT_FALSE(isMainThread());
-            co_return 42;
-        });
+            co_return captured ? 42 : 0;
+        };
+        useCountBefore = captured.use_count();
+        const int v = co_await actor.run(body);  // runs a copy of `body`
         resumedOn = QThread::currentThread();
+        // The copy and its captures are gone before the caller goes on.
+        useCountOnResume = captured.use_count();
         co_return v;
     }());
 
     EXPECT_EQ(answer, 42);
     EXPECT_EQ(bodyThread, actor.thread());
     EXPECT_EQ(resumedOn, main);
+    EXPECT_EQ(useCountOnResume, useCountBefore);
     EXPECT_TRUE(isMainThread());
 }
 
@@ -66,6 +74,18 @@ TEST(ActorHop, ErrorsReachTheCallerUnchangedOnItsThread) {
         }
     }());
     EXPECT_TRUE(caught);
+}
+
+TEST(ActorHop, BodiesThatOwnCapturesMustBeNamed) {
+    std::string name = "fan";
+    int* pointer = nullptr;
+    auto owning = [name]() -> QCoro::Task<void> { co_return; };
+    auto borrowing = [&name, pointer]() -> QCoro::Task<void> { co_return; };
+    static_assert(!detail::isSafeAwaitedBody<decltype(owning)&&>);
+    static_assert(detail::isSafeAwaitedBody<decltype(owning)&>);
+    static_assert(detail::isSafeAwaitedBody<const decltype(owning)&>);
+    static_assert(detail::isSafeAwaitedBody<decltype(borrowing)&&>);
+    (void)pointer;
 }
 
 TEST(ActorHop, ActorCallingActorResumesOnTheCallingActor) {
@@ -94,7 +114,6 @@ TEST(ActorHop, ActorRunsOperationsOneAtATimeOnItsThread) {
     std::vector<QThread*> threads;
 
     constexpr int perCaller = 100;
-    int finishedCallers = 0;
     auto callerBody = [&](int base) -> QCoro::Task<void> {
         for (int i = 0; i < perCaller; ++i) {
             co_await actor.run([&, i, base]() -> QCoro::Task<void> {
@@ -113,9 +132,7 @@ TEST(ActorHop, ActorRunsOperationsOneAtATimeOnItsThread) {
     auto aDone = otherA.spawnHere([&]() -> QCoro::Task<void> { co_await callerBody(1000); });
     auto bDone = otherB.spawnHere([&]() -> QCoro::Task<void> { co_await callerBody(2000); });
     ASSERT_TRUE(pumpUntil([&] { return mainDone.isFinished() && aDone.isFinished() && bDone.isFinished(); }));
-    finishedCallers = 3;
 
-    EXPECT_EQ(finishedCallers, 3);
     EXPECT_EQ(overlaps, 0);
     const long expectedTotal = 3L * (perCaller * (perCaller - 1) / 2) + perCaller * (0L + 1000 + 2000);
     EXPECT_EQ(total, expectedTotal);

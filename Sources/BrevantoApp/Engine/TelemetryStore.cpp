@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "Platform/Foundation/Format.h"
+#include "Platform/ThreadContext.h"
 
 namespace brevanto {
 
@@ -41,6 +42,7 @@ TelemetryStore::TelemetryStore(std::shared_ptr<const WallClock> wallClock)
     : wallClock_(wallClock ? std::move(wallClock) : std::make_shared<SystemWallClock>()) {}
 
 void TelemetryStore::record(double maxTemp, double fanRPM, double systemWatts, double fanWatts) {
+    BREVANTO_ASSERT_MAIN_THREAD();
     maxTemp_.append(maxTemp);
     fanRPM_.append(fanRPM);
     systemWatts_.append(systemWatts);
@@ -52,6 +54,7 @@ void TelemetryStore::record(double maxTemp, double fanRPM, double systemWatts, d
 }
 
 std::vector<TelemetryStore::HistorySample> TelemetryStore::history() const {
+    BREVANTO_ASSERT_MAIN_THREAD();
     const std::size_t n = std::min({maxTemp_.samples().size(), fanRPM_.samples().size(),
                                     systemWatts_.samples().size(), fanWatts_.samples().size(),
                                     timestamps_.size()});

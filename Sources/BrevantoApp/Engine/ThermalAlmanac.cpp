@@ -5,6 +5,7 @@
 #include <cmath>
 #include <sys/stat.h>
 
+#include "Platform/Background.h"
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/SupportFolder.h"
@@ -230,6 +231,22 @@ void saveSynchronously(const ThermalAlmanac& almanac, const std::filesystem::pat
     }
 
     SupportFolder::writeFileAtomically(file, bytes);
+}
+
+// Plain functions handing the job to the pool: the captures are made here, not
+// inside a coroutine frame.
+QCoro::Task<ThermalAlmanac> loadInBackground(std::optional<std::filesystem::path> directory) {
+    return runInBackground([directory = std::move(directory)] { return directory ? load(*directory) : load(); });
+}
+
+QCoro::Task<void> save(ThermalAlmanac almanac, std::optional<std::filesystem::path> directory) {
+    return runInBackground([almanac = std::move(almanac), directory = std::move(directory)] {
+        if (directory) {
+            saveSynchronously(almanac, *directory);
+        } else {
+            saveSynchronously(almanac);
+        }
+    });
 }
 
 }  // namespace ThermalAlmanacStore

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include <qcoro/qcorotask.h>
+
 #include "BrevantoShared/JsonCoding.h"
 #include "Platform/Foundation/Clock.h"
 
@@ -83,8 +85,12 @@ Json toJson(const ThermalAlmanac& almanac);
 Json toJson(const ThermalAlmanac::DayRecord& day);
 
 // The almanac's file. Every operation is silent: failures leave the stored file
-// as it was and reach no caller. The calls block; the engine runs `load` and
-// periodic saves as background jobs, and saves on the main thread at termination.
+// as it was and reach no caller. `load` and `saveSynchronously` block the calling
+// thread; `loadInBackground` and `save` run them on the thread pool and resume
+// the awaiting coroutine on its own thread. The engine loads in the background at
+// start, saves in the background every five minutes and synchronously at
+// termination. Writes are atomic, so overlapping saves never mix: the file is the
+// whole output of whichever finished last.
 namespace ThermalAlmanacStore {
 
 inline constexpr std::string_view fileName = "ThermalAlmanac.json";
@@ -105,6 +111,13 @@ ThermalAlmanac load(const std::filesystem::path& directory);
 // almanac with a non-finite peak writes nothing.
 void saveSynchronously(const ThermalAlmanac& almanac);
 void saveSynchronously(const ThermalAlmanac& almanac, const std::filesystem::path& directory);
+
+// `load` on the thread pool. The directory defaults to defaultDirectory().
+QCoro::Task<ThermalAlmanac> loadInBackground(std::optional<std::filesystem::path> directory = std::nullopt);
+
+// `saveSynchronously` of a copy of `almanac` on the thread pool; the caller's
+// almanac may change meanwhile. The directory defaults to defaultDirectory().
+QCoro::Task<void> save(ThermalAlmanac almanac, std::optional<std::filesystem::path> directory = std::nullopt);
 
 }  // namespace ThermalAlmanacStore
 

@@ -28,6 +28,11 @@ public:
     virtual void write(const LogRecord& record) = 0;
 };
 
+// Qt defines `emit` as an empty macro; keep it away from the member of that name
+// so this header works after any Qt header.
+#pragma push_macro("emit")
+#undef emit
+
 class Log {
 public:
     static constexpr std::string_view subsystem = "com.brevanto.app";
@@ -92,6 +97,8 @@ private:
 
     std::string category_;
 };
+
+#pragma pop_macro("emit")
 
 // Collects records in memory while alive and restores the previous sink after.
 class CapturingLogSink : public LogSink {

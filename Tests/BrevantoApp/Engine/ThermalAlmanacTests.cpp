@@ -13,6 +13,8 @@
 
 #include "BrevantoApp/Engine/ThermalAlmanac.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/RuntimeTestSupport.h"
+#include "Platform/Tasks.h"
 #include "Support/TestSupport.h"
 
 namespace brevanto {
@@ -311,6 +313,26 @@ TEST_F(ThermalAlmanacStoreTest, RefusesAFolderThatIsASymbolicLink) {
     ThermalAlmanacStore::saveSynchronously(almanac, elsewhere);
     ASSERT_TRUE(fs::exists(elsewhere / "ThermalAlmanac.json"));
     EXPECT_EQ(ThermalAlmanacStore::load(folder()), ThermalAlmanac{});
+}
+
+TEST_F(ThermalAlmanacStoreTest, BackgroundSaveAndLoadResumeOnTheMainThread) {
+    ThermalAlmanac almanac = fullFortnight();
+    std::optional<ThermalAlmanac> loaded;
+    bool resumedOnMain = true;
+    const std::optional<fs::path> place = folder();
+    spawn([&]() -> QCoro::Task<void> {
+        auto saving = ThermalAlmanacStore::save(almanac, place);
+        // The save works on its own copy.
+        almanac.days.clear();
+        co_await std::move(saving);
+        resumedOnMain = resumedOnMain && isMainThread();
+        auto loading = ThermalAlmanacStore::loadInBackground(place);
+        loaded = co_await std::move(loading);
+        resumedOnMain = resumedOnMain && isMainThread();
+    });
+    ASSERT_TRUE(test::pumpUntil([&] { return loaded.has_value(); }));
+    EXPECT_EQ(*loaded, fullFortnight());
+    EXPECT_TRUE(resumedOnMain);
 }
 
 TEST_F(ThermalAlmanacStoreTest, DefaultPlaceIsTheSupportFolder) {
