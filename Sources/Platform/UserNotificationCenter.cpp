@@ -17,11 +17,13 @@ namespace {
 
 class UnavailableNotificationCenter final : public UserNotificationCenter {
 public:
-    QCoro::Task<bool> requestAuthorization(NotificationAuthorizationOptions) override { co_return false; }
+    QCoro::Task<bool> requestAuthorization([[maybe_unused]] NotificationAuthorizationOptions options) override {
+        co_return false;
+    }
     QCoro::Task<NotificationAuthorizationStatus> authorizationStatus() override {
         co_return NotificationAuthorizationStatus::notDetermined;
     }
-    QCoro::Task<void> add(NotificationRequest) override {
+    QCoro::Task<void> add([[maybe_unused]] NotificationRequest request) override {
         throw UserNotificationErrors::notificationsNotAllowed();
         co_return;
     }

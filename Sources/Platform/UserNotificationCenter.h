@@ -8,6 +8,9 @@
 // (desktop notifications over D-Bus on Linux, the simulated centre in tests);
 // until one is installed the centre is unavailable: permission is refused and
 // posting fails.
+//
+// Pass a named request or options to these coroutines, not a braced temporary
+// inside the co_await expression: g++ 12 destroys such a temporary twice.
 #include "Platform/PlatformError.h"
 
 #include <qcoro/qcorotask.h>

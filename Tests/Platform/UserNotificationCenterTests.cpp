@@ -12,9 +12,10 @@ TEST(UserNotificationCenterBackend, UntilOneIsInstalledPermissionIsRefusedAndPos
     EXPECT_FALSE(QCoro::waitFor(center->requestAuthorization({true, true, false})));
     EXPECT_EQ(QCoro::waitFor(center->authorizationStatus()), NotificationAuthorizationStatus::notDetermined);
     // waitFor does not carry exceptions: catch inside the awaited coroutine.
+    const NotificationRequest request{"id", {"title", "body", true}};
     const auto error = QCoro::waitFor([&]() -> QCoro::Task<std::optional<PlatformError>> {
         try {
-            co_await center->add({"id", {"title", "body", true}});
+            co_await center->add(request);
         } catch (const PlatformError& e) {
             co_return e;
         }

@@ -77,9 +77,10 @@ void AlertsManager::afterPermission(std::function<void()> fire) {
         return;
     }
     spawn([self = QPointer<AlertsManager>(this), center = center_, fire = std::move(fire)]() -> QCoro::Task<void> {
+        const NotificationAuthorizationOptions options{.alert = true, .sound = true};
         bool granted = false;
         try {
-            granted = co_await center->requestAuthorization({.alert = true, .sound = true});
+            granted = co_await center->requestAuthorization(options);
         } catch (const std::exception& error) {
             Log::alerts().error("notification authorization request failed: %{public}s", describe(error));
         }

@@ -12,7 +12,8 @@ namespace brevanto {
 DBusNotificationCenter::DBusNotificationCenter(QDBusConnection connection, QString applicationName)
     : connection_(std::move(connection)), applicationName_(std::move(applicationName)) {}
 
-QCoro::Task<bool> DBusNotificationCenter::requestAuthorization(NotificationAuthorizationOptions) {
+QCoro::Task<bool> DBusNotificationCenter::requestAuthorization(
+    [[maybe_unused]] NotificationAuthorizationOptions options) {
     if (status_ == NotificationAuthorizationStatus::authorized) co_return true;
     // Awaited into a variable: g++ 12 leaks the frame of a co_await inside a condition.
     const auto caps = co_await capabilities();
