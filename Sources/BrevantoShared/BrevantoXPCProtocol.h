@@ -29,6 +29,8 @@ public:
     using HeartbeatReply = std::function<void(double uptimeSeconds)>;
     using VersionReply = std::function<void(std::string version)>;
 
+    // The protocol's name, from which the connection's remote interface is built.
+    static constexpr std::string_view protocolName = "BrevantoXPCProtocol";
     // The selectors of the five messages, as the daemon's exported interface names them.
     static constexpr std::string_view setTargetRPMSelector = "setTargetRPMWithFan:rpm:reply:";
     static constexpr std::string_view setManualControlSelector = "setManualControlWithFan:enabled:reply:";

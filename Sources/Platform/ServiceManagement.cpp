@@ -1,0 +1,61 @@
+#include "Platform/ServiceManagement.h"
+
+#include <mutex>
+#include <utility>
+
+namespace brevanto {
+
+namespace ServiceManagementErrors {
+
+PlatformError operationNotPermitted() {
+    return PlatformError(domain, operationNotPermittedCode, operationNotPermittedDescription);
+}
+
+PlatformError jobPlistNotFound() { return PlatformError(domain, jobPlistNotFoundCode); }
+
+PlatformError jobNotFound() { return PlatformError(domain, jobNotFoundCode); }
+
+}  // namespace ServiceManagementErrors
+
+namespace {
+
+class MissingService final : public SMAppService {
+public:
+    SMAppServiceStatus status() override { return SMAppServiceStatus::notFound; }
+    void registerService() override { throw ServiceManagementErrors::jobPlistNotFound(); }
+    void unregister(UnregisterCompletion completion) override {
+        if (completion) completion(ServiceManagementErrors::jobPlistNotFound());
+    }
+};
+
+class NoServiceManagement final : public ServiceManagement {
+public:
+    std::shared_ptr<SMAppService> daemonService(const std::string&) override {
+        return std::make_shared<MissingService>();
+    }
+    void openSystemSettingsLoginItems() override {}
+};
+
+std::mutex backendMutex;
+std::shared_ptr<ServiceManagement>& backendSlot() {
+    static std::shared_ptr<ServiceManagement> slot = std::make_shared<NoServiceManagement>();
+    return slot;
+}
+
+}  // namespace
+
+namespace servicemanagement {
+
+std::shared_ptr<ServiceManagement> backend() {
+    std::lock_guard lock(backendMutex);
+    return backendSlot();
+}
+
+void installBackend(std::shared_ptr<ServiceManagement> backend) {
+    std::lock_guard lock(backendMutex);
+    backendSlot() = backend ? std::move(backend) : std::make_shared<NoServiceManagement>();
+}
+
+}  // namespace servicemanagement
+
+}  // namespace brevanto
