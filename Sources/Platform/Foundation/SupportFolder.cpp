@@ -22,7 +22,10 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string describe(const fs::path& path, std::string_view what) {
-    return "\"" + path.string() + "\" " + std::string(what);
+    std::string text;
+    text.reserve(path.native().size() + what.size() + 3);
+    text.append(1, '"').append(path.native()).append("\" ").append(what);
+    return text;
 }
 
 std::string errnoText(int error) { return std::generic_category().message(error); }

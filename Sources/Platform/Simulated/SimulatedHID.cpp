@@ -141,7 +141,9 @@ std::shared_ptr<SimulatedHID> SimulatedHID::make(std::shared_ptr<SimulatedMac> m
         const json::Reader r{std::string(scenarioOrigin)};
         const auto& section = r.object(*scenarioSection, "hid");
         r.onlyKeys(section, {"events"}, "hid");
-        std::size_t known = system->slots_.size();
+        // The node each numbered service follows (empty: none), to check followNode.
+        std::vector<std::string> nodes;
+        for (const auto& slot : system->slots_) nodes.push_back(slot.profileNode);
         if (r.has(section, "events")) {
             const auto& list = r.array(section.at("events"), "hid.events");
             double last = 0;
@@ -155,7 +157,7 @@ std::shared_ptr<SimulatedHID> SimulatedHID::make(std::shared_ptr<SimulatedMac> m
                 const std::string action = r.string(r.member(e, "action", w), dot(w, "action"));
                 auto serviceNumber = [&] {
                     const auto n = r.integer(r.member(e, "service", w), dot(w, "service"), 0, 1'000'000);
-                    if (static_cast<std::size_t>(n) >= known) {
+                    if (static_cast<std::size_t>(n) >= nodes.size()) {
                         r.fail(dot(w, "service"), "no service " + Format::integer(n));
                     }
                     return static_cast<std::size_t>(n);
@@ -164,11 +166,15 @@ std::shared_ptr<SimulatedHID> SimulatedHID::make(std::shared_ptr<SimulatedMac> m
                     r.onlyKeys(e, {"at", "action", "service"}, w);
                     ev.action = Action::addService;
                     ev.spec = readService(r, r.member(e, "service", w), dot(w, "service"), profile);
-                    ++known;
+                    nodes.push_back(ev.spec.node);
                 } else if (action == "removeService" || action == "followNode") {
                     r.onlyKeys(e, {"at", "action", "service"}, w);
                     ev.action = action == "removeService" ? Action::removeService : Action::followNode;
                     ev.service = serviceNumber();
+                    if (ev.action == Action::followNode && nodes[ev.service].empty()) {
+                        r.fail(dot(w, "service"), "service " + Format::integer(static_cast<long long>(ev.service)) +
+                                                      " follows no thermal node");
+                    }
                 } else if (action == "setCelsius") {
                     r.onlyKeys(e, {"at", "action", "service", "celsius"}, w);
                     ev.action = Action::setCelsius;
@@ -221,8 +227,8 @@ void SimulatedHID::applyLocked(const Event& e) {
     }
     case Action::followNode: {
         Slot& slot = slotLocked(e.service);
-        if (slot.profileNode.empty()) throw SimulationError("HID service follows no thermal node");
-        slot.spec.node = slot.profileNode;
+        slot.spec.node = slot.profileNode;  // checked when the event was read or the control called
+        if (!slot.profileNode.empty()) slot.spec.hasEvent = true;
         break;
     }
     case Action::failServices: servicesFail_ = true; break;
@@ -317,6 +323,7 @@ void SimulatedHID::setCelsius(std::size_t service, double celsius) {
 void SimulatedHID::followNode(std::size_t service) {
     std::lock_guard lock(mutex_);
     applyDueLocked();
+    if (slotLocked(service).profileNode.empty()) throw SimulationError("HID service follows no thermal node");
     applyLocked({0, Action::followNode, service, 0, {}});
 }
 

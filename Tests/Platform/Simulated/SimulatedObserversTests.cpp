@@ -343,6 +343,7 @@ TEST(SimulatedObservers, BadSectionsAreRefusedWithWhereAndWhat) {
     const Case cases[] = {
         {R"("hid": {"events": [{"at": 1, "action": "explode"}]})", "hid.events[0].action"},
         {R"("hid": {"events": [{"at": 1, "action": "removeService", "service": 40}]})", "no service 40"},
+        {R"("hid": {"events": [{"at": 1, "action": "followNode", "service": 7}]})", "follows no thermal node"},
         {R"("power": {"source": 3})", "power.source"},
         {R"("power": {"events": [{"at": 5, "action": "setLid"}]})", "power.events[0]"},
         {R"("audio": {"events": [{"at": 2, "action": "microphoneStart"}, {"at": 1, "action": "microphoneStop"}]})",
