@@ -140,8 +140,9 @@ public:
     // Registers a function to run at process exit (std::atexit by default).
     using ExitHookRegistrar = std::function<void(void (*)())>;
 
-    // What the driver talks to. Empty members take the process's backends, the
-    // system's continuous clock and std::atexit (registered once per process).
+    // What the driver talks to. Empty members take the process's backends as
+    // installed when the driver is made, the system's continuous clock and
+    // std::atexit (registered once per process).
     struct Environment {
         std::shared_ptr<MonotonicClock> continuousClock;
         std::shared_ptr<XPCServices> xpc;

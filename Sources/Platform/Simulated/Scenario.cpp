@@ -175,9 +175,12 @@ std::string_view actionName(ScenarioAction action) {
 Scenario Scenario::fromJson(const nlohmann::json& document, std::string_view origin) {
     json::Reader r{std::string(origin)};
     r.object(document, "");
-    // "hid", "power", "audio" and "workspace" are read by the simulated observers.
+    // "hid", "power", "audio" and "workspace" are read by the simulated observers,
+    // "helper" by the simulated helper daemon.
     r.onlyKeys(document,
-               {"profile", "description", "ambient", "seed", "load", "events", "hid", "power", "audio", "workspace"}, "");
+               {"profile", "description", "ambient", "seed", "load", "events", "hid", "power", "audio", "workspace",
+                "helper"},
+               "");
     Scenario s;
     s.origin = std::string(origin);
     s.document = document;

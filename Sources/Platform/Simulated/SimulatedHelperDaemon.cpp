@@ -5,6 +5,9 @@
 #include "BrevantoShared/BrevantoXPCProtocol.h"
 #include "BrevantoShared/HelperConstants.h"
 #include "Platform/ServiceManagement.h"
+#include "Platform/Simulated/SimulatedMac.h"
+#include "Platform/Simulated/SimulatedStartup.h"
+#include "Platform/Simulated/SimulationError.h"
 #include "Platform/Tasks.h"
 #include "Platform/XPC.h"
 
@@ -13,7 +16,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <stdexcept>
 #include <thread>
 #include <utility>
 
@@ -35,6 +37,15 @@ T argumentAt(const XPCMessage& message, std::size_t index, T fallback = T{}) {
         if (const T* v = std::get_if<T>(&message.arguments[index])) return *v;
     }
     return fallback;
+}
+
+// The scenario's helper options; a fault names the scenario file.
+SimulatedHelperOptions fromScenarioOrigin(const Scenario& scenario) {
+    try {
+        return SimulatedHelperOptions::fromScenario(scenario.document);
+    } catch (const SimulationError& e) {
+        throw SimulationError(scenario.origin + ": " + e.what());
+    }
 }
 
 }  // namespace
@@ -339,6 +350,27 @@ std::vector<XPCValue> SimulatedHelperDaemon::setTarget(std::int64_t fan, double 
     return {applied, std::monostate{}};
 }
 
+// ---- the simulated Mac's fans ------------------------------------------------------------------
+
+SimulatedMacFans::SimulatedMacFans(std::shared_ptr<SimulatedMac> mac) : mac_(std::move(mac)) {}
+
+int SimulatedMacFans::fanCount() { return mac_->fanCount(); }
+
+std::optional<HelperDaemonBackend::Bounds> SimulatedMacFans::fanBounds(int fan) {
+    try {
+        const FanReading reading = mac_->fan(fan);
+        return Bounds{reading.minimumRPM, reading.maximumRPM};
+    } catch (const SimulationError&) {
+        return std::nullopt;
+    }
+}
+
+bool SimulatedMacFans::setFanTarget(int fan, double rpm) { return mac_->setFanForced(fan, rpm).ok(); }
+
+bool SimulatedMacFans::setFanAutomatic(int fan) { return mac_->setFanAutomatic(fan).ok(); }
+
+bool SimulatedMacFans::restoreAutomatic() { return mac_->restoreAutomatic().ok(); }
+
 // ---- the whole simulated helper -------------------------------------------------------------
 
 SimulatedHelperOptions SimulatedHelperOptions::fromScenario(const nlohmann::json& scenarioDocument) {
@@ -346,7 +378,7 @@ SimulatedHelperOptions SimulatedHelperOptions::fromScenario(const nlohmann::json
     if (!scenarioDocument.is_object() || !scenarioDocument.contains("helper")) return options;
     const auto& helper = scenarioDocument.at("helper");
     auto fail = [](const std::string& where, const std::string& what) {
-        throw std::invalid_argument("helper." + where + ": " + what);
+        throw SimulationError("scenario member \"helper" + (where.empty() ? "" : "." + where) + "\": " + what);
     };
     if (!helper.is_object()) fail("", "expected an object");
     for (const auto& [key, value] : helper.items()) {
@@ -428,6 +460,18 @@ SimulatedHelper SimulatedHelper::start(std::shared_ptr<HelperDaemonBackend> back
     helper.daemon->setLoaded(helper.serviceManagement->status(plist) == SMAppServiceStatus::enabled);
     if (!options.crashTimes.empty()) helper.daemon->scheduleCrashes(options.crashTimes, clock->now());
     return helper;
+}
+
+SimulatedHelper SimulatedHelper::startOn(const SimulatedMacStart& machine) {
+    return startOn(machine, SimulatedServiceManagement::defaultStateFile());
+}
+
+SimulatedHelper SimulatedHelper::startOn(const SimulatedMacStart& machine,
+                                         std::optional<std::filesystem::path> stateFile) {
+    SimulatedHelperOptions options =
+        machine.scenario ? fromScenarioOrigin(*machine.scenario) : SimulatedHelperOptions{};
+    options.stateFile = std::move(stateFile);
+    return start(std::make_shared<SimulatedMacFans>(machine.mac), machine.mac->clock(), std::move(options));
 }
 
 void SimulatedHelper::install() const {

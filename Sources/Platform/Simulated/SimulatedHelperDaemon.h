@@ -36,6 +36,9 @@
 
 namespace brevanto::sim {
 
+class SimulatedMac;
+struct SimulatedMacStart;
+
 // The SMC as the daemon reaches it: through the privileged client.
 class HelperDaemonBackend {
 public:
@@ -54,6 +57,20 @@ public:
     virtual bool setFanAutomatic(int fan) = 0;
     // Every fan back to automatic control.
     virtual bool restoreAutomatic() = 0;
+};
+
+// The simulated Mac's fans through its privileged path.
+class SimulatedMacFans final : public HelperDaemonBackend {
+public:
+    explicit SimulatedMacFans(std::shared_ptr<SimulatedMac> mac);
+    int fanCount() override;
+    std::optional<Bounds> fanBounds(int fan) override;
+    bool setFanTarget(int fan, double rpm) override;
+    bool setFanAutomatic(int fan) override;
+    bool restoreAutomatic() override;
+
+private:
+    std::shared_ptr<SimulatedMac> mac_;
 };
 
 // The daemon's behaviour, changeable while it runs.
@@ -179,7 +196,7 @@ struct SimulatedHelperOptions {
     //              "errorReply": {"domain": "...", "code": 5, "description": "..."},
     //              "crashAt": [30, 90], "approvalRequired": true, "registrationFails": true,
     //              "status": "enabled"}
-    // Throws std::invalid_argument naming the fault.
+    // Throws SimulationError naming the fault.
     static SimulatedHelperOptions fromScenario(const nlohmann::json& scenarioDocument);
 };
 
@@ -192,6 +209,12 @@ struct SimulatedHelper {
 
     static SimulatedHelper start(std::shared_ptr<HelperDaemonBackend> backend, std::shared_ptr<MonotonicClock> clock,
                                  SimulatedHelperOptions options = {});
+    // The helper of a started simulated Mac: its fans, the options of its
+    // scenario's "helper" member, the registration kept in `stateFile` (by
+    // default in the config folder). Throws SimulationError for a bad "helper"
+    // member.
+    static SimulatedHelper startOn(const SimulatedMacStart& machine);
+    static SimulatedHelper startOn(const SimulatedMacStart& machine, std::optional<std::filesystem::path> stateFile);
     // Makes them the process's XPC and service-management backends.
     void install() const;
 };

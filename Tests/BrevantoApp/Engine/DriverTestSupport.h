@@ -7,6 +7,8 @@
 // Log.h first: it has a member named like Qt's `emit` keyword macro.
 #include "Platform/Foundation/Log.h"
 
+#include "Platform/RuntimeTestSupport.h"
+
 #include "BrevantoApp/Engine/SMCDriverActor.h"
 #include "BrevantoSMC/IOKitSMCTransport.h"
 #include "BrevantoSMC/SMCKernelBridge.h"
@@ -36,25 +38,6 @@ namespace brevanto::test {
 
 using namespace std::chrono_literals;
 
-// Turns the main thread's event loop until `done()` holds (the bound only guards against a hang).
-inline bool pumpUntil(const std::function<bool()>& done, int safetyMs = 10000) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done()) {
-        if (elapsed.elapsed() > safetyMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::yieldCurrentThread();
-    }
-    return true;
-}
-
-// Turns the event loop a few rounds, for checks that something did NOT happen.
-inline void pumpBriefly(int rounds = 30) {
-    for (int i = 0; i < rounds; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        QThread::yieldCurrentThread();
-    }
-}
 
 // A driver operation started from the main thread, watched until it ends.
 template <typename T>

@@ -4,6 +4,7 @@
 
 #include "BrevantoShared/HelperConstants.h"
 #include "Platform/IOKit.h"
+#include "Platform/Simulated/SimTestSupport.h"
 #include "Platform/Simulated/SimulatedHelperDaemon.h"
 
 #include <gtest/gtest.h>
@@ -379,6 +380,32 @@ TEST(DriverSMC, OpeningTheRealBridgeLogsWhyItFailed) {
     ASSERT_NE(found, records.end());
     EXPECT_EQ(found->category, "smc");
     EXPECT_EQ(found->level, LogLevel::error);
+}
+
+TEST(DriverOnTheSimulatedMac, AFanWriteMovesTheFanAndARestoreHandsItBack) {
+    sim::test::Rig rig(sim::test::shippedProfile("laptop-two-fans"));
+    auto helper = sim::SimulatedHelper::start(std::make_shared<sim::SimulatedMacFans>(rig.mac), rig.clock,
+                                              withStatus(SMAppServiceStatus::enabled));
+    SMCDriverActor::Environment environment{rig.clock, helper.xpc, helper.serviceManagement, [](void (*)()) {}};
+    SMCDriverActor driver(
+        [&] { return std::make_shared<SMCKernelBridge>(std::make_unique<IOKitSMCTransport>(*rig.iokit)); },
+        environment);
+    ASSERT_EQ(Running<HelperState>(driver.currentState()).value(), HelperState::connected());
+
+    const sim::FanReading before = rig.mac->fan(0);
+    ASSERT_FALSE(before.forced);
+    // A Max/turbo target far above the fan's range is sent as its maximum.
+    EXPECT_EQ(Running<double>(driver.setTargetRPM(0, 9223372036854775807.0)).value(), before.maximumRPM);
+    const sim::FanReading forced = rig.mac->fan(0);
+    EXPECT_TRUE(forced.forced);
+    EXPECT_EQ(forced.targetRPM, before.maximumRPM);
+
+    rig.clock->advance(10s);
+    EXPECT_NEAR(rig.mac->fan(0).currentRPM, before.maximumRPM, 0.05 * before.maximumRPM);
+    EXPECT_FALSE(rig.mac->fan(1).forced);
+
+    Running<void>(driver.restoreAuto()).value();
+    EXPECT_FALSE(rig.mac->fan(0).forced);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #pragma once
 // Fixtures for the simulated helper's tests: fans behind the daemon's
-// privileged path that record what is written, an event-loop pump, and a
+// privileged path that record what is written, and a
 // client connection to the helper's mach service.
 //
 // Log.h first: it has a member named like Qt's `emit` keyword macro.
 #include "Platform/Foundation/Log.h"
+
+#include "Platform/RuntimeTestSupport.h"
 
 #include "BrevantoShared/BrevantoXPCProtocol.h"
 #include "BrevantoShared/HelperConstants.h"
@@ -26,23 +28,6 @@
 
 namespace brevanto::test {
 
-inline bool pumpUntil(const std::function<bool()>& done, int safetyMs = 10000) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done()) {
-        if (elapsed.elapsed() > safetyMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::yieldCurrentThread();
-    }
-    return true;
-}
-
-inline void pumpBriefly(int rounds = 30) {
-    for (int i = 0; i < rounds; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        QThread::yieldCurrentThread();
-    }
-}
 
 // Fan 0 from 1200 to 6000 RPM, fan 1 from 1000 to 5500 RPM.
 class RecordingFans final : public sim::HelperDaemonBackend {

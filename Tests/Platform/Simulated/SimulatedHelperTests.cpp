@@ -4,7 +4,10 @@
 
 #include "Platform/Foundation/SupportFolder.h"
 #include "Platform/ServiceManagement.h"
+#include "Platform/Simulated/SimulatedMac.h"
 #include "Platform/Simulated/SimulatedServiceManagement.h"
+#include "Platform/Simulated/SimulatedStartup.h"
+#include "Platform/Simulated/SimulationError.h"
 #include "Support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +15,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 
 namespace brevanto {
 namespace {
@@ -311,6 +313,12 @@ TEST(SimulatedHelperOptions, ReadFromTheScenariosHelperMember) {
     EXPECT_TRUE(options.registrationFails);
     EXPECT_EQ(options.initialStatus, SMAppServiceStatus::requiresApproval);
 
+    // Every shipped scenario's helper member reads.
+    for (const auto& entry : std::filesystem::directory_iterator(test::resourcesDir() / "scenarios")) {
+        SCOPED_TRACE(entry.path().string());
+        EXPECT_NO_THROW(sim::SimulatedHelperOptions::fromScenario(sim::Scenario::fromFile(entry.path()).document));
+    }
+
     const auto plain = sim::SimulatedHelperOptions::fromScenario(nlohmann::json::parse(R"({"profile": "x"})"));
     EXPECT_EQ(plain.version, "1.2.0");
     EXPECT_FALSE(plain.initialStatus);
@@ -318,7 +326,40 @@ TEST(SimulatedHelperOptions, ReadFromTheScenariosHelperMember) {
     for (const char* bad : {R"({"helper": {"latnecy": 1}})", R"({"helper": {"status": "on"}})",
                             R"({"helper": {"latency": -1}})", R"({"helper": []})"}) {
         SCOPED_TRACE(bad);
-        EXPECT_THROW(sim::SimulatedHelperOptions::fromScenario(nlohmann::json::parse(bad)), std::invalid_argument);
+        EXPECT_THROW(sim::SimulatedHelperOptions::fromScenario(nlohmann::json::parse(bad)), sim::SimulationError);
+    }
+}
+
+TEST(SimulatedHelperOptions, AScenarioSetsUpTheHelperOfItsMac) {
+    const auto scenario = sim::Scenario::fromText(
+        R"({"profile": "laptop-two-fans", "load": {"points": [{"at": 0, "cpu": 0.2}]},
+            "helper": {"version": "1.1.0", "status": "enabled"}})",
+        "scenario outdated-helper");
+    auto clock = std::make_shared<ManualClock>();
+    sim::SimulatedMacStart machine;
+    machine.mac = std::make_shared<sim::SimulatedMac>(sim::loadProfile("laptop-two-fans", test::resourcesDir()),
+                                                      clock, &scenario);
+    machine.scenario = scenario;
+    auto helper = sim::SimulatedHelper::startOn(machine, std::nullopt);
+    EXPECT_TRUE(helper.daemon->isRunning());
+
+    HelperClient client(*helper.xpc);
+    client.connection->resume();
+    auto version = client.version();
+    ASSERT_TRUE(pumpUntil([&] { return version->arrived(); }));
+    EXPECT_EQ(version->value, "1.1.0");
+    auto write = client.setTarget(1, 1.0e9);
+    ASSERT_TRUE(pumpUntil([&] { return write->arrived(); }));
+    EXPECT_EQ(write->value->first, machine.mac->fan(1).maximumRPM);
+    EXPECT_TRUE(machine.mac->fan(1).forced);
+
+    machine.scenario->document["helper"] = {{"latency", "slow"}};
+    try {
+        sim::SimulatedHelper::startOn(machine, std::nullopt);
+        ADD_FAILURE() << "no error";
+    } catch (const sim::SimulationError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "scenario outdated-helper: scenario member \"helper.latency\": expected seconds, 0 or more");
     }
 }
 
