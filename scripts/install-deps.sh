@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qcoro-qt6-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
-  locales dbus
+  locales dbus dbus-daemon
 )
 
 missing=()

@@ -8,4 +8,8 @@ scripts/install-deps.sh
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake --preset asan
 cmake --build --preset asan -j "$(nproc)"
+# The desktop-notification tests talk to a private session bus of their own.
+if command -v dbus-run-session >/dev/null; then
+  exec dbus-run-session -- ctest --preset asan -j "$(nproc)"
+fi
 ctest --preset asan -j "$(nproc)"
