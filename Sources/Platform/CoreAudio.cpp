@@ -1,5 +1,7 @@
 #include "Platform/CoreAudio.h"
 
+#include "Platform/BackendSlot.h"
+
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -22,22 +24,19 @@ public:
     }
 };
 
-std::mutex backendMutex;
-std::shared_ptr<AudioObjects>& backendSlot() {
-    static std::shared_ptr<AudioObjects> slot = std::make_shared<NoAudioDevices>();
+BackendSlot<AudioObjects, NoAudioDevices>& backendSlot() {
+    static BackendSlot<AudioObjects, NoAudioDevices> slot;
     return slot;
 }
 
 }  // namespace
 
 std::shared_ptr<AudioObjects> audioObjects() {
-    std::lock_guard lock(backendMutex);
-    return backendSlot();
+    return backendSlot().get();
 }
 
 void installAudioObjects(std::shared_ptr<AudioObjects> backend) {
-    std::lock_guard lock(backendMutex);
-    backendSlot() = backend ? std::move(backend) : std::make_shared<NoAudioDevices>();
+    backendSlot().install(std::move(backend));
 }
 
 }  // namespace brevanto::coreaudio

@@ -1,5 +1,7 @@
 #include "Platform/HIDEventSystem.h"
 
+#include "Platform/BackendSlot.h"
+
 #include <mutex>
 #include <utility>
 
@@ -20,22 +22,19 @@ public:
     std::unique_ptr<EventSystemClient> createClient() override { return std::make_unique<EmptyClient>(); }
 };
 
-std::mutex backendMutex;
-std::shared_ptr<EventSystem>& backendSlot() {
-    static std::shared_ptr<EventSystem> slot = std::make_shared<EmptySystem>();
+BackendSlot<EventSystem, EmptySystem>& backendSlot() {
+    static BackendSlot<EventSystem, EmptySystem> slot;
     return slot;
 }
 
 }  // namespace
 
 std::shared_ptr<EventSystem> eventSystem() {
-    std::lock_guard lock(backendMutex);
-    return backendSlot();
+    return backendSlot().get();
 }
 
 void installEventSystem(std::shared_ptr<EventSystem> backend) {
-    std::lock_guard lock(backendMutex);
-    backendSlot() = backend ? std::move(backend) : std::make_shared<EmptySystem>();
+    backendSlot().install(std::move(backend));
 }
 
 }  // namespace brevanto::hid

@@ -1,6 +1,7 @@
 #include "Platform/IOKit.h"
 
-#include <atomic>
+#include "Platform/BackendSlot.h"
+
 #include <mutex>
 
 namespace brevanto::iokit {
@@ -22,22 +23,19 @@ public:
     kern_return_t serviceClose(io_connect_t) override { return kIOReturnNotOpen; }
 };
 
-std::mutex backendMutex;
-std::shared_ptr<IOKitServices>& backendSlot() {
-    static std::shared_ptr<IOKitServices> slot = std::make_shared<NoServices>();
+BackendSlot<IOKitServices, NoServices>& backendSlot() {
+    static BackendSlot<IOKitServices, NoServices> slot;
     return slot;
 }
 
 }  // namespace
 
 IOKitServices& services() {
-    std::lock_guard lock(backendMutex);
-    return *backendSlot();
+    return *backendSlot().get();
 }
 
 void installServices(std::shared_ptr<IOKitServices> backend) {
-    std::lock_guard lock(backendMutex);
-    backendSlot() = backend ? std::move(backend) : std::make_shared<NoServices>();
+    backendSlot().install(std::move(backend));
 }
 
 }  // namespace brevanto::iokit

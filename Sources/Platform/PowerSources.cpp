@@ -1,5 +1,7 @@
 #include "Platform/PowerSources.h"
 
+#include "Platform/BackendSlot.h"
+
 #include <mutex>
 #include <utility>
 
@@ -16,22 +18,19 @@ public:
     void objectRelease(io_registry_entry_t) override {}
 };
 
-std::mutex backendMutex;
-std::shared_ptr<PowerServices>& backendSlot() {
-    static std::shared_ptr<PowerServices> slot = std::make_shared<NoPowerServices>();
+BackendSlot<PowerServices, NoPowerServices>& backendSlot() {
+    static BackendSlot<PowerServices, NoPowerServices> slot;
     return slot;
 }
 
 }  // namespace
 
 std::shared_ptr<PowerServices> powerServices() {
-    std::lock_guard lock(backendMutex);
-    return backendSlot();
+    return backendSlot().get();
 }
 
 void installPowerServices(std::shared_ptr<PowerServices> backend) {
-    std::lock_guard lock(backendMutex);
-    backendSlot() = backend ? std::move(backend) : std::make_shared<NoPowerServices>();
+    backendSlot().install(std::move(backend));
 }
 
 }  // namespace brevanto::power

@@ -1,5 +1,7 @@
 #include "Platform/ProcessInfoSource.h"
 
+#include "Platform/BackendSlot.h"
+
 #include <mutex>
 
 namespace brevanto {
@@ -11,33 +13,16 @@ public:
     std::optional<std::vector<ProcessRecord>> allProcesses() override { return std::nullopt; }
 };
 
-std::mutex& backendMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::shared_ptr<ProcessInfoSource>& installedBackend() {
-    static std::shared_ptr<ProcessInfoSource> backend;
-    return backend;
-}
-
-std::shared_ptr<ProcessInfoSource> unavailableBackend() {
-    static const auto backend = std::make_shared<UnavailableProcessInfoSource>();
-    return backend;
+BackendSlot<ProcessInfoSource, UnavailableProcessInfoSource>& backendSlot() {
+    static BackendSlot<ProcessInfoSource, UnavailableProcessInfoSource> slot;
+    return slot;
 }
 
 }  // namespace
 
-std::shared_ptr<ProcessInfoSource> processInfoSource() {
-    std::lock_guard lock(backendMutex());
-    if (auto& backend = installedBackend()) return backend;
-    return unavailableBackend();
-}
+std::shared_ptr<ProcessInfoSource> processInfoSource() { return backendSlot().get(); }
 
-void installProcessInfoSource(std::shared_ptr<ProcessInfoSource> source) {
-    std::lock_guard lock(backendMutex());
-    installedBackend() = std::move(source);
-}
+void installProcessInfoSource(std::shared_ptr<ProcessInfoSource> source) { backendSlot().install(std::move(source)); }
 
 }  // namespace brevanto
 

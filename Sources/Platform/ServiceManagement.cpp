@@ -1,5 +1,7 @@
 #include "Platform/ServiceManagement.h"
 
+#include "Platform/BackendSlot.h"
+
 #include <mutex>
 #include <utility>
 
@@ -36,9 +38,8 @@ public:
     void openSystemSettingsLoginItems() override {}
 };
 
-std::mutex backendMutex;
-std::shared_ptr<ServiceManagement>& backendSlot() {
-    static std::shared_ptr<ServiceManagement> slot = std::make_shared<NoServiceManagement>();
+BackendSlot<ServiceManagement, NoServiceManagement>& backendSlot() {
+    static BackendSlot<ServiceManagement, NoServiceManagement> slot;
     return slot;
 }
 
@@ -47,13 +48,11 @@ std::shared_ptr<ServiceManagement>& backendSlot() {
 namespace servicemanagement {
 
 std::shared_ptr<ServiceManagement> backend() {
-    std::lock_guard lock(backendMutex);
-    return backendSlot();
+    return backendSlot().get();
 }
 
 void installBackend(std::shared_ptr<ServiceManagement> backend) {
-    std::lock_guard lock(backendMutex);
-    backendSlot() = backend ? std::move(backend) : std::make_shared<NoServiceManagement>();
+    backendSlot().install(std::move(backend));
 }
 
 }  // namespace servicemanagement

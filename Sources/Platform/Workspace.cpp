@@ -1,5 +1,7 @@
 #include "Platform/Workspace.h"
 
+#include "Platform/BackendSlot.h"
+
 #include "Platform/ThreadContext.h"
 
 #include <utility>
@@ -64,22 +66,19 @@ private:
     NotificationCenter center_;
 };
 
-std::mutex backendMutex;
-std::shared_ptr<Workspace>& backendSlot() {
-    static std::shared_ptr<Workspace> slot = std::make_shared<EmptyWorkspace>();
+BackendSlot<Workspace, EmptyWorkspace>& backendSlot() {
+    static BackendSlot<Workspace, EmptyWorkspace> slot;
     return slot;
 }
 
 }  // namespace
 
 std::shared_ptr<Workspace> sharedWorkspace() {
-    std::lock_guard lock(backendMutex);
-    return backendSlot();
+    return backendSlot().get();
 }
 
 void installWorkspace(std::shared_ptr<Workspace> backend) {
-    std::lock_guard lock(backendMutex);
-    backendSlot() = backend ? std::move(backend) : std::make_shared<EmptyWorkspace>();
+    backendSlot().install(std::move(backend));
 }
 
 }  // namespace brevanto::workspace

@@ -1,5 +1,7 @@
 #include "Platform/XPC.h"
 
+#include "Platform/BackendSlot.h"
+
 #include <cctype>
 #include <mutex>
 #include <optional>
@@ -194,9 +196,8 @@ public:
     }
 };
 
-std::mutex backendMutex;
-std::shared_ptr<XPCServices>& backendSlot() {
-    static std::shared_ptr<XPCServices> slot = std::make_shared<NoServices>();
+BackendSlot<XPCServices, NoServices>& backendSlot() {
+    static BackendSlot<XPCServices, NoServices> slot;
     return slot;
 }
 
@@ -221,13 +222,11 @@ PlatformError codeSigningRequirementFailure() {
 namespace xpc {
 
 std::shared_ptr<XPCServices> services() {
-    std::lock_guard lock(backendMutex);
-    return backendSlot();
+    return backendSlot().get();
 }
 
 void installServices(std::shared_ptr<XPCServices> backend) {
-    std::lock_guard lock(backendMutex);
-    backendSlot() = backend ? std::move(backend) : std::make_shared<NoServices>();
+    backendSlot().install(std::move(backend));
 }
 
 }  // namespace xpc
