@@ -32,7 +32,9 @@ struct AllocationCounter {
 
 }  // namespace
 
-#if defined(__linux__)
+// ThreadSanitizer interposes operator new itself, so the counter cannot see
+// allocations there; the allocation check runs in the other builds.
+#if defined(__linux__) && !defined(__SANITIZE_THREAD__)
 namespace {
 using NewFunction = void* (*)(std::size_t);
 
