@@ -127,6 +127,24 @@ SMCCodecError SMCCodecError::sizeMismatch(int expected, int got) {
     return e;
 }
 
+std::size_t SMCDataType::valueSize() const {
+    switch (kind_) {
+    case SMCDataType::Kind::ui8:
+    case SMCDataType::Kind::flag:
+        return 1;
+    case SMCDataType::Kind::fpe2:
+    case SMCDataType::Kind::sp78:
+    case SMCDataType::Kind::ui16:
+        return 2;
+    case SMCDataType::Kind::flt:
+    case SMCDataType::Kind::ui32:
+        return 4;
+    case SMCDataType::Kind::other:
+        break;
+    }
+    return 0;
+}
+
 SMCCodecError SMCCodecError::unsupportedType(std::string typeName) {
     SMCCodecError e(Kind::unsupportedType);
     e.description_ = "unsupportedType(\"" + typeName + "\")";
@@ -170,24 +188,6 @@ std::vector<std::uint8_t> bigEndianBytes(std::uint32_t v, std::size_t count) {
     return out;
 }
 
-std::size_t neededBytes(SMCDataType::Kind kind) {
-    switch (kind) {
-    case SMCDataType::Kind::ui8:
-    case SMCDataType::Kind::flag:
-        return 1;
-    case SMCDataType::Kind::fpe2:
-    case SMCDataType::Kind::sp78:
-    case SMCDataType::Kind::ui16:
-        return 2;
-    case SMCDataType::Kind::flt:
-    case SMCDataType::Kind::ui32:
-        return 4;
-    case SMCDataType::Kind::other:
-        break;
-    }
-    return 0;
-}
-
 // The smallest double whose conversion to single precision rounds to infinity:
 // halfway between FLT_MAX and the next power of two.
 constexpr double kFloatOverflow = 0x1.ffffffp+127;
@@ -198,7 +198,7 @@ double SMCDataCodec::decode(const std::vector<std::uint8_t>& bytes, SMCDataType 
     if (type.kind() == SMCDataType::Kind::other) {
         throw SMCCodecError::unsupportedType(FourCC::string(type.otherCode()));
     }
-    const std::size_t needed = neededBytes(type.kind());
+    const std::size_t needed = type.valueSize();
     if (bytes.size() < needed) {
         throw SMCCodecError::sizeMismatch(static_cast<int>(needed), static_cast<int>(bytes.size()));
     }
@@ -250,7 +250,7 @@ std::vector<std::uint8_t> SMCDataCodec::encode(double value, SMCDataType type) {
     case SMCDataType::Kind::ui8:
     case SMCDataType::Kind::ui16:
     case SMCDataType::Kind::ui32: {
-        const std::size_t size = neededBytes(type.kind());
+        const std::size_t size = type.valueSize();
         const double limit = size == 1 ? 255.0 : size == 2 ? 65535.0 : 4294967295.0;
         const double rounded = std::round(value);
         if (!(rounded >= 0 && rounded <= limit)) throw SMCCodecError::valueOutOfRange(value);

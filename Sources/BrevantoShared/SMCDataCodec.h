@@ -5,6 +5,7 @@
 //
 // Byte orders are mixed on purpose: every integer and fixed-point type is
 // big-endian, while `flt` is little-endian.
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -49,6 +50,8 @@ public:
     std::uint32_t rawCode() const;
     // The type's four-character name ("fpe2", "flt ", or the raw code's text).
     std::string name() const;
+    // How many value bytes the codec reads and writes for this type; 0 for `other`.
+    std::size_t valueSize() const;
 
     constexpr bool operator==(const SMCDataType&) const = default;
 

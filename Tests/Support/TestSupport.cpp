@@ -1,6 +1,8 @@
 #include "Support/TestSupport.h"
 
 #include <clocale>
+#include <fstream>
+#include <sstream>
 #include <cstdlib>
 #include <locale>
 #include <random>
@@ -48,6 +50,17 @@ CommaLocaleGuard::CommaLocaleGuard() {
 CommaLocaleGuard::~CommaLocaleGuard() {
     std::setlocale(LC_ALL, savedC_.c_str());
     std::locale::global(std::locale::classic());
+}
+
+std::string readText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeText(const std::filesystem::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
 }
 
 std::filesystem::path resourcesDir() {

@@ -33,6 +33,10 @@ private:
     bool active_ = false;
 };
 
+// A whole file's bytes ("" when it cannot be read), and a file made of `text`.
+std::string readText(const std::filesystem::path& file);
+void writeText(const std::filesystem::path& file, const std::string& text);
+
 // Folder of the repository's Resources/ (machine profiles, scenarios).
 std::filesystem::path resourcesDir();
 

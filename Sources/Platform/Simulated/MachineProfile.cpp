@@ -304,7 +304,7 @@ private:
     ValueSource readSource(const nlohmann::json& k, const std::string& w, const KeySpec& spec) {
         ValueSource s;
         const std::string kind = r_.string(r_.member(k, "source", w), dot(w, "source"));
-        const std::uint32_t natural = naturalSize(spec.type);
+        const auto natural = static_cast<std::uint32_t>(spec.type.valueSize());
         auto needsCodecType = [&] {
             if (natural == 0) {
                 r_.fail(dot(w, "type"), "a computed value needs a type the codec encodes, not \"" +
@@ -397,24 +397,6 @@ private:
 };
 
 }  // namespace
-
-std::uint32_t naturalSize(SMCDataType type) {
-    switch (type.kind()) {
-    case SMCDataType::Kind::fpe2:
-    case SMCDataType::Kind::sp78:
-    case SMCDataType::Kind::ui16:
-        return 2;
-    case SMCDataType::Kind::flt:
-    case SMCDataType::Kind::ui32:
-        return 4;
-    case SMCDataType::Kind::ui8:
-    case SMCDataType::Kind::flag:
-        return 1;
-    case SMCDataType::Kind::other:
-        return 0;
-    }
-    return 0;
-}
 
 std::optional<std::uint32_t> typeCodeFromName(std::string_view name) {
     if (name.empty() || name.size() > 4) return std::nullopt;

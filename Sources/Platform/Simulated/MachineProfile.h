@@ -125,9 +125,6 @@ struct MachineProfile {
 // Simulation step of the physics, seconds. Profiles must be stable at it.
 inline constexpr double kPhysicsStepSeconds = 0.05;
 
-// The natural size of a type the codec handles; 0 for other types.
-std::uint32_t naturalSize(SMCDataType type);
-
 // Four characters of a type name as written in a profile ("flt" and "flt " are
 // the same type): shorter names are padded with spaces.
 std::optional<std::uint32_t> typeCodeFromName(std::string_view name);

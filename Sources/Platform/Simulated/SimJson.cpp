@@ -76,6 +76,13 @@ bool Reader::boolean(const Json& value, std::string_view where) const {
     return value.get<bool>();
 }
 
+double Reader::eventTime(const Json& event, std::string_view where, double& last) const {
+    const double t = number(member(event, "at", where), dot(where, "at"));
+    if (t < 0 || t < last) fail(dot(where, "at"), "event times are ascending seconds from 0");
+    last = t;
+    return t;
+}
+
 void Reader::onlyKeys(const Json& object, std::initializer_list<std::string_view> allowed,
                       std::string_view where) const {
     for (auto it = object.begin(); it != object.end(); ++it) {

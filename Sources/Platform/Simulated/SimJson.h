@@ -39,6 +39,10 @@ public:
     // Members of `object` must all be in `allowed`.
     void onlyKeys(const Json& object, std::initializer_list<std::string_view> allowed, std::string_view where) const;
 
+    // The "at" time of one scripted event, in seconds from the start: never
+    // negative and never before the previous event's (`last`, updated here).
+    double eventTime(const Json& event, std::string_view where, double& last) const;
+
     const std::string& origin() const { return origin_; }
 
 private:

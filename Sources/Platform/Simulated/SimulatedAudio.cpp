@@ -34,9 +34,7 @@ SimulatedAudio::SimulatedAudio(std::shared_ptr<SimulatedMac> mac, const nlohmann
             const auto& e = r.object(list[i], w);
             r.onlyKeys(e, {"at", "action"}, w);
             Event ev;
-            ev.at = r.number(r.member(e, "at", w), dot(w, "at"));
-            if (ev.at < 0 || ev.at < last) r.fail(dot(w, "at"), "event times are ascending seconds from 0");
-            last = ev.at;
+            ev.at = r.eventTime(e, w, last);
             const std::string action = r.string(r.member(e, "action", w), dot(w, "action"));
             bool known = false;
             for (const auto& [name, value] : kActions) {

@@ -151,9 +151,7 @@ std::shared_ptr<SimulatedHID> SimulatedHID::make(std::shared_ptr<SimulatedMac> m
                 const std::string w = at("hid.events", i);
                 const auto& e = r.object(list[i], w);
                 Event ev;
-                ev.at = r.number(r.member(e, "at", w), dot(w, "at"));
-                if (ev.at < 0 || ev.at < last) r.fail(dot(w, "at"), "event times are ascending seconds from 0");
-                last = ev.at;
+                ev.at = r.eventTime(e, w, last);
                 const std::string action = r.string(r.member(e, "action", w), dot(w, "action"));
                 auto serviceNumber = [&] {
                     const auto n = r.integer(r.member(e, "service", w), dot(w, "service"), 0, 1'000'000);

@@ -733,7 +733,7 @@ double SimulatedMac::gpuLoad() const {
 
 std::optional<double> SimulatedMac::keyValue(std::string_view key) const {
     const KeySpec* spec = profile_.key(key);
-    if (!spec || naturalSize(spec->type) == 0) return std::nullopt;
+    if (!spec || spec->type.valueSize() == 0) return std::nullopt;
     std::lock_guard lock(mutex_);
     syncLocked();
     try {

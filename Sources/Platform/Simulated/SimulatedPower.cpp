@@ -94,9 +94,7 @@ SimulatedPower::SimulatedPower(std::shared_ptr<SimulatedMac> mac, const nlohmann
             const std::string w = at("power.events", i);
             const auto& e = r.object(list[i], w);
             Event ev;
-            ev.at = r.number(r.member(e, "at", w), dot(w, "at"));
-            if (ev.at < 0 || ev.at < last) r.fail(dot(w, "at"), "event times are ascending seconds from 0");
-            last = ev.at;
+            ev.at = r.eventTime(e, w, last);
             const std::string action = r.string(r.member(e, "action", w), dot(w, "action"));
             if (action == "setSource") {
                 r.onlyKeys(e, {"at", "action", "source"}, w);

@@ -61,9 +61,7 @@ std::shared_ptr<SimulatedWorkspace> SimulatedWorkspace::make(std::shared_ptr<Sim
             for (std::size_t i = 0; i < list.size(); ++i) {
                 const std::string w = at("workspace.events", i);
                 const auto& e = r.object(list[i], w);
-                const double t = r.number(r.member(e, "at", w), dot(w, "at"));
-                if (t < 0 || t < last) r.fail(dot(w, "at"), "event times are ascending seconds from 0");
-                last = t;
+                const double t = r.eventTime(e, w, last);
                 Event ev;
                 ev.deadline = now + durationFromSeconds(t - elapsed);
                 const std::string action = r.string(r.member(e, "action", w), dot(w, "action"));

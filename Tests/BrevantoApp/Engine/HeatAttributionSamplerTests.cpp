@@ -36,12 +36,6 @@ LocalDateTime at(int year, int month, int day, int hour = 0, int minute = 0, int
     return t;
 }
 
-std::string readText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
 
 class HeatAttributionTest : public ::testing::Test {
 protected:
@@ -66,7 +60,7 @@ protected:
     }
 
     nlohmann::json storedTotals(int year, int month, int day) const {
-        const auto json = nlohmann::json::parse(readText(dayFile(year, month, day)));
+        const auto json = nlohmann::json::parse(test::readText(dayFile(year, month, day)));
         return json.at("totals");
     }
 
@@ -257,7 +251,7 @@ TEST_F(HeatAttributionTest, WritesAtMostOnceAMinute) {
     ledger.sample(time(2024, 5, 1, 12, 1, 30));
     EXPECT_FALSE(ledger.isDirty());
     EXPECT_EQ(storedTotals(2024, 5, 1), (nlohmann::json{{"work", 12.0}}));
-    EXPECT_EQ(readText(dayFile(2024, 5, 1)).find(' '), std::string::npos);  // compact
+    EXPECT_EQ(test::readText(dayFile(2024, 5, 1)).find(' '), std::string::npos);  // compact
     const auto mode = fs::status(folder_).permissions();
     EXPECT_EQ(mode & fs::perms::all, fs::perms::owner_all);
 }
@@ -360,7 +354,7 @@ TEST_F(HeatAttributionTest, SymbolicLinkFolderIsNeitherWrittenNorCleaned) {
     ledger.sample(time(2024, 5, 1, 12, 0, 2));
     EXPECT_TRUE(ledger.isDirty());  // the write failed; a later pass retries
     EXPECT_TRUE(fs::exists(real / "heat-2024-01-01.json"));
-    EXPECT_EQ(readText(real / "heat-2024-05-01.json"), R"({"totals":{"today":7}})");
+    EXPECT_EQ(test::readText(real / "heat-2024-05-01.json"), R"({"totals":{"today":7}})");
 }
 
 TEST_F(HeatAttributionTest, PlainFileInPlaceOfTheFolderStopsWriting) {
@@ -372,7 +366,7 @@ TEST_F(HeatAttributionTest, PlainFileInPlaceOfTheFolderStopsWriting) {
     const auto snapshot = ledger.sample(time(2024, 5, 1, 12, 0, 2));
     EXPECT_EQ(snapshot.today.size(), 1u);
     EXPECT_TRUE(ledger.isDirty());
-    EXPECT_EQ(readText(folder_), "not a folder");
+    EXPECT_EQ(test::readText(folder_), "not a folder");
 }
 
 TEST_F(HeatAttributionTest, UnreadableDayFileIsMovedAsideNotOverwritten) {
@@ -389,7 +383,7 @@ TEST_F(HeatAttributionTest, UnreadableDayFileIsMovedAsideNotOverwritten) {
             }
         }
         ASSERT_EQ(aside.size(), 1u) << bad;
-        EXPECT_EQ(readText(aside[0]), bad);
+        EXPECT_EQ(test::readText(aside[0]), bad);
 
         processes_->launch(1, "/bin/work");
         ledger.sample(time(2024, 5, 1, 12, 0, 1));

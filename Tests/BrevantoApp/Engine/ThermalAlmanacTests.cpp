@@ -40,16 +40,7 @@ ThermalAlmanac almanacWithHour(int hour, const std::vector<double>& peaks) {
     return almanac;
 }
 
-std::string readText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
-void writeText(const fs::path& file, const std::string& text) {
-    std::ofstream(file, std::ios::binary) << text;
-}
 
 // MARK: - Recording
 
@@ -243,7 +234,7 @@ TEST_F(ThermalAlmanacStoreTest, RoundTripInAPrivateFolder) {
     const ThermalAlmanac almanac = fullFortnight();
     ThermalAlmanacStore::saveSynchronously(almanac, folder());
     EXPECT_EQ(ThermalAlmanacStore::load(folder()), almanac);
-    EXPECT_EQ(readText(file()).find(','), readText(file()).find(",\""));  // no comma decimals
+    EXPECT_EQ(test::readText(file()).find(','), test::readText(file()).find(",\""));  // no comma decimals
 
     struct stat info {};
     ASSERT_EQ(::stat(folder().c_str(), &info), 0);
@@ -267,10 +258,10 @@ TEST_F(ThermalAlmanacStoreTest, CorruptFileLoadsEmptyAndIsKeptAsideBeforeTheNext
         fs::remove_all(folder());
         fs::create_directory(folder());
         fs::permissions(folder(), fs::perms::owner_all, fs::perm_options::replace);
-        writeText(file(), text);
+        test::writeText(file(), text);
 
         EXPECT_EQ(ThermalAlmanacStore::load(folder()), ThermalAlmanac{}) << text;
-        EXPECT_EQ(readText(file()), text) << "loading never changes the file";
+        EXPECT_EQ(test::readText(file()), text) << "loading never changes the file";
 
         ThermalAlmanac fresh;
         fresh.days = {day("2025-03-20", {{8, 50}})};
@@ -279,7 +270,7 @@ TEST_F(ThermalAlmanacStoreTest, CorruptFileLoadsEmptyAndIsKeptAsideBeforeTheNext
         EXPECT_EQ(ThermalAlmanacStore::load(folder()), fresh) << text;
         const auto aside = asideFiles();
         ASSERT_EQ(aside.size(), 1u) << text;
-        EXPECT_EQ(readText(aside[0]), text);
+        EXPECT_EQ(test::readText(aside[0]), text);
         EXPECT_TRUE(log.sink().contains("Unreadable thermal almanac kept as " + aside[0].string()));
 
         // The next save finds a good file and keeps no further copy.
@@ -291,12 +282,12 @@ TEST_F(ThermalAlmanacStoreTest, CorruptFileLoadsEmptyAndIsKeptAsideBeforeTheNext
 TEST_F(ThermalAlmanacStoreTest, NonFiniteAlmanacWritesNothing) {
     const ThermalAlmanac good = fullFortnight();
     ThermalAlmanacStore::saveSynchronously(good, folder());
-    const std::string before = readText(file());
+    const std::string before = test::readText(file());
 
     ThermalAlmanac bad = good;
     bad.days.back().hourPeaks[5] = std::numeric_limits<double>::quiet_NaN();
     ThermalAlmanacStore::saveSynchronously(bad, folder());
-    EXPECT_EQ(readText(file()), before);
+    EXPECT_EQ(test::readText(file()), before);
 }
 
 TEST_F(ThermalAlmanacStoreTest, RefusesAFolderThatIsASymbolicLink) {

@@ -23,17 +23,7 @@ mode_t modeOf(const fs::path& path) {
     return info.st_mode & 07777;
 }
 
-std::string contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
-void writePlain(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
 
 std::vector<std::string> entries(const fs::path& folder) {
     std::vector<std::string> names;
@@ -125,11 +115,11 @@ TEST(SupportFolderTest, RefusesSymlinkAndPlainFile) {
 
     const fs::path fileBase = dir.path() / "file";
     fs::create_directory(fileBase);
-    writePlain(fileBase / "Brevanto", "not a folder");
+    test::writeText(fileBase / "Brevanto", "not a folder");
     auto viaFile = SupportFolder::ensure(fileBase);
     EXPECT_FALSE(viaFile);
     EXPECT_NE(viaFile.error.find("not a folder"), std::string::npos) << viaFile.error;
-    EXPECT_EQ(contents(fileBase / "Brevanto"), "not a folder");
+    EXPECT_EQ(test::readText(fileBase / "Brevanto"), "not a folder");
 
     // A refused support folder yields no temporary folder either.
     EXPECT_FALSE(SupportFolder::temporaryFolder(dir.path() / "no-runtime", linkBase));
@@ -172,7 +162,7 @@ TEST(SupportFolderTest, AtomicWriteReplacesWholeFile) {
     const fs::path file = dir.path() / "ThermalAlmanac.json";
     ASSERT_TRUE(SupportFolder::writeFileAtomically(file, "first version, rather long"));
     ASSERT_TRUE(SupportFolder::writeFileAtomically(file, "second"));
-    EXPECT_EQ(contents(file), "second");
+    EXPECT_EQ(test::readText(file), "second");
     EXPECT_EQ(modeOf(file), 0600u);
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"ThermalAlmanac.json"});  // no temporary file left
 }
@@ -180,7 +170,7 @@ TEST(SupportFolderTest, AtomicWriteReplacesWholeFile) {
 TEST(SupportFolderTest, FailedWriteKeepsOldFile) {
     test::TempDir dir;
     const fs::path file = dir.path() / "heat-2024-05-01.json";
-    writePlain(file, "old contents");
+    test::writeText(file, "old contents");
 
     // The file-size limit makes the write fail half-way, as a full disk would.
     struct rlimit saved {};
@@ -195,14 +185,14 @@ TEST(SupportFolderTest, FailedWriteKeepsOldFile) {
 
     EXPECT_FALSE(result);
     EXPECT_NE(result.error.find("cannot be written"), std::string::npos) << result.error;
-    EXPECT_EQ(contents(file), "old contents");
+    EXPECT_EQ(test::readText(file), "old contents");
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"heat-2024-05-01.json"});
 
     // A folder in the way of the rename is left alone too.
     fs::create_directory(dir.path() / "occupied");
-    writePlain(dir.path() / "occupied" / "inside", "kept");
+    test::writeText(dir.path() / "occupied" / "inside", "kept");
     EXPECT_FALSE(SupportFolder::writeFileAtomically(dir.path() / "occupied", "new"));
-    EXPECT_EQ(contents(dir.path() / "occupied" / "inside"), "kept");
+    EXPECT_EQ(test::readText(dir.path() / "occupied" / "inside"), "kept");
     EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"heat-2024-05-01.json", "occupied"}));
 
     // A missing folder is reported, not created.
@@ -220,7 +210,7 @@ TEST(SupportFolderTest, ReadFileTellsMissingFromUnreadable) {
     EXPECT_FALSE(folder);
     EXPECT_FALSE(folder.missing);
 
-    writePlain(dir.path() / "big", std::string(100, 'b'));
+    test::writeText(dir.path() / "big", std::string(100, 'b'));
     EXPECT_FALSE(SupportFolder::readFile(dir.path() / "big", 99));
     auto whole = SupportFolder::readFile(dir.path() / "big", 100);
     ASSERT_TRUE(whole);
@@ -233,19 +223,19 @@ TEST(SupportFolderTest, MoveAsideNeverOverwrites) {
     // 2024-05-01 14:22:33 UTC
     const auto when = std::chrono::system_clock::time_point(std::chrono::seconds(1714573353));
 
-    writePlain(file, "first broken");
+    test::writeText(file, "first broken");
     auto first = SupportFolder::moveAside(file, when);
     ASSERT_TRUE(first) << first.error;
     EXPECT_EQ(*first.path, dir.path() / "ThermalAlmanac.json.corrupt-20240501-142233");
 
-    writePlain(file, "second broken");
+    test::writeText(file, "second broken");
     auto second = SupportFolder::moveAside(file, when);
     ASSERT_TRUE(second) << second.error;
     EXPECT_EQ(*second.path, dir.path() / "ThermalAlmanac.json.corrupt-20240501-142233-2");
 
     EXPECT_FALSE(fs::exists(file));
-    EXPECT_EQ(contents(*first.path), "first broken");
-    EXPECT_EQ(contents(*second.path), "second broken");
+    EXPECT_EQ(test::readText(*first.path), "first broken");
+    EXPECT_EQ(test::readText(*second.path), "second broken");
 
     auto absent = SupportFolder::moveAside(file, when);
     EXPECT_FALSE(absent);

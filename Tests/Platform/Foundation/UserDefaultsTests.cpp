@@ -17,17 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
-void writePlain(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
 
 std::vector<fs::path> asideFiles(const fs::path& folder) {
     std::vector<fs::path> found;
@@ -174,7 +164,7 @@ TEST(UserDefaultsTest, SavesAtomicallyIntoPrivateFolder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(file.parent_path())) names.push_back(entry.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"preferences.json"});
-    EXPECT_NE(contents(file).find("\"com.brevanto.cooldownDuration\""), std::string::npos);
+    EXPECT_NE(test::readText(file).find("\"com.brevanto.cooldownDuration\""), std::string::npos);
 }
 
 TEST(UserDefaultsTest, UnparsableFileIsMovedAsideAndLogged) {
@@ -182,7 +172,7 @@ TEST(UserDefaultsTest, UnparsableFileIsMovedAsideAndLogged) {
     for (const auto& text : broken) {
         test::TempDir dir;
         const fs::path file = dir.path() / "preferences.json";
-        writePlain(file, text);
+        test::writeText(file, text);
 
         ScopedLogCapture capture;
         JsonFileUserDefaults d(file);
@@ -190,7 +180,7 @@ TEST(UserDefaultsTest, UnparsableFileIsMovedAsideAndLogged) {
         EXPECT_FALSE(d.hasValue("com.brevanto.spoolRate"));
         const auto aside = asideFiles(dir.path());
         ASSERT_EQ(aside.size(), 1u) << text;
-        EXPECT_EQ(contents(aside[0]), text);
+        EXPECT_EQ(test::readText(aside[0]), text);
         ASSERT_EQ(capture.sink().records().size(), 1u);
         EXPECT_EQ(capture.sink().records()[0].level, LogLevel::error);
         EXPECT_TRUE(capture.sink().contains("could not be read")) << capture.sink().messages()[0];
@@ -198,14 +188,14 @@ TEST(UserDefaultsTest, UnparsableFileIsMovedAsideAndLogged) {
         // New settings go to a fresh file; the aside copy stays as it was.
         d.setBoolean("com.brevanto.useFahrenheit", true);
         EXPECT_TRUE(JsonFileUserDefaults(file).boolean("com.brevanto.useFahrenheit"));
-        EXPECT_EQ(contents(aside[0]), text);
+        EXPECT_EQ(test::readText(aside[0]), text);
     }
 }
 
 TEST(UserDefaultsTest, EntriesItCannotReadAreKeptAsStored) {
     test::TempDir dir;
     const fs::path file = dir.path() / "preferences.json";
-    writePlain(file, R"({
+    test::writeText(file, R"({
         "com.brevanto.future": {"type": "colour", "value": "red"},
         "com.brevanto.fractionalInteger": {"type": "integer", "value": 1.5},
         "com.brevanto.badData": {"type": "data", "value": "not base64!"},
@@ -230,8 +220,8 @@ TEST(UserDefaultsTest, EntriesItCannotReadAreKeptAsStored) {
     EXPECT_EQ(reloaded.kind("com.brevanto.fractionalInteger"), UserDefaults::Kind::unknown);
     EXPECT_EQ(reloaded.kind("com.brevanto.bare"), UserDefaults::Kind::unknown);
     EXPECT_TRUE(reloaded.boolean("com.brevanto.preSpoolEnabled"));
-    EXPECT_NE(contents(file).find("\"colour\""), std::string::npos);
-    EXPECT_NE(contents(file).find("not base64!"), std::string::npos);
+    EXPECT_NE(test::readText(file).find("\"colour\""), std::string::npos);
+    EXPECT_NE(test::readText(file).find("not base64!"), std::string::npos);
 }
 
 TEST(UserDefaultsTest, DefaultPathFollowsConfigHome) {

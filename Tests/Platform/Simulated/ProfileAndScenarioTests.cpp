@@ -69,7 +69,7 @@ TEST(MachineProfiles, ShippedProfilesHangTogether) {
                 continue;
             }
             ASSERT_EQ(answer.result, 0) << key.name;
-            if (naturalSize(key.type) != 0) {
+            if (key.type.valueSize() != 0) {
                 EXPECT_NO_THROW((void)SMCDataCodec::decode(answer.valueBytes(key.size), key.type)) << key.name;
             }
         }
