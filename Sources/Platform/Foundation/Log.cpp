@@ -249,7 +249,7 @@ std::string Log::expand(std::string_view format, const std::vector<std::string>&
     return expandArgs(format, converted);
 }
 
-void Log::emit(LogLevel level, std::string_view format, std::vector<Arg> args) const {
+void Log::record(LogLevel level, std::string_view format, std::vector<Arg> args) const {
     LogRecord record{std::string(subsystem), category_, level, expandArgs(format, args)};
     // The sink is taken under the lock and used outside it, so a sink swap
     // never waits for a slow write and a sink in use is never destroyed.

@@ -28,11 +28,6 @@ public:
     virtual void write(const LogRecord& record) = 0;
 };
 
-// Qt defines `emit` as an empty macro; keep it away from the member of that name
-// so this header works after any Qt header.
-#pragma push_macro("emit")
-#undef emit
-
 class Log {
 public:
     static constexpr std::string_view subsystem = "com.brevanto.app";
@@ -53,11 +48,11 @@ public:
     // (with precision, formatted locale-free) and "%%" work too.
     template <typename... Args>
     void notice(std::string_view format, const Args&... args) const {
-        emit(LogLevel::defaultLevel, format, {toText(args)...});
+        record(LogLevel::defaultLevel, format, {toText(args)...});
     }
     template <typename... Args>
     void error(std::string_view format, const Args&... args) const {
-        emit(LogLevel::error, format, {toText(args)...});
+        record(LogLevel::error, format, {toText(args)...});
     }
 
     const std::string& categoryName() const { return category_; }
@@ -77,7 +72,7 @@ public:
     };
 
 private:
-    void emit(LogLevel level, std::string_view format, std::vector<Arg> args) const;
+    void record(LogLevel level, std::string_view format, std::vector<Arg> args) const;
     static Arg toText(std::string_view s) { return {std::string(s), false, 0}; }
     static Arg toText(const std::string& s) { return {s, false, 0}; }
     static Arg toText(const char* s) { return {s ? s : "(null)", false, 0}; }
@@ -97,8 +92,6 @@ private:
 
     std::string category_;
 };
-
-#pragma pop_macro("emit")
 
 // Collects records in memory while alive and restores the previous sink after.
 class CapturingLogSink : public LogSink {

@@ -1,4 +1,3 @@
-// Log.h first: it has a member named like Qt's `emit` keyword macro.
 #include "Platform/Foundation/Log.h"
 
 #include "BrevantoApp/Engine/AlertsManager.h"

@@ -4,7 +4,6 @@
 // driver operation from the main thread while the manual clock is moved, and
 // an SMC with two fans.
 //
-// Log.h first: it has a member named like Qt's `emit` keyword macro.
 #include "Platform/Foundation/Log.h"
 
 #include "Platform/RuntimeTestSupport.h"

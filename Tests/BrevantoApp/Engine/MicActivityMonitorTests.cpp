@@ -1,6 +1,5 @@
 // Whether the default input device is running somewhere; every failure is
 // "not in use".
-// Log.h first: it has a member named like Qt's `emit` keyword macro.
 #include "Platform/Foundation/Log.h"
 
 #include "BrevantoApp/Engine/MicActivityMonitor.h"

@@ -1,6 +1,5 @@
 // One power reading: source, battery electrical figures and lid state, each
 // with its neutral value when the system does not answer.
-// Log.h first: it has a member named like Qt's `emit` keyword macro.
 #include "Platform/Foundation/Log.h"
 
 #include "BrevantoApp/Engine/PowerStateObserver.h"

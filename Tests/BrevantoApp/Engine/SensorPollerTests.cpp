@@ -1,6 +1,5 @@
 // The sensor poller: sensors refreshed at most once a second, fans on every
 // call, HID sensors after the SMC sensors, and the discovery back-off.
-// Log.h first: it has a member named like Qt's `emit` keyword macro.
 #include "Platform/Foundation/Log.h"
 
 #include "BrevantoApp/Engine/SensorPoller.h"

@@ -1,7 +1,6 @@
 // The poller and the observers on the simulated Mac's shipped machines, with
 // the manual clock: the sensor cadence, the HID sensors, the battery and
 // source table, the microphone and a scripted heavy application.
-// Log.h first: it has a member named like Qt's `emit` keyword macro.
 #include "Platform/Foundation/Log.h"
 
 #include "BrevantoApp/Engine/MicActivityMonitor.h"

@@ -1,6 +1,5 @@
 // The workload observer: seeding from the running applications, then launch
 // and termination notices on the main thread, with the observer held weakly.
-// Log.h first: it has a member named like Qt's `emit` keyword macro.
 #include "Platform/Foundation/Log.h"
 
 #include "BrevantoApp/Engine/WorkloadObserver.h"

@@ -3,7 +3,6 @@
 // privileged path that record what is written, and a
 // client connection to the helper's mach service.
 //
-// Log.h first: it has a member named like Qt's `emit` keyword macro.
 #include "Platform/Foundation/Log.h"
 
 #include "Platform/RuntimeTestSupport.h"

@@ -1,7 +1,6 @@
 // The simulated Mac outside the SMC: HID temperature services with real
 // matching, the power sources and registry, the default audio input and the
 // workspace, each from the profile and scriptable by scenario and by test.
-// Log.h first: it has a member named like Qt's `emit` keyword macro.
 #include "Platform/Foundation/Log.h"
 
 #include "BrevantoSMC/HIDSensorSource.h"
