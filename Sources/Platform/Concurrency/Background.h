@@ -5,13 +5,15 @@
 //
 //     const PowerReading r = co_await runInBackground([] { return probePower(); });
 //
-// Inside a coroutine, do not write a lambda that owns captured values inside the
-// co_await expression itself (see AwaitedBody.h): name it first, or build the
-// task in a plain function as `return runInBackground([state] { .. });`.
+// A function that owns captured values is named first and passed as an lvalue
+// (see AwaitedBody.h); runInBackground copies it.
 //
 // The value or exception travels in a mutex-guarded slot of our own rather than
 // through the future's result store, so any exception arrives as thrown (the
 // pool would wrap unknown ones) and the value type needs no default constructor.
+#include "Platform/Concurrency/AwaitedBody.h"
+#include "Platform/Concurrency/ThreadContext.h"
+
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -39,7 +41,14 @@ template <typename F>
 auto runInBackgroundImpl(F fn) -> QCoro::Task<std::invoke_result_t<F&>> {
     using T = std::invoke_result_t<F&>;
     auto result = std::make_shared<detail::BackgroundResult<T>>();
+#if defined(__SANITIZE_THREAD__)
+    // The pool hands the work over through Qt.
+    tsanRelease(result.get());
+#endif
     QFuture<void> done = QtConcurrent::run([fn = std::move(fn), result]() mutable {
+#if defined(__SANITIZE_THREAD__)
+        tsanAcquire(result.get());
+#endif
         decltype(result->outcome) outcome;
         try {
             if constexpr (std::is_void_v<T>) {
@@ -68,7 +77,7 @@ auto runInBackgroundImpl(F fn) -> QCoro::Task<std::invoke_result_t<F&>> {
 }  // namespace detail
 
 template <typename F>
-    requires std::is_invocable_v<std::decay_t<F>&>
+    requires std::is_invocable_v<std::decay_t<F>&> && detail::SafeAwaitedBody<F&&>
 auto runInBackground(F&& fn) {
     return detail::runInBackgroundImpl(std::decay_t<F>(std::forward<F>(fn)));
 }
