@@ -206,7 +206,7 @@ public:
     QCoro::Task<bool> restoreAutoBeforeQuit();
     // The same for a caller that cannot await (the last step of quitting, after
     // the event loop has ended); blocks the calling thread, which must not be
-    // the driver's, for at most about 1.5 s.
+    // the driver's, for at most about 1.5 s while the driver's thread runs.
     bool restoreAutoBeforeQuitBlocking();
     // The function the exit hook runs: asks the current connection's daemon to
     // restore automatic control, without waiting for the reply.

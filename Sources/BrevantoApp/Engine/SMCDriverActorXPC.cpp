@@ -268,26 +268,30 @@ bool SMCDriverActor::restoreBlocking(bool onlyTakenFans) {
     if (isOnActorThread()) return false;
     struct Outcome {
         std::mutex mutex;
-        std::condition_variable ready;
+        std::condition_variable changed;
+        bool started = false;
         std::optional<bool> restored;
     };
     auto outcome = std::make_shared<Outcome>();
     spawnOnActor([this, outcome, onlyTakenFans]() -> QCoro::Task<void> {
+        {
+            std::lock_guard lock(outcome->mutex);
+            outcome->started = true;
+        }
+        outcome->changed.notify_all();
         bool restored = true;
         if (fansTaken_ || !onlyTakenFans) restored = co_await restoreAutoBeforeQuitOnActor();
         {
             std::lock_guard lock(outcome->mutex);
             outcome->restored = restored;
         }
-        outcome->ready.notify_all();
+        outcome->changed.notify_all();
     });
-    // The bound on the clock ends the wait; this one only guards against a
-    // driver thread that no longer runs.
-    const auto bound = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::duration<double>(quitRestoreTimeout)) +
-                       std::chrono::milliseconds(250);
+    // The bound on the continuous clock ends the restore. These only guard
+    // against a driver thread that no longer runs, or is stuck.
     std::unique_lock lock(outcome->mutex);
-    outcome->ready.wait_for(lock, bound, [&] { return outcome->restored.has_value(); });
+    if (!outcome->changed.wait_for(lock, std::chrono::seconds(1), [&] { return outcome->started; })) return false;
+    outcome->changed.wait_for(lock, std::chrono::seconds(5), [&] { return outcome->restored.has_value(); });
     return outcome->restored.value_or(false);
 }
 

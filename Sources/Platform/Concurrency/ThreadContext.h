@@ -36,13 +36,17 @@ void tsanAcquire(const void* address);
 
 // Posting's hand-off: the sync address is the object itself, so acquiring
 // reads nothing the posting thread wrote. The closure is moved into Qt's event
-// after capture; each move releases again at the final address. It must be
-// the closure's last capture.
+// after capture; each move releases again at the final address. Qt destroys
+// the closure on whichever thread drops it last (the poster, when the work
+// already ran), so the work releases once it ran and the destructor acquires.
+// It must be the closure's last capture, so it is destroyed first.
 struct PostedSync {
     PostedSync() { tsanRelease(this); }
     PostedSync(PostedSync&&) noexcept { tsanRelease(this); }
     PostedSync& operator=(PostedSync&&) = delete;
+    ~PostedSync() { tsanAcquire(this); }
     void acquire() const { tsanAcquire(this); }
+    void release() const { tsanRelease(this); }
 };
 #endif
 
@@ -72,6 +76,7 @@ bool postTo(QObject* context, F&& fn) {
         [fn = std::decay_t<F>(std::forward<F>(fn)), sync = detail::PostedSync{}]() mutable {
             sync.acquire();
             fn();
+            sync.release();
         },
         Qt::QueuedConnection);
 #else

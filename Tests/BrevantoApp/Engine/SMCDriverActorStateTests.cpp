@@ -468,8 +468,9 @@ TEST(DriverLifetime, ADriverThatForcedAFanHandsItBackWhenDestroyed) {
             const auto before = helper.daemon->messagesReceived();
             write.emplace(driver->setTargetRPM(0, 4000));
             ASSERT_TRUE(test::pumpUntil([&] { return helper.daemon->messagesReceived() == before + 1; }));
-            clockMover = std::thread([&] {
-                while (helper.daemon->messagesReceived(BrevantoXPCProtocol::restoreAutomaticControlSelector) == 0) {
+            const auto restores = helper.daemon->messagesReceived(BrevantoXPCProtocol::restoreAutomaticControlSelector);
+            clockMover = std::thread([&, restores] {
+                while (helper.daemon->messagesReceived(BrevantoXPCProtocol::restoreAutomaticControlSelector) == restores) {
                     std::this_thread::yield();
                 }
                 rig.clock->advance(1s);

@@ -420,9 +420,16 @@ TEST(ThreadContext, EachThreadHasItsOwn) {
     std::unique_ptr<QThread> plain(QThread::create([&] {
         made = currentThreadContext();
         madeThread = made->thread();
+#if defined(__SANITIZE_THREAD__)
+        detail::tsanRelease(&made);
+#endif
     }));
     plain->start();
     plain->wait();
+#if defined(__SANITIZE_THREAD__)
+    // QThread::wait synchronises through Qt, unseen by ThreadSanitizer.
+    detail::tsanAcquire(&made);
+#endif
     EXPECT_NE(made, nullptr);
     EXPECT_EQ(madeThread, plain.get());
 }
