@@ -7,7 +7,7 @@
 #include <QThread>
 #include <utility>
 
-#include "Platform/BackendSlot.h"
+#include "Platform/ObservedBackendSlot.h"
 
 namespace brevanto::appearance {
 
@@ -15,15 +15,9 @@ namespace {
 
 QGuiApplication* guiApplication() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()); }
 
-BackendSlot<Appearance, DesktopAppearance>& backendSlot() {
-    static BackendSlot<Appearance, DesktopAppearance> slot;
+ObservedBackendSlot<Appearance, DesktopAppearance, AppearanceChanges>& backendSlot() {
+    static ObservedBackendSlot<Appearance, DesktopAppearance, AppearanceChanges> slot;
     return slot;
-}
-
-// The connection that relays the installed backend's changes.
-QMetaObject::Connection& relay() {
-    static QMetaObject::Connection connection;
-    return connection;
 }
 
 }  // namespace
@@ -77,22 +71,8 @@ void SettableAppearance::setAccentColor(std::optional<QColor> accent) {
 
 std::shared_ptr<Appearance> currentAppearance() { return backendSlot().get(); }
 
-void installAppearance(std::shared_ptr<Appearance> backend) {
-    backendSlot().install(std::move(backend));
-    AppearanceChanges* changes = appearanceChanges();
-    QObject::disconnect(relay());
-    relay() = QObject::connect(currentAppearance().get(), &Appearance::changed, changes, &AppearanceChanges::changed);
-    emit changes->changed();
-}
+void installAppearance(std::shared_ptr<Appearance> backend) { backendSlot().install(std::move(backend)); }
 
-AppearanceChanges* appearanceChanges() {
-    // Never destroyed: views may still be disconnecting from it at exit.
-    static AppearanceChanges* const changes = [] {
-        auto* object = new AppearanceChanges;
-        relay() = QObject::connect(backendSlot().get().get(), &Appearance::changed, object, &AppearanceChanges::changed);
-        return object;
-    }();
-    return changes;
-}
+AppearanceChanges* appearanceChanges() { return backendSlot().changes(); }
 
 }  // namespace brevanto::appearance

@@ -1,12 +1,15 @@
 #pragma once
 // The backdrop scene drawn behind every panel: its identifiers, names and
-// summaries, the "--backdrop=" launch-argument override, and the budget every
-// built-in scene keeps.
+// summaries, the "--backdrop=" launch-argument override, the budget every
+// built-in scene keeps, and the scene's drawing data.
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
+
+#include "BrevantoApp/Theme/BackdropLayers.h"
 
 namespace brevanto {
 
@@ -33,6 +36,12 @@ public:
     // "--backdrop="; none when there is no such argument or its value is not a
     // raw value (a later argument is not consulted). Read afresh on every call.
     static std::optional<BackdropScene> launchArgumentOverride();
+
+    // The scene's drawing data: the base gradient, the layers over it in
+    // drawing order, and the edge darkening (`aurora` has none).
+    BackdropSweep sweep() const;
+    std::vector<BackdropLayer> layers() const;
+    std::optional<BackdropVignette> vignette() const;
 
     // The budget: limits every built-in scene's drawing data keeps. Relative
     // luminance and contrast ratio are those of WCAG 2.
