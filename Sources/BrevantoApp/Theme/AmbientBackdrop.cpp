@@ -31,12 +31,15 @@ QColor clearOf(const QColor& c) {
 }
 
 // Draws in the unit square of `rect`, so circles there are ellipses stretched
-// to the rectangle.
-void fillUnitRadial(QPainter& painter, const QRectF& rect, const QRadialGradient& gradient) {
+// to the rectangle. `area` (unit coordinates) is the part that gets ink.
+void fillUnitRadial(QPainter& painter, const QRectF& rect, const QRadialGradient& gradient,
+                    const QRectF& area = QRectF(0, 0, 1, 1)) {
+    const QRectF inside = area & QRectF(0, 0, 1, 1);
+    if (inside.isEmpty()) return;
     painter.save();
     painter.translate(rect.topLeft());
     painter.scale(rect.width(), rect.height());
-    painter.fillRect(QRectF(0, 0, 1, 1), gradient);
+    painter.fillRect(inside, gradient);
     painter.restore();
 }
 
@@ -56,7 +59,9 @@ void paintGlow(QPainter& painter, const QRectF& rect, const BackdropGlow& glow, 
     const QColor ink = inkColor(glow.ink, dark);
     QRadialGradient gradient(glow.center, glow.endRadiusFraction);
     gradient.setStops({{0, ink}, {1, clearOf(ink)}});
-    fillUnitRadial(painter, rect, gradient);
+    // Beyond its end radius a glow is clear: only its bounding box is filled.
+    const double r = glow.endRadiusFraction;
+    fillUnitRadial(painter, rect, gradient, QRectF(glow.center.x() - r, glow.center.y() - r, 2 * r, 2 * r));
 }
 
 void paintBand(QPainter& painter, const QRectF& rect, const BackdropBand& band, bool dark) {

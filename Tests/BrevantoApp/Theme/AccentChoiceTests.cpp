@@ -95,3 +95,27 @@ TEST_F(AccentChoiceTests, DesktopSystemAccentIsThePaletteHighlight) {
 
 }  // namespace
 }  // namespace brevanto::Theme
+
+namespace brevanto::appearance {
+namespace {
+
+// The desktop backend reads the application palette and announces its changes.
+TEST(DesktopAppearanceTests, DarkWhenTheWindowIsDarkerThanItsTextAndAnnounced) {
+    installAppearance(nullptr);
+    int announced = 0;
+    QObject receiver;
+    QObject::connect(appearanceChanges(), &AppearanceChanges::changed, &receiver, [&] { ++announced; });
+    const QPalette saved = QGuiApplication::palette();
+    QPalette dark = saved;
+    dark.setColor(QPalette::Window, QColor(30, 30, 32));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    EXPECT_FALSE(currentAppearance()->isDark());
+    QGuiApplication::setPalette(dark);
+    EXPECT_TRUE(currentAppearance()->isDark());
+    EXPECT_GE(announced, 1);
+    QGuiApplication::setPalette(saved);
+    EXPECT_FALSE(currentAppearance()->isDark());
+}
+
+}  // namespace
+}  // namespace brevanto::appearance
