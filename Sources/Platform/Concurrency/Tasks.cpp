@@ -1,6 +1,6 @@
 #include "Platform/Foundation/Log.h"
 
-#include "Platform/Tasks.h"
+#include "Platform/Concurrency/Tasks.h"
 
 #include <string>
 

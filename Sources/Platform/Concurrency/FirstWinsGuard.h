@@ -15,7 +15,7 @@
 // `attachCleanup` (such as cancelling the time-out) runs once, right after the
 // first claim, outside the guard's lock; if the guard is already claimed it runs
 // at once.
-#include "Platform/ThreadContext.h"
+#include "Platform/Concurrency/ThreadContext.h"
 
 #include <coroutine>
 #include <exception>

@@ -1,4 +1,4 @@
-#include "Platform/ThreadContext.h"
+#include "Platform/Concurrency/ThreadContext.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -1,7 +1,7 @@
 // Cancellation tokens and the cancellable sleep.
-#include "Platform/Cancellation.h"
-#include "Platform/Tasks.h"
-#include "RuntimeTestSupport.h"
+#include "Platform/Concurrency/Cancellation.h"
+#include "Platform/Concurrency/Tasks.h"
+#include "Support/RuntimeTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>

@@ -1,6 +1,6 @@
-#include "Platform/Cancellation.h"
+#include "Platform/Concurrency/Cancellation.h"
 
-#include "Platform/FirstWinsGuard.h"
+#include "Platform/Concurrency/FirstWinsGuard.h"
 
 #include <QTimer>
 

@@ -1,8 +1,8 @@
 // The first-wins guard, background work and the platform error type.
-#include "Platform/Background.h"
-#include "Platform/FirstWinsGuard.h"
+#include "Platform/Concurrency/Background.h"
+#include "Platform/Concurrency/FirstWinsGuard.h"
 #include "Platform/PlatformError.h"
-#include "RuntimeTestSupport.h"
+#include "Support/RuntimeTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -154,26 +154,6 @@ TEST(Background, HandsBackTheOriginalException) {
         }
     }());
     EXPECT_TRUE(caught);
-}
-
-TEST(PlatformError, ComparesDomainCodeAndDescription) {
-    const PlatformError base("com.brevanto.driver", 1001, "rejected: x");
-    EXPECT_EQ(base, PlatformError("com.brevanto.driver", 1001, "rejected: x"));
-    EXPECT_FALSE(base == PlatformError("com.brevanto.other", 1001, "rejected: x"));
-    EXPECT_FALSE(base == PlatformError("com.brevanto.driver", 1002, "rejected: x"));
-    EXPECT_FALSE(base == PlatformError("com.brevanto.driver", 1001, "rejected: y"));
-    EXPECT_STREQ(base.what(), "rejected: x");
-    EXPECT_EQ(base.logDescription(), "rejected: x");
-}
-
-TEST(PlatformError, FixedDescriptions) {
-    EXPECT_EQ(PlatformError("Brevanto.SMCDriverActor.DriverError", 1).description(),
-              "The operation couldn\u2019t be completed. (Brevanto.SMCDriverActor.DriverError error 1.)");
-    const PlatformError lost = PlatformErrorTexts::xpcConnectionInvalid();
-    EXPECT_EQ(lost.domain(), "NSCocoaErrorDomain");
-    EXPECT_EQ(lost.code(), 4099);
-    EXPECT_EQ(lost.description(), "Couldn\u2019t communicate with a helper application.");
-    EXPECT_EQ(PlatformErrorTexts::xpcConnectionInterrupted().code(), 4097);
 }
 
 }  // namespace

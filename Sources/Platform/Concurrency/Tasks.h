@@ -18,9 +18,9 @@
 // CancellationToken; spawn then passes the token of the handle it returns.
 // runOn's body is written inside a co_await expression, so a body that owns
 // captured values must be named first (see AwaitedBody.h).
-#include "Platform/AwaitedBody.h"
-#include "Platform/Cancellation.h"
-#include "Platform/ThreadContext.h"
+#include "Platform/Concurrency/AwaitedBody.h"
+#include "Platform/Concurrency/Cancellation.h"
+#include "Platform/Concurrency/ThreadContext.h"
 
 #include <qcoro/qcorotask.h>
 

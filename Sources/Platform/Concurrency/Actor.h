@@ -20,8 +20,8 @@
 // operations touch its own members calls `stopActor()` first in its destructor,
 // so the thread is gone before those members are; work still queued then is
 // dropped.
-#include "Platform/Tasks.h"
-#include "Platform/ThreadContext.h"
+#include "Platform/Concurrency/Tasks.h"
+#include "Platform/Concurrency/ThreadContext.h"
 
 #include <QObject>
 #include <QThread>

@@ -1,11 +1,11 @@
 // The actor hop, spawn and the thread contexts.
 #include "Platform/Foundation/Log.h"
 
-#include "Platform/Actor.h"
+#include "Platform/Concurrency/Actor.h"
 #include "Platform/PlatformError.h"
-#include "Platform/Tasks.h"
-#include "Platform/ThreadContext.h"
-#include "RuntimeTestSupport.h"
+#include "Platform/Concurrency/Tasks.h"
+#include "Platform/Concurrency/ThreadContext.h"
+#include "Support/RuntimeTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>

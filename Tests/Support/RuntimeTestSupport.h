@@ -1,7 +1,7 @@
 #pragma once
 // Helpers for the concurrency runtime's tests: a bare actor and a way to turn
 // the main thread's event loop until something has happened.
-#include "Platform/Actor.h"
+#include "Platform/Concurrency/Actor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "Platform/Actor.h"
+#include "Platform/Concurrency/Actor.h"
 
 #include <QString>
 
