@@ -147,6 +147,12 @@ GlassSurface::GlassSurface(SurfaceShape shape, std::optional<QColor> tint, bool 
 
 GlassSurface::~GlassSurface() { delete shadow_; }
 
+void GlassSurface::setShape(SurfaceShape shape) {
+    glass_.setShape(shape);
+    if (shadow_ != nullptr) shadow_->setShape(shape);
+    update();
+}
+
 void GlassSurface::setShadow(std::optional<Elevation> elevation) {
     if (!elevation) {
         delete shadow_;

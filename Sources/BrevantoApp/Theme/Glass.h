@@ -117,6 +117,8 @@ public:
                           QWidget* parent = nullptr);
     ~GlassSurface() override;
     GlassBackground& glass() { return glass_; }
+    // Changes the outline of the glass and of its shadow.
+    void setShape(SurfaceShape shape);
     // Puts a shadow of `elevation` behind the surface (none: removes it).
     void setShadow(std::optional<Elevation> elevation);
     PanelShadow* shadow() const { return shadow_; }

@@ -4,9 +4,7 @@
 // value = from + (to − from) · curve((now − start) / duration). Under Reduce
 // Motion every animated change becomes a 0.15 s ease-in-out.
 #include <QEasingCurve>
-#include <QFont>
 #include <QObject>
-#include <QPointer>
 #include <QRectF>
 #include <QString>
 #include <QTimer>
