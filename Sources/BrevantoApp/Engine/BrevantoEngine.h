@@ -14,10 +14,6 @@
 // The class is declared whole here; its members are defined in files named
 // after the concern they serve (BrevantoEngine+Settings.cpp, ...), one owning
 // file per member.
-//
-// Log.h comes first: it has a member named like Qt's `emit` keyword macro.
-#include "Platform/Foundation/Log.h"
-
 #include <QObject>
 
 #include <cstdint>
@@ -58,6 +54,7 @@
 #include "BrevantoShared/WorkloadPolicy.h"
 #include "Platform/Concurrency/Tasks.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Foundation/Uuid.h"
 #include "Platform/UserNotificationCenter.h"
