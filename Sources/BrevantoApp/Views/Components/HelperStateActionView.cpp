@@ -65,12 +65,12 @@ void HelperStateActionView::refresh() {
         const bool hiddenByOwner = testAttribute(Qt::WA_WState_ExplicitShowHide) && isHidden();
         if (!hiddenWhileConnected_ && !hiddenByOwner) {
             hiddenWhileConnected_ = true;
-            showAgain_ = !isWindow() || isVisible();
+            wasOnScreen_ = isVisible();
             hide();
         }
     } else if (hiddenWhileConnected_) {
         hiddenWhileConnected_ = false;
-        if (showAgain_) show();
+        if (!isWindow() || wasOnScreen_) show();
     }
 }
 

@@ -74,7 +74,7 @@ private:
     CCActionButton* refresh_;
     bool refreshPending_ = false;
     bool hiddenWhileConnected_ = false;
-    bool showAgain_ = false;
+    bool wasOnScreen_ = false;
 };
 
 }  // namespace brevanto

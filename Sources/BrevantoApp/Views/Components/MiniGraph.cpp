@@ -129,6 +129,9 @@ MiniGraph::Frame MiniGraph::layout(Scroll& scroll, std::span<const double> sampl
         scroll.lastCount = static_cast<int>(n);
         scroll.lastRawValue = samples.back();
         scroll.lastClock = sampleClock;
+        // The easing of a new reading starts when it arrives: a frame long
+        // ago (before a rest) must not make its first step a jump.
+        scroll.lastEaseTime.reset();
     }
 
     const double last = samples.back();
