@@ -233,10 +233,22 @@ public:
         driver.reset();
     }
 
-    // Presses `button` and waits until the action has been answered.
+    // Presses `button`, waits until the action has been answered and lets the
+    // views read what it published.
     bool press(QPushButton* button) {
         QTest::mouseClick(button, Qt::LeftButton);
-        return test::pumpUntil([this] { return actions->idle(); });
+        return answered();
+    }
+    // Asks for the state as the engine's refresh does; answers what was published.
+    HelperState refresh() {
+        actions->refreshHelperState();
+        EXPECT_TRUE(answered());
+        return actions->helperState();
+    }
+    bool answered() {
+        const bool done = test::pumpUntil([this] { return actions->idle(); });
+        QCoreApplication::processEvents();
+        return done;
     }
 
     test::FakeSMC smc;
@@ -254,15 +266,12 @@ TEST_F(HelperActions, InstallThenApproveThenConnectAgainstTheSimulatedHelper) {
     SimulatedHelperWorld world(options, true);
     HelperStateActionView view(world.actions, true, true);
     view.show();
-    world.actions->refreshHelperState();
-    ASSERT_TRUE(test::pumpUntil([&] { return world.actions->idle(); }));
-    EXPECT_EQ(world.actions->helperState(), HelperState::notRegistered());
+    EXPECT_EQ(world.refresh(), HelperState::notRegistered());
     EXPECT_TRUE(view.installButton()->isVisible());
 
     ASSERT_TRUE(world.press(view.installButton()));
     EXPECT_EQ(world.helper.serviceManagement->registerCount(), 1);
     EXPECT_EQ(world.actions->helperState(), HelperState::requiresApproval());
-    test::pumpUntil([&] { return view.approveButton()->isVisible(); });
     EXPECT_TRUE(view.approveButton()->isVisible());
     EXPECT_FALSE(view.installButton()->isVisible());
 
@@ -273,10 +282,7 @@ TEST_F(HelperActions, InstallThenApproveThenConnectAgainstTheSimulatedHelper) {
     EXPECT_EQ(world.actions->helperState(), HelperState::requiresApproval());
     EXPECT_TRUE(view.approveButton()->isVisible());
 
-    world.actions->refreshHelperState();
-    ASSERT_TRUE(test::pumpUntil([&] { return world.actions->idle(); }));
-    EXPECT_EQ(world.actions->helperState(), HelperState::connected());
-    test::pumpUntil([&] { return !view.isVisible(); });
+    EXPECT_EQ(world.refresh(), HelperState::connected());
     EXPECT_FALSE(view.isVisible());
 }
 
@@ -286,12 +292,8 @@ TEST_F(HelperActions, WithoutTheSMCTheHelperIsUnavailableAndInstallRegisters) {
     SimulatedHelperWorld world(options, false);
     HelperStateActionView view(world.actions, false, false);
     view.show();
-    world.actions->refreshHelperState();
-    ASSERT_TRUE(test::pumpUntil([&] { return world.actions->idle(); }));
-    EXPECT_EQ(world.actions->helperState(), HelperState::unavailable("cannot open AppleSMC"));
-    test::pumpUntil([&] { return view.installButton()->isVisible(); });
+    EXPECT_EQ(world.refresh(), HelperState::unavailable("cannot open AppleSMC"));
     EXPECT_TRUE(view.installButton()->isVisible());
-
     ASSERT_TRUE(world.press(view.installButton()));
     EXPECT_EQ(world.helper.serviceManagement->registerCount(), 1);
 }
@@ -303,10 +305,7 @@ TEST_F(HelperActions, AnEnabledHelperConnectsAndTheViewStepsAside) {
     HelperStateActionView view(world.actions, false, true);
     view.show();
     EXPECT_TRUE(view.installButton()->isVisible());  // nothing known yet
-    world.actions->refreshHelperState();
-    ASSERT_TRUE(test::pumpUntil([&] { return world.actions->idle(); }));
-    EXPECT_EQ(world.actions->helperState(), HelperState::connected());
-    test::pumpUntil([&] { return !view.isVisible(); });
+    EXPECT_EQ(world.refresh(), HelperState::connected());
     EXPECT_FALSE(view.isVisible());
 }
 
