@@ -88,6 +88,18 @@ std::map<Key, Value> loadPairsOverDefaults(const UserDefaults& stored, std::stri
     }
 }
 
+// Writes a map keyed by an enumeration as alternating raw values and value
+// objects. A value that cannot be encoded writes nothing: what is stored stays.
+template <class Map>
+void writeAlternatingPairs(UserDefaults& defaults, std::string_view property, const Map& map) {
+    try {
+        const Json pairs = JsonCoding::encodeAlternatingPairs(
+            map, [](const auto& key) { return toJson(key); }, [](const auto& value) { return toJson(value); });
+        defaults.setData(BrevantoEngine::settingsKey(property), JsonCoding::dump(pairs));
+    } catch (const EncodingError&) {
+    }
+}
+
 // The stored custom modes as the lenient list reader gives them; none when
 // nothing is stored as data.
 std::optional<CustomMode::DecodedList> storedCustomModes(const UserDefaults& stored) {
@@ -262,25 +274,11 @@ void BrevantoEngine::writeSetting(std::string_view property, int value) {
 }
 
 void BrevantoEngine::persistAlertRules() {
-    try {
-        const Json pairs = JsonCoding::encodeAlternatingPairs(
-            alertRules(), [](SensorCategory category) { return toJson(category); },
-            [](const AlertRule& rule) { return toJson(rule); });
-        environment_.defaults->setData(settingsKey(alertRules.name()), JsonCoding::dump(pairs));
-    } catch (const EncodingError&) {
-        // Not written; what is stored stays.
-    }
+    writeAlternatingPairs(*environment_.defaults, alertRules.name(), alertRules());
 }
 
 void BrevantoEngine::persistPresetPowerCaps() {
-    try {
-        const Json pairs = JsonCoding::encodeAlternatingPairs(
-            presetPowerCaps(), [](FanPreset preset) { return toJson(preset); },
-            [](const PresetPowerCaps& caps) { return toJson(caps); });
-        environment_.defaults->setData(settingsKey(presetPowerCaps.name()), JsonCoding::dump(pairs));
-    } catch (const EncodingError&) {
-        // Not written; what is stored stays.
-    }
+    writeAlternatingPairs(*environment_.defaults, presetPowerCaps.name(), presetPowerCaps());
 }
 
 void BrevantoEngine::persistCustomModes() {
