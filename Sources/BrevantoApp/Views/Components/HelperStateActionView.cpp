@@ -10,6 +10,11 @@
 
 namespace brevanto {
 
+HelperStateActionView::HelperStateActionView(BrevantoEngine& engine, bool prominent, bool showsConnectingCaption,
+                                             QWidget* parent)
+    : HelperStateActionView(std::make_shared<EngineHelperStateActions>(engine), prominent, showsConnectingCaption,
+                            parent) {}
+
 HelperStateActionView::HelperStateActionView(std::shared_ptr<HelperStateActions> actions, bool prominent,
                                              bool showsConnectingCaption, QWidget* parent)
     : QWidget(parent), actions_(std::move(actions)) {

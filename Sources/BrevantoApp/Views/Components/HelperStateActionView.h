@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+#include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "BrevantoApp/Engine/SMCDriverActor.h"
 
 class QHBoxLayout;
@@ -42,12 +43,31 @@ public:
     virtual void refreshHelperState() = 0;
 };
 
+// The engine's helper state and actions.
+class EngineHelperStateActions final : public HelperStateActions {
+public:
+    explicit EngineHelperStateActions(BrevantoEngine& engine) : engine_(engine) {}
+    SMCDriverActor::HelperState helperState() const override { return engine_.helperState(); }
+    QMetaObject::Connection onHelperStateChange(const QObject* receiver, std::function<void()> slot) const override {
+        return engine_.helperState.onChange(receiver, std::move(slot));
+    }
+    void installHelper() override { engine_.installHelper(); }
+    void openHelperApproval() override { engine_.openHelperApproval(); }
+    void refreshHelperState() override { engine_.refreshHelperState(); }
+
+private:
+    BrevantoEngine& engine_;
+};
+
 class HelperStateActionView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int spacingWithCaption = 8;
     static constexpr int spacingWithoutCaption = 10;
 
+    // Over the engine, which must outlive the view.
+    HelperStateActionView(BrevantoEngine& engine, bool prominent, bool showsConnectingCaption,
+                          QWidget* parent = nullptr);
     HelperStateActionView(std::shared_ptr<HelperStateActions> actions, bool prominent, bool showsConnectingCaption,
                           QWidget* parent = nullptr);
 

@@ -20,29 +20,11 @@ namespace {
 
 using HelperState = SMCDriverActor::HelperState;
 
-// The engine's helper state; the actions are only counted here.
-class EngineHelperState final : public HelperStateActions {
-public:
-    explicit EngineHelperState(BrevantoEngine& engine) : engine_(engine) {}
-    HelperState helperState() const override { return engine_.helperState(); }
-    QMetaObject::Connection onHelperStateChange(const QObject* receiver, std::function<void()> slot) const override {
-        return engine_.helperState.onChange(receiver, std::move(slot));
-    }
-    void installHelper() override { ++asked; }
-    void openHelperApproval() override { ++asked; }
-    void refreshHelperState() override { ++asked; }
-    int asked = 0;
-
-private:
-    BrevantoEngine& engine_;
-};
-
 class EngineSync : public Theme::test::ThemeFixture {};
 
 TEST_F(EngineSync, ShowingTheHelperStateWritesNothing) {
     test::EngineRig rig;
-    auto actions = std::make_shared<EngineHelperState>(*rig);
-    HelperStateActionView view(actions, true, true);
+    HelperStateActionView view(*rig, true, true);
     view.show();
     test::NotificationLog heard(*rig);
     for (const HelperState& state : {HelperState::requiresApproval(), HelperState::enabled(),
@@ -50,9 +32,9 @@ TEST_F(EngineSync, ShowingTheHelperStateWritesNothing) {
         TrackedTestAccess::assign(rig->helperState, state);
         QCoreApplication::processEvents();
     }
-    EXPECT_EQ(heard.events.size(), 8u);  // the test's own four assignments, nothing more
+    // The test's own four assignments, nothing more: no attempt was begun.
+    EXPECT_EQ(heard.events.size(), 8u);
     EXPECT_EQ(heard.count("helperState"), 4);
-    EXPECT_EQ(actions->asked, 0);
     EXPECT_EQ(rig.recording().writeCount(), 0u);
 }
 

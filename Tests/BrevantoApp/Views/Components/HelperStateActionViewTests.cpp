@@ -3,7 +3,7 @@
 // helper and its service management.
 #include "Platform/Foundation/Log.h"
 
-#include "BrevantoApp/Engine/DriverTestSupport.h"
+#include "BrevantoApp/Engine/EngineTestSupport.h"
 #include "Platform/Simulated/HelperSimTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,8 @@
 #include "BrevantoApp/Views/Components/CCActivityIndicator.h"
 #include "BrevantoApp/Views/Components/HelperStateActionView.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
-#include "Platform/Concurrency/Tasks.h"
+#include "Platform/ServiceManagement.h"
+#include "Platform/XPC.h"
 
 namespace brevanto {
 namespace {
@@ -165,98 +166,46 @@ TEST_F(HelperActions, ConnectedTakesNoRoomAndAChangeIsReadOnceOnTheNextTurn) {
 
 // ---- against the simulated helper -------------------------------------------------------
 
-// The actions as the engine runs them: each attempt takes a token, asks the
-// driver, and only the newest attempt's answer is published.
-class DriverHelperActions final : public HelperStateActions {
-public:
-    explicit DriverHelperActions(SMCDriverActor& driver) : driver_(driver) {}
-
-    HelperState helperState() const override { return state_; }
-    QMetaObject::Connection onHelperStateChange(const QObject* receiver, std::function<void()> slot) const override {
-        return QObject::connect(&signal_, &FieldSignal::changed, receiver, std::move(slot));
-    }
-    void installHelper() override {
-        attempt([](SMCDriverActor& driver) { return driver.registerHelper(); });
-    }
-    void refreshHelperState() override {
-        attempt([](SMCDriverActor& driver) { return driver.currentState(); });
-    }
-    void openHelperApproval() override {
-        ++inFlight_;
-        spawn([this]() -> QCoro::Task<void> {
-            co_await driver_.openLoginItemsSettings();
-            --inFlight_;
-        });
-    }
-    bool idle() const { return inFlight_ == 0; }
-
-private:
-    template <class Ask>
-    void attempt(Ask ask) {
-        const std::int64_t token = ++generation_;
-        ++inFlight_;
-        spawn([this, token, ask]() -> QCoro::Task<void> {
-            HelperState answer = co_await ask(driver_);
-            if (token == generation_ && !(answer == state_)) {
-                state_ = std::move(answer);
-                emit signal_.changed();
-            }
-            --inFlight_;
-        });
-    }
-
-    SMCDriverActor& driver_;
-    HelperState state_ = HelperState::notRegistered();
-    std::int64_t generation_ = 0;
-    int inFlight_ = 0;
-    FieldSignal signal_;
-};
-
+// An engine whose driver talks to the simulated helper and its service
+// management, installed as the process's backends while the world lives.
 class SimulatedHelperWorld {
 public:
-    SimulatedHelperWorld(sim::SimulatedHelperOptions options, bool withSMC) {
-        test::addTwoFans(smc);
-        helper = sim::SimulatedHelper::start(fans, clock, std::move(options));
-        SMCDriverActor::Environment environment;
-        environment.continuousClock = clock;
-        environment.xpc = helper.xpc;
-        environment.serviceManagement = helper.serviceManagement;
-        environment.registerExitHook = [](void (*)()) {};
-        SMCDriverActor::BridgeFactory factory = [] { return std::shared_ptr<SMCKernelBridge>(); };
-        if (withSMC) factory = [this] { return test::bridgeOver(smc); };
-        driver = std::make_unique<SMCDriverActor>(factory, environment);
-        actions = std::make_shared<DriverHelperActions>(*driver);
+    SimulatedHelperWorld(sim::SimulatedHelperOptions options, bool withSMC)
+        : helper(sim::SimulatedHelper::start(fans, clock, std::move(options))) {
+        helper.install();
+        test::EngineRig::Options rigOptions;
+        rigOptions.withSMC = withSMC;
+        rig = std::make_unique<test::EngineRig>(rigOptions);
     }
     ~SimulatedHelperWorld() {
-        EXPECT_TRUE(test::pumpUntil([this] { return actions->idle(); }));
-        actions.reset();
-        driver.reset();
+        // The engine goes first; its tasks still under way hold the driver,
+        // whose SMC connection must close before the rig's SMC goes.
+        rig->engine.reset();
+        EXPECT_TRUE(test::pumpUntil([this] { return rig->driver.use_count() == 1; }));
+        rig.reset();
+        xpc::installServices(nullptr);
+        servicemanagement::installBackend(nullptr);
     }
 
-    // Presses `button`, waits until the action has been answered and lets the
-    // views read what it published.
-    bool press(QPushButton* button) {
-        QTest::mouseClick(button, Qt::LeftButton);
-        return answered();
-    }
-    // Asks for the state as the engine's refresh does; answers what was published.
-    HelperState refresh() {
-        actions->refreshHelperState();
-        EXPECT_TRUE(answered());
-        return actions->helperState();
-    }
-    bool answered() {
-        const bool done = test::pumpUntil([this] { return actions->idle(); });
+    BrevantoEngine& engine() { return **rig; }
+    HelperState state() { return engine().helperState(); }
+
+    // Waits until the engine publishes `expected`, then lets the views read it.
+    bool publishes(const HelperState& expected) {
+        const bool reached = test::pumpUntil([&] { return state() == expected; });
         QCoreApplication::processEvents();
-        return done;
+        return reached;
+    }
+    // Asks for the state as the control paths do.
+    bool refreshTo(const HelperState& expected) {
+        engine().refreshHelperState();
+        return publishes(expected);
     }
 
-    test::FakeSMC smc;
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<test::RecordingFans> fans = std::make_shared<test::RecordingFans>();
     sim::SimulatedHelper helper;
-    std::unique_ptr<SMCDriverActor> driver;
-    std::shared_ptr<DriverHelperActions> actions;
+    std::unique_ptr<test::EngineRig> rig;
 };
 
 TEST_F(HelperActions, InstallThenApproveThenConnectAgainstTheSimulatedHelper) {
@@ -264,25 +213,28 @@ TEST_F(HelperActions, InstallThenApproveThenConnectAgainstTheSimulatedHelper) {
     options.approvalRequired = true;
     options.initialStatus = SMAppServiceStatus::notRegistered;
     SimulatedHelperWorld world(options, true);
-    HelperStateActionView view(world.actions, true, true);
+    HelperStateActionView view(world.engine(), true, true);
     view.show();
-    EXPECT_EQ(world.refresh(), HelperState::notRegistered());
+    ASSERT_TRUE(world.refreshTo(HelperState::notRegistered()));
     EXPECT_TRUE(view.installButton()->isVisible());
 
-    ASSERT_TRUE(world.press(view.installButton()));
+    QTest::mouseClick(view.installButton(), Qt::LeftButton);
+    ASSERT_TRUE(world.publishes(HelperState::requiresApproval()));
     EXPECT_EQ(world.helper.serviceManagement->registerCount(), 1);
-    EXPECT_EQ(world.actions->helperState(), HelperState::requiresApproval());
     EXPECT_TRUE(view.approveButton()->isVisible());
     EXPECT_FALSE(view.installButton()->isVisible());
 
     // Approving opens the Login Items settings (where the user approves) and
     // publishes nothing: the state is learnt by a later refresh.
-    ASSERT_TRUE(world.press(view.approveButton()));
-    EXPECT_EQ(world.helper.serviceManagement->loginItemsOpenCount(), 1);
-    EXPECT_EQ(world.actions->helperState(), HelperState::requiresApproval());
+    const auto generation = world.engine().helperStateGeneration();
+    QTest::mouseClick(view.approveButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::pumpUntil([&] { return world.helper.serviceManagement->loginItemsOpenCount() == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(world.state(), HelperState::requiresApproval());
+    EXPECT_EQ(world.engine().helperStateGeneration(), generation);
     EXPECT_TRUE(view.approveButton()->isVisible());
 
-    EXPECT_EQ(world.refresh(), HelperState::connected());
+    ASSERT_TRUE(world.refreshTo(HelperState::connected()));
     EXPECT_FALSE(view.isVisible());
 }
 
@@ -290,22 +242,22 @@ TEST_F(HelperActions, WithoutTheSMCTheHelperIsUnavailableAndInstallRegisters) {
     sim::SimulatedHelperOptions options;
     options.initialStatus = SMAppServiceStatus::notRegistered;
     SimulatedHelperWorld world(options, false);
-    HelperStateActionView view(world.actions, false, false);
+    HelperStateActionView view(world.engine(), false, false);
     view.show();
-    EXPECT_EQ(world.refresh(), HelperState::unavailable("cannot open AppleSMC"));
+    ASSERT_TRUE(world.refreshTo(HelperState::unavailable("cannot open AppleSMC")));
     EXPECT_TRUE(view.installButton()->isVisible());
-    ASSERT_TRUE(world.press(view.installButton()));
-    EXPECT_EQ(world.helper.serviceManagement->registerCount(), 1);
+    QTest::mouseClick(view.installButton(), Qt::LeftButton);
+    EXPECT_TRUE(test::pumpUntil([&] { return world.helper.serviceManagement->registerCount() == 1; }));
 }
 
 TEST_F(HelperActions, AnEnabledHelperConnectsAndTheViewStepsAside) {
     sim::SimulatedHelperOptions options;
     options.initialStatus = SMAppServiceStatus::enabled;
     SimulatedHelperWorld world(options, true);
-    HelperStateActionView view(world.actions, false, true);
+    HelperStateActionView view(world.engine(), false, true);
     view.show();
     EXPECT_TRUE(view.installButton()->isVisible());  // nothing known yet
-    EXPECT_EQ(world.refresh(), HelperState::connected());
+    ASSERT_TRUE(world.refreshTo(HelperState::connected()));
     EXPECT_FALSE(view.isVisible());
 }
 
