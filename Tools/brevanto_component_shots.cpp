@@ -257,8 +257,8 @@ Gallery buildGallery() {
     g.hovered->setFixedHeight(28);
     CCHoverLighten::install(g.hovered, Theme::SurfaceShape::capsule());
     motion->addContent(row(motion, {g.spinners[0], g.spinners[1], g.spinners[2], g.pressed, g.hovered}, 16));
-    motion->addContent(caption(QStringLiteral("untitled tinted card · fans at rest, 2π and 4π rad/s · press · hover"),
-                               motion));
+    motion->addContent(
+        caption(QStringLiteral("untitled tinted card · fans at rest, 2π and 4π rad/s · press · hover"), motion));
     grid->addWidget(motion, 2, 0, 1, 2);
 
     auto* symbols = new CCModuleCard(QStringLiteral("Symbols"), 16);

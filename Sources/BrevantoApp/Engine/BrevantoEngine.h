@@ -383,10 +383,10 @@ public:
         }
 
     private:
-        // Made on first use: only then are the inputs watched.
         const BrevantoEngine& engine_;
+        // Made on first use: only then are the inputs watched.
         mutable std::unique_ptr<FieldSignal> signal_;
-        mutable std::string shown_;
+        mutable std::string shown_;  // the line as last told
     };
     DrivingStatusSubtitle drivingStatusSubtitle{*this};
 

@@ -56,7 +56,8 @@ bool MiniGraph::Scroll::isNewSample(std::span<const double> samples, std::option
     // Compared as drawn: a reading that is not a number equals the last one
     // that was not a number either, so it does not scroll forever.
     const double newest = samples.empty() ? 0 : samples.back();
-    const bool sameValue = lastRawValue && (*lastRawValue == newest || (std::isnan(newest) && std::isnan(*lastRawValue)));
+    const bool sameValue =
+        lastRawValue && (*lastRawValue == newest || (std::isnan(newest) && std::isnan(*lastRawValue)));
     return !(static_cast<int>(samples.size()) == lastCount && sameValue);
 }
 

@@ -8,7 +8,9 @@ namespace brevanto {
 
 QString fanDisplayName(int id, std::span<const int> sortedIDs) {
     if (sortedIDs.size() == 1) return QStringLiteral("Fan");
-    if (sortedIDs.size() == 2) return id == sortedIDs.front() ? QStringLiteral("Left Fan") : QStringLiteral("Right Fan");
+    if (sortedIDs.size() == 2) {
+        return id == sortedIDs.front() ? QStringLiteral("Left Fan") : QStringLiteral("Right Fan");
+    }
     return QStringLiteral("Fan ") + QString::number(static_cast<long long>(id) + 1);
 }
 

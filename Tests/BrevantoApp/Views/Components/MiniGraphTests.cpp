@@ -129,7 +129,9 @@ TEST(MiniGraphScroll, SlidesOneStepInTheSecondAfterASampleThenRests) {
     EXPECT_NEAR(frame.points.front().x(), -3, 1e-9);  // the line slides left
     EXPECT_NEAR(frame.newest, 40 + 2 * (1 - std::exp(-1.0)), 1e-9);
 
-    for (double t = 200.2; t < 201.2; t += 1.0 / 30) frame = MiniGraph::layout(scroll, samples, 2, std::nullopt, t, size, false);
+    for (double t = 200.2; t < 201.2; t += 1.0 / 30) {
+        frame = MiniGraph::layout(scroll, samples, 2, std::nullopt, t, size, false);
+    }
     EXPECT_EQ(frame.progress, 1);
     EXPECT_NEAR(frame.points.front().x(), -30, 1e-9);  // one whole step, and no further
     EXPECT_TRUE(scroll.atRest);
