@@ -10,6 +10,10 @@ cmake --preset asan
 cmake --build --preset asan -j "$(nproc)"
 # The desktop-notification tests talk to a private session bus of their own.
 if command -v dbus-run-session >/dev/null; then
-  exec dbus-run-session -- ctest --preset asan -j "$(nproc)"
+  dbus-run-session -- ctest --preset asan -j "$(nproc)"
+else
+  ctest --preset asan -j "$(nproc)"
 fi
-ctest --preset asan -j "$(nproc)"
+# Every backdrop scene renders, light and dark, into the build folder.
+echo "Rendering the backdrop scenes into build/asan/backdrop-renders"
+build/asan/Tools/brevanto-backdrops --size 240x160 --scale 1 build/asan/backdrop-renders >/dev/null

@@ -169,6 +169,8 @@ public:
 
     // Opens a bridge over the process's AppleSMC; logs and answers none on failure.
     static std::shared_ptr<SMCKernelBridge> openRealBridge();
+    // The localized description of any error a call can fail with.
+    static std::string describe(std::exception_ptr error);
 
     // The bridge opened at creation, or none; never changes.
     const std::shared_ptr<SMCKernelBridge>& sharedBridge() const { return sharedBridge_; }
@@ -271,9 +273,6 @@ private:
     void installExitSafety();
     void setCurrentConnection(std::shared_ptr<XPCConnection> connection);
     void callConnectionLossHandler();
-    // The localized description of any error a call can fail with.
-    static std::string describe(std::exception_ptr error);
-
     const std::shared_ptr<SMCKernelBridge> sharedBridge_;
     std::shared_ptr<SMCKernelBridge> activeBridge_;
     std::unique_ptr<SMCFanReader> fanReader_;

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -260,6 +261,16 @@ TEST(ActorStop, AWaitingBodyResumesItsCallerWithACancellationAndALateEndTouchesN
              // A sleep on a stopping actor ends as cancelled, without throwing.
              if (!co_await sleepFor(1h, clock)) throw CancellationError{};
              co_return 1;
+         }},
+        {"background work",
+         [](std::function<void()>& endLater) -> QCoro::Task<int> {
+             auto release = std::make_shared<std::promise<void>>();
+             endLater = [release] { release->set_value(); };
+             auto job = [done = release->get_future().share()] {
+                 done.wait();
+                 return 7;
+             };
+             co_return co_await runInBackground(job);
          }},
         {"another actor",
          [&other](std::function<void()>& endLater) -> QCoro::Task<int> {
