@@ -36,38 +36,15 @@ QObject* ContextHandle::object() const {
     return state_->object;
 }
 
-bool ContextHandle::isStopping() const {
-    if (!state_) return false;
-    std::lock_guard lock(state_->mutex);
-    return state_->stopping;
-}
+bool ContextHandle::isStopping() const { return state_ && state_->stopping.isCancelled(); }
 
 std::uint64_t ContextHandle::onStop(std::function<void()> callback) const {
     if (!state_) return 0;
-    {
-        std::lock_guard lock(state_->mutex);
-        if (!state_->stopping) {
-            const std::uint64_t id = state_->nextStopId++;
-            state_->onStop.emplace_back(id, std::move(callback));
-            return id;
-        }
-    }
-    if (callback) callback();
-    return 0;
+    return state_->stopping.onCancel(std::move(callback));
 }
 
 void ContextHandle::removeOnStop(std::uint64_t id) const {
-    if (!state_ || id == 0) return;
-    std::function<void()> removed;  // destroyed outside the lock
-    std::lock_guard lock(state_->mutex);
-    auto& callbacks = state_->onStop;
-    for (auto it = callbacks.begin(); it != callbacks.end(); ++it) {
-        if (it->first == id) {
-            removed = std::move(it->second);
-            callbacks.erase(it);
-            break;
-        }
-    }
+    if (state_) state_->stopping.removeCallback(id);
 }
 
 void ContextHandle::open(QObject* object) const {
@@ -75,26 +52,11 @@ void ContextHandle::open(QObject* object) const {
     state_->object = object;
 }
 
-void ContextHandle::beginStop() const {
-    std::vector<std::pair<std::uint64_t, std::function<void()>>> callbacks;
-    {
-        std::lock_guard lock(state_->mutex);
-        if (state_->stopping) return;
-        state_->stopping = true;
-        callbacks.swap(state_->onStop);
-    }
-    for (auto& entry : callbacks) {
-        if (entry.second) entry.second();
-    }
-}
+void ContextHandle::beginStop() const { state_->stopping.cancel(); }
 
 void ContextHandle::close() const {
-    std::vector<std::pair<std::uint64_t, std::function<void()>>> callbacks;
-    {
-        std::lock_guard lock(state_->mutex);
-        state_->object = nullptr;
-        callbacks.swap(state_->onStop);
-    }
+    std::lock_guard lock(state_->mutex);
+    state_->object = nullptr;
 }
 
 void ContextHandle::taskStarted() const {

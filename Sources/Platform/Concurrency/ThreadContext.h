@@ -11,6 +11,8 @@
 // Work that must reach a context later, from another thread (a resumption, a
 // reply), holds a ContextHandle rather than the object: posting through a
 // handle is safe at any time, and is refused once the context is gone.
+#include "Platform/Concurrency/Cancellation.h"
+
 #include <QMetaObject>
 #include <QObject>
 
@@ -20,7 +22,6 @@
 #include <mutex>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 namespace brevanto {
 
@@ -54,10 +55,8 @@ struct PostedSync {
 struct ContextState {
     std::mutex mutex;
     QObject* object = nullptr;  // none before the context opens and once it closed
-    bool stopping = false;      // its actor is stopping: callbacks below have run
-    std::uint64_t nextStopId = 1;
-    std::vector<std::pair<std::uint64_t, std::function<void()>>> onStop;
-    int running = 0;  // hop bodies and spawned tasks running on it now
+    int running = 0;            // hop bodies and spawned tasks running on it now
+    CancellationToken stopping;  // cancelled when its actor begins to stop
 };
 
 }  // namespace detail
