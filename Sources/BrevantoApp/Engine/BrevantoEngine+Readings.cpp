@@ -37,7 +37,7 @@ void BrevantoEngine::refreshDerivedSensorState(bool recordHistory) {
 
     const std::optional<double> aggregate = DeviceSensorMap::aggregate(controlSource(), sensors, counts);
     const std::optional<double> trusted = SensorSelection::trustedMaxTemperature(sensors);
-    const std::optional<CustomMode> mode = activeCustomMode();
+    const CustomMode* mode = findActiveCustomMode();
 
     // The mode's own sensor, else the engine's control source.
     const std::optional<double> chosen = mode ? valueOf(mode->controlSensor) : aggregate;
@@ -103,15 +103,6 @@ std::vector<double> BrevantoEngine::history(const std::string& id) const {
     const auto& histories = sensorHistory();
     const auto found = histories.find(id);
     return found == histories.end() ? std::vector<double>{} : found->second;
-}
-
-std::optional<CustomMode> BrevantoEngine::activeCustomMode() const {
-    const std::optional<Uuid>& id = activeCustomModeID();
-    if (!id) return std::nullopt;
-    for (const CustomMode& mode : customModes()) {
-        if (mode.id() == *id) return mode;
-    }
-    return std::nullopt;
 }
 
 std::string BrevantoEngine::displayedTemperatureSourceLabel() const {
