@@ -10,7 +10,10 @@
 #include "Platform/PowerSources.h"
 #include "Platform/ProcessInfoSource.h"
 #include "Platform/Simulated/SimTestSupport.h"
+#include "Platform/Simulated/SimulatedHelperDaemon.h"
 #include "Platform/Simulated/SimulatedObservers.h"
+#include "Platform/ServiceManagement.h"
+#include "Platform/XPC.h"
 #include "Platform/Workspace.h"
 #include "Support/RuntimeTestSupport.h"
 
@@ -85,11 +88,24 @@ public:
     std::atomic<int> samples{0};
 };
 
+// A transport that keeps its simulated machine alive for as long as a bridge
+// holds it: a task still waiting when a test ends may hold the bridge longer
+// than the test's own references.
+class OwningTransport final : public SMCTransport {
+public:
+    explicit OwningTransport(std::shared_ptr<sim::SimulatedIOKit> io) : io_(std::move(io)), transport_(*io_) {}
+    SMCParamStruct call(const SMCParamStruct& request) override { return transport_.call(request); }
+
+private:
+    std::shared_ptr<sim::SimulatedIOKit> io_;
+    IOKitSMCTransport transport_;
+};
+
 // The engine over a simulated Mac whose continuous clock is the engine's. The
 // driver has a clock of its own that never moves, so the only sleeper on the
 // engine's clock is the control loop.
 struct LoopMachine {
-    explicit LoopMachine(bool withSMC = true, const std::string& profile = "laptop-two-fans")
+    explicit LoopMachine(bool withSMC = true, bool withHelper = false, const std::string& profile = "laptop-two-fans")
         : script(sim::Scenario::fromText(R"({"profile": ")" + profile +
                                              R"(", "load": {"points": [{"at": 0, "cpu": 0.3}]}})",
                                          "scenario loop")),
@@ -103,6 +119,13 @@ struct LoopMachine {
         power::installPowerServices(power);
         coreaudio::installAudioObjects(audio);
         installProcessInfoSource(processes);
+        if (withHelper) {
+            sim::SimulatedHelperOptions options;
+            options.initialStatus = SMAppServiceStatus::enabled;
+            helper = sim::SimulatedHelper::start(std::make_shared<sim::SimulatedMacFans>(mac),
+                                                 clocks.clocks().continuous, options);
+            helper.install();
+        }
 
         SMCDriverActor::Environment driverEnvironment;
         driverEnvironment.continuousClock = std::make_shared<ManualClock>();
@@ -110,7 +133,7 @@ struct LoopMachine {
         SMCDriverActor::BridgeFactory factory = [] { return std::shared_ptr<SMCKernelBridge>(); };
         if (withSMC) {
             factory = [io = iokit] {
-                return std::make_shared<SMCKernelBridge>(std::make_unique<IOKitSMCTransport>(*io));
+                return std::make_shared<SMCKernelBridge>(std::make_unique<OwningTransport>(io));
             };
         }
         driver = std::make_shared<SMCDriverActor>(factory, driverEnvironment);
@@ -127,6 +150,10 @@ struct LoopMachine {
         engine.reset();
         test::pumpBriefly();
         driver.reset();
+        test::pumpBriefly();
+        helper = {};
+        xpc::installServices(nullptr);
+        servicemanagement::installBackend(nullptr);
         hid::installEventSystem(nullptr);
         power::installPowerServices(nullptr);
         coreaudio::installAudioObjects(nullptr);
@@ -156,6 +183,7 @@ struct LoopMachine {
     std::shared_ptr<CountingPower> power;
     std::shared_ptr<CountingAudio> audio;
     std::shared_ptr<CountingProcesses> processes = std::make_shared<CountingProcesses>();
+    sim::SimulatedHelper helper;
     test::TempDir folder;
     std::shared_ptr<SMCDriverActor> driver;
     std::unique_ptr<BrevantoEngine> engine;
@@ -368,6 +396,48 @@ TEST(EngineLoopAlmanac, LoadedOnceAndALateLoadIsDropped) {
     pool->setMaxThreadCount(threads);
     test::pumpBriefly(50);
     EXPECT_EQ(other.weatherAlmanac(), recorded);
+}
+
+// ---- no reading ---------------------------------------------------------------------------
+
+TEST(EngineLoopNoReading, ACurveWithNothingToReadHandsTheFansBackUntilReadingsReturn) {
+    LoopMachine machine(true, true);
+    BrevantoEngine& engine = *machine.engine;
+    machine.startAndSettle();
+    engine.selectPreset(FanPreset::auto_);
+    const auto managedFans = [&] {
+        int managed = 0;
+        for (const auto& [id, fan] : engine.fans()) managed += fan.isManaged ? 1 : 0;
+        return managed;
+    };
+    const auto runFor = [&](int passes) {
+        for (int i = 0; i < passes; ++i) machine.advance(100ms);
+    };
+    runFor(30);
+    ASSERT_TRUE(engine.helperState().isConnected());
+    ASSERT_EQ(managedFans(), 2);
+    ASSERT_TRUE(engine.isControlling());
+
+    // Every temperature key stops answering: 5 s later the sensors have no value.
+    std::vector<std::string> temperatureKeys;
+    for (const auto& key : machine.mac->profile().keys) {
+        if (key.name.size() == 4 && key.name[0] == 'T') temperatureKeys.push_back(key.name);
+    }
+    for (const auto& key : temperatureKeys) machine.mac->failKey(key);
+    runFor(70);
+    EXPECT_FALSE(engine.hasControlReading());
+    EXPECT_EQ(engine.controlTemperature(), 0);
+    EXPECT_EQ(managedFans(), 0);
+    EXPECT_FALSE(engine.isControlling());
+    EXPECT_EQ(engine.activePreset(), FanPreset(FanPreset::auto_));  // the choice stays
+    EXPECT_EQ(engine.menuBarLabelModel().state().temperatureText, "--");
+    EXPECT_EQ(engine.menuBarLabelModel().state().hottestSensorText, "--");
+
+    for (const auto& key : temperatureKeys) machine.mac->restoreKey(key);
+    runFor(30);
+    EXPECT_TRUE(engine.hasControlReading());
+    EXPECT_EQ(managedFans(), 2);
+    EXPECT_NE(engine.menuBarLabelModel().state().temperatureText, "--");
 }
 
 }  // namespace
