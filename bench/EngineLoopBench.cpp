@@ -19,7 +19,7 @@
 #include "AllocationCount.h"
 #include "BenchSupport.h"
 #include "BrevantoApp/Engine/BrevantoEngine.h"
-#include "BrevantoSMC/IOKitSMCTransport.h"
+#include "Support/OwningSimulatedTransport.h"
 #include "BrevantoSMC/SMCKernelBridge.h"
 #include "Platform/CoreAudio.h"
 #include "Platform/HIDEventSystem.h"
@@ -40,16 +40,6 @@ namespace {
 
 using namespace brevanto;
 using namespace std::chrono_literals;
-
-class OwningTransport final : public SMCTransport {
-public:
-    explicit OwningTransport(std::shared_ptr<sim::SimulatedIOKit> io) : io_(std::move(io)), transport_(*io_) {}
-    SMCParamStruct call(const SMCParamStruct& request) override { return transport_.call(request); }
-
-private:
-    std::shared_ptr<sim::SimulatedIOKit> io_;
-    IOKitSMCTransport transport_;
-};
 
 // The shipped two-fan laptop at a steady 30 % load, its helper enabled, and
 // an engine whose loop is the only sleeper on the manual continuous clock.
@@ -73,7 +63,9 @@ struct Machine {
         driverEnvironment.continuousClock = std::make_shared<ManualClock>();
         driverEnvironment.registerExitHook = [](void (*)()) {};
         driver = std::make_shared<SMCDriverActor>(
-            [io = iokit] { return std::make_shared<SMCKernelBridge>(std::make_unique<OwningTransport>(io)); },
+            [io = iokit] {
+                return std::make_shared<SMCKernelBridge>(std::make_unique<test::OwningSimulatedTransport>(io));
+            },
             driverEnvironment);
         BrevantoEngine::Environment environment;
         environment.clocks = clocks.clocks();

@@ -3,7 +3,7 @@
 // load at start.
 #include "EngineTestSupport.h"
 
-#include "BrevantoSMC/IOKitSMCTransport.h"
+#include "Support/OwningSimulatedTransport.h"
 #include "BrevantoSMC/SMCKernelBridge.h"
 #include "Platform/CoreAudio.h"
 #include "Platform/HIDEventSystem.h"
@@ -88,18 +88,6 @@ public:
     std::atomic<int> samples{0};
 };
 
-// A transport that keeps its simulated machine alive for as long as a bridge
-// holds it: a task still waiting when a test ends may hold the bridge longer
-// than the test's own references.
-class OwningTransport final : public SMCTransport {
-public:
-    explicit OwningTransport(std::shared_ptr<sim::SimulatedIOKit> io) : io_(std::move(io)), transport_(*io_) {}
-    SMCParamStruct call(const SMCParamStruct& request) override { return transport_.call(request); }
-
-private:
-    std::shared_ptr<sim::SimulatedIOKit> io_;
-    IOKitSMCTransport transport_;
-};
 
 // The engine over a simulated Mac whose continuous clock is the engine's. The
 // driver has a clock of its own that never moves, so the only sleeper on the
@@ -133,7 +121,7 @@ struct LoopMachine {
         SMCDriverActor::BridgeFactory factory = [] { return std::shared_ptr<SMCKernelBridge>(); };
         if (withSMC) {
             factory = [io = iokit] {
-                return std::make_shared<SMCKernelBridge>(std::make_unique<OwningTransport>(io));
+                return std::make_shared<SMCKernelBridge>(std::make_unique<test::OwningSimulatedTransport>(io));
             };
         }
         driver = std::make_shared<SMCDriverActor>(factory, driverEnvironment);
@@ -314,7 +302,11 @@ TEST(EngineLoopSMC, WithoutTheSMCReadingsShowDashesAndAReopenIsAskedEveryFiveSec
     BrevantoEngine& engine = *machine.engine;
     test::NotificationLog log(engine);
     machine.startAndSettle();
-    for (int second = 1; second <= 12; ++second) machine.advance(1s);
+    for (int second = 1; second <= 12; ++second) {
+        // Each attempt ends before the next is due (it runs beside the loop).
+        ASSERT_TRUE(test::pumpUntil([&] { return !engine.isSMCReopenInFlight(); }));
+        machine.advance(1s);
+    }
     EXPECT_FALSE(engine.smcAvailable());
     EXPECT_EQ(log.count("lastSMCReopenAttempt"), 3);  // at 0, 5 and 10 s
     EXPECT_EQ(engine.lastSMCReopenAttempt(), std::optional<Instant>(10s));
@@ -413,8 +405,8 @@ TEST(EngineLoopNoReading, ACurveWithNothingToReadHandsTheFansBackUntilReadingsRe
     const auto runFor = [&](int passes) {
         for (int i = 0; i < passes; ++i) machine.advance(100ms);
     };
+    ASSERT_TRUE(test::pumpUntil([&] { return engine.helperState().isConnected(); }));
     runFor(30);
-    ASSERT_TRUE(engine.helperState().isConnected());
     ASSERT_EQ(managedFans(), 2);
     ASSERT_TRUE(engine.isControlling());
 
