@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -117,8 +118,10 @@ public:
         driverEnvironment.xpc = xpc;
         driverEnvironment.serviceManagement = serviceManagement;
         driverEnvironment.registerExitHook = [](void (*)()) {};
-        SMCDriverActor::BridgeFactory factory = [] { return std::shared_ptr<SMCKernelBridge>(); };
-        if (options.withSMC) factory = [this] { return bridgeOver(smc); };
+        smcOpens->store(options.withSMC);
+        SMCDriverActor::BridgeFactory factory = [this, opens = smcOpens] {
+            return opens->load() ? bridgeOver(smc) : std::shared_ptr<SMCKernelBridge>();
+        };
         driver = std::make_shared<SMCDriverActor>(factory, driverEnvironment);
         BrevantoEngine::Environment environment;
         environment.clocks = clocks.clocks();
@@ -211,6 +214,8 @@ public:
     FakeSMC smc;
     std::shared_ptr<RecordingDefaults> defaults = std::make_shared<RecordingDefaults>();
     std::shared_ptr<DaemonScript> script = std::make_shared<DaemonScript>();
+    // Whether the SMC can be opened (at launch and by a reopen).
+    std::shared_ptr<std::atomic<bool>> smcOpens = std::make_shared<std::atomic<bool>>(true);
     std::shared_ptr<FakeXPC> xpc = std::make_shared<FakeXPC>();
     std::shared_ptr<sim::SimulatedServiceManagement> serviceManagement =
         std::make_shared<sim::SimulatedServiceManagement>();
