@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <exception>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -36,12 +37,25 @@ std::atomic<bool> stopRequested{false};
 
 void onSignal(int) { stopRequested = true; }
 
-const char* kUsage =
-    "usage: brevanto [--once] [--profile NAME]\n"
-    "  Runs the simulated Mac and shows its sensors and fans, refreshed every second.\n"
-    "  --once          print one frame and exit\n"
-    "  --profile NAME  machine profile to run (laptop-two-fans, laptop-fanless, intel-desktop)\n"
-    "  BREVANTO_SIM_SCENARIO=FILE|NAME picks a scenario (profile, load script, faults).\n";
+std::string list(const std::vector<std::string>& names) {
+    std::string text;
+    for (const auto& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+// The profiles and scenarios named are those built in, with any of the user's own.
+std::string usage() {
+    return "usage: brevanto [--once] [--profile NAME]\n"
+           "  Runs the simulated Mac and shows its sensors and fans, refreshed every second.\n"
+           "  --once          print one frame and exit\n"
+           "  --profile NAME  machine profile to run (" +
+           list(sim::profileNames()) +
+           ")\n"
+           "  BREVANTO_SIM_SCENARIO=FILE|NAME picks a scenario (profile, load script, faults): a file, or one of " +
+           list(sim::scenarioNames()) +
+           "\n"
+           "  BREVANTO_RESOURCES=FOLDER adds profiles and scenarios of your own (FOLDER/machines, FOLDER/scenarios).\n";
+}
 
 // Width of a text on a terminal: one column per UTF-8 code point.
 std::size_t columns(std::string_view s) {
@@ -148,10 +162,10 @@ int main(int argc, char** argv) {
         } else if (arg == "--profile" && i + 1 < argc) {
             profile = argv[++i];
         } else if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage;
+            std::cout << usage();
             return 0;
         } else {
-            std::cerr << "brevanto: unknown argument \"" << arg << "\"\n" << kUsage;
+            std::cerr << "brevanto: unknown argument \"" << arg << "\"\n" << usage();
             return 2;
         }
     }
@@ -161,6 +175,11 @@ int main(int argc, char** argv) {
         view.mac = sim::startSimulatedMac(std::make_shared<SystemContinuousClock>(), profile).mac;
     } catch (const sim::SimulationError& e) {
         std::cerr << "brevanto: " << e.what() << "\n";
+        return 1;
+    } catch (const std::exception& e) {
+        // Every reader reports its own errors; this is the last guard, so the
+        // program still ends with a message and an error status, not an abort.
+        std::cerr << "brevanto: the simulated Mac could not start: " << e.what() << "\n";
         return 1;
     }
 
