@@ -48,10 +48,9 @@ int daysInMonth(int year, int month) {
     return month == 2 && leap ? 29 : days[static_cast<std::size_t>(month - 1)];
 }
 
-// The totals of a day file's text; none when it is not {"totals": {name: seconds, ...}}
-// with seconds a number of 0 or more (a number beyond a double or nesting
-// deeper than any day file makes the text unreadable too).
-std::optional<std::map<std::string, double>> decodeDayFile(const std::string& text) {
+}  // namespace
+
+std::optional<std::map<std::string, double>> HeatAttributionLedger::decodeDayFile(std::string_view text) {
     const auto parsed = JsonText::parse(text);
     if (!parsed || !parsed.value->is_object()) return std::nullopt;
     const auto& json = *parsed.value;
@@ -64,8 +63,6 @@ std::optional<std::map<std::string, double>> decodeDayFile(const std::string& te
     }
     return result;
 }
-
-}  // namespace
 
 HeatAttributionLedger::HeatAttributionLedger(std::optional<fs::path> directory, WallTime now,
                                              std::shared_ptr<const WallClock> calendar,

@@ -408,26 +408,28 @@ TEST_F(HeatAttributionTest, PlainFileInPlaceOfTheFolderStopsWriting) {
 }
 
 TEST_F(HeatAttributionTest, UnreadableDayFileIsMovedAsideNotOverwritten) {
-    for (const std::string& bad : {std::string("{\"totals\":"), std::string(R"({"days":{}})"),
-                                  std::string(R"({"totals":{"a":"1"}})"), std::string("[1,2]")}) {
+    for (const std::string& bad :
+         {std::string("{\"totals\":"), std::string(R"({"days":{}})"), std::string(R"({"totals":{"a":"1"}})"),
+          std::string("[1,2]"), std::string(R"({"totals":{"a":1e400}})"), std::string(R"({"totals":{"a":-5}})"),
+          "{\"totals\":{}, \"x\":" + std::string(100'000, '[') + std::string(100'000, ']') + "}"}) {
         fs::remove_all(folder_);
         writeDayFile(2024, 5, 1, bad);
         auto ledger = makeLedger(time(2024, 5, 1, 12));
-        EXPECT_TRUE(ledger.dailyTotals().empty()) << bad;
+        EXPECT_TRUE(ledger.dailyTotals().empty()) << bad.substr(0, 40);
         std::vector<fs::path> aside;
         for (const auto& entry : fs::directory_iterator(folder_)) {
             if (entry.path().filename().string().starts_with("heat-2024-05-01.json.corrupt-")) {
                 aside.push_back(entry.path());
             }
         }
-        ASSERT_EQ(aside.size(), 1u) << bad;
+        ASSERT_EQ(aside.size(), 1u) << bad.substr(0, 40);
         EXPECT_EQ(test::readText(aside[0]), bad);
 
         processes_->launch(1, "/bin/work");
         ledger.sample(time(2024, 5, 1, 12, 0, 1));
         burn(1, 1);
         ledger.sample(time(2024, 5, 1, 12, 0, 2));
-        EXPECT_EQ(storedTotals(2024, 5, 1), (nlohmann::json{{"work", 1.0}})) << bad;
+        EXPECT_EQ(storedTotals(2024, 5, 1), (nlohmann::json{{"work", 1.0}})) << bad.substr(0, 40);
         processes_->removeAll();
     }
 }
