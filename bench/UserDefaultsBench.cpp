@@ -42,21 +42,8 @@ void fillTypicalSettings(JsonFileUserDefaults& defaults) {
     defaults.flush();
 }
 
-void BM_SettingsSliderDragCoalesced(benchmark::State& state) {
-    ScratchFolder folder;
-    JsonFileUserDefaults defaults(folder.file());
-    fillTypicalSettings(defaults);
-    const auto before = defaults.writeCount();
-    for (auto _ : state) {
-        for (int i = 0; i < 1000; ++i) defaults.setNumber("com.brevanto.spoolRate", 120.0 + i);
-        defaults.flush();  // the drag ends; what is pending is written
-    }
-    state.counters["fileWrites"] = benchmark::Counter(static_cast<double>(defaults.writeCount() - before),
-                                                      benchmark::Counter::kAvgIterations);
-}
-BENCHMARK(BM_SettingsSliderDragCoalesced)->Unit(benchmark::kMillisecond);
-
-void BM_SettingsSliderDragWritingEveryChange(benchmark::State& state) {
+// 1,000 assignments per iteration; `flushEach` writes after every one.
+void dragSlider(benchmark::State& state, bool flushEach) {
     ScratchFolder folder;
     JsonFileUserDefaults defaults(folder.file());
     fillTypicalSettings(defaults);
@@ -64,12 +51,18 @@ void BM_SettingsSliderDragWritingEveryChange(benchmark::State& state) {
     for (auto _ : state) {
         for (int i = 0; i < 1000; ++i) {
             defaults.setNumber("com.brevanto.spoolRate", 120.0 + i);
-            defaults.flush();
+            if (flushEach) defaults.flush();
         }
+        defaults.flush();  // the drag ends; what is pending is written
     }
     state.counters["fileWrites"] = benchmark::Counter(static_cast<double>(defaults.writeCount() - before),
                                                       benchmark::Counter::kAvgIterations);
 }
+
+void BM_SettingsSliderDragCoalesced(benchmark::State& state) { dragSlider(state, false); }
+BENCHMARK(BM_SettingsSliderDragCoalesced)->Unit(benchmark::kMillisecond);
+
+void BM_SettingsSliderDragWritingEveryChange(benchmark::State& state) { dragSlider(state, true); }
 BENCHMARK(BM_SettingsSliderDragWritingEveryChange)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
