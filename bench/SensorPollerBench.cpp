@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchSupport.h"
 #include "BrevantoApp/Engine/SensorPoller.h"
 #include "BrevantoSMC/IOKitSMCTransport.h"
 #include "BrevantoSMC/SMCKernelBridge.h"
@@ -24,14 +25,6 @@
 namespace {
 
 using namespace brevanto;
-
-// Waiting for the poller needs an application object on this thread.
-void ensureApplication() {
-    static int argc = 1;
-    static char name[] = "brevanto_bench";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) static QCoreApplication app(argc, argv);
-}
 
 struct PollerRig {
     explicit PollerRig(const std::string& profile)
@@ -53,7 +46,8 @@ struct PollerRig {
 };
 
 void BM_PollerSnapshot(benchmark::State& state, const char* profile, bool refresh) {
-    ensureApplication();
+    // Waiting for the poller needs an application object on this thread.
+    bench::ensureApplication();
     PollerRig rig(profile);
     std::size_t sensors = 0;
     for (auto _ : state) {

@@ -58,7 +58,8 @@ run_one() {
   local target="$1"
   local corpus="build/fuzz/corpus/$target" findings="build/fuzz/findings/$target" log="build/fuzz/logs/$target.log"
   mkdir -p "$corpus" "$findings" "$(dirname "$log")"
-  local seeds=("fuzz/seeds/$target")
+  local seeds=()
+  [ -d "fuzz/seeds/$target" ] && seeds+=("fuzz/seeds/$target")
   case "$target" in
     machine_profile) seeds+=(Resources/machines) ;;
     scenario) seeds+=(Resources/scenarios) ;;
@@ -74,7 +75,7 @@ run_one() {
   "build/fuzz/fuzz/fuzz_$target" "${options[@]}" "$corpus" "${seeds[@]}" >"$log" 2>&1 || status=$?
   end=$(date +%s)
   local inputs
-  inputs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | awk '{print $2}' | tail -1)
+  inputs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | awk '{print $2}' | tail -1 || true)
   if [ "$status" -eq 0 ]; then
     printf '%-16s %12s inputs %6s s  no finding\n' "$target" "${inputs:-?}" "$((end - start))"
   else

@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qcoro-qt6-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   locales dbus dbus-daemon
+  fonts-dejavu-core fonts-material-design-icons-iconfont
 )
 
 missing=()

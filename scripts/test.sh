@@ -16,6 +16,10 @@ cmake --preset asan -B "$BREVANTO_TEST_BUILD_DIR"
 cmake --build "$BREVANTO_TEST_BUILD_DIR" -j "$(nproc)"
 # The desktop-notification tests talk to a private session bus of their own.
 if command -v dbus-run-session >/dev/null; then
-  exec dbus-run-session -- ctest --preset asan --test-dir "$BREVANTO_TEST_BUILD_DIR" -j "$(nproc)"
+  dbus-run-session -- ctest --preset asan --test-dir "$BREVANTO_TEST_BUILD_DIR" -j "$(nproc)"
+else
+  ctest --preset asan --test-dir "$BREVANTO_TEST_BUILD_DIR" -j "$(nproc)"
 fi
-ctest --preset asan --test-dir "$BREVANTO_TEST_BUILD_DIR" -j "$(nproc)"
+# Every backdrop scene renders, light and dark, into the build folder.
+echo "Rendering the backdrop scenes into $BREVANTO_TEST_BUILD_DIR/backdrop-renders"
+"$BREVANTO_TEST_BUILD_DIR/Tools/brevanto-backdrops" --size 240x160 --scale 1 "$BREVANTO_TEST_BUILD_DIR/backdrop-renders" >/dev/null

@@ -2,7 +2,7 @@
 
 #include "Platform/BackendSlot.h"
 
-#include "Platform/ThreadContext.h"
+#include "Platform/Concurrency/ThreadContext.h"
 
 #include <utility>
 

@@ -2,7 +2,7 @@
 // check and the serial queue replies run on.
 #include "Platform/XPC.h"
 #include "Platform/XPCDispatchQueue.h"
-#include "RuntimeTestSupport.h"
+#include "Support/RuntimeTestSupport.h"
 
 #include <gtest/gtest.h>
 

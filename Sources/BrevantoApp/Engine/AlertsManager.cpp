@@ -4,8 +4,8 @@
 
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/Uuid.h"
-#include "Platform/Tasks.h"
-#include "Platform/ThreadContext.h"
+#include "Platform/Concurrency/Tasks.h"
+#include "Platform/Concurrency/ThreadContext.h"
 
 #include <QPointer>
 

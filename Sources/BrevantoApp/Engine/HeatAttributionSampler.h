@@ -11,7 +11,7 @@
 //
 // Nothing here throws or logs: unreadable processes are skipped, unreadable
 // day files count as an empty day, failed writes are retried on a later pass.
-#include "Platform/Actor.h"
+#include "Platform/Concurrency/Actor.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/ProcessInfoSource.h"
 

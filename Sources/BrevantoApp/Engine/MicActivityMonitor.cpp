@@ -1,6 +1,6 @@
 #include "BrevantoApp/Engine/MicActivityMonitor.h"
 
-#include "Platform/Background.h"
+#include "Platform/Concurrency/Background.h"
 
 #include <cstdint>
 #include <optional>

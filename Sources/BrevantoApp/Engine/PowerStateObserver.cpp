@@ -1,6 +1,6 @@
 #include "BrevantoApp/Engine/PowerStateObserver.h"
 
-#include "Platform/Background.h"
+#include "Platform/Concurrency/Background.h"
 
 #include <cmath>
 #include <initializer_list>

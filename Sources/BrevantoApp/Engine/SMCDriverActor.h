@@ -20,11 +20,11 @@
 #include "BrevantoSMC/SMCFanReader.h"
 #include "BrevantoSMC/SMCKernelBridge.h"
 #include "BrevantoShared/BrevantoXPCProtocol.h"
-#include "Platform/Actor.h"
-#include "Platform/FirstWinsGuard.h"
+#include "Platform/Concurrency/Actor.h"
+#include "Platform/Concurrency/FirstWinsGuard.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/ServiceManagement.h"
-#include "Platform/Tasks.h"
+#include "Platform/Concurrency/Tasks.h"
 #include "Platform/XPC.h"
 
 #include <qcoro/qcorotask.h>

@@ -6,9 +6,9 @@
 #include "BrevantoApp/Engine/SMCDriverActor.h"
 #include "BrevantoSMC/SMCError.h"
 #include "BrevantoShared/HelperConstants.h"
-#include "Platform/Cancellation.h"
+#include "Platform/Concurrency/Cancellation.h"
 #include "Platform/PlatformError.h"
-#include "Platform/ThreadContext.h"
+#include "Platform/Concurrency/ThreadContext.h"
 
 #include <chrono>
 #include <condition_variable>

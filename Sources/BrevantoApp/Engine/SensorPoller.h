@@ -15,7 +15,7 @@
 #include "BrevantoSMC/SMCFanReader.h"
 #include "BrevantoSMC/SensorDiscovery.h"
 #include "BrevantoShared/SensorModels.h"
-#include "Platform/Actor.h"
+#include "Platform/Concurrency/Actor.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/HIDEventSystem.h"
 

@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "Platform/Foundation/Format.h"
-#include "Platform/ThreadContext.h"
+#include "Platform/Concurrency/ThreadContext.h"
 
 namespace brevanto {
 

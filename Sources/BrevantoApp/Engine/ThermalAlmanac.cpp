@@ -5,7 +5,7 @@
 #include <cmath>
 #include <sys/stat.h>
 
-#include "Platform/Background.h"
+#include "Platform/Concurrency/Background.h"
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/SupportFolder.h"

@@ -1,6 +1,6 @@
 #include "BrevantoApp/Engine/WorkloadObserver.h"
 
-#include "Platform/ThreadContext.h"
+#include "Platform/Concurrency/ThreadContext.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #include "Platform/Linux/DBusNotificationCenter.h"
 
-#include "Platform/FirstWinsGuard.h"
+#include "Platform/Concurrency/FirstWinsGuard.h"
 
 #include <QDBusError>
 #include <QDBusPendingCall>

@@ -10,7 +10,7 @@
 #include "Platform/Simulated/SimulatedMac.h"
 #include "Platform/Simulated/SimulatedStartup.h"
 #include "Platform/Simulated/SimulationError.h"
-#include "Platform/Tasks.h"
+#include "Platform/Concurrency/Tasks.h"
 #include "Platform/XPC.h"
 
 #include <nlohmann/json.hpp>

@@ -16,8 +16,8 @@
 // Log.h comes first: it has a member named like Qt's `emit` keyword macro.
 #include "Platform/Foundation/Log.h"
 
-#include "Platform/Actor.h"
-#include "Platform/Cancellation.h"
+#include "Platform/Concurrency/Actor.h"
+#include "Platform/Concurrency/Cancellation.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Simulated/SimulatedServiceManagement.h"
 #include "Platform/Simulated/SimulatedXPC.h"

@@ -4,7 +4,7 @@
 // permission and every post is delivered. Answers to permission requests can
 // be held back and released later, to show what happens while the question is
 // still open. Used on the main thread.
-#include "Platform/FirstWinsGuard.h"
+#include "Platform/Concurrency/FirstWinsGuard.h"
 #include "Platform/UserNotificationCenter.h"
 
 #include <memory>

@@ -8,7 +8,7 @@
 
 #include "Platform/Simulated/SimJson.h"
 #include "Platform/Simulated/SimulatedMac.h"
-#include "Platform/ThreadContext.h"
+#include "Platform/Concurrency/ThreadContext.h"
 
 namespace brevanto::sim {
 

@@ -2,7 +2,7 @@
 
 #include "BrevantoApp/Engine/AlertsManager.h"
 #include "Platform/Foundation/Uuid.h"
-#include "Platform/RuntimeTestSupport.h"
+#include "Support/RuntimeTestSupport.h"
 #include "Platform/Simulated/SimulatedNotificationCenter.h"
 
 #include <gtest/gtest.h>

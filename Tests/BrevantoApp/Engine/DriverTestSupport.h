@@ -6,7 +6,7 @@
 //
 #include "Platform/Foundation/Log.h"
 
-#include "Platform/RuntimeTestSupport.h"
+#include "Support/RuntimeTestSupport.h"
 
 #include "BrevantoApp/Engine/SMCDriverActor.h"
 #include "BrevantoSMC/IOKitSMCTransport.h"

@@ -3,7 +3,7 @@
 #include "BrevantoApp/Engine/HeatAttributionSampler.h"
 #include "Platform/Foundation/SupportFolder.h"
 #include "Platform/Simulated/SimulatedProcessTable.h"
-#include "Platform/ThreadContext.h"
+#include "Platform/Concurrency/ThreadContext.h"
 #include "Support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "Platform/Foundation/Log.h"
 
 #include "BrevantoApp/Engine/MicActivityMonitor.h"
-#include "Platform/ThreadContext.h"
+#include "Platform/Concurrency/ThreadContext.h"
 
 #include <gtest/gtest.h>
 

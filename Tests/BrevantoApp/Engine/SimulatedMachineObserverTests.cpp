@@ -9,7 +9,7 @@
 #include "BrevantoApp/Engine/WorkloadObserver.h"
 #include "BrevantoSMC/IOKitSMCTransport.h"
 #include "BrevantoSMC/SMCKernelBridge.h"
-#include "Platform/RuntimeTestSupport.h"
+#include "Support/RuntimeTestSupport.h"
 #include "Platform/Simulated/SimTestSupport.h"
 #include "Platform/Simulated/SimulatedObservers.h"
 

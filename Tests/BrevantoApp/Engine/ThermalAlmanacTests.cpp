@@ -13,8 +13,8 @@
 
 #include "BrevantoApp/Engine/ThermalAlmanac.h"
 #include "Platform/Foundation/Log.h"
-#include "Platform/RuntimeTestSupport.h"
-#include "Platform/Tasks.h"
+#include "Support/RuntimeTestSupport.h"
+#include "Platform/Concurrency/Tasks.h"
 #include "Support/TestSupport.h"
 
 namespace brevanto {

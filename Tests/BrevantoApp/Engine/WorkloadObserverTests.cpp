@@ -3,8 +3,8 @@
 #include "Platform/Foundation/Log.h"
 
 #include "BrevantoApp/Engine/WorkloadObserver.h"
-#include "Platform/RuntimeTestSupport.h"
-#include "Platform/ThreadContext.h"
+#include "Support/RuntimeTestSupport.h"
+#include "Platform/Concurrency/ThreadContext.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 //
 #include "Platform/Foundation/Log.h"
 
-#include "Platform/RuntimeTestSupport.h"
+#include "Support/RuntimeTestSupport.h"
 
 #include "BrevantoShared/BrevantoXPCProtocol.h"
 #include "BrevantoShared/HelperConstants.h"

@@ -4,7 +4,7 @@
 #include "Platform/Foundation/Log.h"
 
 #include "BrevantoSMC/HIDSensorSource.h"
-#include "Platform/RuntimeTestSupport.h"
+#include "Support/RuntimeTestSupport.h"
 #include "Platform/Simulated/SimTestSupport.h"
 #include "Platform/Simulated/SimulatedObservers.h"
 

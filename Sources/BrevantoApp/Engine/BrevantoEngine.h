@@ -1,0 +1,511 @@
+#pragma once
+// The engine: the one observable object of the application. It holds every
+// piece of control state, every reading the views show, the user's settings and
+// the long-lived services, lives on the main thread for the whole process, and
+// is what every view reads and acts through.
+//
+// Every variable field is a tracked field (Tracked.h): read it as `engine.fans()`,
+// connect to its change signal with `engine.fans.onChange(receiver, slot)`. The
+// engine writes its own fields; the settings and the few values the views own
+// (`activePreset`, `mainWindowVisible`, `powerPanelVisible`) may also be
+// assigned from outside, `engine.spoolRate.assign(1200)`. Control state otherwise
+// changes only through the engine's actions.
+//
+// The class is declared whole here; its members are defined in files named
+// after the concern they serve (BrevantoEngine+Settings.cpp, ...), one owning
+// file per member.
+#include <QObject>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "BrevantoApp/Engine/AlertsManager.h"
+#include "BrevantoApp/Engine/DustCycle.h"
+#include "BrevantoApp/Engine/EngineReadouts.h"
+#include "BrevantoApp/Engine/FanHealthMonitor.h"
+#include "BrevantoApp/Engine/HeatAttributionSampler.h"
+#include "BrevantoApp/Engine/MicActivityMonitor.h"
+#include "BrevantoApp/Engine/PinnedSensorStore.h"
+#include "BrevantoApp/Engine/PowerStateObserver.h"
+#include "BrevantoApp/Engine/SMCDriverActor.h"
+#include "BrevantoApp/Engine/SensorPoller.h"
+#include "BrevantoApp/Engine/TelemetryStore.h"
+#include "BrevantoApp/Engine/ThermalAlmanac.h"
+#include "BrevantoApp/Engine/Tracked.h"
+#include "BrevantoApp/Engine/WorkloadObserver.h"
+#include "BrevantoApp/Theme/AccentChoice.h"
+#include "BrevantoApp/Theme/BackdropScene.h"
+#include "BrevantoShared/ControlSource.h"
+#include "BrevantoShared/CustomMode.h"
+#include "BrevantoShared/DeviceSensorMap.h"
+#include "BrevantoShared/FanControlMath.h"
+#include "BrevantoShared/FanProfile.h"
+#include "BrevantoShared/PowerModel.h"
+#include "BrevantoShared/SensorModels.h"
+#include "BrevantoShared/ThermalTrend.h"
+#include "BrevantoShared/Weather.h"
+#include "BrevantoShared/WorkloadPolicy.h"
+#include "Platform/Concurrency/Tasks.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Foundation/Uuid.h"
+#include "Platform/UserNotificationCenter.h"
+
+namespace brevanto {
+
+class BrevantoEngine final : public QObject {
+    Q_OBJECT
+
+public:
+    // A field only the engine writes; a setting, and a value the views own, that anyone may assign.
+    template <class T, Comparison C = Comparison::byValue>
+    using Field = Tracked<T, BrevantoEngine, C>;
+    template <class T>
+    using Setting = Assignable<T, BrevantoEngine>;
+    template <class T>
+    using ViewField = Assignable<T, BrevantoEngine>;
+
+    using HelperState = SMCDriverActor::HelperState;
+    using MenuBarLabelState = brevanto::MenuBarLabelState;
+    using MenuBarLabelModel = brevanto::MenuBarLabelModel;
+    using ForecastChipState = brevanto::ForecastChipState;
+
+    // The highest fan fraction a preset's curve may ask for, on mains power
+    // (and whenever the source is not the battery) and on battery.
+    struct PresetPowerCaps {
+        double ac = 1.0;
+        double battery = 1.0;
+
+        bool operator==(const PresetPowerCaps&) const = default;
+
+        // An object with the numbers "ac" and "battery", both required; other
+        // keys are ignored. Throws DecodingError.
+        static PresetPowerCaps fromJson(const Json& value);
+    };
+    using PresetPowerCapsMap = std::map<FanPreset, PresetPowerCaps>;
+    using AlertRuleMap = std::map<SensorCategory, AlertRule>;
+
+    template <class T>
+    struct ClosedRange {
+        T lowerBound;
+        T upperBound;
+        // At or below the lower bound gives the lower bound, above the upper the upper.
+        constexpr T clamp(T value) const { return clamped(value, lowerBound, upperBound); }
+    };
+
+    // ---- named constants of the settings ------------------------------------------
+
+    static constexpr std::string_view settingsKeyPrefix = "com.brevanto.";
+    static constexpr double defaultSpoolRate = 900;
+    static constexpr ClosedRange<double> spoolRateRange{120, 9000};
+    // A spool rate at or above this applies targets without a ramp.
+    static constexpr double spoolRateInstant = 9000;
+    static constexpr double defaultGlassFrost = 0;
+    static constexpr ClosedRange<double> glassFrostRange{0, 1};
+    static constexpr BackdropScene defaultBackdropScene = BackdropScene::aurora;
+    static constexpr ControlSource defaultControlSource = ControlSource::hottest;
+    static constexpr bool defaultUseFahrenheit = false;
+    static constexpr bool defaultPreciseTemperatures = true;
+    static constexpr Theme::AccentChoice defaultAccentChoice = Theme::AccentChoice::system;
+    static constexpr MenuBarReadout defaultMenuBarReadout = MenuBarReadout::controlTemperature;
+    static constexpr bool defaultShowDockIcon = true;
+    static constexpr MenuBarTempSource defaultMenuBarTempSource = MenuBarTempSource::control;
+    static constexpr bool defaultMenuBarIconAnimated = true;
+    static constexpr double defaultOverheatThreshold = 90;
+    static constexpr bool defaultFanHealthWarningsEnabled = true;
+    static constexpr bool defaultPreSpoolEnabled = false;
+    static constexpr bool defaultQuietHoursEnabled = false;
+    static constexpr int defaultQuietHoursStart = 1320;  // 22:00
+    static constexpr int defaultQuietHoursEnd = 480;     // 08:00
+    static constexpr ClosedRange<int> quietHoursMinuteRange{0, 1439};
+    static constexpr bool defaultMeetingQuietEnabled = false;
+    static constexpr double defaultCooldownDuration = 300;
+    static constexpr ClosedRange<double> cooldownDurationRange{60, 1800};
+    static constexpr double defaultAcousticAlpha = 0.35;
+    static constexpr bool defaultAutoSwitchOnBattery = true;
+    // Every rule off, without auto-boost; cpu, gpu and neural engine at 95 °C,
+    // memory 85, battery 45, enclosure 50. Built once.
+    static const AlertRuleMap& defaultAlertRules();
+    // quiet ac 0.55 battery 0.35; auto ac 1.0 battery 0.70; max 1.0 and 1.0. Built once.
+    static const PresetPowerCapsMap& defaultPresetPowerCaps();
+
+    // The key a setting is stored under: "com.brevanto." + its property name.
+    static std::string settingsKey(std::string_view property);
+    // Where the stored custom modes are kept aside before an entry that could
+    // not be read whole is first overwritten (a number is added when taken).
+    static constexpr std::string_view customModesBackupKey = "com.brevanto.customModes.backup";
+
+    // The control tick's period, the time step of fan ramping, in seconds.
+    static constexpr double controlTickInterval = 0.1;
+
+    // What the engine runs against; every empty member takes the process's own.
+    struct Environment {
+        // Continuous, suspending and wall clocks; an empty one is the system's.
+        Clocks clocks;
+        // The settings store; none: the standard user defaults.
+        std::shared_ptr<UserDefaults> defaults;
+        // The heat sampler's folder; none: its default folder.
+        std::optional<std::filesystem::path> heatDirectory;
+        // The alerts' notification centre; none: the process's.
+        std::shared_ptr<UserNotificationCenter> notificationCenter;
+    };
+
+    // The designated initialiser, on the main thread, with the application's
+    // driver. Loads every setting, makes the services and publishes a first
+    // menu-bar label; writes no setting, notifies nobody and starts no control.
+    BrevantoEngine(std::optional<FanProfile> initialProfile, std::shared_ptr<SMCDriverActor> driver,
+                   Environment environment = {});
+    // Releases what the engine holds and nothing more: no fan is handed back,
+    // no setting written. Tasks still in flight find the engine gone.
+    ~BrevantoEngine() override;
+
+    BrevantoEngine(const BrevantoEngine&) = delete;
+    BrevantoEngine& operator=(const BrevantoEngine&) = delete;
+
+    // Tests see every notification through the registrar's hook.
+    ObservationRegistrar& observationRegistrar() { return registrar_; }
+
+private:
+    // Declared first: every field below is made with them.
+    Environment environment_;
+    std::shared_ptr<SMCDriverActor> driver_;
+    ObservationRegistrar registrar_;
+    // True while the stored custom modes held more than could be read and have
+    // not been kept aside yet. Set while the modes load, so declared before them.
+    bool customModesNeedKeepingAside_ = false;
+
+    FieldContext<BrevantoEngine> field(const char* name) { return {this, &registrar_, name}; }
+    const UserDefaults& storedSettings() const { return *environment_.defaults; }
+
+public:
+    // ---- sensors and derived readings ----------------------------------------------
+
+    Field<std::vector<SMCSensor>> availableSensors{field("availableSensors"), {}};
+    Field<std::vector<SMCSensor>> allSensors{field("allSensors"), {}};
+    Field<bool> hasDiscoveredSensors{field("hasDiscoveredSensors"), false};
+    Field<bool> controlSourceUnavailable{field("controlSourceUnavailable"), false};
+    Field<std::optional<SMCSensor>> cachedMenuBarHottestSensor{field("cachedMenuBarHottestSensor"), std::nullopt};
+    Field<double> controlTemperature{field("controlTemperature"), 0.0};
+    Field<std::vector<DeviceSensorReading>> deviceSensors{field("deviceSensors"), {}};
+    Field<std::vector<DeviceSensorReading>> deviceSensorsDisplay{field("deviceSensorsDisplay"), {}};
+    Field<std::map<std::string, std::vector<double>>> sensorHistory{field("sensorHistory"), {}};
+    Field<double> displayedTemperature{field("displayedTemperature"), 0.0};
+    Field<double> heroDisplayTemperature{field("heroDisplayTemperature"), 0.0};
+    Field<double> lastMaxTempSample{field("lastMaxTempSample"), 0.0};
+    Field<bool> isOverheating{field("isOverheating"), false};
+
+    // ---- fans and control ---------------------------------------------------------------
+
+    Field<std::map<int, FanStatus>> fans{field("fans"), {}};
+    Field<std::optional<FanProfile>> activeProfile{field("activeProfile"), std::nullopt};
+    Field<double> processWorkloadImpact{field("processWorkloadImpact"), 0.0};
+    ViewField<std::optional<FanPreset>> activePreset{field("activePreset"), std::nullopt};
+    Field<std::map<int, double>> rampedTargets{field("rampedTargets"), {}};
+    Field<std::map<int, double>> manualFanTargets{field("manualFanTargets"), {}};
+    Field<std::optional<ControlPipeline>, Comparison::always> pipeline{field("pipeline"), std::nullopt};
+    Field<std::map<int, TargetDeadband>> deadbands{field("deadbands"), {}};
+    Field<std::optional<TaskHandle>> controlTask{field("controlTask"), std::nullopt};
+    Field<bool> isControlling{field("isControlling"), false};
+    Field<std::optional<FanProfile>> profileBeforeBattery{field("profileBeforeBattery"), std::nullopt};
+    Field<std::optional<FanPreset>> presetBeforeTurbo{field("presetBeforeTurbo"), std::nullopt};
+    Field<WorkloadPolicy> workload{field("workload"), {}};
+    Field<double> clamshellBoost{field("clamshellBoost"), 0.0};
+    Field<std::shared_ptr<WorkloadObserver>, Comparison::always> workloadObserver{field("workloadObserver"),
+                                                                                  nullptr};
+
+    // ---- helper, SMC and errors ---------------------------------------------------------
+
+    Field<HelperState> helperState{field("helperState"), HelperState::notRegistered()};
+    Field<bool> smcAvailable{field("smcAvailable"), false};
+    Field<std::optional<std::string>> lastError{field("lastError"), std::nullopt};
+    // Compared by identity: a new poller is a change even over the same bridge.
+    Field<std::shared_ptr<SensorPoller>> poller{field("poller"), makePoller(driver_->sharedBridge())};
+    Field<bool> helperVersionChecked{field("helperVersionChecked"), false};
+    Field<bool> helperBounceAttempted{field("helperBounceAttempted"), false};
+    Field<std::optional<Instant>> lastHelperTickRefresh{field("lastHelperTickRefresh"), std::nullopt};
+    Field<bool> isTickRefreshInFlight{field("isTickRefreshInFlight"), false};
+    Field<std::int64_t> helperStateGeneration{field("helperStateGeneration"), 0};
+    Field<std::optional<Instant>> lastConnectionLossHandled{field("lastConnectionLossHandled"), std::nullopt};
+    Field<std::optional<Instant>> lastSMCReopenAttempt{field("lastSMCReopenAttempt"), std::nullopt};
+    Field<bool> isSMCReopenInFlight{field("isSMCReopenInFlight"), false};
+
+    // ---- power and window hooks ---------------------------------------------------------
+
+    Field<PowerTelemetry> powerTelemetry{field("powerTelemetry"), {}};
+    Field<double> displayPowerWatts{field("displayPowerWatts"), 0.0};
+    Field<bool> isClamshell{field("isClamshell"), false};
+    Field<std::optional<Instant>> lastFanPublish{field("lastFanPublish"), std::nullopt};
+    // Written by the Power page as it is shown and hidden.
+    ViewField<bool> powerPanelVisible{field("powerPanelVisible"), false};
+    // Written by the main window's visibility observer.
+    ViewField<bool> mainWindowVisible{field("mainWindowVisible"), true};
+
+    // ---- trend, forecast and weather ----------------------------------------------------
+
+    Field<std::vector<ThermalTrend::Sample>, Comparison::always> trendSamples{field("trendSamples"), {}};
+    Field<ThermalTrend> thermalTrend{field("thermalTrend"), ThermalTrend::steady()};
+    Field<ForecastChipState> forecastChip{field("forecastChip"), {}};
+    Field<HoltSmoother> weatherSmoother{field("weatherSmoother"), HoltSmoother(0.35, 0.1)};
+    Field<ThermalAlmanac> weatherAlmanac{field("weatherAlmanac"), {}};
+    Field<bool> weatherAlmanacLoaded{field("weatherAlmanacLoaded"), false};
+    Field<std::optional<Instant>> lastAlmanacSave{field("lastAlmanacSave"), std::nullopt};
+    Field<WeatherSnapshot> weatherSnapshot{field("weatherSnapshot"), WeatherSnapshot::placeholder()};
+
+    // ---- turbo, dust cycle, alerts, fan health and pins ---------------------------------
+
+    Field<bool> isTurboEngaged{field("isTurboEngaged"), false};
+    Field<std::optional<FanProfile>> profileBeforeTurbo{field("profileBeforeTurbo"), std::nullopt};
+    Field<DustCycleUIState> dustCycleState{field("dustCycleState"), DustCycleUIState::idle()};
+    Field<std::optional<Instant>> dustCycleStartedAt{field("dustCycleStartedAt"), std::nullopt};
+    Field<std::optional<FanProfile>> profileBeforeDustCycle{field("profileBeforeDustCycle"), std::nullopt};
+    Field<std::optional<FanPreset>> presetBeforeDustCycle{field("presetBeforeDustCycle"), std::nullopt};
+    Field<std::map<SensorCategory, bool>> ruleTriggerState{field("ruleTriggerState"), {}};
+    Field<std::set<SensorCategory>> autoBoostHolders{field("autoBoostHolders"), {}};
+    Field<bool> turboEngagedByAutoBoost{field("turboEngagedByAutoBoost"), false};
+    Field<std::map<int, FanHealthMonitor::Warning>> fanHealthWarnings{field("fanHealthWarnings"), {}};
+    Field<FanHealthMonitor, Comparison::always> fanHealth{field("fanHealth"), {}};
+    // Assigned once at construction from the pinned-sensor store; written back
+    // to the store only when a pin is toggled.
+    Field<std::set<std::string>> pinnedSensorKeys{field("pinnedSensorKeys"), {}};
+
+    // ---- quiet hours, meeting quiet, heat attribution and cooldown ----------------------
+
+    Field<std::optional<bool>> wasInQuietWindow{field("wasInQuietWindow"), std::nullopt};
+    Field<std::optional<FanPreset>> presetBeforeQuietHours{field("presetBeforeQuietHours"), std::nullopt};
+    Field<std::optional<FanProfile>> profileBeforeQuietHours{field("profileBeforeQuietHours"), std::nullopt};
+    Field<bool> hasQuietHoursMemory{field("hasQuietHoursMemory"), false};
+    Field<bool> quietHoursOverriddenThisWindow{field("quietHoursOverriddenThisWindow"), false};
+    Field<bool> micWasInUse{field("micWasInUse"), false};
+    Field<std::optional<FanPreset>> presetBeforeMeeting{field("presetBeforeMeeting"), std::nullopt};
+    Field<std::optional<FanProfile>> profileBeforeMeeting{field("profileBeforeMeeting"), std::nullopt};
+    Field<bool> hasMeetingQuietMemory{field("hasMeetingQuietMemory"), false};
+    Field<bool> meetingQuietOverriddenThisMeeting{field("meetingQuietOverriddenThisMeeting"), false};
+    Field<bool> meetingQuietActive{field("meetingQuietActive"), false};
+    Field<std::vector<HeatSource>> heatSources{field("heatSources"), {}};
+    Field<std::vector<HeatSource>> dailyHeatSources{field("dailyHeatSources"), {}};
+    Field<bool> turboPreemptedQuietHours{field("turboPreemptedQuietHours"), false};
+    Field<bool> turboPreemptedMeetingQuiet{field("turboPreemptedMeetingQuiet"), false};
+    Field<std::optional<WallTime>> cooldownEndDate{field("cooldownEndDate"), std::nullopt};
+    Field<std::optional<TaskHandle>> cooldownTask{field("cooldownTask"), std::nullopt};
+    Field<std::int64_t> cooldownGeneration{field("cooldownGeneration"), 0};
+
+    // ---- settings ---------------------------------------------------------------------------
+    // Loaded once, here, in this order. Each assignment writes the setting (also
+    // an unchanged value) and runs what the setting does; see BrevantoEngine+Settings.cpp.
+
+    // Not stored: every run starts from the default.
+    Setting<bool> autoSwitchOnBattery{field("autoSwitchOnBattery"), defaultAutoSwitchOnBattery};
+    Setting<double> acousticAlpha{field("acousticAlpha"), defaultAcousticAlpha, &BrevantoEngine::acousticAlphaDidSet};
+
+    Setting<double> spoolRate{field("spoolRate"), loadSpoolRate(storedSettings()),
+                              &BrevantoEngine::store<&BrevantoEngine::spoolRate>};
+    Setting<double> glassFrost{field("glassFrost"), loadGlassFrost(storedSettings()),
+                               &BrevantoEngine::glassFrostDidSet};
+    Setting<BackdropScene> backdropScene{field("backdropScene"), loadBackdropScene(storedSettings()),
+                                         &BrevantoEngine::store<&BrevantoEngine::backdropScene>};
+    Setting<ControlSource> controlSource{field("controlSource"), loadControlSource(storedSettings()),
+                                         &BrevantoEngine::controlSourceDidSet};
+    Setting<bool> useFahrenheit{field("useFahrenheit"), loadUseFahrenheit(storedSettings()),
+                                &BrevantoEngine::temperatureDisplayDidSet<&BrevantoEngine::useFahrenheit>};
+    Setting<bool> preciseTemperatures{
+        field("preciseTemperatures"), loadPreciseTemperatures(storedSettings()),
+        &BrevantoEngine::temperatureDisplayDidSet<&BrevantoEngine::preciseTemperatures>};
+    Setting<Theme::AccentChoice> accentChoice{field("accentChoice"), loadAccentChoice(storedSettings()),
+                                              &BrevantoEngine::accentChoiceDidSet};
+    Setting<MenuBarReadout> menuBarReadout{field("menuBarReadout"), loadMenuBarReadout(storedSettings()),
+                                           &BrevantoEngine::labelSettingDidSet<&BrevantoEngine::menuBarReadout>};
+    Setting<bool> showDockIcon{field("showDockIcon"), loadShowDockIcon(storedSettings()),
+                               &BrevantoEngine::store<&BrevantoEngine::showDockIcon>};
+    Setting<MenuBarTempSource> menuBarTempSource{field("menuBarTempSource"), loadMenuBarTempSource(storedSettings()),
+                                                 &BrevantoEngine::menuBarTempSourceDidSet};
+    Setting<bool> menuBarIconAnimated{field("menuBarIconAnimated"), loadMenuBarIconAnimated(storedSettings()),
+                                      &BrevantoEngine::labelSettingDidSet<&BrevantoEngine::menuBarIconAnimated>};
+    Setting<bool> hasCompletedFirstRunSetup{field("hasCompletedFirstRunSetup"),
+                                            loadHasCompletedFirstRunSetup(storedSettings()),
+                                            &BrevantoEngine::store<&BrevantoEngine::hasCompletedFirstRunSetup>};
+    Setting<double> overheatThreshold{field("overheatThreshold"), loadOverheatThreshold(storedSettings()),
+                                      &BrevantoEngine::overheatThresholdDidSet};
+    Setting<bool> fanHealthWarningsEnabled{field("fanHealthWarningsEnabled"),
+                                           loadFanHealthWarningsEnabled(storedSettings()),
+                                           &BrevantoEngine::fanHealthWarningsEnabledDidSet};
+    Setting<bool> preSpoolEnabled{field("preSpoolEnabled"), loadPreSpoolEnabled(storedSettings()),
+                                  &BrevantoEngine::store<&BrevantoEngine::preSpoolEnabled>};
+    Setting<AlertRuleMap> alertRules{field("alertRules"), loadAlertRules(storedSettings()),
+                                     &BrevantoEngine::persistAlertRules};
+    Setting<PresetPowerCapsMap> presetPowerCaps{field("presetPowerCaps"), loadPresetPowerCaps(storedSettings()),
+                                                &BrevantoEngine::presetPowerCapsDidSet};
+    Setting<std::vector<CustomMode>> customModes{field("customModes"), loadCustomModesKeepingTrack(),
+                                                 &BrevantoEngine::persistCustomModes};
+    Setting<std::optional<Uuid>> activeCustomModeID{field("activeCustomModeID"),
+                                                    loadActiveCustomModeID(storedSettings()),
+                                                    &BrevantoEngine::persistActiveCustomModeID};
+    Setting<bool> quietHoursEnabled{field("quietHoursEnabled"), loadQuietHoursEnabled(storedSettings()),
+                                    &BrevantoEngine::store<&BrevantoEngine::quietHoursEnabled>};
+    Setting<int> quietHoursStart{field("quietHoursStart"), loadQuietHoursStart(storedSettings()),
+                                 &BrevantoEngine::store<&BrevantoEngine::quietHoursStart>};
+    Setting<int> quietHoursEnd{field("quietHoursEnd"), loadQuietHoursEnd(storedSettings()),
+                               &BrevantoEngine::store<&BrevantoEngine::quietHoursEnd>};
+    Setting<bool> meetingQuietEnabled{field("meetingQuietEnabled"), loadMeetingQuietEnabled(storedSettings()),
+                                      &BrevantoEngine::store<&BrevantoEngine::meetingQuietEnabled>};
+    Setting<double> cooldownDuration{field("cooldownDuration"), loadCooldownDuration(storedSettings()),
+                                     &BrevantoEngine::store<&BrevantoEngine::cooldownDuration>};
+
+    // ---- computed -------------------------------------------------------------------------
+
+    // Manual control is on exactly while a manual target exists.
+    bool isManualControl() const { return !manualFanTargets().empty(); }
+
+    // ---- constant fields: set once, never replaced, not tracked ---------------------------
+
+    MenuBarLabelModel& menuBarLabelModel() { return menuBarLabelModel_; }
+    const MenuBarLabelModel& menuBarLabelModel() const { return menuBarLabelModel_; }
+    // Time base of fan-health judgement: stops while the machine sleeps.
+    MonotonicClock& fanHealthClock() const { return *environment_.clocks.suspending; }
+    TelemetryStore& telemetry() { return telemetry_; }
+    const TelemetryStore& telemetry() const { return telemetry_; }
+    AlertsManager& alerts() { return alerts_; }
+    const PinnedSensorStore& pinnedSensorStore() const { return pinnedSensorStore_; }
+    const std::shared_ptr<SMCDriverActor>& driver() const { return driver_; }
+    const PowerStateObserver& powerObserver() const { return powerObserver_; }
+    const MicActivityMonitor& micMonitor() const { return micMonitor_; }
+    const std::shared_ptr<HeatAttributionSampler>& heatSampler() const { return heatSampler_; }
+
+    // ---- settings storage -------------------------------------------------------------------
+    // Loaders: what a setting loads as from `stored`. A missing value, or one
+    // that cannot be read as the setting's own kind, gives the default; numbers
+    // convert between integer and floating kinds only when exact, a number that
+    // is not finite gives the default, text is never read as a number and an
+    // integer is not a Boolean. Then the setting's load clamp applies. Nothing
+    // is written back.
+    static double loadSpoolRate(const UserDefaults& stored);
+    static double loadGlassFrost(const UserDefaults& stored);
+    // The "--backdrop=" launch argument wins over what is stored.
+    static BackdropScene loadBackdropScene(const UserDefaults& stored);
+    static ControlSource loadControlSource(const UserDefaults& stored);
+    static bool loadUseFahrenheit(const UserDefaults& stored);
+    static bool loadPreciseTemperatures(const UserDefaults& stored);
+    static Theme::AccentChoice loadAccentChoice(const UserDefaults& stored);
+    static MenuBarReadout loadMenuBarReadout(const UserDefaults& stored);
+    static bool loadShowDockIcon(const UserDefaults& stored);
+    static MenuBarTempSource loadMenuBarTempSource(const UserDefaults& stored);
+    static bool loadMenuBarIconAnimated(const UserDefaults& stored);
+    static bool loadHasCompletedFirstRunSetup(const UserDefaults& stored);
+    // Not clamped.
+    static double loadOverheatThreshold(const UserDefaults& stored);
+    static bool loadFanHealthWarningsEnabled(const UserDefaults& stored);
+    static bool loadPreSpoolEnabled(const UserDefaults& stored);
+    // The stored rules laid over the defaults; data that does not decode as a
+    // whole (odd length, an unknown category, a malformed rule) gives the defaults.
+    static AlertRuleMap loadAlertRules(const UserDefaults& stored);
+    // The stored caps laid over the defaults, as for the rules.
+    static PresetPowerCapsMap loadPresetPowerCaps(const UserDefaults& stored);
+    // Every mode that can be read, in stored order.
+    static std::vector<CustomMode> loadCustomModes(const UserDefaults& stored);
+    // The UUID of the stored text in either case; none for anything else.
+    static std::optional<Uuid> loadActiveCustomModeID(const UserDefaults& stored);
+    static bool loadQuietHoursEnabled(const UserDefaults& stored);
+    static int loadQuietHoursStart(const UserDefaults& stored);
+    static int loadQuietHoursEnd(const UserDefaults& stored);
+    static bool loadMeetingQuietEnabled(const UserDefaults& stored);
+    static double loadCooldownDuration(const UserDefaults& stored);
+
+    // ---- profiles ---------------------------------------------------------------------------
+
+    // The built-in profile a preset stands for; a curve profile has every point's
+    // fraction held to the preset's cap for the power source (from `caps`, else
+    // the default caps, clamped to 0...1) when that cap is below 1.
+    static FanProfile effectiveProfile(FanPreset preset, const PresetPowerCapsMap& caps, bool onBattery);
+    // Makes `profile` the one the control loop applies.
+    void applyProfile(const FanProfile& profile);
+
+    // ---- fan health -------------------------------------------------------------------------
+
+    // The alerts manager's key of a fan's health notice: "fanhealth." + the fan's id.
+    static std::string fanHealthAlertKey(int fan);
+
+private:
+    // ---- construction -------------------------------------------------------------------------
+    static Environment resolved(Environment environment);
+    std::shared_ptr<SensorPoller> makePoller(std::shared_ptr<SMCKernelBridge> bridge) const;
+    std::shared_ptr<HeatAttributionSampler> makeHeatSampler() const;
+    // Hands the driver the callback through which it reports a lost helper connection.
+    void installConnectionLossHandler();
+
+    // ---- settings storage -------------------------------------------------------------------
+    // Writes a setting in its stored form under its key.
+    void writeSetting(std::string_view property, double value);
+    void writeSetting(std::string_view property, bool value);
+    void writeSetting(std::string_view property, int value);
+    template <class RawValued>
+        requires requires(RawValued v) { v.rawValue(); }
+    void writeSetting(std::string_view property, RawValued value) {
+        environment_.defaults->setString(settingsKey(property), std::string(value.rawValue()));
+    }
+    // The side effect of a setting that is only stored.
+    template <auto setting>
+    void store() {
+        writeSetting((this->*setting).name(), (this->*setting)());
+    }
+    // The side effects of the settings that do more than store themselves.
+    void acousticAlphaDidSet();
+    void glassFrostDidSet();
+    void controlSourceDidSet();
+    template <auto setting>
+    void temperatureDisplayDidSet() {
+        store<setting>();
+        publishMenuBarLabelState();
+        refreshHeroDisplayTemperature();
+    }
+    void accentChoiceDidSet();
+    template <auto setting>
+    void labelSettingDidSet() {
+        store<setting>();
+        publishMenuBarLabelState();
+    }
+    void menuBarTempSourceDidSet();
+    void overheatThresholdDidSet();
+    void fanHealthWarningsEnabledDidSet();
+    void presetPowerCapsDidSet();
+    // Writers of the structured settings; a value that cannot be encoded is not
+    // written and the stored one stays.
+    void persistAlertRules();
+    void persistPresetPowerCaps();
+    void persistCustomModes();
+    void persistActiveCustomModeID();
+    // Loads the custom modes and notes whether the stored entry held more than
+    // could be read, so that it is kept aside before it is first overwritten.
+    std::vector<CustomMode> loadCustomModesKeepingTrack();
+    void keepUnreadableCustomModesAside();
+
+    // ---- derived readings, label and pipelines ----------------------------------------------
+    void refreshDerivedSensorState(bool recordHistory);
+    void refreshHeroDisplayTemperature();
+    void publishMenuBarLabelState();
+    void rebuildPipelines();
+
+    // ---- helper state --------------------------------------------------------------------------
+    void helperConnectionLost();
+
+    // ---- constant fields ---------------------------------------------------------------------------
+    // The label starts as (none, "--", "--", "--", 0, animated) and is replaced
+    // by the first publication at the end of construction.
+    MenuBarLabelModel menuBarLabelModel_;
+    TelemetryStore telemetry_{environment_.clocks.wall};
+    AlertsManager alerts_{environment_.notificationCenter, environment_.clocks.continuous};
+    PinnedSensorStore pinnedSensorStore_{environment_.defaults, std::string(PinnedSensorStore::defaultStorageKey)};
+    PowerStateObserver powerObserver_;
+    MicActivityMonitor micMonitor_;
+    std::shared_ptr<HeatAttributionSampler> heatSampler_{makeHeatSampler()};
+};
+
+Json toJson(const BrevantoEngine::PresetPowerCaps& caps);
+
+}  // namespace brevanto

@@ -1,0 +1,66 @@
+#include "BrevantoApp/Theme/EnvironmentValues.h"
+
+#include <QVariant>
+#include <algorithm>
+#include <cmath>
+
+namespace brevanto::Theme {
+
+namespace {
+
+constexpr const char* kBackdropScene = "brevanto.backdropScene";
+constexpr const char* kGlassFrost = "brevanto.glassFrost";
+constexpr const char* kColorScheme = "brevanto.colorScheme";
+
+// The nearest value under `name` from `widget` up to its window.
+QVariant lookup(const QWidget* widget, const char* name) {
+    for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+        const QVariant value = w->property(name);
+        if (value.isValid()) return value;
+        if (w->isWindow()) break;
+    }
+    return {};
+}
+
+void assign(QWidget* widget, const char* name, const QVariant& value) {
+    if (widget == nullptr || widget->property(name) == value) return;
+    widget->setProperty(name, value);
+    widget->update();
+}
+
+}  // namespace
+
+BackdropScene EnvironmentValues::backdropScene(const QWidget* widget) {
+    const QVariant value = lookup(widget, kBackdropScene);
+    if (!value.isValid()) return BackdropScene::aurora;
+    return static_cast<BackdropScene::Value>(value.toInt());
+}
+
+double EnvironmentValues::glassFrost(const QWidget* widget) {
+    const QVariant value = lookup(widget, kGlassFrost);
+    return value.isValid() ? value.toDouble() : 0.0;
+}
+
+std::optional<ColorScheme> EnvironmentValues::colorScheme(const QWidget* widget) {
+    const QVariant value = lookup(widget, kColorScheme);
+    if (!value.isValid()) return std::nullopt;
+    return static_cast<ColorScheme>(value.toInt());
+}
+
+void EnvironmentValues::setBackdropScene(QWidget* widget, std::optional<BackdropScene> scene) {
+    assign(widget, kBackdropScene, scene ? QVariant(int(scene->value())) : QVariant());
+}
+
+// The frost is an opacity factor: out-of-range values are held to 0…1 and a
+// value that is not a number counts as none.
+void EnvironmentValues::setGlassFrost(QWidget* widget, std::optional<double> frost) {
+    QVariant value;
+    if (frost) value = std::isnan(*frost) ? 0.0 : std::clamp(*frost, 0.0, 1.0);
+    assign(widget, kGlassFrost, value);
+}
+
+void EnvironmentValues::setColorScheme(QWidget* widget, std::optional<ColorScheme> scheme) {
+    assign(widget, kColorScheme, scheme ? QVariant(int(*scheme)) : QVariant());
+}
+
+}  // namespace brevanto::Theme

@@ -1,0 +1,178 @@
+#include "BrevantoApp/Theme/Glass.h"
+
+#include <QPainter>
+#include <QPainterPathStroker>
+#include <cmath>
+
+#include "BrevantoApp/Theme/AmbientBackdrop.h"
+#include "BrevantoApp/Theme/EnvironmentValues.h"
+#include "Platform/AccessibilitySettings.h"
+#include "Platform/Appearance.h"
+
+namespace brevanto::Theme {
+
+namespace {
+
+constexpr double kTintOpacity = 0.12;
+constexpr double kFrostOpacity = 0.85;
+constexpr const char* kWindowBackdrop = "brevanto.windowBackdrop";
+
+QColor withOpacity(QColor c, double opacity) {
+    c.setAlphaF(float(std::clamp(c.alphaF() * opacity, 0.0, 1.0)));
+    return c;
+}
+
+}  // namespace
+
+GlassTreatment glassTreatment(bool reduceTransparency, bool increasedContrast) {
+    const AdaptiveColor border =
+        increasedContrast ? adaptive(withOpacity(primary().light, 0.35), withOpacity(primary().dark, 0.35)) : hairline();
+    const double width = increasedContrast ? 1.0 : 0.5;
+    if (reduceTransparency) return {GlassTreatment::Variant::solid, false, false, border, width};
+    return {GlassTreatment::Variant::material, true, true, border, width};
+}
+
+GlassTreatment currentGlassTreatment() {
+    const auto settings = accessibility::currentAccessibilitySettings();
+    return glassTreatment(settings->reduceTransparency(), settings->increasedContrast());
+}
+
+const AdaptiveColor& glassWash() {
+    static const AdaptiveColor c = adaptive(QColor(255, 255, 255, 110), QColor(18, 18, 20, 120));
+    return c;
+}
+
+QImage composeGlass(const GlassInputs& in) {
+    const QSize pixels(int(std::ceil(in.size.width() * in.devicePixelRatio)),
+                       int(std::ceil(in.size.height() * in.devicePixelRatio)));
+    if (pixels.isEmpty()) return {};
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(in.devicePixelRatio);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setPen(Qt::NoPen);
+    const QRectF rect(QPointF(0, 0), in.size);
+    const QPainterPath outline = in.shape.path(rect);
+    const GlassTreatment& t = in.treatment;
+
+    if (t.variant == GlassTreatment::Variant::solid) {
+        p.fillPath(outline, cardBackground().resolve(in.dark));
+    } else {
+        p.save();
+        p.setClipPath(outline);
+        if (in.behind != nullptr && !in.behind->isNull() && in.behindRect.isValid()) {
+            p.drawImage(rect, *in.behind, in.behindRect);
+        }
+        if (t.showsTint && in.tint && in.tint->isValid()) p.fillRect(rect, withOpacity(*in.tint, kTintOpacity));
+        p.fillRect(rect, glassWash().resolve(in.dark));
+        const double frost = std::isnan(in.frost) ? 0.0 : std::clamp(in.frost, 0.0, 1.0);
+        if (t.showsFrost && frost > 0) {
+            p.fillRect(rect, withOpacity(cardBackground().resolve(in.dark), frost * kFrostOpacity));
+        }
+        p.restore();
+    }
+    if (t.borderWidth > 0) {
+        // Inside the outline: a stroke centred half its width in.
+        QPen pen(t.border.resolve(in.dark), t.borderWidth);
+        pen.setJoinStyle(Qt::RoundJoin);
+        p.strokePath(in.shape.insetPath(rect, t.borderWidth / 2), pen);
+    }
+    return image;
+}
+
+AmbientBackdrop* backdropBehind(const QWidget* widget) {
+    for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+        if (auto* backdrop = qobject_cast<AmbientBackdrop*>(const_cast<QWidget*>(w))) return backdrop;
+        if (w->isWindow()) break;
+    }
+    if (widget == nullptr) return nullptr;
+    const QVariant registered = widget->window()->property(kWindowBackdrop);
+    return qobject_cast<AmbientBackdrop*>(registered.value<QObject*>());
+}
+
+void setBackdropForWindow(QWidget* window, AmbientBackdrop* backdrop) {
+    if (window == nullptr) return;
+    window->setProperty(kWindowBackdrop, QVariant::fromValue<QObject*>(backdrop));
+}
+
+GlassBackground::GlassBackground(SurfaceShape shape, std::optional<QColor> tint, bool interactive)
+    : shape_(shape), tint_(std::move(tint)), interactive_(interactive) {}
+
+void GlassBackground::paint(QPainter& painter, const QWidget* host, const QRectF& rect) {
+    if (rect.isEmpty()) return;
+    const GlassTreatment treatment = currentGlassTreatment();
+    Key key{rect.size(),
+            host != nullptr ? host->devicePixelRatioF() : 1.0,
+            shape_,
+            tint_,
+            EnvironmentValues::glassFrost(host),
+            isDark(host),
+            treatment,
+            QRectF(),
+            0};
+    const QImage* behind = nullptr;
+    if (treatment.variant == GlassTreatment::Variant::material && host != nullptr) {
+        if (AmbientBackdrop* backdrop = backdropBehind(host); backdrop != nullptr && backdrop != host) {
+            const QImage& frostedImage = backdrop->frostedImage();
+            const QImage& full = backdrop->image();
+            if (!frostedImage.isNull() && !full.isNull()) {
+                // The surface's rectangle in the backdrop, then in the frost's pixels.
+                const QPointF origin = backdrop->mapFrom(host->window(), host->mapTo(host->window(), rect.topLeft()));
+                const double toFrost = double(frostedImage.width()) / double(backdrop->width());
+                key.behindRect = QRectF(origin * toFrost, rect.size() * toFrost);
+                key.behindGeneration = backdrop->generation();
+                behind = &frostedImage;
+            }
+        }
+    }
+    if (key_ != key) {
+        GlassInputs inputs{key.size, key.dpr, key.shape,      key.tint, key.frost, key.dark, key.treatment,
+                           behind,   key.behindRect, key.behindGeneration};
+        image_ = composeGlass(inputs);
+        key_ = key;
+        ++compositions_;
+    }
+    painter.drawImage(rect.topLeft(), image_);
+}
+
+GlassSurface::GlassSurface(SurfaceShape shape, std::optional<QColor> tint, bool interactive, QWidget* parent)
+    : QWidget(parent), glass_(shape, std::move(tint), interactive) {
+    connect(appearance::appearanceChanges(), &appearance::AppearanceChanges::changed, this,
+            qOverload<>(&QWidget::update));
+    connect(accessibility::accessibilityChanges(), &accessibility::AccessibilityChanges::changed, this,
+            qOverload<>(&QWidget::update));
+}
+
+GlassSurface::~GlassSurface() { delete shadow_; }
+
+void GlassSurface::setShape(SurfaceShape shape) {
+    glass_.setShape(shape);
+    if (shadow_ != nullptr) shadow_->setShape(shape);
+    update();
+}
+
+void GlassSurface::setShadow(std::optional<Elevation> elevation) {
+    if (!elevation) {
+        delete shadow_;
+        return;
+    }
+    if (shadow_ == nullptr) {
+        shadow_ = new PanelShadow(this, *elevation, glass_.shape());
+    } else {
+        shadow_->setElevation(*elevation);
+    }
+}
+
+void GlassSurface::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    glass_.paint(painter, this, QRectF(rect()));
+}
+
+ContentPlate::ContentPlate(double cornerRadius, QWidget* parent)
+    : GlassSurface(SurfaceShape::roundedRect(cornerRadius), std::nullopt, false, parent) {
+    setShadow(Elevation::medium);
+}
+
+}  // namespace brevanto::Theme

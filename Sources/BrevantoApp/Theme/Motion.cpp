@@ -1,0 +1,239 @@
+#include "BrevantoApp/Theme/Motion.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <numbers>
+
+#include "Platform/AccessibilitySettings.h"
+
+namespace brevanto::Theme {
+
+namespace {
+
+constexpr double kSettleThreshold = 0.001;
+
+double omega(const Spring& s) { return 2 * std::numbers::pi / s.response; }
+
+template <int ResponseMs, int DampingPermille>
+qreal springEase(qreal p) {
+    static const Spring spring{ResponseMs / 1e3, DampingPermille / 1e3};
+    static const double duration = spring.settlingDuration();
+    return p >= 1 ? 1.0 : spring.valueAt(p * duration);  // must end at exactly 1
+}
+
+const QEasingCurve& easeInOutCurve() {
+    static const QEasingCurve curve = [] {
+        QEasingCurve c(QEasingCurve::BezierSpline);
+        c.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+        return c;
+    }();
+    return curve;
+}
+
+}  // namespace
+
+double Spring::valueAt(double t) const {
+    if (response <= 0 || t <= 0) return t <= 0 ? 0 : 1;
+    const double w0 = omega(*this);
+    const double z = dampingFraction;
+    if (z < 1) {
+        const double wd = w0 * std::sqrt(1 - z * z);
+        return 1 - std::exp(-z * w0 * t) * (std::cos(wd * t) + z * w0 / wd * std::sin(wd * t));
+    }
+    if (z == 1) return 1 - (1 + w0 * t) * std::exp(-w0 * t);
+    // Overdamped: the sum of two decaying exponentials.
+    const double root = w0 * std::sqrt(z * z - 1);
+    const double r1 = -z * w0 + root, r2 = -z * w0 - root;
+    return 1 - (r2 * std::exp(r1 * t) - r1 * std::exp(r2 * t)) / (r2 - r1);
+}
+
+double Spring::settlingDuration() const {
+    if (response <= 0) return 0;
+    const double w0 = omega(*this);
+    const double z = dampingFraction;
+    if (z < 1) {
+        // The oscillation's envelope e^(−ζω0t) / √(1 − ζ²).
+        return -std::log(kSettleThreshold * std::sqrt(1 - z * z)) / (z * w0);
+    }
+    // Without overshoot the remaining distance shrinks steadily: bisect for it.
+    double lo = 0, hi = 1;
+    while (1 - valueAt(hi) > kSettleThreshold) hi *= 2;
+    for (int i = 0; i < 60; ++i) {
+        const double mid = (lo + hi) / 2;
+        (1 - valueAt(mid) > kSettleThreshold ? lo : hi) = mid;
+    }
+    return hi;
+}
+
+double Animation::progress(double elapsed) const {
+    if (kind_ == Kind::instant || elapsed >= duration_) return 1;
+    if (elapsed <= 0) return 0;
+    if (kind_ == Kind::spring) return spring_.valueAt(elapsed);
+    return easeInOutCurve().valueForProgress(elapsed / duration_);
+}
+
+QEasingCurve Animation::easingCurve() const {
+    switch (kind_) {
+        case Kind::instant: return QEasingCurve(QEasingCurve::Linear);
+        case Kind::easeInOut: return easeInOutCurve();
+        case Kind::spring: break;
+    }
+    QEasingCurve curve;
+    if (spring_ == snappy) {
+        curve.setCustomType(&springEase<300, 820>);
+    } else if (spring_ == bouncy) {
+        curve.setCustomType(&springEase<400, 750>);
+    } else if (spring_ == numericRoll) {
+        curve.setCustomType(&springEase<400, 1000>);
+    } else if (spring_ == platformDefault) {
+        curve.setCustomType(&springEase<550, 825>);
+    } else {
+        curve.setCustomType(&springEase<450, 1000>);
+    }
+    return curve;
+}
+
+int Animation::durationMilliseconds() const { return int(std::lround(duration_ * 1000)); }
+
+Animation reducedMotionAnimation() { return Animation::easeInOut(0.15); }
+
+Animation motionAwareAnimation(const Animation& animation, bool reduceMotion) {
+    return reduceMotion ? reducedMotionAnimation() : animation;
+}
+
+bool reduceMotion() { return accessibility::currentAccessibilitySettings()->reduceMotion(); }
+
+namespace {
+
+std::mutex& clockMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<MonotonicClock>& installedClock() {
+    static std::shared_ptr<MonotonicClock> clock = std::make_shared<SystemSuspendingClock>();
+    return clock;
+}
+
+}  // namespace
+
+std::shared_ptr<MonotonicClock> animationClock() {
+    std::lock_guard lock(clockMutex());
+    return installedClock();
+}
+
+void setAnimationClock(std::shared_ptr<MonotonicClock> clock) {
+    std::lock_guard lock(clockMutex());
+    installedClock() = clock ? std::move(clock) : std::make_shared<SystemSuspendingClock>();
+}
+
+Instant animationNow() { return animationClock()->now(); }
+
+double Transition::progress(Instant now) const {
+    if (!active_) return 1;
+    return animation_.progress(seconds(now - start_));
+}
+
+bool Transition::isRunning(Instant now) const {
+    return active_ && animation_.kind() != Animation::Kind::instant && seconds(now - start_) < animation_.duration();
+}
+
+void AnimatedValue::setTarget(double target, Instant now, bool reduceMotion) {
+    if (target == to_) return;
+    from_ = value(now);
+    to_ = target;
+    transition_ = Transition(motionAwareAnimation(animation_, reduceMotion), now);
+}
+
+double AnimatedValue::value(Instant now) const { return from_ + (to_ - from_) * transition_.progress(now); }
+
+void NumericReadout::setValue(double value, const QString& text, Instant now, bool reduceMotion) {
+    if (!hasValue_) {
+        hasValue_ = true;
+        value_ = value;
+        text_ = text;
+        return;
+    }
+    if (value == value_ && text == text_) return;
+    rising_ = value >= value_;
+    previousText_ = text_;
+    value_ = value;
+    text_ = text;
+    crossFade_ = reduceMotion;
+    transition_ = Transition(reduceMotion ? reducedMotionAnimation() : Animation::spring(numericRoll), now);
+}
+
+void NumericReadout::paint(QPainter& painter, const QRectF& rect, Qt::Alignment alignment, Instant now) const {
+    const double p = transition_.progress(now);
+    const int flags = int(alignment) | Qt::TextSingleLine;
+    if (p >= 1 || previousText_ == text_) {
+        painter.drawText(rect, flags, text_);
+        return;
+    }
+    const double opacity = painter.opacity();
+    if (crossFade_) {
+        painter.setOpacity(opacity * (1 - p));
+        painter.drawText(rect, flags, previousText_);
+        painter.setOpacity(opacity * p);
+        painter.drawText(rect, flags, text_);
+        painter.setOpacity(opacity);
+        return;
+    }
+    // Rolling: the new characters come in from below when the value rises
+    // (from above when it falls) while the old ones leave the other way.
+    const QFontMetricsF metrics(painter.font());
+    const double travel = metrics.height();
+    const double direction = rising_ ? 1 : -1;
+    const auto roll = [&](const QString& from, const QString& to, const QRectF& r, int f) {
+        painter.setOpacity(opacity * std::clamp(1 - p, 0.0, 1.0));
+        painter.drawText(r.translated(0, -direction * travel * p), f, from);
+        painter.setOpacity(opacity * std::clamp(p, 0.0, 1.0));
+        painter.drawText(r.translated(0, direction * travel * (1 - p)), f, to);
+    };
+    painter.save();
+    painter.setClipRect(rect, Qt::IntersectClip);
+    if (previousText_.size() != text_.size() ||
+        !qFuzzyCompare(metrics.horizontalAdvance(previousText_), metrics.horizontalAdvance(text_))) {
+        roll(previousText_, text_, rect, flags);
+    } else {
+        // Same layout: unchanged characters stay, the others roll in place.
+        const QRectF whole = metrics.boundingRect(rect, flags, text_);
+        const int cellFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+        double x = whole.left();
+        for (qsizetype i = 0; i < text_.size(); ++i) {
+            const QString to(text_[i]), from(previousText_[i]);
+            const double advance = metrics.horizontalAdvance(to);
+            const QRectF cell(x, whole.top(), advance, whole.height());
+            if (to == from) {
+                painter.setOpacity(opacity);
+                painter.drawText(cell, cellFlags, to);
+            } else {
+                roll(from, to, cell, cellFlags);
+            }
+            x += advance;
+        }
+    }
+    painter.restore();
+}
+
+FrameTicker::FrameTicker(int framesPerSecond, std::function<bool()> isMoving, std::function<void()> frame,
+                         QObject* parent)
+    : QObject(parent), isMoving_(std::move(isMoving)), frame_(std::move(frame)) {
+    timer_.setInterval(std::max(1, 1000 / std::max(1, framesPerSecond)));
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, &FrameTicker::tick);
+}
+
+void FrameTicker::start() {
+    if (!timer_.isActive()) timer_.start();
+}
+
+void FrameTicker::tick() {
+    if (frame_) frame_();
+    if (!isMoving_ || !isMoving_()) timer_.stop();
+}
+
+}  // namespace brevanto::Theme

@@ -1,0 +1,92 @@
+#include "BrevantoApp/Theme/Palette.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "BrevantoApp/Theme/EnvironmentValues.h"
+#include "Platform/Appearance.h"
+
+namespace brevanto::Theme {
+
+QColor AdaptiveColor::resolve(const QWidget* widget) const { return resolve(isDark(widget)); }
+
+QColor AdaptiveColor::resolved() const { return resolve(isDark()); }
+
+AdaptiveColor adaptive(const QColor& light, const QColor& dark) { return AdaptiveColor{light, dark}; }
+
+bool isDark() { return appearance::currentAppearance()->isDark(); }
+
+bool isDark(const QWidget* widget) {
+    if (const auto forced = EnvironmentValues::colorScheme(widget)) return *forced == ColorScheme::dark;
+    return isDark();
+}
+
+namespace {
+
+QColor rgb(double r, double g, double b, double a = 1) { return Rgb{r, g, b, a}.color(); }
+
+}  // namespace
+
+// The desktop's system colours: the values the platform uses for each appearance.
+const AdaptiveColor& healthyGreen() {
+    static const AdaptiveColor c = adaptive(QColor(52, 199, 89), QColor(48, 209, 88));
+    return c;
+}
+
+const AdaptiveColor& warningOrange() {
+    static const AdaptiveColor c = adaptive(QColor(255, 149, 0), QColor(255, 159, 10));
+    return c;
+}
+
+const AdaptiveColor& warningTextColor() {
+    static const AdaptiveColor c = adaptive(rgb(0.651, 0.353, 0.0), warningOrange().dark);
+    return c;
+}
+
+const AdaptiveColor& hairline() {
+    static const AdaptiveColor c = adaptive(QColor(0, 0, 0, 26), QColor(255, 255, 255, 26));
+    return c;
+}
+
+const AdaptiveColor& cardBackground() {
+    static const AdaptiveColor c = adaptive(kLightCardBackground.color(), rgb(0.16, 0.16, 0.171));
+    return c;
+}
+
+const AdaptiveColor& primary() {
+    static const AdaptiveColor c = adaptive(QColor(0, 0, 0), QColor(255, 255, 255));
+    return c;
+}
+
+double relativeLuminance(double r, double g, double b) {
+    const auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+}
+
+double contrastRatio(double luminanceA, double luminanceB) {
+    return (std::max(luminanceA, luminanceB) + 0.05) / (std::min(luminanceA, luminanceB) + 0.05);
+}
+
+namespace {
+
+class InsetDivider final : public QWidget {
+public:
+    explicit InsetDivider(QWidget* parent) : QWidget(parent) {
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), hairline().resolve(this));
+    }
+};
+
+}  // namespace
+
+QWidget* insetDivider(QWidget* parent) { return new InsetDivider(parent); }
+
+}  // namespace brevanto::Theme

@@ -1,0 +1,66 @@
+#pragma once
+// The theme's named colours, colours that carry a light and a dark value and
+// are resolved when drawn, and the WCAG 2 luminance and contrast measures the
+// thermal text colours and the backdrop budget are held to.
+#include <QColor>
+#include <QWidget>
+
+namespace brevanto::Theme {
+
+// sRGB components and opacity, each 0 to 1.
+struct Rgb {
+    double r = 0, g = 0, b = 0, a = 1;
+    bool operator==(const Rgb&) const = default;
+    QColor color() const { return QColor::fromRgbF(float(r), float(g), float(b), float(a)); }
+};
+
+// A colour with a value for each appearance: the dark appearance takes the
+// dark value, any other the light value.
+struct AdaptiveColor {
+    QColor light;
+    QColor dark;
+
+    QColor resolve(bool isDark) const { return isDark ? dark : light; }
+    // For drawing in `widget`: its forced appearance, else the desktop's.
+    QColor resolve(const QWidget* widget) const;
+    // In the desktop's current appearance.
+    QColor resolved() const;
+    bool operator==(const AdaptiveColor&) const = default;
+};
+
+AdaptiveColor adaptive(const QColor& light, const QColor& dark);
+
+// Whether `widget` draws in the dark appearance: the nearest appearance forced
+// on it or an ancestor in its window (EnvironmentValues), else the desktop's.
+bool isDark(const QWidget* widget);
+// The desktop's appearance.
+bool isDark();
+
+// Marks healthy or connected states.
+const AdaptiveColor& healthyGreen();
+// Marks warnings (the helper's approval-needed state, for example).
+const AdaptiveColor& warningOrange();
+// Text of warnings and errors.
+const AdaptiveColor& warningTextColor();
+// The default border of glass surfaces and the thin lines of the views.
+const AdaptiveColor& hairline();
+// The opaque card surface and the frost over glass.
+const AdaptiveColor& cardBackground();
+// Text and strokes in full contrast (black in the light appearance, white in the dark).
+const AdaptiveColor& primary();
+
+// The light value of the card background, the fixed ground the light text
+// colours are contrast-floored against.
+inline constexpr Rgb kLightCardBackground{0.993, 0.985, 0.967, 1};
+
+// WCAG 2 relative luminance of sRGB components (alpha ignored).
+double relativeLuminance(double r, double g, double b);
+inline double relativeLuminance(const Rgb& c) { return relativeLuminance(c.r, c.g, c.b); }
+// WCAG 2 contrast ratio of two luminances, 1 to 21.
+double contrastRatio(double luminanceA, double luminanceB);
+
+// The divider between list rows: a line 1 point high in the hairline colour,
+// as wide as its container.
+QWidget* insetDivider(QWidget* parent = nullptr);
+
+}  // namespace brevanto::Theme

@@ -1,0 +1,228 @@
+#include "BrevantoApp/Theme/Shadows.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <list>
+#include <mutex>
+#include <tuple>
+
+#include "BrevantoApp/Theme/ImageBlur.h"
+
+namespace brevanto::Theme {
+
+double SurfaceShape::radiusIn(const QRectF& rect) const {
+    const double half = std::max(0.0, std::min(rect.width(), rect.height()) / 2);
+    return capsule_ ? half : std::clamp(radius_, 0.0, half);
+}
+
+QPainterPath SurfaceShape::path(const QRectF& rect) const {
+    QPainterPath p;
+    const double r = radiusIn(rect);
+    p.addRoundedRect(rect, r, r);
+    return p;
+}
+
+QPainterPath SurfaceShape::insetPath(const QRectF& rect, double inset) const {
+    const QRectF inner = rect.adjusted(inset, inset, -inset, -inset);
+    QPainterPath p;
+    const double r = std::max(0.0, radiusIn(rect) - inset);
+    p.addRoundedRect(inner, std::min(r, inner.width() / 2), std::min(r, inner.height() / 2));
+    return p;
+}
+
+ShadowSpec shadowSpec(Elevation elevation) {
+    switch (elevation) {
+        case Elevation::low: return {QColor::fromRgbF(0, 0, 0, 0.06f), 2, 1};
+        case Elevation::medium: return {QColor::fromRgbF(0, 0, 0, 0.10f), 6, 2};
+        case Elevation::high: return {QColor::fromRgbF(0, 0, 0, 0.16f), 12, 4};
+    }
+    return {QColor::fromRgbF(0, 0, 0, 0.10f), 6, 2};
+}
+
+namespace {
+
+// The shadow's blur radius is read as twice the Gaussian's deviation, as
+// layered shadows on the desktop are; three deviations hold all visible ink.
+double sigmaOf(const ShadowSpec& spec) { return spec.blurRadius / 2; }
+double spreadOf(const ShadowSpec& spec) { return std::ceil(3 * sigmaOf(spec)); }
+
+// One mask: a rounded square with a one-pixel straight middle, blurred, in
+// device pixels. `corner` is the device size of each corner slice.
+struct Mask {
+    QImage image;
+    int corner;
+};
+
+struct MaskKey {
+    double radius;
+    Elevation elevation;
+    double dpr;
+    bool operator==(const MaskKey&) const = default;
+};
+
+Mask buildMask(const MaskKey& key) {
+    const ShadowSpec spec = shadowSpec(key.elevation);
+    const double spread = spreadOf(spec);
+    const int corner = int(std::ceil((spread + key.radius) * key.dpr));
+    const int side = 2 * corner + 1;
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(spec.color);
+        const double inset = spread * key.dpr;
+        const double r = key.radius * key.dpr;
+        p.drawRoundedRect(QRectF(inset, inset, side - 2 * inset, side - 2 * inset), r, r);
+    }
+    gaussianBlur(image, sigmaOf(spec) * key.dpr, BlurEdges::transparent);
+    return {image, corner};
+}
+
+struct Cache {
+    std::mutex mutex;
+    std::list<std::pair<MaskKey, Mask>> entries;  // most recent first
+    std::size_t builds = 0;
+};
+
+Cache& cache() {
+    static Cache c;
+    return c;
+}
+
+Mask maskFor(const MaskKey& key) {
+    Cache& c = cache();
+    std::lock_guard lock(c.mutex);
+    for (auto it = c.entries.begin(); it != c.entries.end(); ++it) {
+        if (it->first == key) {
+            c.entries.splice(c.entries.begin(), c.entries, it);
+            return it->second;
+        }
+    }
+    c.entries.emplace_front(key, buildMask(key));
+    ++c.builds;
+    if (c.entries.size() > ShadowCache::kCapacity) c.entries.pop_back();
+    return c.entries.front().second;
+}
+
+// Draws the nine slices of `mask` over `target` (points).
+void drawNineSlice(QPainter& painter, const Mask& mask, const QRectF& target, double dpr) {
+    const int c = mask.corner;
+    const int s = mask.image.width();
+    const double cp = c / dpr;  // corner size in points
+    const double xs[] = {target.left(), target.left() + cp, target.right() - cp, target.right()};
+    const double ys[] = {target.top(), target.top() + cp, target.bottom() - cp, target.bottom()};
+    const int sx[] = {0, c, c + 1, s};
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            const QRectF dst(QPointF(xs[col], ys[row]), QPointF(xs[col + 1], ys[row + 1]));
+            const QRectF src(QPointF(sx[col], sx[row]), QPointF(sx[col + 1], sx[row + 1]));
+            if (dst.width() > 0 && dst.height() > 0) painter.drawImage(dst, mask.image, src);
+        }
+    }
+}
+
+}  // namespace
+
+QMarginsF shadowMargins(Elevation elevation) {
+    const ShadowSpec spec = shadowSpec(elevation);
+    const double spread = spreadOf(spec);
+    return {spread, std::max(0.0, spread - spec.yOffset), spread, spread + spec.yOffset};
+}
+
+void paintPanelShadow(QPainter& painter, const QRectF& shapeRect, double cornerRadius, Elevation elevation) {
+    if (shapeRect.width() <= 0 || shapeRect.height() <= 0) return;
+    const ShadowSpec spec = shadowSpec(elevation);
+    const double spread = spreadOf(spec);
+    const double dpr = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    const double radius = std::clamp(cornerRadius, 0.0, std::min(shapeRect.width(), shapeRect.height()) / 2);
+    // Radii are kept to a quarter point so near-equal capsules share a mask.
+    const MaskKey key{std::round(radius * 4) / 4, elevation, dpr};
+    const Mask mask = maskFor(key);
+    const QRectF target = shapeRect.translated(0, spec.yOffset).adjusted(-spread, -spread, spread, spread);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    drawNineSlice(painter, mask, target, dpr);
+    painter.restore();
+}
+
+std::size_t ShadowCache::size() {
+    std::lock_guard lock(cache().mutex);
+    return cache().entries.size();
+}
+
+std::size_t ShadowCache::builds() {
+    std::lock_guard lock(cache().mutex);
+    return cache().builds;
+}
+
+void ShadowCache::clear() {
+    std::lock_guard lock(cache().mutex);
+    cache().entries.clear();
+}
+
+PanelShadow::PanelShadow(QWidget* target, Elevation elevation, SurfaceShape shape)
+    : QWidget(target != nullptr ? target->parentWidget() : nullptr),
+      target_(target),
+      elevation_(elevation),
+      shape_(shape) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    if (target != nullptr) target->installEventFilter(this);
+    follow();
+}
+
+void PanelShadow::setElevation(Elevation elevation) {
+    if (elevation_ == elevation) return;
+    elevation_ = elevation;
+    follow();
+    update();
+}
+
+void PanelShadow::setShape(SurfaceShape shape) {
+    if (shape_ == shape) return;
+    shape_ = shape;
+    update();
+}
+
+bool PanelShadow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == target_) {
+        switch (event->type()) {
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::Show:
+            case QEvent::Hide:
+            case QEvent::ZOrderChange:
+            case QEvent::ParentChange: follow(); break;
+            default: break;
+        }
+    }
+    return false;
+}
+
+void PanelShadow::follow() {
+    if (target_ == nullptr) {
+        hide();
+        return;
+    }
+    if (parentWidget() != target_->parentWidget()) setParent(target_->parentWidget());
+    const QMarginsF m = shadowMargins(elevation_);
+    const QMargins whole(int(std::ceil(m.left())), int(std::ceil(m.top())), int(std::ceil(m.right())),
+                         int(std::ceil(m.bottom())));
+    setGeometry(target_->geometry().marginsAdded(whole));
+    setVisible(target_->isVisibleTo(target_->parentWidget()) && target_->parentWidget() != nullptr);
+    stackUnder(target_);
+}
+
+void PanelShadow::paintEvent(QPaintEvent*) {
+    if (target_ == nullptr) return;
+    QPainter painter(this);
+    const QRectF shapeRect(target_->geometry().translated(-geometry().topLeft()));
+    paintPanelShadow(painter, shapeRect, shape_.radiusIn(shapeRect), elevation_);
+}
+
+}  // namespace brevanto::Theme

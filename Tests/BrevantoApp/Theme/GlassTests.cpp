@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "BrevantoApp/Theme/AmbientBackdrop.h"
+#include "BrevantoApp/Theme/EnvironmentValues.h"
+#include "BrevantoApp/Theme/Glass.h"
+#include "BrevantoApp/Theme/Shadows.h"
+#include "ThemeTestSupport.h"
+
+namespace brevanto::Theme {
+namespace {
+
+using test::colorNear;
+using Variant = GlassTreatment::Variant;
+
+TEST(GlassTreatmentTests, VariantForEachAccessibilitySetting) {
+    struct Row {
+        bool reduceTransparency, increasedContrast;
+        Variant variant;
+        bool tint, frost;
+        double width;
+    };
+    const Row rows[] = {
+        {false, false, Variant::material, true, true, 0.5},
+        {false, true, Variant::material, true, true, 1.0},
+        {true, false, Variant::solid, false, false, 0.5},
+        {true, true, Variant::solid, false, false, 1.0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.reduceTransparency << row.increasedContrast);
+        const GlassTreatment t = glassTreatment(row.reduceTransparency, row.increasedContrast);
+        EXPECT_EQ(t.variant, row.variant);
+        EXPECT_EQ(t.showsTint, row.tint);
+        EXPECT_EQ(t.showsFrost, row.frost);
+        EXPECT_EQ(t.borderWidth, row.width);
+        if (row.increasedContrast) {
+            EXPECT_TRUE(colorNear(t.border.light, 0, 0, 0, 0.35, 0.003));
+            EXPECT_TRUE(colorNear(t.border.dark, 1, 1, 1, 0.35, 0.003));
+        } else {
+            EXPECT_EQ(t.border, hairline());
+        }
+    }
+}
+
+QColor centreOf(const QImage& image) { return image.pixelColor(image.width() / 2, image.height() / 2); }
+
+// Source-over of a colour on a premultiplied pixel, as 0…1 components.
+QColor over(const QColor& top, const QColor& bottom) {
+    const double a = top.alphaF() + bottom.alphaF() * (1 - top.alphaF());
+    const auto mixc = [&](double t, double b) { return (t * top.alphaF() + b * bottom.alphaF() * (1 - top.alphaF())) / a; };
+    return QColor::fromRgbF(float(mixc(top.redF(), bottom.redF())), float(mixc(top.greenF(), bottom.greenF())),
+                            float(mixc(top.blueF(), bottom.blueF())), float(a));
+}
+
+TEST(GlassComposeTests, SolidUnderReduceTransparencyIgnoresTintAndFrost) {
+    GlassInputs in;
+    in.size = {80, 40};
+    in.shape = SurfaceShape::roundedRect(10);
+    in.tint = QColor(Qt::red);
+    in.frost = 1;
+    in.treatment = glassTreatment(true, false);
+    for (const bool dark : {false, true}) {
+        in.dark = dark;
+        const QImage image = composeGlass(in);
+        const QColor card = cardBackground().resolve(dark);
+        EXPECT_TRUE(colorNear(centreOf(image), card.redF(), card.greenF(), card.blueF(), 1, 0.004));
+        EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);  // outside the rounded corner
+    }
+}
+
+TEST(GlassComposeTests, FrostHalfIsTheCardColourAtPointFourTwoFiveOverTheMaterial) {
+    GlassInputs in;
+    in.size = {80, 40};
+    in.shape = SurfaceShape::roundedRect(10);
+    in.frost = 0.5;
+    const QImage image = composeGlass(in);
+    QColor card = cardBackground().resolve(false);
+    card.setAlphaF(0.425f);
+    const QColor want = over(card, glassWash().resolve(false));
+    EXPECT_TRUE(colorNear(centreOf(image), want.redF(), want.greenF(), want.blueF(), want.alphaF(), 0.006));
+
+    // A tint shows at 12 % beneath the wash.
+    in.frost = 0;
+    in.tint = QColor(Qt::red);
+    QColor tint(Qt::red);
+    tint.setAlphaF(0.12f);
+    const QColor tinted = over(glassWash().resolve(false), tint);
+    EXPECT_TRUE(colorNear(centreOf(composeGlass(in)), tinted.redF(), tinted.greenF(), tinted.blueF(), tinted.alphaF(),
+                          0.006));
+}
+
+TEST(GlassComposeTests, TheBorderLiesInsideTheOutline) {
+    GlassInputs in;
+    in.size = {80, 40};
+    in.shape = SurfaceShape::roundedRect(0);
+    in.treatment = glassTreatment(true, true);  // solid, 1-point primary border
+    const QImage image = composeGlass(in);
+    const QColor edge = image.pixelColor(40, 0);  // the top row is all border
+    const QColor card = cardBackground().resolve(false);
+    EXPECT_LT(edge.lightnessF(), card.lightnessF() - 0.2);
+    EXPECT_TRUE(colorNear(image.pixelColor(40, 2), card.redF(), card.greenF(), card.blueF(), 1, 0.004));
+}
+
+class GlassSurfaceTests : public test::ThemeFixture {};
+
+TEST_F(GlassSurfaceTests, SeesTheBlurredBackdropBehindItAndComposesOnlyOnChange) {
+    AmbientBackdrop backdrop(BackdropScene::nebula);
+    backdrop.resize(400, 300);
+    auto* card = new GlassSurface(SurfaceShape::roundedRect(16), std::nullopt, false, &backdrop);
+    card->setGeometry(40, 40, 200, 120);
+    EXPECT_EQ(backdropBehind(card), &backdrop);
+    backdrop.grab();
+    const int composed = card->glass().compositions();
+    EXPECT_GE(composed, 1);
+    backdrop.grab();
+    card->grab();
+    EXPECT_EQ(card->glass().compositions(), composed);
+
+    EnvironmentValues::setGlassFrost(&backdrop, 0.5);
+    card->grab();
+    EXPECT_EQ(card->glass().compositions(), composed + 1);
+    accessibility_->setReduceTransparency(true);
+    card->grab();
+    EXPECT_EQ(card->glass().compositions(), composed + 2);
+    appearance_->setDark(true);
+    card->grab();
+    EXPECT_EQ(card->glass().compositions(), composed + 3);
+    const QImage solid = card->grab().toImage();
+    const QColor dark = cardBackground().dark;
+    EXPECT_TRUE(colorNear(solid.pixelColor(100, 60), dark.redF(), dark.greenF(), dark.blueF(), 1, 0.004));
+}
+
+TEST_F(GlassSurfaceTests, AContentPlateCastsAMediumShadowThatNeverTakesClicks) {
+    QWidget window;
+    window.resize(300, 200);
+    auto* plate = new ContentPlate(16, &window);
+    plate->setGeometry(50, 50, 150, 80);
+    window.show();
+    PanelShadow* shadow = plate->shadow();
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_EQ(shadow->elevation(), Elevation::medium);
+    EXPECT_TRUE(shadow->isVisible());
+    EXPECT_TRUE(shadow->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // It reaches past the plate, mostly below it.
+    EXPECT_TRUE(shadow->geometry().contains(plate->geometry()));
+    EXPECT_GT(shadow->geometry().bottom(), plate->geometry().bottom() + 2);
+
+    // A point on the shadow alone belongs to the window, not the shadow; a
+    // point on the plate to the plate.
+    const QPoint belowPlate(120, plate->geometry().bottom() + 3);
+    ASSERT_TRUE(shadow->geometry().contains(belowPlate));
+    EXPECT_EQ(window.childAt(belowPlate), nullptr);
+    EXPECT_EQ(window.childAt(QPoint(120, 90)), plate);
+
+    // Ink: darker under the plate's lower edge than far away.
+    const QImage frame = window.grab().toImage();
+    EXPECT_LT(frame.pixelColor(belowPlate).lightness(), frame.pixelColor(5, 5).lightness());
+
+    // It follows the plate.
+    plate->move(60, 40);
+    EXPECT_TRUE(shadow->geometry().contains(plate->geometry()));
+    plate->hide();
+    EXPECT_FALSE(shadow->isVisible());
+}
+
+TEST(ShadowTests, SpecsMarginsAndABoundedCache) {
+    const ShadowSpec medium = shadowSpec(Elevation::medium);
+    EXPECT_TRUE(colorNear(medium.color, 0, 0, 0, 0.10, 0.003));
+    EXPECT_EQ(medium.blurRadius, 6);
+    EXPECT_EQ(medium.yOffset, 2);
+    EXPECT_TRUE(colorNear(shadowSpec(Elevation::low).color, 0, 0, 0, 0.06, 0.003));
+    EXPECT_TRUE(colorNear(shadowSpec(Elevation::high).color, 0, 0, 0, 0.16, 0.003));
+    EXPECT_EQ(shadowSpec(Elevation::high).yOffset, 4);
+    const QMarginsF m = shadowMargins(Elevation::medium);
+    EXPECT_GT(m.bottom(), m.top());
+    EXPECT_EQ(m.left(), m.right());
+
+    ShadowCache::clear();
+    QImage canvas(300, 300, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::white);
+    QPainter p(&canvas);
+    const std::size_t builds = ShadowCache::builds();
+    paintPanelShadow(p, QRectF(20, 20, 100, 60), 12, Elevation::high);
+    paintPanelShadow(p, QRectF(20, 100, 200, 90), 12, Elevation::high);  // same mask, other size
+    EXPECT_EQ(ShadowCache::builds(), builds + 1);
+    for (int r = 0; r < 100; ++r) paintPanelShadow(p, QRectF(10, 10, 120, 120), r, Elevation::low);
+    EXPECT_EQ(ShadowCache::size(), ShadowCache::kCapacity);
+    p.end();
+}
+
+}  // namespace
+}  // namespace brevanto::Theme

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QVariantAnimation>
+#include <chrono>
+
+#include "BrevantoApp/Theme/Motion.h"
+#include "ThemeTestSupport.h"
+
+namespace brevanto::Theme {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(SpringTests, SettlingTimesAndPeaks) {
+    struct Row {
+        Spring spring;
+        double settleMs;
+        double peak;
+    };
+    const Row rows[] = {
+        {snappy, 435, 1.011}, {bouncy, 621, 1.028}, {smooth, 661, 1.000}, {numericRoll, 588, 1.000},
+        {platformDefault, 793, 1.010},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.spring.response);
+        EXPECT_NEAR(row.spring.settlingDuration() * 1000, row.settleMs, 1.0);
+        double peak = 0;
+        for (double t = 0; t < 2; t += 0.0005) peak = std::max(peak, row.spring.valueAt(t));
+        EXPECT_NEAR(peak, row.peak, 0.001);
+        const Animation a = Animation::spring(row.spring);
+        EXPECT_EQ(a.progress(0), 0.0);
+        EXPECT_EQ(a.progress(a.duration()), 1.0);  // exactly at rest, never 99.2 %
+        EXPECT_EQ(a.easingCurve().valueForProgress(1.0), 1.0);
+        EXPECT_NEAR(a.easingCurve().valueForProgress(0.5), row.spring.valueAt(a.duration() / 2), 1e-9);
+    }
+}
+
+TEST(SpringTests, OverdampedSpringsRiseWithoutOvershoot) {
+    const Spring heavy{0.5, 1.6};
+    double last = 0;
+    for (double t = 0; t < 3; t += 0.01) {
+        const double v = heavy.valueAt(t);
+        EXPECT_GE(v, last);
+        EXPECT_LE(v, 1.0);
+        last = v;
+    }
+    EXPECT_NEAR(1 - heavy.valueAt(heavy.settlingDuration()), 0.001, 1e-6);
+}
+
+TEST(MotionAwareTests, ReduceMotionTurnsEveryAnimationIntoAShortEaseInOut) {
+    const Animation spring = Animation::spring(bouncy);
+    EXPECT_EQ(motionAwareAnimation(spring, false), spring);
+    const Animation reduced = motionAwareAnimation(spring, true);
+    EXPECT_EQ(reduced.kind(), Animation::Kind::easeInOut);
+    EXPECT_DOUBLE_EQ(reduced.duration(), 0.15);
+    EXPECT_EQ(reduced.durationMilliseconds(), 150);
+    EXPECT_NEAR(reduced.progress(0.075), 0.5, 1e-6);  // symmetric
+    EXPECT_LT(reduced.progress(0.015), 0.02);         // slow in
+    EXPECT_EQ(reduced.progress(0.15), 1.0);
+}
+
+class TimelineTests : public test::ThemeFixture {};
+
+TEST_F(TimelineTests, AnimatedValueFollowsTheInjectedClockAndRetargetsFromWhereItIs) {
+    AnimatedValue v(Animation::spring(smooth), 0);
+    v.setTarget(100, animationNow(), false);
+    EXPECT_TRUE(v.isAnimating(animationNow()));
+    EXPECT_EQ(v.value(animationNow()), 0);
+    clock_->advance(100ms);
+    const double early = v.value(animationNow());
+    EXPECT_GT(early, 0);
+    EXPECT_LT(early, 100);
+    // A new target starts from the value shown now: no jump.
+    v.setTarget(0, animationNow(), false);
+    EXPECT_DOUBLE_EQ(v.value(animationNow()), early);
+    clock_->advance(1s);
+    EXPECT_EQ(v.value(animationNow()), 0);
+    EXPECT_FALSE(v.isAnimating(animationNow()));
+}
+
+TEST_F(TimelineTests, WatchedValueAnimatesOnlyChangesAndHonoursReduceMotion) {
+    MotionAwareAnimation<int> watched(Animation::spring(snappy), 1);
+    EXPECT_FALSE(watched.watch(1, animationNow(), false));
+    EXPECT_EQ(watched.progress(animationNow()), 1.0);
+    EXPECT_TRUE(watched.watch(2, animationNow(), reduceMotion()));
+    EXPECT_EQ(watched.transition().animation(), Animation::spring(snappy));
+    accessibility_->setReduceMotion(true);
+    EXPECT_TRUE(watched.watch(3, animationNow(), reduceMotion()));
+    EXPECT_EQ(watched.previous(), 2);
+    EXPECT_EQ(watched.transition().animation(), reducedMotionAnimation());
+    clock_->advance(150ms);
+    EXPECT_FALSE(watched.isAnimating(animationNow()));
+}
+
+// Ink drawn in each half of a small image, to see where the text is.
+struct Ink {
+    int top = 0;
+    int bottom = 0;
+};
+Ink inkOf(const NumericReadout& readout, Instant now) {
+    QImage image(60, 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        QFont f("DejaVu Sans");
+        f.setPixelSize(16);
+        p.setFont(f);
+        p.setPen(Qt::black);
+        readout.paint(p, QRectF(0, 0, 60, 40), Qt::AlignCenter, now);
+    }
+    Ink ink;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) (y < 20 ? ink.top : ink.bottom) += qAlpha(image.pixel(x, y));
+    }
+    return ink;
+}
+
+TEST_F(TimelineTests, NumericReadoutRollsOrCrossFades) {
+    NumericReadout readout;
+    readout.setValue(71, "71", animationNow(), false);
+    EXPECT_FALSE(readout.isAnimating(animationNow()));  // the first value appears at once
+
+    // Rising: the new digit comes up from below while the old one leaves upwards.
+    readout.setValue(72, "72", animationNow(), false);
+    EXPECT_TRUE(readout.isAnimating(animationNow()));
+    const Ink still = inkOf(readout, animationNow() + 10s);
+    clock_->advance(60ms);
+    const Ink rolling = inkOf(readout, animationNow());
+    EXPECT_NE(rolling.bottom - rolling.top, still.bottom - still.top);
+    clock_->advance(529ms);
+    EXPECT_FALSE(readout.isAnimating(animationNow()));
+
+    // Reduce Motion: a 0.15 s cross-fade in place, nothing moves vertically.
+    readout.setValue(73, "73", animationNow(), true);
+    clock_->advance(149ms);
+    EXPECT_TRUE(readout.isAnimating(animationNow()));
+    clock_->advance(1ms);
+    EXPECT_FALSE(readout.isAnimating(animationNow()));
+}
+
+TEST_F(TimelineTests, FrameTickerRunsOnlyWhileSomethingMoves) {
+    AnimatedValue v(Animation::spring(snappy), 0);
+    int frames = 0;
+    FrameTicker ticker(30, [&] { return v.isAnimating(animationNow()); }, [&] { ++frames; });
+    EXPECT_FALSE(ticker.isActive());
+    v.setTarget(1, animationNow(), false);
+    ticker.start();
+    EXPECT_TRUE(ticker.isActive());
+    clock_->advance(100ms);
+    ticker.tick();
+    EXPECT_TRUE(ticker.isActive());
+    clock_->advance(1s);
+    ticker.tick();
+    EXPECT_FALSE(ticker.isActive());
+    EXPECT_EQ(frames, 2);
+}
+
+TEST(MotionEasingTests, AQtAnimationSampledAlongTheSpringEndsAtItsTarget) {
+    QVariantAnimation animation;
+    const Animation spring = Animation::spring(smooth);
+    animation.setStartValue(0.0);
+    animation.setEndValue(100.0);
+    animation.setDuration(spring.durationMilliseconds());
+    animation.setEasingCurve(spring.easingCurve());
+    animation.setCurrentTime(spring.durationMilliseconds() / 4);
+    const double quarter = animation.currentValue().toDouble();
+    EXPECT_NEAR(quarter, 100 * smooth.valueAt(spring.duration() / 4), 0.5);
+    animation.setCurrentTime(spring.durationMilliseconds());
+    EXPECT_EQ(animation.currentValue().toDouble(), 100.0);
+}
+
+}  // namespace
+}  // namespace brevanto::Theme

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "BrevantoApp/Theme/ThermalColors.h"
+#include "ThemeTestSupport.h"
+
+namespace brevanto::Theme {
+namespace {
+
+using test::colorNear;
+
+double ratioOnCard(const QColor& c) {
+    const QColor rgb = c.toRgb();
+    return contrastRatio(relativeLuminance(rgb.redF(), rgb.greenF(), rgb.blueF()),
+                         relativeLuminance(kLightCardBackground));
+}
+
+TEST(ThermalRampTests, KnotsBetweenThemAndClampedOutside) {
+    struct Row {
+        double celsius, hue, saturation;
+    };
+    const Row rows[] = {
+        {40, 0.548, 0.608},  {50, 0.548, 0.608},   {61, 0.3245, 0.7845}, {72, 0.101, 0.961},
+        {78.5, 0.055, 0.867}, {85, 0.009, 0.773}, {120, 0.009, 0.773},  {-40, 0.548, 0.608},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.celsius);
+        const Hsb hsb = thermalHsb(row.celsius);
+        EXPECT_NEAR(hsb.h, row.hue, 1e-9);
+        EXPECT_NEAR(hsb.s, row.saturation, 1e-9);
+        EXPECT_EQ(hsb.b, 1.0);
+        const Rgb want = rgbFromHsb({row.hue, row.saturation, 1.0});
+        EXPECT_TRUE(colorNear(thermalColor(row.celsius), want.r, want.g, want.b, 1, 1e-4));
+    }
+    // The hue runs down through green and yellow, never through magenta.
+    const Hsb mid = thermalHsb(61);
+    const Rgb rgb = rgbFromHsb(mid);
+    EXPECT_GT(rgb.g, rgb.r);
+    EXPECT_GT(rgb.g, rgb.b);
+    // The text ramps share the knots.
+    EXPECT_NEAR(thermalTextHsb(72, true).h, 0.0904, 1e-9);
+    EXPECT_NEAR(heatTextHsb(50, false).b, 0.82, 1e-9);
+    EXPECT_NEAR(heatTextHsb(78.5, true).s, 0.898, 1e-9);
+}
+
+TEST(ThermalRampTests, HsbRoundTrips) {
+    for (double h = 0; h < 1; h += 0.07) {
+        const Rgb rgb = rgbFromHsb({h, 0.6, 0.8});
+        const Hsb back = hsbFromRgb(rgb);
+        EXPECT_NEAR(back.h, h, 1e-12);
+        EXPECT_NEAR(back.s, 0.6, 1e-12);
+        EXPECT_NEAR(back.b, 0.8, 1e-12);
+    }
+}
+
+TEST(ContrastFloorTests, DarkensJustEnoughAndNeverChangesHueOrOpacity) {
+    // Colours that start too light end at or above the ratio, and one step
+    // less darkening would have fallen short.
+    for (const QColor start : {QColor::fromRgbF(1.0f, 0.6f, 0.2f, 0.7f), QColor::fromHsvF(0.3f, 0.8f, 1.0f),
+                               QColor(Qt::white), QColor::fromHsvF(0.6f, 0.4f, 0.9f)}) {
+        SCOPED_TRACE(start.name().toStdString());
+        const QColor floored = contrastFloored(start, kLightCardBackground, 4.5);
+        EXPECT_GE(ratioOnCard(floored), 4.5);
+        const Hsb before = hsbFromRgb({start.redF(), start.greenF(), start.blueF()});
+        const Hsb after = hsbFromRgb({floored.redF(), floored.greenF(), floored.blueF()});
+        EXPECT_NEAR(after.s, before.s, 1e-4);
+        if (before.s > 0) {
+            EXPECT_NEAR(after.h, before.h, 1e-4);
+        }
+        EXPECT_NEAR(floored.alphaF(), start.alphaF(), 1e-4);
+        const Rgb oneStepLess = rgbFromHsb({after.h, after.s, after.b / 0.975});
+        EXPECT_LT(contrastRatio(relativeLuminance(oneStepLess), relativeLuminance(kLightCardBackground)), 4.5);
+    }
+}
+
+TEST(ContrastFloorTests, ReferencePairs) {
+    // Already dark enough: unchanged.
+    const QColor navy = QColor::fromRgbF(0.1f, 0.1f, 0.4f);
+    EXPECT_EQ(contrastFloored(navy, kLightCardBackground, 4.5), navy);
+    // White on the card: 31 steps of 0.975 bring it to a grey of 0.456.
+    const QColor white = contrastFloored(QColor(Qt::white), kLightCardBackground, 4.5);
+    EXPECT_TRUE(colorNear(white, std::pow(0.975, 31), std::pow(0.975, 31), std::pow(0.975, 31), 1, 1e-4));
+    // Unreachable: stops after exactly 40 steps, 0.975^40 of the brightness.
+    const QColor orange = QColor::fromHsvF(0.08f, 0.9f, 1.0f);
+    const QColor stopped = contrastFloored(orange, kLightCardBackground, 30);
+    EXPECT_NEAR(stopped.valueF(), std::pow(0.975, 40), 1e-4);
+    EXPECT_NEAR(stopped.hsvHueF(), orange.hsvHueF(), 1e-3);
+}
+
+TEST(TextColorTests, HalfDegreeBuckets) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<double, int> rows[] = {{49, 100},  {50, 100},   {50.2, 100}, {50.25, 101},
+                                           {72, 144},  {71.74, 143}, {85, 170},   {130, 170},
+                                           {nan, 100}, {inf, 170},  {-inf, 100}};
+    for (const auto& [celsius, key] : rows) EXPECT_EQ(textColorBucket(celsius), key) << celsius;
+    EXPECT_EQ(thermalTextColor(49), thermalTextColor(50.2));
+    EXPECT_EQ(thermalTextColor(85), thermalTextColor(130));
+    EXPECT_EQ(heatTextColor(nan), heatTextColor(20));
+}
+
+TEST(TextColorTests, LightValuesAreFlooredAndDarkValuesAreNot) {
+    for (double t = 40; t <= 90; t += 0.5) {
+        SCOPED_TRACE(t);
+        for (const AdaptiveColor& c : {thermalTextColor(t), heatTextColor(t)}) {
+            EXPECT_GE(ratioOnCard(c.light), 4.5);
+        }
+        const double bucket = textColorBucket(t) * 0.5;
+        const Rgb dark = rgbFromHsb(thermalHsb(bucket));
+        EXPECT_TRUE(colorNear(thermalTextColor(t).dark, dark.r, dark.g, dark.b, 1, 1e-4));
+        const Rgb heatDark = rgbFromHsb(heatTextHsb(bucket, false));
+        EXPECT_TRUE(colorNear(heatTextColor(t).dark, heatDark.r, heatDark.g, heatDark.b, 1, 1e-4));
+    }
+    // The bright dark-appearance heat colour is far below the ratio on the
+    // light card, and stays as it is.
+    EXPECT_LT(ratioOnCard(thermalTextColor(72).dark), 4.5);
+}
+
+// Runs before the others fill the caches only if gtest orders it first, so it
+// checks the bounds rather than exact counts along the way.
+TEST(TextColorTests, CachesAreSeparateAndBounded) {
+    const std::size_t heatBefore = heatTextCacheSize();
+    (void)thermalTextColor(66.6);
+    EXPECT_EQ(heatTextCacheSize(), heatBefore);
+    for (double t = -100; t <= 400; t += 0.1) {
+        (void)thermalTextColor(t);
+        (void)heatTextColor(t);
+    }
+    EXPECT_EQ(thermalTextCacheSize(), 71u);
+    EXPECT_EQ(heatTextCacheSize(), 71u);
+}
+
+}  // namespace
+}  // namespace brevanto::Theme
