@@ -1,10 +1,133 @@
-// The helper daemon's state.
+// The helper daemon's state: attempts that ask the driver and the rule that
+// only the newest may publish, the debounced refreshes of the control paths
+// and of a lost connection, the once-per-run version check, the registration
+// actions, and the second half of the SMC reopen.
+//
+// Every task here holds the engine weakly: it comes back to the main thread
+// after each wait and does nothing more when the engine has gone meanwhile.
 #include "BrevantoApp/Engine/BrevantoEngine.h"
+
+#include <QPointer>
+
+#include <chrono>
+#include <exception>
+#include <string>
+
+#include "BrevantoShared/HelperConstants.h"
 
 namespace brevanto {
 
-// Completed with the helper-state handling, which refreshes the helper state
-// (at most every 2 s) when the driver reports a lost connection.
-void BrevantoEngine::helperConnectionLost() {}
+namespace {
+
+// The shortest spacing of refreshes asked for by the control paths and by lost connections.
+constexpr Duration helperRefreshSpacing = std::chrono::seconds(2);
+
+}  // namespace
+
+std::int64_t BrevantoEngine::beginHelperStateAttempt() {
+    helperStateGeneration.assign(helperStateGeneration() + 1);
+    return helperStateGeneration();
+}
+
+void BrevantoEngine::commitHelperState(const HelperState& state, std::int64_t token) {
+    // An attempt overtaken by a later one is stale, whatever order the answers come in.
+    if (token != helperStateGeneration()) return;
+    helperState.assign(state);
+    if (state.isConnected() && !helperVersionChecked()) {
+        helperVersionChecked.assign(true);
+        startHelperVersionCheck();
+    }
+}
+
+void BrevantoEngine::askHelperState(std::int64_t token, QCoro::Task<HelperState> (SMCDriverActor::*ask)()) {
+    spawn(this, [engine = QPointer<BrevantoEngine>(this), driver = driver_, token, ask]() -> QCoro::Task<void> {
+        const HelperState state = co_await (driver.get()->*ask)();
+        if (engine) engine->commitHelperState(state, token);
+    });
+}
+
+void BrevantoEngine::refreshHelperState() { askHelperState(beginHelperStateAttempt(), &SMCDriverActor::currentState); }
+
+void BrevantoEngine::installHelper() { askHelperState(beginHelperStateAttempt(), &SMCDriverActor::registerHelper); }
+
+void BrevantoEngine::openHelperApproval() {
+    spawn(this, [driver = driver_]() -> QCoro::Task<void> { co_await driver->openLoginItemsSettings(); });
+}
+
+void BrevantoEngine::uninstallHelper() {
+    const std::int64_t token = beginHelperStateAttempt();
+    spawn(this, [engine = QPointer<BrevantoEngine>(this), driver = driver_, token]() -> QCoro::Task<void> {
+        if (!engine) co_return;
+        if (engine->isControlling()) {
+            auto restoring = engine->restoreAuto();
+            co_await std::move(restoring);
+        }
+        const HelperState state = co_await driver->unregisterHelper();
+        if (engine) engine->commitHelperState(state, token);
+    });
+}
+
+// Once per run, at the first connected state: a resident helper of another
+// build is re-registered once, so the system starts the one this application
+// ships. A version that cannot be asked ends the check quietly.
+void BrevantoEngine::startHelperVersionCheck() {
+    spawn(this, [engine = QPointer<BrevantoEngine>(this), driver = driver_]() -> QCoro::Task<void> {
+        if (!engine) co_return;
+        std::string version;
+        bool answered = true;
+        try {
+            version = co_await driver->daemonVersion();
+        } catch (...) {
+            answered = false;
+        }
+        if (!answered || !engine || engine->helperBounceAttempted()) co_return;
+        if (version == helperBuildVersion) co_return;
+        engine->helperBounceAttempted.assign(true);
+        Log::engine().notice(
+            "resident helper %{public}s \u2260 app %{public}s \u2014 relaunching daemon to load the updated binary",
+            version, helperBuildVersion);
+        // What the bounce answers is not published: a fresh attempt decides.
+        co_await driver->bounceHelper();
+        if (engine) engine->refreshHelperState();
+    });
+}
+
+void BrevantoEngine::refreshHelperStateFromTick() {
+    const Instant now = environment_.clocks.continuous->now();
+    if (isTickRefreshInFlight()) return;
+    if (const std::optional<Instant>& last = lastHelperTickRefresh(); last && now - *last < helperRefreshSpacing) return;
+    lastHelperTickRefresh.assign(now);
+    isTickRefreshInFlight.assign(true);
+    const std::int64_t token = beginHelperStateAttempt();
+    spawn(this, [engine = QPointer<BrevantoEngine>(this), driver = driver_, token]() -> QCoro::Task<void> {
+        const HelperState state = co_await driver->currentState();
+        if (!engine) co_return;
+        engine->commitHelperState(state, token);
+        // Cleared also when the answer was stale.
+        engine->isTickRefreshInFlight.assign(false);
+    });
+}
+
+void BrevantoEngine::helperConnectionLost() {
+    const Instant now = environment_.clocks.continuous->now();
+    if (const std::optional<Instant>& last = lastConnectionLossHandled(); last && now - *last < helperRefreshSpacing) {
+        return;
+    }
+    lastConnectionLossHandled.assign(now);
+    Log::engine().notice("helper XPC connection lost \u2014 refreshing helper state");
+    refreshHelperState();
+}
+
+QCoro::Task<void> BrevantoEngine::reopenSMCBridgeIfPossible() {
+    const QPointer<BrevantoEngine> alive(this);
+    const std::shared_ptr<SMCDriverActor> driver = driver_;
+    std::shared_ptr<SMCKernelBridge> bridge = co_await driver->reopenBridgeIfNeeded();
+    if (!alive || !bridge) co_return;
+    std::shared_ptr<SensorPoller> reopened = makePoller(std::move(bridge));
+    // The loop takes its next snapshot from the new poller at once; its
+    // sensors are discovered meanwhile, on its own actor.
+    spawn(this, [reopened]() -> QCoro::Task<void> { co_await reopened->prime(); });
+    poller.assign(std::move(reopened));
+}
 
 }  // namespace brevanto

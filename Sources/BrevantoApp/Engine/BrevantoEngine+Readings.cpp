@@ -105,15 +105,6 @@ std::vector<double> BrevantoEngine::history(const std::string& id) const {
     return found == histories.end() ? std::vector<double>{} : found->second;
 }
 
-std::optional<CustomMode> BrevantoEngine::activeCustomMode() const {
-    const std::optional<Uuid>& id = activeCustomModeID();
-    if (!id) return std::nullopt;
-    for (const CustomMode& mode : customModes()) {
-        if (mode.id() == *id) return mode;
-    }
-    return std::nullopt;
-}
-
 std::string BrevantoEngine::displayedTemperatureSourceLabel() const {
     const ControlSource source = menuBarTempSource().aggregateSource().value_or(controlSource());
     switch (source) {

@@ -566,8 +566,6 @@ public:
 
     // A device sensor's recent values in °C, oldest first; empty for an unknown id.
     std::vector<double> history(const std::string& id) const;
-    // The custom mode whose id is the active one; none when it names no mode.
-    std::optional<CustomMode> activeCustomMode() const;
     // "Hottest", "CPU", "CPU P", "CPU E" or "GPU".
     std::string displayedTemperatureSourceLabel() const;
     // The current value of a custom mode's sensor, °C.
@@ -627,19 +625,144 @@ private:
     // One step of a running dust cycle.
     QCoro::Task<void> stepDustCycle();
 
-    // ==== members of the control path, modes and helper state that the loop calls;
-    // temporary bodies in BrevantoEngine+PendingControl.cpp until they land ====
+    // ==== The control path ==============================================================
+    // From a temperature to a fan write: the control tick, the fan writes with
+    // their ramp, restore and the manual tick; profiles, presets, power caps and
+    // the power-source reaction; custom modes and manual control; the helper's
+    // state and the SMC reopen.
+
 public:
-    // A fresh helper-state check; a newer check's answer wins over an older one.
+    // Fan targets as (fan id, RPM) pairs, written in list order.
+    using FanTargets = std::vector<std::pair<int, double>>;
+    // The hottest sensor of one category.
+    struct CategoryMaximum {
+        double temp;
+        std::string name;
+
+        bool operator==(const CategoryMaximum&) const = default;
+    };
+
+    // ---- control tick (BrevantoEngine+Control.cpp) ----------------------------------------
+
+    // What a curve profile with fewer than two points runs on: 40 °C at 0.2, 90 °C at 1.0.
+    static const FanCurve& fallbackCurve();
+    // The proactive floor while the trend rises toward the hot threshold: 0
+    // unless `enabled` and the trend is rising with a known estimate of at most
+    // 10 minutes; then 0.25 below 3 minutes, else 0.10 + 0.15 × (10 − eta) / 7.
+    static double preSpoolFloor(const ThermalTrend& trend, bool enabled);
+    // The lowest fraction the curve may give: the highest (not the sum) of the
+    // clamshell boost, the workload boost, the pre-spool floor and the active
+    // custom mode's floor, within 0...1.
+    double effectiveFloor() const;
+    // Per category, the temperature and name of its hottest sensor, the earlier
+    // one winning a tie. A sensor without a value (not finite) is passed over,
+    // so it neither wins nor hides a hotter one; a category whose sensors all
+    // lack a value has no entry.
+    static std::map<SensorCategory, CategoryMaximum> categoryMaxTemps(const std::vector<SMCSensor>& sensors);
+
+    // ---- profiles, presets and power caps (BrevantoEngine+Profiles.cpp) -----------------------
+
+    // silentStealth, brevaStandard, maxThermalBlast.
+    static const FanProfile& baseProfile(FanPreset preset);
+    // A profile chosen directly: no preset, no custom mode.
+    void selectProfile(const FanProfile& profile);
+    // The preset's effective profile for the present caps and power source.
+    void selectPreset(FanPreset preset);
+    // Every fan at one speed ("Manual Lock"); nothing happens before a fan is known.
+    void setConstantRPM(std::int64_t rpm);
+    // A given cap is clamped to 0...1, a missing one kept; re-applies the active preset.
+    void setPresetCap(FanPreset preset, std::optional<double> ac, std::optional<double> battery);
+    void resetPresetPowerCaps();
+    // The control loop's power reading, once a second: stores it (with the
+    // engine's lid state), re-caps an active preset when the battery comes or
+    // goes, and falls back to the quiet curve on battery while nothing else is chosen.
+    void updatePowerTelemetry(const PowerTelemetry& reading);
+
+    // ---- custom modes and manual control (BrevantoEngine+Modes.cpp) ---------------------------
+
+    // The mode of `customModes` whose id is `activeCustomModeID`; none when there is none.
+    std::optional<CustomMode> activeCustomMode() const;
+    void addCustomMode(const CustomMode& mode);
+    // Replaces the mode with the same id in place; an unknown id changes nothing.
+    void updateCustomMode(const CustomMode& mode);
+    // Removes every mode with the id; deleting the active one selects the balanced preset.
+    void deleteCustomMode(const Uuid& id);
+    // The balanced curve with the mode's speed and sensor; nothing without fans or for an unknown id.
+    void selectCustomMode(const Uuid& id);
+    // Holds every fan at about its present speed until targets are set by hand.
+    void enterManualControl();
+    // Enters manual control first when needed; `rpm` is taken as given.
+    void setFanTarget(int fan, double rpm);
+    // The fan's manual target, else its current speed, else 0.
+    double manualTarget(int fan) const;
+
+    // ---- helper state (BrevantoEngine+Helper.cpp) ----------------------------------------------
+
+    // Each asks the driver in a task of its own and publishes the answer unless
+    // a later attempt began meanwhile.
     void refreshHelperState();
+    void installHelper();
+    void openHelperApproval();
+    // Hands the fans back first when the engine drives them.
+    void uninstallHelper();
 
 private:
+    friend struct ControlPathTestAccess;
+
+    // ---- control tick (BrevantoEngine+Control.cpp) ----------------------------------------
+    // One control step for `profile` with the fans of `snapshot`; returns once
+    // the write or restore it started has been answered. Reads its arguments
+    // only before it first suspends.
     QCoro::Task<void> applyControlTick(const FanProfile& profile, const SensorPoller::Snapshot& snapshot);
+    ControlPipeline makePipeline(const FanProfile& profile) const;
+    // The active custom mode's fraction when its speed is fixed.
+    std::optional<double> customModeFixedFraction() const;
+    // The curve's target for each fan with a valid range, through its deadband.
+    FanTargets curveTargets(const FanProfile& profile, const std::vector<FanStatus>& fans);
+    // The active custom mode, valid until `customModes` next changes; none when there is none.
+    const CustomMode* findActiveCustomMode() const;
+
+    // ---- fan writes (BrevantoEngine+FanWrites.cpp) -------------------------------------------
+    // Await these through a named task (`auto t = pushTargets(..); co_await std::move(t);`).
+    QCoro::Task<void> pushTargets(FanTargets targets);
+    // The next ramp step toward `desired`, recorded in `rampedTargets`.
+    double rampedTarget(int fan, double desired);
+    QCoro::Task<void> restoreAuto();
     QCoro::Task<void> applyManualTick();
+
+    // ---- profiles (BrevantoEngine+Profiles.cpp) -------------------------------------------------
+    static bool isTurboProfile(const FanProfile& profile);
+
+    // ---- power readout (BrevantoEngine+PowerReadout.cpp) -----------------------------------------
+    void refreshDisplayPowerWatts();
+
+    // ---- cooldown (BrevantoEngine+Cooldown.cpp) ---------------------------------------------------
+    void clearCooldownState();
+
+    // ---- helper state and SMC reopen (BrevantoEngine+Helper.cpp) ---------------------------------
+    std::int64_t beginHelperStateAttempt();
+    void commitHelperState(const HelperState& state, std::int64_t token);
+    // Asks the driver with `ask` in a main-thread task and commits its answer with `token`.
+    void askHelperState(std::int64_t token, QCoro::Task<HelperState> (SMCDriverActor::*ask)());
+    void startHelperVersionCheck();
+    // The debounced refresh the control paths ask for: at most one waiting and one begun per 2 s.
+    void refreshHelperStateFromTick();
     QCoro::Task<void> reopenSMCBridgeIfPossible();
-    void updatePowerTelemetry(const PowerTelemetry& telemetry);
+
+    // Fans whose reported range (maximum below minimum, or a bound that is not
+    // finite) was logged and left out of the curve; a fan leaves the set when
+    // its range is valid again.
+    std::set<int> fansWithoutValidRange_;
+
+    // ==== Overrides and history: trend and weather, alert rules and turbo, quiet
+    // hours and meeting quiet, cooldown and dust cycle, telemetry and fan health,
+    // export and pins ==========================================================
+private:
+    // ---- quiet hours and meeting quiet (BrevantoEngine+QuietHours.cpp) ----------------------
     void evaluateQuietHours(WallTime now);
     void evaluateMeetingQuiet(bool micInUse);
+
+    // ---- trend, forecast and weather (BrevantoEngine+Trend.cpp) -----------------------------
     void updateThermalTrend();
     void updateWeather();
 };

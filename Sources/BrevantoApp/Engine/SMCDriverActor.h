@@ -164,6 +164,8 @@ public:
 
     // Opens a bridge over the process's AppleSMC; logs and answers none on failure.
     static std::shared_ptr<SMCKernelBridge> openRealBridge();
+    // The localized description of any error a call can fail with.
+    static std::string describe(std::exception_ptr error);
 
     // The bridge opened at creation, or none; never changes.
     const std::shared_ptr<SMCKernelBridge>& sharedBridge() const { return sharedBridge_; }
@@ -260,9 +262,6 @@ private:
         tracked_.push_back(handle);
         return handle;
     }
-    // The localized description of any error a call can fail with.
-    static std::string describe(std::exception_ptr error);
-
     const std::shared_ptr<SMCKernelBridge> sharedBridge_;
     std::shared_ptr<SMCKernelBridge> activeBridge_;
     std::unique_ptr<SMCFanReader> fanReader_;
