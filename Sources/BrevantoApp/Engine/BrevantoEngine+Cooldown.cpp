@@ -7,6 +7,11 @@
 
 namespace brevanto {
 
+Instant BrevantoEngine::deadlineAfter(Instant start, Duration length) {
+    // Saturates: a length beyond the clock's range means "never".
+    return length > Instant::max() - start ? Instant::max() : start + length;
+}
+
 void BrevantoEngine::startCooldown() { startCooldown(cooldownDuration()); }
 
 void BrevantoEngine::startCooldown(double duration) {
@@ -21,9 +26,12 @@ void BrevantoEngine::startCooldown(double duration) {
     const auto remaining = WallTime::max() - now;
     cooldownEndDate.assign(length >= remaining ? WallTime::max()
                                                : now + std::chrono::duration_cast<WallTime::duration>(length));
-    cooldownTask.assign(spawn(this, [engine = QPointer<BrevantoEngine>(this), clock = environment_.clocks.continuous,
-                                     length, generation](CancellationToken cancelled) -> QCoro::Task<void> {
-        auto sleeping = sleepFor(length, *clock, cancelled);
+    // The end is fixed now, not when the timer's task first runs.
+    const std::shared_ptr<MonotonicClock>& clock = environment_.clocks.continuous;
+    const Instant end = deadlineAfter(clock->now(), length);
+    cooldownTask.assign(spawn(this, [engine = QPointer<BrevantoEngine>(this), clock, end,
+                                     generation](CancellationToken cancelled) -> QCoro::Task<void> {
+        auto sleeping = sleepUntil(end, *clock, cancelled);
         const bool slept = co_await std::move(sleeping);
         if (!slept || !engine) co_return;
         engine->finishCooldown(generation);

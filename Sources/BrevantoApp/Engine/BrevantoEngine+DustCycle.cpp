@@ -71,9 +71,11 @@ void BrevantoEngine::cancelDustCycle() {
     profileBeforeDustCycle.assign(std::nullopt);
     presetBeforeDustCycle.assign(std::nullopt);
     if (!isTurboEngaged()) handBack(preset, profile);
-    spawn(this, [engine = QPointer<BrevantoEngine>(this), clock = environment_.clocks.continuous,
+    const std::shared_ptr<MonotonicClock>& clock = environment_.clocks.continuous;
+    const Instant idleAt = clock->now() + dustCycleOutcomeHold;
+    spawn(this, [engine = QPointer<BrevantoEngine>(this), clock, idleAt,
                  lifetime = timedTasksLifetime_]() -> QCoro::Task<void> {
-        auto holding = sleepFor(dustCycleOutcomeHold, *clock, lifetime);
+        auto holding = sleepUntil(idleAt, *clock, lifetime);
         co_await std::move(holding);
         if (engine && engine->dustCycleState() != DustCycleUIState::idle()) {
             engine->dustCycleState.assign(DustCycleUIState::idle());

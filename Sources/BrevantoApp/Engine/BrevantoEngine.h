@@ -876,6 +876,8 @@ private:
 
     // ---- cooldown and the timed tasks ------------------------------------------------------------
     void finishCooldown(std::int64_t generation);
+    // `start` + `length`, or the clock's last instant when that is beyond it.
+    static Instant deadlineAfter(Instant start, Duration length);
     // Ends the cooldown timer and the dust cycle's outcome timers when the engine goes.
     void cancelTimedTasks();
     // Cancelled when the engine goes: the dust cycle's outcome timers sleep on it.
