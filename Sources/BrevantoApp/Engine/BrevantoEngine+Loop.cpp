@@ -160,7 +160,7 @@ QCoro::Task<void> BrevantoEngine::runLoop(CancellationToken cancelled) {
             // A curve with nothing to read would run the fans at its lowest
             // point whatever the heat: the fans go back to automatic control
             // until a reading returns. A fixed speed needs no reading.
-            const std::optional<CustomMode> mode = activeCustomMode();
+            const CustomMode* mode = findActiveCustomMode();
             const bool followsTemperature =
                 profile->mode == ControlMode::adaptiveCurve && !(mode && mode->speed().isFixed());
             const FanProfile& driving = followsTemperature && !hasControlReading() ? FanProfile::appleAuto() : *profile;

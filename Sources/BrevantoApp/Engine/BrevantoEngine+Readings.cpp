@@ -37,7 +37,7 @@ void BrevantoEngine::refreshDerivedSensorState(bool recordHistory) {
 
     const std::optional<double> aggregate = DeviceSensorMap::aggregate(controlSource(), sensors, counts);
     const std::optional<double> trusted = SensorSelection::trustedMaxTemperature(sensors);
-    const std::optional<CustomMode> mode = activeCustomMode();
+    const CustomMode* mode = findActiveCustomMode();
 
     // The mode's own sensor, else the engine's control source.
     const std::optional<double> chosen = mode ? valueOf(mode->controlSensor) : aggregate;
