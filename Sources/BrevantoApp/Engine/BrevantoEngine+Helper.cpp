@@ -39,10 +39,14 @@ void BrevantoEngine::commitHelperState(const HelperState& state, std::int64_t to
     }
 }
 
-void BrevantoEngine::askHelperState(std::int64_t token, QCoro::Task<HelperState> (SMCDriverActor::*ask)()) {
-    spawn(this, [engine = QPointer<BrevantoEngine>(this), driver = driver_, token, ask]() -> QCoro::Task<void> {
+void BrevantoEngine::askHelperState(std::int64_t token, QCoro::Task<HelperState> (SMCDriverActor::*ask)(),
+                                    void (*answered)(BrevantoEngine&)) {
+    spawn(this, [engine = QPointer<BrevantoEngine>(this), driver = driver_, token, ask,
+                 answered]() -> QCoro::Task<void> {
         const HelperState state = co_await (driver.get()->*ask)();
-        if (engine) engine->commitHelperState(state, token);
+        if (!engine) co_return;
+        engine->commitHelperState(state, token);
+        if (answered) answered(*engine);
     });
 }
 
@@ -98,14 +102,9 @@ void BrevantoEngine::refreshHelperStateFromTick() {
     if (const std::optional<Instant>& last = lastHelperTickRefresh(); last && now - *last < helperRefreshSpacing) return;
     lastHelperTickRefresh.assign(now);
     isTickRefreshInFlight.assign(true);
-    const std::int64_t token = beginHelperStateAttempt();
-    spawn(this, [engine = QPointer<BrevantoEngine>(this), driver = driver_, token]() -> QCoro::Task<void> {
-        const HelperState state = co_await driver->currentState();
-        if (!engine) co_return;
-        engine->commitHelperState(state, token);
-        // Cleared also when the answer was stale.
-        engine->isTickRefreshInFlight.assign(false);
-    });
+    // Cleared also when the answer was stale.
+    askHelperState(beginHelperStateAttempt(), &SMCDriverActor::currentState,
+                   [](BrevantoEngine& engine) { engine.isTickRefreshInFlight.assign(false); });
 }
 
 void BrevantoEngine::helperConnectionLost() {
@@ -113,9 +112,17 @@ void BrevantoEngine::helperConnectionLost() {
     if (const std::optional<Instant>& last = lastConnectionLossHandled(); last && now - *last < helperRefreshSpacing) {
         return;
     }
+    // A refresh of the control path or of an earlier loss is still waiting:
+    // its answer, the newest when it comes, settles the state. A new attempt
+    // would make that answer stale, and with a helper that hangs each answer
+    // (its handshake's time-out is itself reported as a loss) would be
+    // overtaken in turn, leaving the state at `connected` for good.
+    if (isTickRefreshInFlight() || lossRefreshInFlight_) return;
     lastConnectionLossHandled.assign(now);
     Log::engine().notice("helper XPC connection lost \u2014 refreshing helper state");
-    refreshHelperState();
+    lossRefreshInFlight_ = true;
+    askHelperState(beginHelperStateAttempt(), &SMCDriverActor::currentState,
+                   [](BrevantoEngine& engine) { engine.lossRefreshInFlight_ = false; });
 }
 
 QCoro::Task<void> BrevantoEngine::reopenSMCBridgeIfPossible() {

@@ -744,13 +744,17 @@ private:
     // ---- helper state and SMC reopen (BrevantoEngine+Helper.cpp) ---------------------------------
     std::int64_t beginHelperStateAttempt();
     void commitHelperState(const HelperState& state, std::int64_t token);
-    // Asks the driver with `ask` in a main-thread task and commits its answer with `token`.
-    void askHelperState(std::int64_t token, QCoro::Task<HelperState> (SMCDriverActor::*ask)());
+    // Asks the driver with `ask` in a main-thread task, commits its answer
+    // with `token`, then runs `answered` (when given).
+    void askHelperState(std::int64_t token, QCoro::Task<HelperState> (SMCDriverActor::*ask)(),
+                        void (*answered)(BrevantoEngine&) = nullptr);
     void startHelperVersionCheck();
     // The debounced refresh the control paths ask for: at most one waiting and one begun per 2 s.
     void refreshHelperStateFromTick();
     QCoro::Task<void> reopenSMCBridgeIfPossible();
 
+    // A refresh begun for a lost connection is waiting for the driver.
+    bool lossRefreshInFlight_ = false;
     // Fans whose reported range (maximum below minimum, or a bound that is not
     // finite) was logged and left out of the curve; a fan leaves the set when
     // its range is valid again.

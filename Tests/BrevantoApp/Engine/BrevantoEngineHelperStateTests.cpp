@@ -94,6 +94,9 @@ TEST(HelperConnectionLoss, ReportsCloserThanTwoSecondsAreOneRefresh) {
         ControlRig rig({.withSMC = false});
         const std::int64_t attempts = rig->helperStateGeneration();
         ControlPathTestAccess::connectionLost(*rig);
+        // Answered at once without an SMC.
+        ASSERT_TRUE(test::pumpUntil([&] { return rig->helperStateGeneration() == attempts + 1 && !rig->helperState().isConnected() && rig->helperState() != HelperState::notRegistered(); }));
+        test::pumpBriefly();
         rig.clocks.advance(c.apart);
         ControlPathTestAccess::connectionLost(*rig);
         EXPECT_EQ(rig->helperStateGeneration() - attempts, c.refreshes);
@@ -216,6 +219,53 @@ TEST(SMCReopen, ASuccessfulReopenGivesTheEngineANewPollerOverTheNewConnection) {
     // The driver answers from its reopened SMC from now on.
     rig->refreshHelperState();
     ASSERT_TRUE(test::pumpUntil([&] { return rig->helperState().isConnected(); }));
+}
+
+}  // namespace
+}  // namespace brevanto
+
+namespace brevanto {
+namespace {
+
+// A helper that stops answering: every call times out, and each time-out is
+// also reported as a lost connection, whose refresh must not overtake the
+// answer already on its way. The state comes to say the helper is gone, the
+// control path stops writing into it, and all recovers once it answers.
+TEST(HelperConnectionLoss, AHelperThatStopsAnsweringIsSeenAsNotConnectedUntilItAnswers) {
+    test::ControlRig rig;
+    rig.connect();
+    const std::vector<FanStatus> fans{test::fanStatus(0, 1800, 1200, 6000)};
+    auto pass = [&] {
+        rig.setFans(fans);
+        ASSERT_TRUE(rig.runWhileAdvancing(
+            ControlPathTestAccess::controlTick(*rig, FanProfile::maxThermalBlast(), test::snapshotOf(fans)), 100ms,
+            10s));
+        test::pumpBriefly(5);
+        rig.clocks.advance(100ms);
+    };
+
+    rig.script->heartbeatSilent = true;
+    rig.script->writesSilent = true;
+    std::optional<std::string> firstError;
+    for (int n = 0; n < 100 && rig->helperState().isConnected(); ++n) {
+        pass();
+        if (!firstError) firstError = rig->lastError();
+    }
+    EXPECT_FALSE(rig->helperState().isConnected());
+    EXPECT_EQ(firstError, "write failed: fan-control helper timed out");
+    ASSERT_TRUE(rig->lastError().has_value());
+    EXPECT_TRUE(rig->lastError()->starts_with("write failed: "));
+    const std::size_t written = rig.writes().size();
+    for (int n = 0; n < 30; ++n) pass();
+    EXPECT_EQ(rig.writes().size(), written);
+    EXPECT_FALSE(rig->helperState().isConnected());
+
+    rig.script->heartbeatSilent = false;
+    rig.script->writesSilent = false;
+    for (int n = 0; n < 100 && rig->lastError().has_value(); ++n) pass();
+    EXPECT_TRUE(rig->helperState().isConnected());
+    EXPECT_EQ(rig->lastError(), std::nullopt);
+    EXPECT_GT(rig.writes().size(), written);
 }
 
 }  // namespace

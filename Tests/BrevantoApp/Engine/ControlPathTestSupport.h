@@ -62,6 +62,7 @@ struct WriteAnswer {
 struct DaemonScript {
     std::mutex mutex;
     std::deque<WriteAnswer> writes;  // one per fan write, in order; none left: echoed
+    bool writesSilent = false;       // none left: never answered
     std::optional<XPCError> restoreError;
     bool restoreSilent = false;
     bool heartbeatSilent = false;
@@ -232,7 +233,7 @@ private:
     static void answer(DaemonScript& script, const FakeCall& call) {
         std::unique_lock lock(script.mutex);
         if (call.targetReply) {
-            WriteAnswer next;
+            WriteAnswer next = script.writesSilent ? WriteAnswer::silent() : WriteAnswer::echo();
             if (!script.writes.empty()) {
                 next = script.writes.front();
                 script.writes.pop_front();
