@@ -230,6 +230,26 @@ TEST(ExportName, WholeUnixSeconds) {
               "Brevanto-History-1700000000.csv");
 }
 
+// The readout is the system power in tenths, halves away from zero; a change
+// that does not move it tells nobody.
+TEST_F(TelemetryTest, ThePowerReadoutMovesInTenths) {
+    test::NotificationLog log(engine());
+    const auto power = [&](double watts) {
+        PowerTelemetry reading;
+        reading.systemWatts = watts;
+        engine().updatePowerTelemetry(reading);
+        return engine().displayPowerWatts();
+    };
+    EXPECT_EQ(power(12.34), 12.3);
+    EXPECT_EQ(log.count("displayPowerWatts"), 1);
+    EXPECT_EQ(power(12.31), 12.3);
+    EXPECT_EQ(log.count("displayPowerWatts"), 1);
+    EXPECT_EQ(power(12.36), 12.4);
+    EXPECT_EQ(power(12.25), 12.3);
+    EXPECT_EQ(power(-0.25), -0.3);
+    EXPECT_EQ(log.count("displayPowerWatts"), 4);
+}
+
 TEST_F(TelemetryTest, PinsToggleAndPersist) {
     {
         test::NotificationLog log(engine());
