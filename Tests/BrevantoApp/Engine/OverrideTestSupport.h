@@ -61,20 +61,6 @@ inline SMCSensor sensor(const std::string& key, const std::string& name, SensorC
     return SMCSensor{key, key, name, category, celsius, SensorClass::temperature, "\u00B0C"};
 }
 
-inline FanStatus fan(int id, double currentRPM, double minRPM = 1200, double maxRPM = 6000) {
-    return FanStatus{id, currentRPM, minRPM, maxRPM, 0, false, true};
-}
-
-inline SensorPoller::Snapshot refreshed(std::vector<SMCSensor> sensors, std::vector<FanStatus> fans = {}) {
-    SensorPoller::Snapshot snapshot;
-    snapshot.temperatureSensors = sensors;
-    snapshot.allSensors = std::move(sensors);
-    snapshot.fans = std::move(fans);
-    snapshot.smcAvailable = true;
-    snapshot.sensorsRefreshed = true;
-    return snapshot;
-}
-
 // An engine over manual clocks whose notices go to a simulated centre, with
 // private almanac and export folders.
 class OverrideRig {
