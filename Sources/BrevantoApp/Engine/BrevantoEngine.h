@@ -371,6 +371,33 @@ public:
     // Manual control is on exactly while a manual target exists.
     bool isManualControl() const { return !manualFanTargets().empty(); }
 
+    // ---- what drives the fans, in one line (BrevantoEngine+DrivingStatus.cpp) -------------
+
+    // Read like a field, `engine.drivingStatusSubtitle()`, computed by
+    // FanDrivingStatus::subtitle from turbo, meeting quiet, the active preset,
+    // the manual targets and the active profile. Its change signal is emitted
+    // when one of those fields changes and the line then reads differently.
+    class DrivingStatusSubtitle {
+    public:
+        explicit DrivingStatusSubtitle(const BrevantoEngine& engine) : engine_(engine) {}
+        DrivingStatusSubtitle(const DrivingStatusSubtitle&) = delete;
+        DrivingStatusSubtitle& operator=(const DrivingStatusSubtitle&) = delete;
+
+        std::string operator()() const;
+        const FieldSignal* signal() const;
+        template <class Slot>
+        QMetaObject::Connection onChange(const QObject* receiver, Slot&& slot) const {
+            return QObject::connect(signal(), &FieldSignal::changed, receiver, std::forward<Slot>(slot));
+        }
+
+    private:
+        const BrevantoEngine& engine_;
+        // Made on first use: only then are the inputs watched.
+        mutable std::unique_ptr<FieldSignal> signal_;
+        mutable std::string shown_;  // the line as last told
+    };
+    DrivingStatusSubtitle drivingStatusSubtitle{*this};
+
     // ---- constant fields: set once, never replaced, not tracked ---------------------------
 
     MenuBarLabelModel& menuBarLabelModel() { return menuBarLabelModel_; }

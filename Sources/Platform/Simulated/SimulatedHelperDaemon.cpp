@@ -4,7 +4,9 @@
 
 #include "BrevantoShared/BrevantoXPCProtocol.h"
 #include "BrevantoShared/HelperConstants.h"
+#include "Platform/Foundation/Format.h"
 #include "Platform/ServiceManagement.h"
+#include "Platform/Simulated/SimJson.h"
 #include "Platform/Simulated/SimulatedMac.h"
 #include "Platform/Simulated/SimulatedStartup.h"
 #include "Platform/Simulated/SimulationError.h"
@@ -37,15 +39,6 @@ T argumentAt(const XPCMessage& message, std::size_t index, T fallback = T{}) {
         if (const T* v = std::get_if<T>(&message.arguments[index])) return *v;
     }
     return fallback;
-}
-
-// The scenario's helper options; a fault names the scenario file.
-SimulatedHelperOptions fromScenarioOrigin(const Scenario& scenario) {
-    try {
-        return SimulatedHelperOptions::fromScenario(scenario.document);
-    } catch (const SimulationError& e) {
-        throw SimulationError(scenario.origin + ": " + e.what());
-    }
 }
 
 }  // namespace
@@ -386,8 +379,8 @@ SimulatedHelperOptions SimulatedHelperOptions::fromScenario(const nlohmann::json
             if (!value.is_string() || value.get<std::string>().empty()) fail(key, "expected a version text");
             options.version = value.get<std::string>();
         } else if (key == "latency") {
-            if (!value.is_number() || !std::isfinite(value.get<double>()) || value.get<double>() < 0) {
-                fail(key, "expected seconds, 0 or more");
+            if (!value.is_number() || !(value.get<double>() >= 0 && value.get<double>() <= json::range::maxLatency)) {
+                fail(key, "expected seconds from 0 to " + Format::shortest(json::range::maxLatency));
             }
             options.faults.latencySeconds = value.get<double>();
         } else if (key == "noReply") {
@@ -410,8 +403,8 @@ SimulatedHelperOptions SimulatedHelperOptions::fromScenario(const nlohmann::json
         } else if (key == "crashAt") {
             if (!value.is_array()) fail(key, "expected a list of seconds");
             for (const auto& at : value) {
-                if (!at.is_number() || !std::isfinite(at.get<double>()) || at.get<double>() < 0) {
-                    fail(key, "expected seconds, 0 or more");
+                if (!at.is_number() || !(at.get<double>() >= 0 && at.get<double>() <= json::range::maxSeconds)) {
+                    fail(key, "expected seconds from 0 to " + Format::shortest(json::range::maxSeconds));
                 }
                 options.crashTimes.push_back(at.get<double>());
             }
@@ -430,6 +423,14 @@ SimulatedHelperOptions SimulatedHelperOptions::fromScenario(const nlohmann::json
         }
     }
     return options;
+}
+
+SimulatedHelperOptions SimulatedHelperOptions::fromScenario(const Scenario& scenario) {
+    try {
+        return fromScenario(scenario.document);
+    } catch (const SimulationError& e) {
+        throw SimulationError(scenario.origin + ": " + e.what());
+    }
 }
 
 SimulatedHelper SimulatedHelper::start(std::shared_ptr<HelperDaemonBackend> backend,
@@ -469,7 +470,7 @@ SimulatedHelper SimulatedHelper::startOn(const SimulatedMacStart& machine) {
 SimulatedHelper SimulatedHelper::startOn(const SimulatedMacStart& machine,
                                          std::optional<std::filesystem::path> stateFile) {
     SimulatedHelperOptions options =
-        machine.scenario ? fromScenarioOrigin(*machine.scenario) : SimulatedHelperOptions{};
+        machine.scenario ? SimulatedHelperOptions::fromScenario(*machine.scenario) : SimulatedHelperOptions{};
     options.stateFile = std::move(stateFile);
     return start(std::make_shared<SimulatedMacFans>(machine.mac), machine.mac->clock(), std::move(options));
 }

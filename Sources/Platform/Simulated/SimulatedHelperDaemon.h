@@ -38,6 +38,7 @@ namespace brevanto::sim {
 
 class SimulatedMac;
 struct SimulatedMacStart;
+struct Scenario;
 
 // The SMC as the daemon reaches it: through the privileged client.
 class HelperDaemonBackend {
@@ -198,6 +199,8 @@ struct SimulatedHelperOptions {
     //              "status": "enabled"}
     // Throws SimulationError naming the fault.
     static SimulatedHelperOptions fromScenario(const nlohmann::json& scenarioDocument);
+    // The same, with the scenario's file named in the message of a fault.
+    static SimulatedHelperOptions fromScenario(const Scenario& scenario);
 };
 
 // The daemon, its XPC runtime and its service management, wired together:

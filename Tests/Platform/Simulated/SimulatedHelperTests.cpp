@@ -314,9 +314,9 @@ TEST(SimulatedHelperOptions, ReadFromTheScenariosHelperMember) {
     EXPECT_EQ(options.initialStatus, SMAppServiceStatus::requiresApproval);
 
     // Every shipped scenario's helper member reads.
-    for (const auto& entry : std::filesystem::directory_iterator(test::resourcesDir() / "scenarios")) {
-        SCOPED_TRACE(entry.path().string());
-        EXPECT_NO_THROW(sim::SimulatedHelperOptions::fromScenario(sim::Scenario::fromFile(entry.path()).document));
+    for (const auto& name : sim::scenarioNames()) {
+        SCOPED_TRACE(name);
+        EXPECT_NO_THROW(sim::SimulatedHelperOptions::fromScenario(sim::loadScenario(name)));
     }
 
     const auto plain = sim::SimulatedHelperOptions::fromScenario(nlohmann::json::parse(R"({"profile": "x"})"));
@@ -324,7 +324,8 @@ TEST(SimulatedHelperOptions, ReadFromTheScenariosHelperMember) {
     EXPECT_FALSE(plain.initialStatus);
 
     for (const char* bad : {R"({"helper": {"latnecy": 1}})", R"({"helper": {"status": "on"}})",
-                            R"({"helper": {"latency": -1}})", R"({"helper": []})"}) {
+                            R"({"helper": {"latency": -1}})", R"({"helper": {"latency": 1e308}})",
+                            R"({"helper": {"crashAt": [1e308]}})", R"({"helper": []})"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(sim::SimulatedHelperOptions::fromScenario(nlohmann::json::parse(bad)), sim::SimulationError);
     }
@@ -337,7 +338,7 @@ TEST(SimulatedHelperOptions, AScenarioSetsUpTheHelperOfItsMac) {
         "scenario outdated-helper");
     auto clock = std::make_shared<ManualClock>();
     sim::SimulatedMacStart machine;
-    machine.mac = std::make_shared<sim::SimulatedMac>(sim::loadProfile("laptop-two-fans", test::resourcesDir()),
+    machine.mac = std::make_shared<sim::SimulatedMac>(sim::loadProfile("laptop-two-fans"),
                                                       clock, &scenario);
     machine.scenario = scenario;
     auto helper = sim::SimulatedHelper::startOn(machine, std::nullopt);
@@ -359,7 +360,7 @@ TEST(SimulatedHelperOptions, AScenarioSetsUpTheHelperOfItsMac) {
         ADD_FAILURE() << "no error";
     } catch (const sim::SimulationError& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "scenario outdated-helper: scenario member \"helper.latency\": expected seconds, 0 or more");
+                  "scenario outdated-helper: scenario member \"helper.latency\": expected seconds from 0 to 3600.0");
     }
 }
 
