@@ -145,44 +145,47 @@ struct ControlBench {
     double temperature = 40;
 };
 
-void BM_ControlTickWithWritesTwoFans(benchmark::State& state) {
-    ControlBench rig;
-    const FanProfile profile = FanProfile::brevaStandard();
+// Runs `pass` once per iteration, each at a new control temperature, and
+// reports the allocations it made on this thread per pass.
+template <class Pass>
+void measurePasses(benchmark::State& state, ControlBench& rig, Pass pass) {
     long allocations = 0;
     for (auto _ : state) {
         rig.nextTemperature();
         bench::AllocationCount counting;
-        bool done = false;
-        auto pass = [&]() -> QCoro::Task<void> {
-            auto ticking = ControlPathTestAccess::controlTick(*rig.engine, profile, rig.snapshot);
-            co_await std::move(ticking);
-            done = true;
-        };
-        auto running = pass();
-        while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents);
+        pass();
         allocations += counting.count();
     }
     state.counters["allocs/pass"] =
         benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+}
+
+void BM_ControlTickWithWritesTwoFans(benchmark::State& state) {
+    ControlBench rig;
+    const FanProfile profile = FanProfile::brevaStandard();
+    measurePasses(state, rig, [&] {
+        bool done = false;
+        auto tick = [&]() -> QCoro::Task<void> {
+            auto ticking = ControlPathTestAccess::controlTick(*rig.engine, profile, rig.snapshot);
+            co_await std::move(ticking);
+            done = true;
+        };
+        auto running = tick();
+        while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    });
 }
 BENCHMARK(BM_ControlTickWithWritesTwoFans)->UseRealTime();
 
 void BM_CurveTargetsAndRampTwoFans(benchmark::State& state) {
     ControlBench rig;
     const FanProfile profile = FanProfile::brevaStandard();
-    long allocations = 0;
-    for (auto _ : state) {
-        rig.nextTemperature();
-        bench::AllocationCount counting;
+    measurePasses(state, rig, [&] {
         const BrevantoEngine::FanTargets targets =
             ControlPathTestAccess::curveTargets(*rig.engine, profile, rig.snapshot.fans);
         for (const auto& [fan, desired] : targets) {
             benchmark::DoNotOptimize(ControlPathTestAccess::rampedTarget(*rig.engine, fan, desired));
         }
-        allocations += counting.count();
-    }
-    state.counters["allocs/pass"] =
-        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+    });
 }
 BENCHMARK(BM_CurveTargetsAndRampTwoFans);
 

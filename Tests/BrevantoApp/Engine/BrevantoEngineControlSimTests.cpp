@@ -66,15 +66,7 @@ public:
         engine = std::make_unique<BrevantoEngine>(FanProfile::appleAuto(), driver, environment);
         test::pumpBriefly();
     }
-    ~SimulatedMacRig() {
-        const std::weak_ptr<SMCDriverActor> gone = driver;
-        engine.reset();
-        driver.reset();
-        for (int round = 0; round < 20 && !gone.expired(); ++round) {
-            test::pumpUntil([&] { return gone.expired(); }, 50);
-            mac.clock->advance(1s);
-        }
-    }
+    ~SimulatedMacRig() { test::releaseEngineAndDriver(engine, driver, *mac.clock); }
 
     // One pass of the loop as far as the control path goes: a snapshot, the
     // fan map and control temperature taken from it (the hottest sensor), the

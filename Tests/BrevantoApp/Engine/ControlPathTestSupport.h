@@ -101,6 +101,21 @@ inline FanProfile linearTestProfile() {
                       {CurvePoint::make(0, 0.0), CurvePoint::make(4800, 1.0)}};
 }
 
+// Drops the engine, then the driver. Tasks still waiting on the driver hold
+// it (and its bridge over an SMC the test owns): time moves until they are
+// answered or time out and the driver is gone.
+inline void releaseEngineAndDriver(std::unique_ptr<BrevantoEngine>& engine, std::shared_ptr<SMCDriverActor>& driver,
+                                   ManualClock& clock) {
+    const std::weak_ptr<SMCDriverActor> gone = driver;
+    engine.reset();
+    driver.reset();
+    for (int round = 0; round < 20 && !gone.expired(); ++round) {
+        pumpUntil([&] { return gone.expired(); }, 50);
+        clock.advance(std::chrono::seconds(1));
+    }
+    EXPECT_TRUE(gone.expired());
+}
+
 // One engine over a scripted daemon, a two-fan SMC (fan 0: 1200...6000 RPM,
 // fan 1: 1000...5500 RPM) and manual clocks.
 class ControlRig {
@@ -131,18 +146,7 @@ public:
         engine = std::make_unique<BrevantoEngine>(std::move(options.initialProfile), driver, environment);
         pumpBriefly();  // the connection-loss handler is in place
     }
-    // Tasks still waiting on the driver hold it (and its bridge over `smc`):
-    // time moves until they are answered or time out and the driver is gone.
-    ~ControlRig() {
-        const std::weak_ptr<SMCDriverActor> gone = driver;
-        engine.reset();
-        driver.reset();
-        for (int round = 0; round < 20 && !gone.expired(); ++round) {
-            pumpUntil([&] { return gone.expired(); }, 50);
-            clocks.advance(std::chrono::seconds(1));
-        }
-        EXPECT_TRUE(gone.expired());
-    }
+    ~ControlRig() { releaseEngineAndDriver(engine, driver, clocks.continuous()); }
 
     BrevantoEngine& operator*() { return *engine; }
     BrevantoEngine* operator->() { return engine.get(); }
