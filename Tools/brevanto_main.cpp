@@ -1,184 +1,312 @@
-// Command-line view of the simulated Mac while the application is being built:
-// starts the machine the environment asks for (BREVANTO_SIM_SCENARIO, or the
-// default profile following this computer's CPU load), finds its sensors and
-// fans through the application's own SMC code, and prints them once a second.
+// Brevanto on the simulated Mac, until the windows exist: starts the machine
+// the environment asks for (BREVANTO_SIM_SCENARIO, or a profile following this
+// computer's CPU load) with its SMC, HID services, power, audio, workspace,
+// system controls and helper daemon, the host's process table and desktop
+// notifications, then runs the engine on it and shows the engine's state live.
 //
-//   brevanto [--once] [--profile NAME]
+//   brevanto [--once] [--profile NAME] [--preset quiet|balanced|max|automatic]
+//            [--duration SECONDS] [--headless] [--stats]
+#include "Platform/Foundation/Log.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cmath>
 #include <csignal>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
-#include <vector>
 
-#include "BrevantoSMC/SMCError.h"
-#include "BrevantoSMC/SMCFanReader.h"
-#include "BrevantoSMC/SMCKernelBridge.h"
-#include "BrevantoSMC/SensorDiscovery.h"
+#include "BrevantoApp/Engine/BrevantoEngine.h"
+#include "BrevantoApp/Engine/MenuBarItemRenderer.h"
+#include "BrevantoShared/HelperConstants.h"
+#include "BrevantoShared/TemperatureFormat.h"
+#include "Platform/Concurrency/Tasks.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Format.h"
+#include "Platform/Linux/DBusNotificationCenter.h"
+#include "Platform/Linux/ProcfsProcessInfoSource.h"
+#include "Platform/ProcessInfoSource.h"
+#include "Platform/Simulated/SimulatedHelperDaemon.h"
+#include "Platform/Simulated/SimulatedNotificationCenter.h"
+#include "Platform/Simulated/SimulatedObservers.h"
 #include "Platform/Simulated/SimulatedStartup.h"
+#include "Platform/Simulated/SimulatedSystemControls.h"
 #include "Platform/Simulated/SimulationError.h"
+#include "Platform/UserNotificationCenter.h"
 
 namespace {
 
 using namespace brevanto;
 
-std::atomic<bool> stopRequested{false};
-
-void onSignal(int) { stopRequested = true; }
-
 const char* kUsage =
-    "usage: brevanto [--once] [--profile NAME]\n"
-    "  Runs the simulated Mac and shows its sensors and fans, refreshed every second.\n"
-    "  --once          print one frame and exit\n"
-    "  --profile NAME  machine profile to run (laptop-two-fans, laptop-fanless, intel-desktop)\n"
+    "usage: brevanto [--once] [--profile NAME] [--preset quiet|balanced|max|automatic]\n"
+    "                [--duration SECONDS] [--headless] [--stats]\n"
+    "  Runs the engine on the simulated Mac and shows its state, refreshed every second.\n"
+    "  --once              run for 3 s, print the state once and quit\n"
+    "  --profile NAME      machine profile (laptop-two-fans, laptop-fanless, intel-desktop)\n"
+    "  --preset NAME       what drives the fans (default balanced; automatic hands them to the system)\n"
+    "  --duration SECONDS  quit after this long\n"
+    "  --headless          print nothing while running\n"
+    "  --stats             at the end, print CPU time as a share of one core and the peak memory\n"
     "  BREVANTO_SIM_SCENARIO=FILE|NAME picks a scenario (profile, load script, faults).\n";
 
-// Width of a text on a terminal: one column per UTF-8 code point.
-std::size_t columns(std::string_view s) {
-    return static_cast<std::size_t>(
-        std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+struct Options {
+    bool once = false;
+    bool headless = false;
+    bool stats = false;
+    std::optional<std::string> profile;
+    std::optional<FanPreset> preset = FanPreset::auto_;
+    std::optional<double> duration;
+};
+
+// Parses the command line; none after printing why it cannot.
+std::optional<Options> parse(int argc, char** argv, int& exitCode) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--once") {
+            options.once = true;
+        } else if (arg == "--headless") {
+            options.headless = true;
+        } else if (arg == "--stats") {
+            options.stats = true;
+        } else if (arg == "--profile" && hasValue) {
+            options.profile = argv[++i];
+        } else if (arg == "--preset" && hasValue) {
+            const std::string_view name = argv[++i];
+            if (name == "automatic") {
+                options.preset.reset();
+            } else if (name == "balanced") {
+                options.preset = FanPreset::auto_;
+            } else if (const auto preset = FanPreset::fromRaw(name)) {
+                options.preset = *preset;
+            } else {
+                std::cerr << "brevanto: unknown preset \"" << name << "\"\n" << kUsage;
+                exitCode = 2;
+                return std::nullopt;
+            }
+        } else if (arg == "--duration" && hasValue) {
+            const std::string text = argv[++i];
+            char* end = nullptr;
+            const double seconds = std::strtod(text.c_str(), &end);
+            if (end == text.c_str() || *end != '\0' || !(seconds > 0) || seconds > 86400 * 365) {
+                std::cerr << "brevanto: --duration takes a number of seconds, not \"" << text << "\"\n";
+                exitCode = 2;
+                return std::nullopt;
+            }
+            options.duration = seconds;
+        } else if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            exitCode = 0;
+            return std::nullopt;
+        } else {
+            std::cerr << "brevanto: unknown argument \"" << arg << "\"\n" << kUsage;
+            exitCode = 2;
+            return std::nullopt;
+        }
+    }
+    if (options.once && !options.duration) options.duration = 3;
+    return options;
 }
 
-std::string left(std::string_view s, std::size_t width) {
-    std::string out(s);
-    for (std::size_t w = columns(s); w < width; ++w) out += ' ';
+std::string helperText(const SMCDriverActor::HelperState& state) {
+    using Kind = SMCDriverActor::HelperState::Kind;
+    switch (state.kind()) {
+        case Kind::unavailable: return "unavailable (" + state.reason() + ")";
+        case Kind::notRegistered: return "not registered";
+        case Kind::requiresApproval: return "requires approval";
+        case Kind::enabled: return "enabled";
+        case Kind::connected: return "connected";
+    }
+    return "";
+}
+
+std::string rpm(double value) {
+    if (!std::isfinite(value)) return "--";
+    return Format::integer(Format::saturatingInt64(std::round(value)));
+}
+
+// `text` padded with blanks to `width` columns, on the left unless `right` is false.
+std::string padded(const std::string& text, std::size_t width, bool right = true) {
+    if (text.size() >= width) return text;
+    const std::string fill(width - text.size(), ' ');
+    return right ? fill + text : text + fill;
+}
+
+std::string drivingText(const BrevantoEngine& engine) {
+    if (engine.isManualControl()) return "manual control";
+    if (const auto mode = engine.activeCustomMode()) return "custom mode " + mode->name;
+    if (const auto& preset = engine.activePreset()) return "preset " + std::string(preset->displayName());
+    if (const auto& profile = engine.activeProfile()) return "profile " + profile->name;
+    return "nothing";
+}
+
+std::string frame(const BrevantoEngine& engine, const sim::SimulatedMac& mac) {
+    const MenuBarLabelState& label = engine.menuBarLabelModel().state();
+    std::string out = "Brevanto on a simulated Mac: " + mac.profile().displayName + " (" + mac.profile().name + ")\n";
+    out += "time " + Format::fixed(mac.elapsedSeconds(), 1) + " s   load CPU " + Format::fixed(mac.cpuLoad() * 100, 0) +
+           "%  GPU " + Format::fixed(mac.gpuLoad() * 100, 0) + "%\n\n";
+    const std::string control =
+        engine.hasControlReading() ? TemperatureFormat::display(engine.controlTemperature(), engine.useFahrenheit(),
+                                                                engine.preciseTemperatures())
+                                   : "--";
+    out += "control temperature  " + control + "  (source " + std::string(engine.controlSource().rawValue()) +
+           (engine.controlSourceUnavailable() ? ", unavailable: fallback in use" : "") + ")\n";
+    out += "displayed            " + label.temperatureText + "  (" + engine.displayedTemperatureSourceLabel() + ")\n";
+    out += "menu bar             temperature " + label.temperatureText + "   fan " +
+           MenuBarItemRenderer::quantizedRPMText(label.fanText) + "   hottest " + label.hottestSensorText +
+           "   spin " + Format::integer(label.spinTier) + "\n";
+    out += "driving              " + drivingText(engine) + (engine.isControlling() ? ", fans under control" : "") +
+           "\n";
+    out += "helper               " + helperText(engine.helperState()) + "\n";
+    out += "SMC                  " + std::string(engine.smcAvailable() ? "available" : "unavailable") + "\n";
+    out += "last error           " + engine.lastError().value_or("none") + "\n\n";
+    out += "Fans (" + Format::integer(static_cast<long long>(engine.fans().size())) + ")\n";
+    if (!engine.fans().empty()) out += "  FAN   CURRENT  COMMANDED  MINIMUM  MAXIMUM  MODE\n";
+    for (const auto& [id, fan] : engine.fans()) {
+        const auto commanded = engine.rampedTargets().find(id);
+        const std::string current = fan.currentRPMValid ? rpm(fan.currentRPM) : "--";
+        const std::string target =
+            engine.isControlling() && commanded != engine.rampedTargets().end() ? rpm(commanded->second) : "--";
+        out += "  " + padded(Format::integer(id), 4, false) + padded(current, 9) + padded(target, 11) +
+               padded(rpm(fan.minRPM), 9) + padded(rpm(fan.maxRPM), 9) + "  " +
+               (fan.isManaged ? "forced" : "automatic") + "\n";
+    }
     return out;
 }
 
-std::string right(std::string_view s, std::size_t width) {
-    std::string out;
-    for (std::size_t w = columns(s); w < width; ++w) out += ' ';
-    return out + std::string(s);
+// The end of a signal's journey: its handler writes one byte, the event loop reads it.
+int signalPipe[2] = {-1, -1};
+void onSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
 }
 
-int decimalsFor(SensorClass c) {
-    switch (c) {
-    case SensorClass::temperature:
-        return 1;
-    case SensorClass::fan:
-        return 0;
-    default:
-        return 2;
+struct Usage {
+    std::chrono::steady_clock::time_point wallStart = std::chrono::steady_clock::now();
+    double cpuStart = cpuSeconds();
+
+    static double cpuSeconds() {
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        const auto toSeconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+        return toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
     }
-}
-
-std::string valueText(const SMCSensor& s) {
-    if (std::isnan(s.currentTemp)) return "--";
-    return Format::fixed(s.currentTemp, decimalsFor(s.sensorClass)) + " " + s.unit;
-}
-
-std::string rpm(double v) { return Format::fixed(v, 0); }
-
-struct LiveView {
-    std::shared_ptr<sim::SimulatedMac> mac;
-    std::shared_ptr<SMCKernelBridge> bridge;
-    std::vector<TrackedSensor> sensors;
-    std::string unavailable;  // why the SMC could not be opened
-
-    // Opens the SMC as the application does; on failure the next frame tries again.
-    void openIfNeeded() {
-        if (bridge) return;
-        try {
-            bridge = std::make_shared<SMCKernelBridge>();
-            sensors = SensorDiscovery(bridge).discoverAll(mac->clock()->now());
-            unavailable.clear();
-        } catch (const SMCError& e) {
-            unavailable = e.description();
-        }
-    }
-
-    std::string frame() {
-        openIfNeeded();
-        const auto& profile = mac->profile();
-        std::string out;
-        out += "Brevanto on a simulated Mac: " + profile.displayName + " (" + profile.name + ")\n";
-        out += "time " + Format::fixed(mac->elapsedSeconds(), 1) + " s   load CPU " +
-               Format::fixed(mac->cpuLoad() * 100, 0) + "%  GPU " + Format::fixed(mac->gpuLoad() * 100, 0) +
-               "%   ambient " + Format::fixed(mac->ambient(), 1) + " °C\n\n";
-        if (!bridge) {
-            out += "SMC unavailable: " + unavailable + " (retrying every second)\n";
-            return out;
-        }
-        sensors = SensorDiscovery(bridge).refresh(std::move(sensors), mac->clock()->now());
-        std::vector<SMCSensor> list = SensorDiscovery::sensorsOf(sensors);
-        std::stable_sort(list.begin(), list.end(), [](const SMCSensor& a, const SMCSensor& b) {
-            return a.sensorClass.value() < b.sensorClass.value();
-        });
-        out += "Sensors (" + Format::integer(static_cast<long long>(list.size())) + ")\n";
-        out += "  " + left("NAME", 18) + left("KEY", 6) + left("CLASS", 13) + left("CATEGORY", 14) +
-               right("VALUE", 11) + "\n";
-        for (const auto& s : list) {
-            out += "  " + left(s.name, 18) + left(s.key, 6) + left(s.sensorClass.rawValue(), 13) +
-                   left(s.category.rawValue(), 14) + right(valueText(s), 11) + "\n";
-        }
-        const auto fans = SMCFanReader(bridge).allFans();
-        out += "\nFans (" + Format::integer(static_cast<long long>(fans.size())) + ")\n";
-        if (!fans.empty()) {
-            out += "  " + left("FAN", 5) + right("CURRENT", 9) + right("TARGET", 9) + right("MINIMUM", 9) +
-                   right("MAXIMUM", 9) + "  MODE\n";
-        }
-        for (const auto& f : fans) {
-            out += "  " + left(Format::integer(f.id), 5) + right(f.currentRPMValid ? rpm(f.currentRPM) : "--", 9) +
-                   right(rpm(f.targetRPM), 9) + right(rpm(f.minRPM), 9) + right(rpm(f.maxRPM), 9) + "  " +
-                   (f.isManaged ? "forced" : "automatic") + "\n";
-        }
-        return out;
+    std::string report() const {
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        const double cpu = cpuSeconds() - cpuStart;
+        return "wall " + Format::fixed(wall, 1) + " s, CPU " + Format::fixed(cpu, 3) + " s = " +
+               Format::fixed(wall > 0 ? 100 * cpu / wall : 0, 2) + " % of one core, peak RSS " +
+               Format::integer(usage.ru_maxrss / 1024) + " MiB\n";
     }
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool once = false;
-    std::optional<std::string> profile;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--once") {
-            once = true;
-        } else if (arg == "--profile" && i + 1 < argc) {
-            profile = argv[++i];
-        } else if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage;
-            return 0;
-        } else {
-            std::cerr << "brevanto: unknown argument \"" << arg << "\"\n" << kUsage;
-            return 2;
-        }
-    }
+    int exitCode = 0;
+    const std::optional<Options> options = parse(argc, argv, exitCode);
+    if (!options) return exitCode;
 
-    LiveView view;
+    QCoreApplication application(argc, argv);
+    setMainBundleIdentifier(HelperConstants::appBundleID());
+
+    sim::SimulatedMacStart machine;
+    sim::SimulatedHelper helper;
     try {
-        view.mac = sim::startSimulatedMac(std::make_shared<SystemContinuousClock>(), profile).mac;
+        machine = sim::startSimulatedMac(std::make_shared<SystemContinuousClock>(), options->profile);
+        sim::installSimulatedObservers(machine.mac, machine.scenario ? &*machine.scenario : nullptr);
+        sim::SimulatedSystemControls::install(machine.mac);
+        helper = sim::SimulatedHelper::startOn(machine);
+        helper.install();
     } catch (const sim::SimulationError& e) {
         std::cerr << "brevanto: " << e.what() << "\n";
         return 1;
     }
+    installProcessInfoSource(std::make_shared<ProcfsProcessInfoSource>());
+    if (QDBusConnection::sessionBus().isConnected()) {
+        installNotificationCenter(std::make_shared<DBusNotificationCenter>());
+    } else {
+        installNotificationCenter(std::make_shared<SimulatedNotificationCenter>());
+    }
 
-    if (once) {
-        std::cout << view.frame();
-        return 0;
-    }
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
+    const Usage usage;
+    auto driver = std::make_shared<SMCDriverActor>();
+    auto engine = std::make_unique<BrevantoEngine>(FanProfile::appleAuto(), driver);
+    engine->start();
+    // As the first-run setup does: register the helper daemon (approval may
+    // still be needed), then choose what drives the fans.
+    engine->installHelper();
+    if (options->preset) engine->selectPreset(*options->preset);
+
     const bool terminal = ::isatty(STDOUT_FILENO) == 1;
-    auto next = std::chrono::steady_clock::now();
-    while (!stopRequested) {
-        const std::string text = view.frame();
-        std::cout << (terminal ? "\x1b[H\x1b[2J" : "\n") << text << std::flush;
-        next += std::chrono::seconds(1);
-        while (!stopRequested && std::chrono::steady_clock::now() < next) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+    const auto show = [&] {
+        std::cout << (terminal && !options->once ? "\x1b[H\x1b[2J" : "") << frame(*engine, *machine.mac) << std::flush;
+    };
+
+    // An orderly quit: the fans go back to automatic control (for at most
+    // 1.5 s), then the event loop ends and the almanac is saved.
+    bool quitting = false;
+    const auto quit = [&] {
+        if (quitting) return;
+        quitting = true;
+        spawn([driver, app = QPointer<QCoreApplication>(&application)]() -> QCoro::Task<void> {
+            auto restoring = driver->restoreAutoBeforeQuit();
+            co_await std::move(restoring);
+            if (app) app->quit();
+        });
+    };
+
+    if (::pipe(signalPipe) != 0) {
+        std::cerr << "brevanto: cannot watch for signals\n";
+        return 1;
     }
+    QSocketNotifier signalWatch(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalWatch, &QSocketNotifier::activated, [&] {
+        char byte = 0;
+        [[maybe_unused]] const auto got = ::read(signalPipe[0], &byte, 1);
+        quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    ::sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+
+    QTimer refresh;
+    if (!options->once && !options->headless) {
+        QObject::connect(&refresh, &QTimer::timeout, show);
+        refresh.start(1000);
+    }
+    if (options->duration) {
+        QTimer::singleShot(static_cast<int>(*options->duration * 1000), &application, [&] {
+            if (options->once) show();
+            quit();
+        });
+    }
+
+    application.exec();
+    // Tasks still waiting (the loop's sleep, the heartbeat) end once their
+    // owners are gone and the event loop turns a few more times.
+    const auto drain = [] {
+        for (int round = 0; round < 20; ++round) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    engine.reset();
+    drain();
+    driver.reset();
+    drain();
+    if (options->stats) std::cout << usage.report() << std::flush;
     return 0;
 }

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-base-dev-tools qcoro-qt6-dev
+  qt6-base-dev qt6-base-dev-tools qcoro-qt6-dev libxcb1-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   locales dbus dbus-daemon
   fonts-dejavu-core fonts-material-design-icons-iconfont

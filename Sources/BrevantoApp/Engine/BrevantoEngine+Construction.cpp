@@ -18,6 +18,7 @@ BrevantoEngine::Environment BrevantoEngine::resolved(Environment environment) {
     if (!environment.defaults) environment.defaults = UserDefaults::standardShared();
     if (!environment.heatDirectory) environment.heatDirectory = HeatAttributionSampler::defaultDirectory();
     if (!environment.notificationCenter) environment.notificationCenter = currentNotificationCenter();
+    if (!environment.almanacDirectory) environment.almanacDirectory = ThermalAlmanacStore::defaultDirectory();
     return environment;
 }
 
@@ -37,7 +38,10 @@ BrevantoEngine::BrevantoEngine(std::optional<FanProfile> initialProfile, std::sh
     publishMenuBarLabelState();
 }
 
-BrevantoEngine::~BrevantoEngine() = default;
+BrevantoEngine::~BrevantoEngine() {
+    // A control loop still waiting finds the engine gone and ends.
+    if (controlTask()) controlTask()->cancel();
+}
 
 std::shared_ptr<SensorPoller> BrevantoEngine::makePoller(std::shared_ptr<SMCKernelBridge> bridge) const {
     return std::make_shared<SensorPoller>(std::move(bridge), environment_.clocks.continuous);

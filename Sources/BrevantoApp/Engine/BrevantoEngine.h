@@ -16,6 +16,9 @@
 // file per member.
 #include <QObject>
 
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -52,6 +55,7 @@
 #include "BrevantoShared/ThermalTrend.h"
 #include "BrevantoShared/Weather.h"
 #include "BrevantoShared/WorkloadPolicy.h"
+#include "Platform/Concurrency/Cancellation.h"
 #include "Platform/Concurrency/Tasks.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Log.h"
@@ -156,6 +160,8 @@ public:
         std::optional<std::filesystem::path> heatDirectory;
         // The alerts' notification centre; none: the process's.
         std::shared_ptr<UserNotificationCenter> notificationCenter;
+        // The thermal almanac's folder; none: the almanac store's default folder.
+        std::optional<std::filesystem::path> almanacDirectory;
     };
 
     // The designated initialiser, on the main thread, with the application's
@@ -363,6 +369,33 @@ public:
     // Manual control is on exactly while a manual target exists.
     bool isManualControl() const { return !manualFanTargets().empty(); }
 
+    // ---- what drives the fans, in one line (BrevantoEngine+DrivingStatus.cpp) -------------
+
+    // Read like a field, `engine.drivingStatusSubtitle()`, computed by
+    // FanDrivingStatus::subtitle from turbo, meeting quiet, the active preset,
+    // the manual targets and the active profile. Its change signal is emitted
+    // when one of those fields changes and the line then reads differently.
+    class DrivingStatusSubtitle {
+    public:
+        explicit DrivingStatusSubtitle(const BrevantoEngine& engine) : engine_(engine) {}
+        DrivingStatusSubtitle(const DrivingStatusSubtitle&) = delete;
+        DrivingStatusSubtitle& operator=(const DrivingStatusSubtitle&) = delete;
+
+        std::string operator()() const;
+        const FieldSignal* signal() const;
+        template <class Slot>
+        QMetaObject::Connection onChange(const QObject* receiver, Slot&& slot) const {
+            return QObject::connect(signal(), &FieldSignal::changed, receiver, std::forward<Slot>(slot));
+        }
+
+    private:
+        const BrevantoEngine& engine_;
+        // Made on first use: only then are the inputs watched.
+        mutable std::unique_ptr<FieldSignal> signal_;
+        mutable std::string shown_;  // the line as last told
+    };
+    DrivingStatusSubtitle drivingStatusSubtitle{*this};
+
     // ---- constant fields: set once, never replaced, not tracked ---------------------------
 
     MenuBarLabelModel& menuBarLabelModel() { return menuBarLabelModel_; }
@@ -505,6 +538,126 @@ private:
     MicActivityMonitor micMonitor_;
     std::shared_ptr<HeatAttributionSampler> heatSampler_{makeHeatSampler()};
 
+    // ==== start, the control loop, snapshot intake, derived readings and the label ====
+public:
+    // ---- start and the control loop (BrevantoEngine+Loop.cpp) --------------------------------
+
+    // Brings the services up once: sensor discovery, the first helper-state
+    // check, the workload observer, the almanac load, the almanac save at
+    // termination and the control task, in that order. Does nothing while the
+    // control task exists.
+    void start();
+    // Cancels the control task and stops the workload observer. Hands no fan back.
+    void stop();
+
+    // The pass rates: while fans are being driven, and otherwise.
+    static constexpr Duration drivenPassInterval = std::chrono::milliseconds(100);
+    static constexpr Duration idlePassInterval = std::chrono::seconds(1);
+    // Cadences of the slower work of a pass.
+    static constexpr Duration powerSampleInterval = std::chrono::seconds(1);
+    static constexpr Duration micProbeInterval = std::chrono::seconds(10);
+    static constexpr Duration heatSampleVisibleInterval = std::chrono::seconds(5);
+    static constexpr Duration heatSampleInterval = std::chrono::seconds(60);
+
+    // How long the loop sleeps after a pass whose snapshot was `snapshot`: the
+    // driven rate while manual targets exist, the engine controls the fans, a
+    // dust cycle runs, the active profile is not automatic or a fan of the
+    // snapshot is managed; else the idle rate.
+    Duration passInterval(const SensorPoller::Snapshot& snapshot) const;
+
+    // ---- snapshot intake (BrevantoEngine+Snapshot.cpp) ---------------------------------------
+
+    // Small moves of a fan's current speed are published at most this often...
+    static constexpr Duration fanPublishInterval = std::chrono::milliseconds(500);
+    // ...while a move of at least this many RPM is published at once.
+    static constexpr double fanPublishJumpRPM = 25;
+    // At most one SMC reopen attempt this often.
+    static constexpr Duration smcReopenInterval = std::chrono::seconds(5);
+    // The fan-floor boost with the lid closed.
+    static constexpr double clamshellBoostFraction = 0.10;
+
+    // Moves one poller snapshot into the engine's state.
+    void apply(const SensorPoller::Snapshot& snapshot);
+    // The lid state and the clamshell boost.
+    void setClamshell(bool closed);
+
+    // ---- derived readings (BrevantoEngine+Readings.cpp) --------------------------------------
+
+    // Values kept per device sensor.
+    static constexpr std::size_t sensorHistoryLimit = 120;
+
+    // Whether the control temperature comes from a reading: false when neither
+    // the control source nor any named sensor gave one, when the fans are
+    // handed back to automatic control rather than driven from 0 °C.
+    Field<bool> hasControlReading{field("hasControlReading"), false};
+
+    // A device sensor's recent values in °C, oldest first; empty for an unknown id.
+    std::vector<double> history(const std::string& id) const;
+    // "Hottest", "CPU", "CPU P", "CPU E" or "GPU".
+    std::string displayedTemperatureSourceLabel() const;
+    // The current value of a custom mode's sensor, °C.
+    std::optional<double> temperature(const ModeSensor& sensor) const;
+    // How far the fastest fan is between its minimum and maximum, 0...1.
+    double menuBarFanFraction() const;
+    // Whether two device-sensor rows show differently: another id, a value on
+    // one side only, or different value texts in the given display unit and precision.
+    static bool rowsDisplayDifferently(const DeviceSensorReading& a, const DeviceSensorReading& b, bool fahrenheit,
+                                       bool precise);
+
+    // ---- the menu-bar label (BrevantoEngine+MenuBar.cpp) ----------------------------------------
+
+    // The displayed temperature, or "--" without the SMC or a positive reading.
+    std::string menuBarTemperatureText() const;
+    // The fastest fan's speed as a whole number, or "--".
+    std::string menuBarFanText() const;
+
+    // ---- pure readouts (BrevantoEngine+Readouts.cpp) ---------------------------------------------
+
+    // A 32-bit system control value by name; none when the call fails.
+    static std::optional<int> sysctlInt(std::string_view name);
+    // The machine's performance and efficiency core counts, read once per process.
+    static const DeviceSensorMap::CoreCounts& coreCounts();
+    // 0 at a fraction of 0.02 or less (or not a number), else ceil(5 × fraction) within 1...5.
+    static int menuBarSpinTier(double fanFraction);
+    // The forecast chip of a trend.
+    static ForecastChipState forecastChipState(const ThermalTrend& trend);
+    // The weather card's hour row: the two past hours' peaks, "now", the next
+    // hour's projection and the usual temperature two and three hours ahead.
+    static std::vector<WeatherSnapshot::HourlyEntry> hourlyEntries(WallTime now, const WallClock& calendar,
+                                                                   double currentTemp, double projected30Min,
+                                                                   const ThermalAlmanac& almanac,
+                                                                   int smootherSampleCount);
+
+private:
+    // ---- start and the control loop ----------------------------------------------------------
+    QCoro::Task<void> runLoop(CancellationToken cancelled);
+    void setWorkload(const WorkloadPolicy& policy);
+    void loadAlmanacOnce();
+    void saveAlmanacAtTermination();
+
+    // ---- snapshot intake ------------------------------------------------------------------------
+    void attemptSMCReopenFromTick();
+
+    // ---- derived readings ------------------------------------------------------------------------
+    void appendSensorHistory(const std::vector<DeviceSensorReading>& readings);
+    void refreshDeviceSensorsDisplay();
+
+    // ---- steps of a pass that belong to later work (BrevantoEngine+Telemetry.cpp,
+    // BrevantoEngine+DustCycle.cpp) ---------------------------------------------------------------
+    // One telemetry sample, the overheat check and the alert rules: only on
+    // passes that refreshed the sensors.
+    void recordTelemetry(const SensorPoller::Snapshot& snapshot);
+    // The fan-health judgement: every pass.
+    void evaluateFanHealth(const std::vector<FanStatus>& fans);
+    // One step of a running dust cycle.
+    QCoro::Task<void> stepDustCycle();
+
+    // ==== members of quiet hours, meeting quiet, trend and weather that the loop
+    // calls; temporary bodies in BrevantoEngine+PendingControl.cpp until they land ====
+    void evaluateQuietHours(WallTime now);
+    void evaluateMeetingQuiet(bool micInUse);
+    void updateThermalTrend();
+    void updateWeather();
     // ==== The control path ==============================================================
     // From a temperature to a fan write: the control tick, the fan writes with
     // their ramp, restore and the manual tick; profiles, presets, power caps and

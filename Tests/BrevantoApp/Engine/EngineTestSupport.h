@@ -70,6 +70,16 @@ public:
         engine = std::make_unique<BrevantoEngine>(std::move(options.initialProfile), driver, environment());
     }
 
+    // Tasks the engine started may still wait on the driver's thread; they end
+    // once the main thread runs their resumption, and only then let go of the
+    // driver. Waiting here keeps a test from ending with a task suspended.
+    ~EngineRig() {
+        engine.reset();
+        pumpUntil([this] { return driver.use_count() == 1; });
+    }
+    EngineRig(const EngineRig&) = delete;
+    EngineRig& operator=(const EngineRig&) = delete;
+
     BrevantoEngine::Environment environment() {
         BrevantoEngine::Environment environment;
         environment.clocks = clocks.clocks();

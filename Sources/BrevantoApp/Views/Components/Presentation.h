@@ -1,0 +1,33 @@
+#pragma once
+// Small pure helpers that turn model state into the words and colours several
+// views show, so the dashboard, the panel, the fan meters and the sensor rows
+// name fans and colour readings and helper states alike.
+#include <QString>
+
+#include <span>
+#include <string_view>
+
+#include "BrevantoApp/Engine/SMCDriverActor.h"
+#include "BrevantoApp/Theme/Palette.h"
+
+namespace brevanto {
+
+// The name of fan `id` among the machine's fans (`sortedIDs`, ascending):
+// "Fan" when there is one, "Left Fan" / "Right Fan" when there are two (any
+// id other than the first is the right one), else "Fan " and id + 1.
+QString fanDisplayName(int id, std::span<const int> sortedIDs);
+
+// The accent colour of a device-sensor reading, by its id: CPU readings blue,
+// GPU purple, power orange, battery green, SSD gray, Thunderbolt ports cyan,
+// the proximity sensors teal, anything else the secondary colour. Prefixes and
+// keys match case-sensitively.
+const Theme::AdaptiveColor& sensorTint(std::string_view readingID);
+
+// The colour of a helper state: not registered secondary, requires approval
+// orange, enabled the current accent, connected green, unavailable (any
+// reason) a warm red.
+Theme::AdaptiveColor severityTint(const SMCDriverActor::HelperState& state);
+// The warm red of an unavailable helper: hue 0.009, saturation 0.773, brightness 1.
+QColor unavailableRed();
+
+}  // namespace brevanto

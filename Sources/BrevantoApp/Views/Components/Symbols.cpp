@@ -1,0 +1,136 @@
+#include "BrevantoApp/Views/Components/Symbols.h"
+
+#include <QPainter>
+
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include "BrevantoApp/Theme/Typography.h"
+
+namespace brevanto::Symbols {
+
+namespace {
+
+constexpr std::array kTable = {
+    Entry{kFan, 0, 0},
+    Entry{"thermometer.medium", 0xE1FF, 0},                // device_thermostat
+    Entry{"cloud.bolt.fill", 0xEBDB, 0},                   // thunderstorm
+    Entry{"cpu", 0xE322, 0},                               // memory
+    Entry{"cpu.fill", 0xE322, 0},                          // memory
+    Entry{"memorychip", 0xE30D, 0},                        // developer_board
+    Entry{"bolt.fill", 0xEA0B, 0},                         // bolt
+    Entry{"bolt.horizontal.fill", 0xEA0B, 0},              // bolt
+    Entry{"powerplug.fill", 0xE63C, 0},                    // power
+    Entry{"battery.100percent", 0xE1A4, 90},               // battery_full, lying down
+    Entry{"wifi", 0xE63E, 0},                              // wifi
+    Entry{"internaldrive.fill", 0xE1DB, 0},                // storage
+    Entry{"gauge.with.dots.needle.67percent", 0xE9E4, 0},  // speed
+    Entry{"gauge.with.needle", 0xE9E4, 0},                 // speed
+    Entry{"checkmark.circle.fill", 0xE86C, 0},             // check_circle
+    Entry{"exclamationmark.triangle.fill", 0xE002, 0},     // warning
+    Entry{"snowflake", 0xEB3B, 0},                         // ac_unit
+    Entry{"flame.fill", 0xEF55, 0},                        // local_fire_department
+    Entry{"chevron.right", 0xE5CC, 0},                     // chevron_right
+    Entry{"plus", 0xE145, 0},                              // add
+    Entry{"pencil", 0xE3C9, 0},                            // edit
+    Entry{"trash", 0xE872, 0},                             // delete
+    Entry{"fan.slash", 0xEC17, 0},                         // mode_fan_off
+    Entry{"bell.slash.fill", 0xE7F6, 0},                   // notifications_off
+    Entry{"square.grid.2x2.fill", 0xE9B0, 0},              // grid_view
+    // The custom modes' symbols.
+    Entry{"gamecontroller.fill", 0xEA28, 0},  // sports_esports
+    Entry{"mic.fill", 0xE029, 0},             // mic
+    Entry{"cube.fill", 0xE9FE, 0},            // view_in_ar
+    Entry{"moon.fill", 0xE51C, 0},            // dark_mode
+    Entry{"film.fill", 0xE02C, 0},            // movie
+    Entry{"chart.bar.fill", 0xE26B, 0},       // bar_chart
+    // The weather conditions and the forecast chip.
+    Entry{"sun.max.fill", 0xE430, 0},      // wb_sunny
+    Entry{"cloud.sun.fill", 0xE3DD, 0},    // filter_drama
+    Entry{"cloud.fill", 0xE2BD, 0},        // cloud
+    Entry{"wind", 0xEFD8, 0},              // air
+    Entry{"arrow.right", 0xE5C8, 0},       // arrow_forward
+    Entry{"arrow.up.right", 0xF1E1, 0},    // north_east
+    Entry{"arrow.down.right", 0xF1E4, 0},  // south_east
+};
+
+QPainterPath makeFanPath() {
+    // One blade pointing up: it leaves the hub, sweeps clockwise and rounds
+    // off at the tip; the other two are the same turned by 120° and 240°.
+    QPainterPath blade;
+    blade.moveTo(-0.16, -0.20);
+    blade.cubicTo(-0.42, -0.50, -0.36, -0.92, 0.02, -0.98);
+    blade.cubicTo(0.36, -1.02, 0.50, -0.78, 0.34, -0.56);
+    blade.cubicTo(0.24, -0.42, 0.14, -0.32, 0.16, -0.20);
+    blade.closeSubpath();
+
+    QPainterPath fan;
+    fan.addEllipse(QPointF(0, 0), 0.30, 0.30);
+    for (int i = 0; i < 3; ++i) fan = fan.united(QTransform().rotate(120.0 * i).map(blade));
+    // The axle shows through the hub.
+    QPainterPath axle;
+    axle.addEllipse(QPointF(0, 0), 0.10, 0.10);
+    return fan.subtracted(axle);
+}
+
+}  // namespace
+
+std::span<const Entry> table() { return kTable; }
+
+const Entry* find(std::string_view name) {
+    for (const Entry& entry : kTable) {
+        if (entry.name == name) return &entry;
+    }
+    return nullptr;
+}
+
+char32_t codepoint(std::string_view name) {
+    const Entry* entry = find(name);
+    return entry != nullptr ? entry->codepoint : kUnknownCodepoint;
+}
+
+const QPainterPath& fanPath() {
+    static const QPainterPath path = makeFanPath();
+    return path;
+}
+
+void drawFan(QPainter& painter, const QRectF& rect, double angle, const QColor& color) {
+    const double radius = std::min(rect.width(), rect.height()) / 2;
+    if (radius <= 0) return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(rect.center());
+    painter.scale(radius, radius);
+    painter.rotate(angle * 180 / std::numbers::pi);
+    painter.fillPath(fanPath(), color);
+    painter.restore();
+}
+
+void drawSymbol(QPainter& painter, std::string_view name, const QRectF& rect, const QColor& color, double angle,
+                QFont::Weight weight) {
+    const Entry* entry = find(name);
+    const char32_t cp = entry != nullptr ? entry->codepoint : kUnknownCodepoint;
+    if (cp == 0) {
+        drawFan(painter, rect, angle, color);
+        return;
+    }
+    QFont font(Theme::iconFamily());
+    font.setPixelSize(std::max(1, qRound(rect.height())));
+    font.setWeight(weight);
+    // Never borrow a glyph from another family: a missing symbol shows as a gap.
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoFontMerging));
+    const double turn = angle * 180 / std::numbers::pi + (entry != nullptr ? entry->rotation : 0);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.translate(rect.center());
+    if (turn != 0) painter.rotate(turn);
+    painter.setFont(font);
+    painter.setPen(color);
+    const QRectF box(-rect.width() / 2, -rect.height() / 2, rect.width(), rect.height());
+    painter.drawText(box, Qt::AlignCenter, QString::fromUcs4(&cp, 1));
+    painter.restore();
+}
+
+}  // namespace brevanto::Symbols

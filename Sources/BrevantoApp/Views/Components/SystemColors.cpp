@@ -1,0 +1,42 @@
+#include "BrevantoApp/Views/Components/SystemColors.h"
+
+namespace brevanto::SystemColor {
+
+using Theme::adaptive;
+using Theme::AdaptiveColor;
+
+const AdaptiveColor& blue() {
+    static const AdaptiveColor c = adaptive(QColor(0, 122, 255), QColor(10, 132, 255));
+    return c;
+}
+
+const AdaptiveColor& purple() {
+    static const AdaptiveColor c = adaptive(QColor(175, 82, 222), QColor(191, 90, 242));
+    return c;
+}
+
+const AdaptiveColor& orange() { return Theme::warningOrange(); }
+
+const AdaptiveColor& green() { return Theme::healthyGreen(); }
+
+const AdaptiveColor& gray() {
+    static const AdaptiveColor c = adaptive(QColor(142, 142, 147), QColor(142, 142, 147));
+    return c;
+}
+
+const AdaptiveColor& cyan() {
+    static const AdaptiveColor c = adaptive(QColor(50, 173, 230), QColor(100, 210, 255));
+    return c;
+}
+
+const AdaptiveColor& teal() {
+    static const AdaptiveColor c = adaptive(QColor(48, 176, 199), QColor(64, 200, 224));
+    return c;
+}
+
+const AdaptiveColor& secondary() {
+    static const AdaptiveColor c = adaptive(QColor(0, 0, 0, 128), QColor(255, 255, 255, 140));
+    return c;
+}
+
+}  // namespace brevanto::SystemColor

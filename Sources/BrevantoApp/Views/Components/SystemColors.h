@@ -1,0 +1,18 @@
+#pragma once
+// The desktop's named system colours the components use beyond the theme's
+// own, each with its light and dark value.
+#include "BrevantoApp/Theme/Palette.h"
+
+namespace brevanto::SystemColor {
+
+const Theme::AdaptiveColor& blue();
+const Theme::AdaptiveColor& purple();
+const Theme::AdaptiveColor& orange();  // the theme's warning orange
+const Theme::AdaptiveColor& green();   // the theme's healthy green
+const Theme::AdaptiveColor& gray();
+const Theme::AdaptiveColor& cyan();
+const Theme::AdaptiveColor& teal();
+// Secondary (dimmed) labels: the primary colour at half strength.
+const Theme::AdaptiveColor& secondary();
+
+}  // namespace brevanto::SystemColor

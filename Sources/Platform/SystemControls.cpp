@@ -1,0 +1,25 @@
+#include "Platform/SystemControls.h"
+
+#include "Platform/BackendSlot.h"
+
+namespace brevanto::sysctl {
+
+namespace {
+
+class UnknownSystemControls final : public SystemControls {
+public:
+    int sysctlbyname(std::string_view, void*, std::size_t*) override { return -1; }
+};
+
+BackendSlot<SystemControls, UnknownSystemControls>& backendSlot() {
+    static BackendSlot<SystemControls, UnknownSystemControls> slot;
+    return slot;
+}
+
+}  // namespace
+
+std::shared_ptr<SystemControls> systemControls() { return backendSlot().get(); }
+
+void installSystemControls(std::shared_ptr<SystemControls> backend) { backendSlot().install(std::move(backend)); }
+
+}  // namespace brevanto::sysctl

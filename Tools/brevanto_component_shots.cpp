@@ -1,0 +1,336 @@
+// Renders the shared interface components, in the light and the dark
+// appearance, to PNG files for review:
+//
+//   brevanto-component-shots FOLDER
+//
+// Writes components-light.png and components-dark.png: module cards over the
+// aurora backdrop holding sliders (at rest, at 0, while dragged, right to
+// left), sensor chips, mini graphs, the helper-state actions in every state
+// with their tints, spinning fans, the press and hover styles, and every
+// symbol of the table. Motion is frozen on a manual clock, so the pictures are
+// the same on every run.
+#include <QApplication>
+#include <QDir>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <iostream>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "BrevantoApp/Theme/AccentChoice.h"
+#include "BrevantoApp/Theme/AmbientBackdrop.h"
+#include "BrevantoApp/Theme/Motion.h"
+#include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/CCHoverLighten.h"
+#include "BrevantoApp/Views/Components/CCModuleCard.h"
+#include "BrevantoApp/Views/Components/CCPressStyle.h"
+#include "BrevantoApp/Views/Components/CCSliderTrack.h"
+#include "BrevantoApp/Views/Components/CCSpinningSymbol.h"
+#include "BrevantoApp/Views/Components/HelperStateActionView.h"
+#include "BrevantoApp/Views/Components/MiniGraph.h"
+#include "BrevantoApp/Views/Components/Presentation.h"
+#include "BrevantoApp/Views/Components/SensorIconChip.h"
+#include "BrevantoApp/Views/Components/Symbols.h"
+#include "BrevantoApp/Views/Components/SystemColors.h"
+#include "BrevantoApp/Views/Components/ThemedLabel.h"
+#include "Platform/Appearance.h"
+#include "Platform/Foundation/Clock.h"
+
+namespace {
+
+using namespace brevanto;
+using HelperState = SMCDriverActor::HelperState;
+
+const char* kUsage =
+    "usage: brevanto-component-shots FOLDER\n"
+    "  Writes components-light.png and components-dark.png into FOLDER.\n";
+
+// A helper state that never changes; the buttons do nothing.
+class FixedHelperState final : public HelperStateActions {
+public:
+    explicit FixedHelperState(HelperState state) : state_(std::move(state)) {}
+    HelperState helperState() const override { return state_; }
+    QMetaObject::Connection onHelperStateChange(const QObject*, std::function<void()>) const override { return {}; }
+    void installHelper() override {}
+    void openHelperApproval() override {}
+    void refreshHelperState() override {}
+
+private:
+    HelperState state_;
+};
+
+ThemedLabel* caption(const QString& text, QWidget* parent) {
+    return new ThemedLabel(text, Theme::captionSmall(), SystemColor::secondary(), parent);
+}
+
+// A small disc in a colour: the helper-state tints.
+class Swatch final : public QWidget {
+public:
+    Swatch(Theme::AdaptiveColor color, QWidget* parent) : QWidget(parent), color_(std::move(color)) {
+        setFixedSize(12, 12);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color_.resolve(this));
+        p.drawEllipse(rect());
+    }
+
+private:
+    Theme::AdaptiveColor color_;
+};
+
+// Every symbol of the table with its name.
+class SymbolSheet final : public QWidget {
+public:
+    explicit SymbolSheet(QWidget* parent) : QWidget(parent) { setFixedSize(kColumns * kCell, rows() * kRow); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QColor ink = Theme::primary().resolve(this);
+        const QColor dim = SystemColor::secondary().resolve(this);
+        int i = 0;
+        for (const auto& entry : Symbols::table()) {
+            const QRectF cell((i % kColumns) * kCell, (i / kColumns) * kRow, kCell, kRow);
+            Symbols::drawSymbol(p, entry.name, QRectF(cell.center().x() - 11, cell.top() + 2, 22, 22), ink);
+            p.setFont(Theme::captionSmall());
+            p.setPen(dim);
+            p.drawText(cell.adjusted(2, 26, -2, 0), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWrapAnywhere,
+                       QString::fromUtf8(entry.name.data(), qsizetype(entry.name.size())));
+            ++i;
+        }
+        Symbols::drawSymbol(p, "no.such.symbol", QRectF(((i % kColumns) * kCell) + kCell / 2 - 11,
+                                                        (i / kColumns) * kRow + 2, 22, 22), dim);
+    }
+
+private:
+    static constexpr int kColumns = 8;
+    static constexpr int kCell = 96;
+    static constexpr int kRow = 58;
+    static int rows() { return int(Symbols::table().size() + 1 + kColumns - 1) / kColumns; }
+};
+
+QWidget* row(QWidget* parent, std::initializer_list<QWidget*> items, int spacing = 8) {
+    auto* w = new QWidget(parent);
+    auto* layout = new QHBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget* item : items) {
+        item->setParent(w);
+        layout->addWidget(item, 0, Qt::AlignVCenter);
+    }
+    layout->addStretch(1);
+    return w;
+}
+
+void press(QWidget* target, QPointF at) {
+    QMouseEvent event(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+struct Gallery {
+    std::unique_ptr<AmbientBackdrop> root;
+    std::vector<CCSpinningSymbol*> spinners;
+    CCSliderTrack* dragged = nullptr;
+    QPushButton* pressed = nullptr;
+    QPushButton* hovered = nullptr;
+};
+
+Gallery buildGallery() {
+    Gallery g;
+    g.root = std::make_unique<AmbientBackdrop>(BackdropScene::aurora);
+    QWidget* root = g.root.get();
+    auto* grid = new QGridLayout(root);
+    grid->setContentsMargins(24, 24, 24, 24);
+    grid->setHorizontalSpacing(20);
+    grid->setVerticalSpacing(20);
+
+    // Sliders.
+    auto* sliders = new CCModuleCard(QStringLiteral("Fixed speed"), 16);
+    auto* atRest = new CCSliderTrack("fan.fill", "gauge.with.dots.needle.67percent", QStringLiteral("Fan speed"));
+    atRest->setValue(0.62);
+    auto* atZero = new CCSliderTrack("fan.fill", "gauge.with.dots.needle.67percent");
+    atZero->setValue(0);
+    g.dragged = new CCSliderTrack("fan.fill", "gauge.with.dots.needle.67percent", std::nullopt,
+                                  [](double v) { return QString::number(qRound(1200 + v * 4800)) + " rpm"; });
+    auto* rightToLeft = new CCSliderTrack("fan.fill", "gauge.with.dots.needle.67percent");
+    rightToLeft->setLayoutDirection(Qt::RightToLeft);
+    rightToLeft->setValue(0.3);
+    auto* outside = new CCSliderTrack("snowflake", "flame.fill");
+    outside->setValue(1.7);
+    for (auto* s : {atRest, atZero, g.dragged, rightToLeft, outside}) {
+        s->setMinimumWidth(300);
+        sliders->addContent(s);
+    }
+    sliders->addContent(caption(QStringLiteral("0.62 · 0 · dragging · right to left 0.3 · stored 1.7"), sliders));
+    grid->addWidget(sliders, 0, 0);
+
+    // Sensor rows.
+    auto* sensors = new CCModuleCard(QStringLiteral("Sensors"), 16);
+    const std::vector<std::pair<std::string, std::string>> readings = {
+        {"cpu.avg", "cpu.fill"},   {"gpu.avg", "memorychip"}, {"pwr.die", "bolt.fill"},
+        {"TB0T", "battery.100percent"}, {"TH0x", "internaldrive.fill"}, {"TDeL", "bolt.horizontal.fill"},
+        {"TW0P", "wifi"},          {"Tp09", "thermometer.medium"}};
+    auto* chips = new QWidget(sensors);
+    auto* chipGrid = new QGridLayout(chips);
+    chipGrid->setContentsMargins(0, 0, 0, 0);
+    chipGrid->setHorizontalSpacing(10);
+    chipGrid->setVerticalSpacing(6);
+    int i = 0;
+    for (const auto& [id, symbol] : readings) {
+        chipGrid->addWidget(new SensorIconChip(symbol, sensorTint(id), chips), i / 2, (i % 2) * 2);
+        chipGrid->addWidget(new ThemedLabel(QString::fromStdString(id), Theme::rowLabel(), Theme::primary(), chips),
+                            i / 2, (i % 2) * 2 + 1);
+        ++i;
+    }
+    sensors->addContent(chips);
+    grid->addWidget(sensors, 0, 1);
+
+    // Mini graphs.
+    auto* graphs = new CCModuleCard(QStringLiteral("History"), 16);
+    std::vector<double> heat;
+    for (int k = 0; k < 60; ++k) heat.push_back(52 + 28 * (0.5 - 0.5 * std::cos(k / 9.0)) + (k % 7) * 0.6);
+    auto* thermal = new MiniGraph(graphs);
+    thermal->setThermal(true);
+    thermal->setLineWidth(1.5);
+    thermal->setSamples(heat, 60);
+    thermal->setFixedSize(300, 36);
+    std::vector<double> watts;
+    for (int k = 0; k < 60; ++k) watts.push_back(8 + 6 * std::sin(k / 5.0) + (k % 4));
+    auto* plain = new MiniGraph(graphs);
+    plain->setLineWidth(1.5);
+    plain->setSamples(watts, 60);
+    plain->setFixedSize(300, 36);
+    auto* flat = new MiniGraph(graphs);
+    flat->setShowFill(false);
+    flat->setTint(SystemColor::teal());
+    flat->setSamples(std::vector<double>(30, 50.0));
+    flat->setFixedSize(300, 24);
+    graphs->addContent(thermal);
+    graphs->addContent(caption(QStringLiteral("thermal, with fill"), graphs));
+    graphs->addContent(plain);
+    graphs->addContent(caption(QStringLiteral("accent, with fill"), graphs));
+    graphs->addContent(flat);
+    graphs->addContent(caption(QStringLiteral("flat at 50, no fill"), graphs));
+    grid->addWidget(graphs, 1, 0);
+
+    // Helper states.
+    auto* helper = new CCModuleCard(QStringLiteral("Fan-Control Helper"), 16);
+    const std::vector<std::tuple<HelperState, bool, bool, QString>> states = {
+        {HelperState::notRegistered(), true, false, "not registered, prominent"},
+        {HelperState::unavailable("cannot open AppleSMC"), false, false, "unavailable"},
+        {HelperState::requiresApproval(), true, false, "requires approval, prominent"},
+        {HelperState::enabled(), false, true, "enabled, caption"},
+        {HelperState::enabled(), false, false, "enabled"},
+        {HelperState::connected(), false, false, "connected (nothing)"},
+    };
+    for (const auto& [state, prominent, withCaption, text] : states) {
+        auto* view = new HelperStateActionView(std::make_shared<FixedHelperState>(state), prominent, withCaption);
+        auto* line = row(helper, {new Swatch(severityTint(state), nullptr), view, caption(text, nullptr)});
+        helper->addContent(line);
+    }
+    grid->addWidget(helper, 1, 1);
+
+    // Motion: spinning fans, press and hover.
+    auto* motion = new CCModuleCard(std::nullopt, 16, Theme::accent());
+    QFont glyph = Theme::puckGlyph();
+    for (double speed : {0.0, 2 * std::numbers::pi, 4 * std::numbers::pi}) {
+        auto* fan = new CCSpinningSymbol(std::string(Symbols::kFan), speed, glyph, Theme::primary());
+        g.spinners.push_back(fan);
+    }
+    g.pressed = new QPushButton(QStringLiteral("Pressed"));
+    CCPressStyle::install(g.pressed);
+    g.hovered = new QPushButton(QStringLiteral("Hovered"));
+    g.hovered->setFixedHeight(28);
+    CCHoverLighten::install(g.hovered, Theme::SurfaceShape::capsule());
+    motion->addContent(row(motion, {g.spinners[0], g.spinners[1], g.spinners[2], g.pressed, g.hovered}, 16));
+    motion->addContent(
+        caption(QStringLiteral("untitled tinted card · fans at rest, 2π and 4π rad/s · press · hover"), motion));
+    grid->addWidget(motion, 2, 0, 1, 2);
+
+    auto* symbols = new CCModuleCard(QStringLiteral("Symbols"), 16);
+    symbols->addContent(new SymbolSheet(symbols));
+    grid->addWidget(symbols, 3, 0, 1, 2);
+    return g;
+}
+
+// The desktop's own controls (the ordinary buttons) as a dark desktop draws them.
+QPalette darkDesktopPalette() {
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(40, 40, 44));
+    p.setColor(QPalette::WindowText, Qt::white);
+    p.setColor(QPalette::Base, QColor(30, 30, 34));
+    p.setColor(QPalette::Text, Qt::white);
+    p.setColor(QPalette::Button, QColor(62, 62, 68));
+    p.setColor(QPalette::ButtonText, Qt::white);
+    p.setColor(QPalette::Highlight, QColor(10, 132, 255));
+    return p;
+}
+
+QImage render(bool dark, const std::shared_ptr<ManualClock>& clock) {
+    appearance::installAppearance(std::make_shared<appearance::SettableAppearance>(dark));
+    const QPalette desktop = QApplication::palette();
+    if (dark) QApplication::setPalette(darkDesktopPalette());
+    Gallery g = buildGallery();
+    g.root->resize(g.root->sizeHint().expandedTo(QSize(820, 600)));
+    g.root->show();
+    QCoreApplication::processEvents();
+    // Half a second of spinning, then the press, the drag and the hover held.
+    for (int k = 0; k < 6; ++k) {
+        clock->advance(std::chrono::milliseconds(83));
+        for (auto* s : g.spinners) s->tick();
+    }
+    press(g.pressed, QPointF(g.pressed->rect().center()));
+    press(g.dragged, QPointF(g.dragged->width() * 0.45, g.dragged->height() / 2.0));
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(g.hovered, &enter);
+    clock->advance(std::chrono::seconds(1));
+    QCoreApplication::processEvents();
+    QImage image = g.root->grab().toImage();
+    g.root.reset();
+    QApplication::setPalette(desktop);
+    appearance::installAppearance(nullptr);
+    return image;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() != 2 || args[1].startsWith('-')) {
+        std::cerr << kUsage;
+        return args.size() == 2 && (args[1] == "-h" || args[1] == "--help") ? 0 : 2;
+    }
+    const QString folder = args[1];
+    if (!QDir().mkpath(folder)) {
+        std::cerr << "brevanto-component-shots: cannot create " << folder.toStdString() << "\n";
+        return 1;
+    }
+    auto clock = std::make_shared<ManualClock>();
+    Theme::setAnimationClock(clock);
+    for (const bool dark : {false, true}) {
+        const QString file = QDir(folder).filePath(dark ? "components-dark.png" : "components-light.png");
+        if (!render(dark, clock).save(file)) {
+            std::cerr << "brevanto-component-shots: cannot write " << file.toStdString() << "\n";
+            return 1;
+        }
+        std::cout << file.toStdString() << "\n";
+    }
+    Theme::setAnimationClock(nullptr);
+    return 0;
+}
