@@ -3,7 +3,7 @@
 // two-fan fake SMC; its daemon is a double that answers every message at once,
 // so the round trip measured is the engine → driver → engine hops alone.
 // Also the engine's own share: the curve's targets and the ramp, without writes.
-// Allocations are counted on the engine's (the benchmark's) thread.
+// Allocations are counted on every thread (the driver's and the daemon's too).
 #include "Platform/Foundation/Log.h"
 
 #include <benchmark/benchmark.h>
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "AllocationCounting.h"
+#include "AllocationCount.h"
 #include "BenchSupport.h"
 #include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "BrevantoSMC/IOKitSMCTransport.h"
@@ -146,15 +146,15 @@ struct ControlBench {
 };
 
 // Runs `pass` once per iteration, each at a new control temperature, and
-// reports the allocations it made on this thread per pass.
+// reports the allocations made per pass.
 template <class Pass>
 void measurePasses(benchmark::State& state, ControlBench& rig, Pass pass) {
-    long allocations = 0;
+    std::uint64_t allocations = 0;
     for (auto _ : state) {
         rig.nextTemperature();
-        bench::AllocationCount counting;
+        const std::uint64_t before = bench::allocationCount();
         pass();
-        allocations += counting.count();
+        allocations += bench::allocationCount() - before;
     }
     state.counters["allocs/pass"] =
         benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);

@@ -35,6 +35,10 @@ struct ControlPathTestAccess {
     static QCoro::Task<void> restoreAuto(BrevantoEngine& engine) { return engine.restoreAuto(); }
     static QCoro::Task<void> reopenSMC(BrevantoEngine& engine) { return engine.reopenSMCBridgeIfPossible(); }
     static void refreshFromTick(BrevantoEngine& engine) { engine.refreshHelperStateFromTick(); }
+    // A refresh of the control path or of a lost connection waits for the driver.
+    static bool refreshWaiting(const BrevantoEngine& engine) {
+        return engine.isTickRefreshInFlight() || engine.lossRefreshInFlight_;
+    }
     static void connectionLost(BrevantoEngine& engine) { engine.helperConnectionLost(); }
     static std::int64_t beginAttempt(BrevantoEngine& engine) { return engine.beginHelperStateAttempt(); }
     static void commit(BrevantoEngine& engine, const SMCDriverActor::HelperState& state, std::int64_t token) {
@@ -68,6 +72,12 @@ struct DaemonScript {
     bool heartbeatSilent = false;
     std::optional<std::string> version = "1.2.0";  // none: the version query is never answered
 
+    // Heartbeats and fan writes go unanswered (or are answered again).
+    void silence(bool heartbeats, bool fanWrites) {
+        std::lock_guard lock(mutex);
+        heartbeatSilent = heartbeats;
+        writesSilent = fanWrites;
+    }
     void queueWrites(std::initializer_list<WriteAnswer> answers) {
         std::lock_guard lock(mutex);
         writes.insert(writes.end(), answers.begin(), answers.end());
@@ -182,12 +192,12 @@ public:
         EXPECT_TRUE(Running<void>(ControlPathTestAccess::pushTargets(*engine, std::move(targets))).finish());
     }
     // Runs `task` while the clocks move in `step`s, as the loop's passes would,
-    // until it ends; false when it did not end within `limit`.
+    // until it ends; false when it did not end within `limit`. Each step first
+    // gives the other threads a moment to answer.
     bool runWhileAdvancing(QCoro::Task<void>&& task, Duration step, Duration limit) {
         Running<void> running(std::move(task));
         for (Duration moved{0}; moved <= limit; moved += step) {
-            pumpBriefly(5);
-            if (running.done()) return true;
+            if (pumpUntil([&] { return running.done(); }, 20)) return true;
             clocks.advance(step);
         }
         return running.finish();
