@@ -19,11 +19,13 @@
 
 #include <chrono>
 #include <csignal>
+#include <exception>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "BrevantoApp/Engine/MenuBarItemRenderer.h"
@@ -47,17 +49,30 @@ namespace {
 
 using namespace brevanto;
 
-const char* kUsage =
-    "usage: brevanto [--once] [--profile NAME] [--preset quiet|balanced|max|automatic]\n"
-    "                [--duration SECONDS] [--headless] [--stats]\n"
-    "  Runs the engine on the simulated Mac and shows its state, refreshed every second.\n"
-    "  --once              run for 3 s, print the state once and quit\n"
-    "  --profile NAME      machine profile (laptop-two-fans, laptop-fanless, intel-desktop)\n"
-    "  --preset NAME       what drives the fans (default balanced; automatic hands them to the system)\n"
-    "  --duration SECONDS  quit after this long\n"
-    "  --headless          print nothing while running\n"
-    "  --stats             at the end, print CPU time as a share of one core and the peak memory\n"
-    "  BREVANTO_SIM_SCENARIO=FILE|NAME picks a scenario (profile, load script, faults).\n";
+std::string list(const std::vector<std::string>& names) {
+    std::string text;
+    for (const auto& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+// The profiles and scenarios named are those built in, with any of the user's own.
+std::string usage() {
+    return "usage: brevanto [--once] [--profile NAME] [--preset quiet|balanced|max|automatic]\n"
+           "                [--duration SECONDS] [--headless] [--stats]\n"
+           "  Runs the engine on the simulated Mac and shows its state, refreshed every second.\n"
+           "  --once              run for 3 s, print the state once and quit\n"
+           "  --profile NAME      machine profile (" +
+           list(sim::profileNames()) +
+           ")\n"
+           "  --preset NAME       what drives the fans (default balanced; automatic hands them to the system)\n"
+           "  --duration SECONDS  quit after this long\n"
+           "  --headless          print nothing while running\n"
+           "  --stats             at the end, print CPU time as a share of one core and the peak memory\n"
+           "  BREVANTO_SIM_SCENARIO=FILE|NAME picks a scenario (profile, load script, faults): a file, or one of " +
+           list(sim::scenarioNames()) +
+           "\n"
+           "  BREVANTO_RESOURCES=FOLDER adds profiles and scenarios of your own (FOLDER/machines, FOLDER/scenarios).\n";
+}
 
 struct Options {
     bool once = false;
@@ -91,7 +106,7 @@ std::optional<Options> parse(int argc, char** argv, int& exitCode) {
             } else if (const auto preset = FanPreset::fromRaw(name)) {
                 options.preset = *preset;
             } else {
-                std::cerr << "brevanto: unknown preset \"" << name << "\"\n" << kUsage;
+                std::cerr << "brevanto: unknown preset \"" << name << "\"\n" << usage();
                 exitCode = 2;
                 return std::nullopt;
             }
@@ -106,11 +121,11 @@ std::optional<Options> parse(int argc, char** argv, int& exitCode) {
             }
             options.duration = seconds;
         } else if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage;
+            std::cout << usage();
             exitCode = 0;
             return std::nullopt;
         } else {
-            std::cerr << "brevanto: unknown argument \"" << arg << "\"\n" << kUsage;
+            std::cerr << "brevanto: unknown argument \"" << arg << "\"\n" << usage();
             exitCode = 2;
             return std::nullopt;
         }
@@ -233,6 +248,11 @@ int main(int argc, char** argv) {
         helper.install();
     } catch (const sim::SimulationError& e) {
         std::cerr << "brevanto: " << e.what() << "\n";
+        return 1;
+    } catch (const std::exception& e) {
+        // Every reader reports its own errors; this is the last guard, so the
+        // program still ends with a message and an error status, not an abort.
+        std::cerr << "brevanto: the simulated Mac could not start: " << e.what() << "\n";
         return 1;
     }
     installProcessInfoSource(std::make_shared<ProcfsProcessInfoSource>());

@@ -29,7 +29,7 @@ using namespace brevanto;
 struct PollerRig {
     explicit PollerRig(const std::string& profile)
         : mac(std::make_shared<sim::SimulatedMac>(
-              sim::loadProfile(profile, std::string(BREVANTO_SOURCE_DIR) + "/Resources"), clock)),
+              sim::loadProfile(profile), clock)),
           iokit(std::make_shared<sim::SimulatedIOKit>(mac)),
           parts(sim::SimulatedObservers::make(mac)) {
         mac->setLoad(0.3);

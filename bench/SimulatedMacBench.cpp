@@ -22,7 +22,7 @@ using namespace brevanto;
 struct SimRig {
     explicit SimRig(const std::string& profile)
         : mac(std::make_shared<sim::SimulatedMac>(
-              sim::loadProfile(profile, std::string(BREVANTO_SOURCE_DIR) + "/Resources"), clock)),
+              sim::loadProfile(profile), clock)),
           iokit(std::make_shared<sim::SimulatedIOKit>(mac)) {}
     std::shared_ptr<SMCKernelBridge> bridge() {
         return std::make_shared<SMCKernelBridge>(std::make_unique<IOKitSMCTransport>(*iokit));

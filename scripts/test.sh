@@ -6,14 +6,20 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 # Let ccache reuse objects built from another clone of the same sources.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-cmake --preset asan
-cmake --build --preset asan -j "$(nproc)"
+# The build folder lies outside the source tree, as an installed program's
+# does, so the tests prove the program needs nothing from the sources to run.
+if [ -z "${BREVANTO_TEST_BUILD_DIR:-}" ]; then
+  cache="${XDG_CACHE_HOME:-${HOME:+$HOME/.cache}}"
+  BREVANTO_TEST_BUILD_DIR="${cache:-$(dirname "$PWD")}/brevanto-test-builds/$(printf '%s' "$PWD" | cksum | cut -d' ' -f1)/asan"
+fi
+cmake --preset asan -B "$BREVANTO_TEST_BUILD_DIR"
+cmake --build "$BREVANTO_TEST_BUILD_DIR" -j "$(nproc)"
 # The desktop-notification tests talk to a private session bus of their own.
 if command -v dbus-run-session >/dev/null; then
-  dbus-run-session -- ctest --preset asan -j "$(nproc)"
+  dbus-run-session -- ctest --preset asan --test-dir "$BREVANTO_TEST_BUILD_DIR" -j "$(nproc)"
 else
-  ctest --preset asan -j "$(nproc)"
+  ctest --preset asan --test-dir "$BREVANTO_TEST_BUILD_DIR" -j "$(nproc)"
 fi
 # Every backdrop scene renders, light and dark, into the build folder.
-echo "Rendering the backdrop scenes into build/asan/backdrop-renders"
-build/asan/Tools/brevanto-backdrops --size 240x160 --scale 1 build/asan/backdrop-renders >/dev/null
+echo "Rendering the backdrop scenes into $BREVANTO_TEST_BUILD_DIR/backdrop-renders"
+"$BREVANTO_TEST_BUILD_DIR/Tools/brevanto-backdrops" --size 240x160 --scale 1 "$BREVANTO_TEST_BUILD_DIR/backdrop-renders" >/dev/null

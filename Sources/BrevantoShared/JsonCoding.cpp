@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "Platform/Foundation/JsonText.h"
+
 namespace brevanto::JsonCoding {
 
 namespace {
@@ -33,11 +35,9 @@ std::string foundKind(const Json& value) {
 }  // namespace
 
 Json parse(std::string_view text) {
-    try {
-        return Json::parse(text.begin(), text.end());
-    } catch (const Json::exception& error) {
-        throw DecodingError(Kind::dataCorrupted, std::string("The given data was not valid JSON. ") + error.what());
-    }
+    auto parsed = JsonText::parse(text);
+    if (!parsed) throw DecodingError(Kind::dataCorrupted, "The given data was not valid JSON: " + parsed.error + ".");
+    return std::move(*parsed.value);
 }
 
 std::string dump(const Json& value) {

@@ -62,8 +62,9 @@ namespace JsonCoding {
 
 // ---- Text ------------------------------------------------------------------
 
-// Parses JSON text; malformed text, invalid UTF-8 or a number too large for a
-// double throws DecodingError (dataCorrupted).
+// Parses JSON text; malformed text, invalid UTF-8, a number too large for a
+// double or nesting deeper than JsonText::maxDepth throws DecodingError
+// (dataCorrupted).
 Json parse(std::string_view text);
 
 // Writes compact JSON text; a string that is not valid UTF-8 throws EncodingError.

@@ -24,19 +24,20 @@ double WorkloadPolicy::boost(std::string_view bundleID) {
     return best;
 }
 
-void WorkloadPolicy::appLaunched(const std::string& bundleID) {
-    if (boost(bundleID) > 0) ++running_[bundleID];
+void WorkloadPolicy::appLaunched(const std::string& bundleID, std::int64_t pid) {
+    if (boost(bundleID) > 0) running_[bundleID].insert(pid);
 }
 
-void WorkloadPolicy::appTerminated(const std::string& bundleID) {
+void WorkloadPolicy::appTerminated(const std::string& bundleID, std::int64_t pid) {
     auto it = running_.find(bundleID);
     if (it == running_.end()) return;
     // Another instance of the same application keeps the boost alive.
-    if (--it->second <= 0) running_.erase(it);
+    it->second.erase(pid);
+    if (it->second.empty()) running_.erase(it);
 }
 
-void WorkloadPolicy::seed(const std::vector<std::string>& runningBundleIDs) {
-    for (const auto& id : runningBundleIDs) appLaunched(id);
+void WorkloadPolicy::seed(const std::vector<Instance>& running) {
+    for (const auto& instance : running) appLaunched(instance.bundleID, instance.pid);
 }
 
 double WorkloadPolicy::currentBoost() const {

@@ -2,10 +2,12 @@
 // Our stand-in for the system's per-process information: every process with its
 // cumulative CPU times, its short name and the path of its executable.
 //
-// A probe of the machine: it never throws and never logs. A process that
-// cannot be read (it ended meanwhile, or belongs to someone we may not look
-// at) is left out. Nothing here signals or runs a process; names and paths are
-// data, as the system reports them (not necessarily valid UTF-8).
+// A probe of the machine: it never throws and never logs. A process that is
+// listed but cannot be read (it ended meanwhile, or belongs to someone we may
+// not look at) is answered as unreadable, without times or names, so a caller
+// can tell it from a process that is not listed at all. Nothing here signals
+// or runs a process; names and paths are data, as the system reports them (not
+// necessarily valid UTF-8).
 //
 // The backend is chosen once at start-up (procfs on Linux, a scripted table in
 // tests); until one is installed the process list is unavailable.
@@ -27,6 +29,9 @@ struct ProcessRecord {
     std::optional<std::string> path;
     // The process's short name, when it can be read (it may be empty).
     std::optional<std::string> name;
+    // False for a listed process whose information could not be read: then
+    // none of the above but `pid` is known.
+    bool readable = true;
 
     bool operator==(const ProcessRecord&) const = default;
 };
@@ -34,8 +39,8 @@ struct ProcessRecord {
 class ProcessInfoSource {
 public:
     virtual ~ProcessInfoSource() = default;
-    // Every process that could be read, in the system's order; none when the
-    // process list itself cannot be had.
+    // Every listed process, in the system's order, the unreadable ones marked;
+    // none when the process list itself cannot be had.
     virtual std::optional<std::vector<ProcessRecord>> allProcesses() = 0;
 };
 

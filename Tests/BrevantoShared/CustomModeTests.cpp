@@ -327,12 +327,16 @@ TEST(CustomModeStoredList, OneUnreadableElementCostsOnlyThatElement) {
 }
 
 TEST(CustomModeStoredList, UnreadableDataYieldsNoModes) {
-    for (const char* data : {"", "{\"id\": 1}", "[{\"name\": ", "not json", "null"}) {
+    const std::string deep = "[" + std::string(100'000, '[') + std::string(100'001, ']');
+    for (const std::string& data : {std::string(), std::string("{\"id\": 1}"), std::string("[{\"name\": "),
+                                    std::string("not json"), std::string("null"),
+                                    std::string(R"([{"id": "6F9619FF-8B86-D011-B42D-00C04FC964FF", "floorPercentage": 1e400}])"),
+                                    deep}) {
         ScopedLogCapture capture;
         const CustomMode::DecodedList decoded = CustomMode::decodeList(data);
-        EXPECT_TRUE(decoded.modes.empty()) << data;
-        EXPECT_TRUE(decoded.unreadable) << data;
-        EXPECT_EQ(capture.sink().records().size(), 1u) << data;
+        EXPECT_TRUE(decoded.modes.empty()) << data.substr(0, 40);
+        EXPECT_TRUE(decoded.unreadable) << data.substr(0, 40);
+        EXPECT_EQ(capture.sink().records().size(), 1u) << data.substr(0, 40);
     }
     const CustomMode::DecodedList empty = CustomMode::decodeList("[]");
     EXPECT_TRUE(empty.modes.empty());

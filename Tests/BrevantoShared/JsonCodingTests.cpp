@@ -136,6 +136,17 @@ TEST(JsonCodingTests, MalformedTextIsADecodingError) {
     for (const char* text : {"", "{", "{\"a\": }", "[1,]", "1e400", "\"\xff\""}) {
         EXPECT_EQ(decodingErrorOf([&] { parse(text); }), Kind::dataCorrupted) << text;
     }
+    // Nesting beyond any stored record is refused before a value is built: a
+    // copy of such a value would recurse once per level and overflow the stack.
+    const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    EXPECT_EQ(decodingErrorOf([&] { parse(deep); }), Kind::dataCorrupted);
+    try {
+        parse("[" + std::string(256, '{'));
+        ADD_FAILURE() << "accepted";
+    } catch (const DecodingError& error) {
+        EXPECT_EQ(error.description(), "The given data was not valid JSON: nested deeper than 256 levels.");
+    }
+    EXPECT_NO_THROW(parse(std::string(256, '[') + std::string(256, ']')));
 }
 
 TEST(JsonCodingTests, NonFiniteNumbersAreNotEncoded) {

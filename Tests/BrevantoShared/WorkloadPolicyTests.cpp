@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 namespace brevanto {
 namespace {
 
@@ -32,64 +36,74 @@ TEST(WorkloadPolicyTest, BoostByBundleIdentifierPrefix) {
 TEST(WorkloadPolicyTest, CurrentBoostIsTheLargestOfTheRunningApplications) {
     WorkloadPolicy policy;
     EXPECT_EQ(policy.currentBoost(), 0.0);
-    policy.appLaunched("com.apple.Safari");
+    policy.appLaunched("com.apple.Safari", 10);
     EXPECT_EQ(policy, WorkloadPolicy());
-    policy.appLaunched(finalCut);
-    policy.appLaunched(xcode);
+    policy.appLaunched(finalCut, 11);
+    policy.appLaunched(xcode, 12);
     EXPECT_EQ(policy.currentBoost(), 0.55);  // not added up
-    policy.appTerminated(finalCut);
+    policy.appTerminated(finalCut, 11);
     EXPECT_EQ(policy.currentBoost(), 0.45);
-    policy.appTerminated(xcode);
+    policy.appTerminated(xcode, 12);
     EXPECT_EQ(policy.currentBoost(), 0.0);
     EXPECT_TRUE(policy.running().empty());
 }
 
-TEST(WorkloadPolicyTest, TerminatingAnUnknownApplicationChangesNothing) {
-    WorkloadPolicy policy;
-    policy.appLaunched(xcode);
-    const WorkloadPolicy before = policy;
-    policy.appTerminated(finalCut);
-    policy.appTerminated("com.apple.Safari");
-    EXPECT_EQ(policy, before);
-}
-
-TEST(WorkloadPolicyTest, QuittingOneOfTwoInstancesKeepsTheBoost) {
-    WorkloadPolicy policy;
-    policy.appLaunched(xcode);
-    policy.appLaunched(xcode);
-    policy.appTerminated(xcode);
-    EXPECT_TRUE(policy.isRunning(xcode));
-    EXPECT_EQ(policy.currentBoost(), 0.45);
-    policy.appTerminated(xcode);
-    EXPECT_EQ(policy.currentBoost(), 0.0);
-    policy.appTerminated(xcode);  // one termination too many does not go below zero
-    policy.appLaunched(xcode);
-    EXPECT_EQ(policy.running().at(xcode), 1);
-}
-
-TEST(WorkloadPolicyTest, SeedCountsEveryRunningInstanceAndKeepsWhatWasThere) {
-    WorkloadPolicy policy;
-    policy.appLaunched(finalCut);
-    policy.seed({xcode, "com.apple.Finder", xcode});
-    EXPECT_EQ(policy.running().at(xcode), 2);
-    EXPECT_EQ(policy.running().at(finalCut), 1);
-    EXPECT_FALSE(policy.isRunning("com.apple.Finder"));
-    policy.appTerminated(xcode);
-    policy.appTerminated(finalCut);
-    EXPECT_EQ(policy.currentBoost(), 0.45);
+// Instances by process: one event sequence per row, then the boost and the
+// instances counted for Xcode.
+TEST(WorkloadPolicyTest, RunningInstancesAreTrackedByProcess) {
+    enum Kind { seed, launch, quit };
+    struct Event {
+        Kind kind;
+        std::string bundleID;
+        std::int64_t pid;
+    };
+    const struct {
+        const char* name;
+        std::vector<Event> events;
+        double boost;
+        std::set<std::int64_t> xcodeInstances;
+    } rows[] = {
+        {"seeded instance that also sends its launch notice counts once, and its quit ends the boost",
+         {{seed, xcode, 7}, {launch, xcode, 7}, {quit, xcode, 7}}, 0.0, {}},
+        {"launch notice arriving before the seed counts once too", {{launch, xcode, 7}, {seed, xcode, 7}}, 0.45, {7}},
+        {"quitting one of two instances keeps the boost", {{launch, xcode, 7}, {launch, xcode, 8}, {quit, xcode, 7}},
+         0.45, {8}},
+        {"two seeded instances, both quit", {{seed, xcode, 7}, {seed, xcode, 8}, {quit, xcode, 8}, {quit, xcode, 7}},
+         0.0, {}},
+        {"a quit for an instance never counted changes nothing", {{launch, xcode, 7}, {quit, xcode, 9}}, 0.45, {7}},
+        {"a quit repeated does no harm", {{launch, xcode, 7}, {quit, xcode, 7}, {quit, xcode, 7}, {launch, xcode, 8}},
+         0.45, {8}},
+        {"a quit names the application as well as the process", {{launch, xcode, 7}, {quit, finalCut, 7}}, 0.45, {7}},
+        {"applications that are not heavy are not counted", {{seed, "com.apple.Finder", 1}, {launch, "com.apple.Safari", 2}},
+         0.0, {}},
+        {"a seed keeps what was counted before", {{launch, finalCut, 3}, {seed, xcode, 7}, {quit, xcode, 7}}, 0.55, {}},
+    };
+    for (const auto& row : rows) {
+        WorkloadPolicy policy;
+        for (const auto& e : row.events) {
+            switch (e.kind) {
+            case seed: policy.seed({{e.bundleID, e.pid}}); break;
+            case launch: policy.appLaunched(e.bundleID, e.pid); break;
+            case quit: policy.appTerminated(e.bundleID, e.pid); break;
+            }
+        }
+        EXPECT_EQ(policy.currentBoost(), row.boost) << row.name;
+        const auto it = policy.running().find(xcode);
+        EXPECT_EQ(it == policy.running().end() ? std::set<std::int64_t>{} : it->second, row.xcodeInstances) << row.name;
+    }
 }
 
 TEST(WorkloadPolicyTest, EqualityIgnoresTheOrderOfEvents) {
     WorkloadPolicy a;
-    a.appLaunched(xcode);
-    a.appLaunched(finalCut);
+    a.appLaunched(xcode, 1);
+    a.appLaunched(finalCut, 2);
     WorkloadPolicy b;
-    b.seed({finalCut});
-    b.appLaunched("org.blenderfoundation.blender");
-    b.appLaunched(xcode);
-    b.appTerminated("org.blenderfoundation.blender");
+    b.seed({{finalCut, 2}, {"com.apple.Finder", 3}});
+    b.appLaunched("org.blenderfoundation.blender", 4);
+    b.appLaunched(xcode, 1);
+    b.appTerminated("org.blenderfoundation.blender", 4);
     EXPECT_EQ(a, b);
-    b.appLaunched(xcode);
+    b.appLaunched(xcode, 5);
     EXPECT_NE(a, b);  // a second instance is a different state
 }
 

@@ -63,9 +63,6 @@ void writeText(const std::filesystem::path& file, const std::string& text) {
     std::ofstream(file, std::ios::binary) << text;
 }
 
-std::filesystem::path resourcesDir() {
-    if (const char* env = std::getenv("BREVANTO_RESOURCES"); env && *env) return env;
-    return std::filesystem::path(BREVANTO_SOURCE_DIR) / "Resources";
-}
+std::filesystem::path resourcesDir() { return std::filesystem::path(BREVANTO_SOURCE_DIR) / "Resources"; }
 
 }  // namespace brevanto::test

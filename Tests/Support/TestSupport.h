@@ -37,7 +37,8 @@ private:
 std::string readText(const std::filesystem::path& file);
 void writeText(const std::filesystem::path& file, const std::string& text);
 
-// Folder of the repository's Resources/ (machine profiles, scenarios).
+// Folder of the repository's Resources/ (machine profiles, scenarios): the
+// files the program carries built in, and fixtures for tests that read files.
 std::filesystem::path resourcesDir();
 
 }  // namespace brevanto::test

@@ -1,6 +1,7 @@
 #include "BrevantoApp/Engine/HeatAttributionSampler.h"
 
 #include "Platform/Foundation/Format.h"
+#include "Platform/Foundation/JsonText.h"
 #include "Platform/Foundation/SupportFolder.h"
 
 #include <nlohmann/json.hpp>
@@ -47,21 +48,21 @@ int daysInMonth(int year, int month) {
     return month == 2 && leap ? 29 : days[static_cast<std::size_t>(month - 1)];
 }
 
-// The totals of a day file's text; none when it is not {"totals": {name: number, ...}}.
-std::optional<std::map<std::string, double>> decodeDayFile(const std::string& text) {
-    const auto json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (json.is_discarded() || !json.is_object()) return std::nullopt;
+}  // namespace
+
+std::optional<std::map<std::string, double>> HeatAttributionLedger::decodeDayFile(std::string_view text) {
+    const auto parsed = JsonText::parse(text);
+    if (!parsed || !parsed.value->is_object()) return std::nullopt;
+    const auto& json = *parsed.value;
     const auto totals = json.find("totals");
     if (totals == json.end() || !totals->is_object()) return std::nullopt;
     std::map<std::string, double> result;
     for (const auto& [name, seconds] : totals->items()) {
-        if (!seconds.is_number()) return std::nullopt;
+        if (!seconds.is_number() || !(seconds.get<double>() >= 0)) return std::nullopt;
         result[name] = seconds.get<double>();
     }
     return result;
 }
-
-}  // namespace
 
 HeatAttributionLedger::HeatAttributionLedger(std::optional<fs::path> directory, WallTime now,
                                              std::shared_ptr<const WallClock> calendar,
@@ -198,7 +199,9 @@ std::vector<HeatAttributionLedger::Delta> HeatAttributionLedger::sampleProcessDe
     times.reserve(processes->size());
     std::vector<Delta> deltas;
     for (const auto& process : *processes) {
-        if (process.pid < 1) continue;
+        // An unreadable process has no times: it leaves the baseline, so time
+        // it spends while unreadable is never counted later as one pass's delta.
+        if (process.pid < 1 || !process.readable) continue;
         const CPUTimes current{process.userTimeNs, process.systemTimeNs};
         times[process.pid] = current;
         const auto previous = lastCPUTimes_.find(process.pid);

@@ -98,6 +98,12 @@ public:
     // "heat-" + day + ".json".
     static std::string fileName(WallTime day, const WallClock& calendar);
 
+    // The totals of a day file's text; none when it is not
+    // {"totals": {name: seconds, ...}} with seconds a number of 0 or more (a
+    // number beyond a double or nesting deeper than any day file makes the
+    // text unreadable too).
+    static std::optional<std::map<std::string, double>> decodeDayFile(std::string_view text);
+
 private:
     struct CPUTimes {
         std::uint64_t user = 0;

@@ -23,9 +23,9 @@ WorkloadObserver::~WorkloadObserver() {
 
 void WorkloadObserver::start() {
     BREVANTO_ASSERT_MAIN_THREAD();
-    std::vector<std::string> running;
+    std::vector<WorkloadPolicy::Instance> running;
     for (const auto& app : workspace_->runningApplications()) {
-        if (app.bundleIdentifier) running.push_back(*app.bundleIdentifier);
+        if (app.bundleIdentifier) running.push_back({*app.bundleIdentifier, app.processIdentifier});
     }
     policy_.seed(running);
     if (onChange_) onChange_(policy_);
@@ -47,10 +47,12 @@ workspace::NotificationHandler WorkloadObserver::handler(bool launched) {
         const auto id = bundleID(notification);
         if (!id) return;
         BREVANTO_ASSERT_MAIN_THREAD();
+        // The instance, so a seeded application's own launch notice counts once.
+        const std::int64_t pid = notification.application->processIdentifier;
         if (launched) {
-            self->policy_.appLaunched(*id);
+            self->policy_.appLaunched(*id, pid);
         } else {
-            self->policy_.appTerminated(*id);
+            self->policy_.appTerminated(*id, pid);
         }
         // Reported even when nothing changed: the receiver compares before storing.
         if (self->onChange_) self->onChange_(self->policy_);

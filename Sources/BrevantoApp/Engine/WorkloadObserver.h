@@ -1,7 +1,7 @@
 #pragma once
 // Keeps a WorkloadPolicy up to date with the heavy applications that run,
 // from the workspace's launch and termination notifications, and reports each
-// change through a callback. Lives on the main thread: start, stop, the
+// change through a callback. Instances are told apart by process identifier. Lives on the main thread: start, stop, the
 // notification handlers and the callback all run there.
 //
 // Made as a shared object: the notification handlers hold it weakly, so a

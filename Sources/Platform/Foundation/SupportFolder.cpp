@@ -57,6 +57,42 @@ PathResult judgeExisting(const fs::path& folder, const struct stat& info) {
     return PathResult::success(folder);
 }
 
+constexpr mode_t othersMayWrite = S_IWGRP | S_IWOTH;
+
+// A folder of ours that others may write to is made 0700 again, through a
+// descriptor of the very folder that was judged (no symbolic link followed, the
+// same device and inode), so nothing swapped in meanwhile is changed instead.
+PathResult tightened(const fs::path& folder, const struct stat& judged) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return PathResult::failure(describe(folder, "is writable by others and cannot be made private: " +
+                                                        errnoText(errno)));
+    }
+    struct stat now {};
+    int error = 0;
+    if (::fstat(fd, &now) != 0) {
+        error = errno;
+    } else if (now.st_dev != judged.st_dev || now.st_ino != judged.st_ino || now.st_uid != ::geteuid()) {
+        error = EBUSY;
+    } else if (::fchmod(fd, 0700) != 0) {
+        error = errno;
+    }
+    ::close(fd);
+    if (error != 0) {
+        return PathResult::failure(describe(folder, "is writable by others and cannot be made private: " +
+                                                        errnoText(error)));
+    }
+    return PathResult::success(folder);
+}
+
+// The rules for a folder of our own: judgeExisting, and a folder others may
+// write to is tightened to 0700 or refused.
+PathResult judgeOwnFolder(const fs::path& folder, const struct stat& info) {
+    if (auto judged = judgeExisting(folder, info); !judged) return judged;
+    if ((info.st_mode & othersMayWrite) != 0) return tightened(folder, info);
+    return PathResult::success(folder);
+}
+
 // Creates every missing folder above `folder` with 0700; existing ones are left as they are.
 FileResult createMissingParents(const fs::path& folder) {
     fs::path prefix;
@@ -152,13 +188,13 @@ PathResult checkPrivateFolder(const fs::path& folder) {
     if (::lstat(folder.c_str(), &info) != 0) {
         return PathResult::failure(describe(folder, "cannot be examined: " + errnoText(errno)));
     }
-    return judgeExisting(folder, info);
+    return judgeOwnFolder(folder, info);
 }
 
 PathResult ensurePrivateFolder(const fs::path& folder) {
     if (folder.empty()) return PathResult::failure("no folder given");
     struct stat info {};
-    if (::lstat(folder.c_str(), &info) == 0) return judgeExisting(folder, info);
+    if (::lstat(folder.c_str(), &info) == 0) return judgeOwnFolder(folder, info);
     if (errno != ENOENT) return PathResult::failure(describe(folder, "cannot be examined: " + errnoText(errno)));
     if (auto parents = createMissingParents(folder); !parents) return PathResult::failure(parents.error);
     if (::mkdir(folder.c_str(), 0700) == 0) {
@@ -238,18 +274,24 @@ FileResult writeFileAtomically(const fs::path& file, std::string_view bytes) {
     return FileResult::success();
 }
 
-ReadResult readFile(const fs::path& file, std::size_t maxBytes) {
+ReadResult readFile(const fs::path& file, std::size_t maxBytes, Links links) {
     ReadResult result;
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // Non-blocking, so a named pipe put in a file's place cannot hang the reader.
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (links == Links::refuse ? O_NOFOLLOW : 0);
+    const int fd = ::open(file.c_str(), flags);
     if (fd < 0) {
-        result.missing = errno == ENOENT;
-        result.error = describe(file, "cannot be read: " + errnoText(errno));
+        const int error = errno;
+        result.missing = error == ENOENT;
+        result.error = error == ELOOP && links == Links::refuse ? describe(file, "is a symbolic link")
+                       : error == EISDIR                        ? describe(file, "is a folder, not a file")
+                                                                : describe(file, "cannot be read: " + errnoText(error));
         return result;
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        result.error = describe(file, "is not a regular file");
+        result.error = S_ISDIR(info.st_mode) ? describe(file, "is a folder, not a file")
+                                             : describe(file, "is not a regular file");
         return result;
     }
     std::string bytes;

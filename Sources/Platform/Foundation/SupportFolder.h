@@ -3,7 +3,9 @@
 //
 // The support folder is the XDG data home + "/Brevanto", created 0700. A
 // folder that is a symbolic link, a plain file or owned by another user is
-// refused: nothing is read from, written to or cleaned in it. Every file is
+// refused: nothing is read from, written to or cleaned in it. A folder of ours
+// that others may write to (group or world) is tightened to 0700 when it is
+// checked, and refused when that fails. Every file is
 // written to a temporary file in its own folder and renamed into place, and a
 // stored file that cannot be read is moved aside rather than overwritten.
 //
@@ -58,16 +60,18 @@ std::optional<std::filesystem::path> configHome();
 std::optional<std::filesystem::path> location(const std::optional<std::filesystem::path>& base = std::nullopt);
 
 // The support folder, created with 0700 when missing (missing parents too) and
-// refused when it is a symbolic link, not a folder, or owned by another user.
+// refused when it is a symbolic link, not a folder, or owned by another user;
+// one others may write to is tightened to 0700 (refused when that fails).
 PathResult ensure(const std::optional<std::filesystem::path>& base = std::nullopt);
 
 // The same check for an existing support folder, creating nothing: a missing folder is an error too.
 PathResult check(const std::optional<std::filesystem::path>& base = std::nullopt);
 
 // Any private folder: created with 0700 when missing (missing parents too, also
-// 0700) and refused when it is a symbolic link, not a folder, or owned by another user.
+// 0700) and refused when it is a symbolic link, not a folder, or owned by another
+// user; an existing one that others may write to is tightened to 0700 or refused.
 PathResult ensurePrivateFolder(const std::filesystem::path& folder);
-// The checks of ensurePrivateFolder without creating anything.
+// The checks (and the tightening) of ensurePrivateFolder without creating anything.
 PathResult checkPrivateFolder(const std::filesystem::path& folder);
 
 // A private per-user folder for temporary files: $XDG_RUNTIME_DIR/brevanto
@@ -82,8 +86,15 @@ PathResult temporaryFolder(const std::optional<std::filesystem::path>& runtimeDi
 // file is untouched and the temporary file removed. The result has mode 0600.
 FileResult writeFileAtomically(const std::filesystem::path& file, std::string_view bytes);
 
-// Reads a whole regular file of at most `maxBytes` bytes.
-ReadResult readFile(const std::filesystem::path& file, std::size_t maxBytes = 64u * 1024u * 1024u);
+// Whether reading goes through a symbolic link in the file's place: our own
+// files never do (a link there is refused); a file the user names may be one.
+enum class Links { refuse, follow };
+
+// Reads a whole regular file of at most `maxBytes` bytes. A symbolic link in
+// the file's place is refused unless `links` says otherwise; a folder, a device
+// or a pipe is no regular file and is refused too, without blocking.
+ReadResult readFile(const std::filesystem::path& file, std::size_t maxBytes = 64u * 1024u * 1024u,
+                    Links links = Links::refuse);
 
 // Renames `file` to its name + ".corrupt-" + a UTC timestamp (20240501-142233),
 // adding "-2", "-3", ... when that name is taken: an existing aside file is never

@@ -1,10 +1,12 @@
 #include "Platform/Foundation/UserDefaults.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "Platform/Foundation/JsonText.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/SupportFolder.h"
 
@@ -167,6 +169,23 @@ StandardRegistry& standardRegistry() {
     return *registry;
 }
 
+// The standard store is never destroyed (see above), so a normal exit flushes
+// it explicitly: returning from main loses no change still waiting for its write.
+void flushStandardAtExit() {
+    static std::once_flag registered;
+    std::call_once(registered, [] {
+        std::atexit([] {
+            std::shared_ptr<UserDefaults> current;
+            {
+                auto& registry = standardRegistry();
+                std::lock_guard lock(registry.mutex);
+                current = registry.current;
+            }
+            if (current) current->flush();
+        });
+    });
+}
+
 }  // namespace
 
 // MARK: - Typed access
@@ -241,6 +260,7 @@ void UserDefaults::remove(std::string_view key) { assign(key, std::nullopt); }
 UserDefaults& UserDefaults::standard() { return *standardShared(); }
 
 std::shared_ptr<UserDefaults> UserDefaults::standardShared() {
+    flushStandardAtExit();
     auto& registry = standardRegistry();
     std::lock_guard lock(registry.mutex);
     if (!registry.current) registry.current = std::make_shared<JsonFileUserDefaults>();
@@ -248,6 +268,7 @@ std::shared_ptr<UserDefaults> UserDefaults::standardShared() {
 }
 
 std::shared_ptr<UserDefaults> UserDefaults::installStandard(std::shared_ptr<UserDefaults> defaults) {
+    flushStandardAtExit();
     auto& registry = standardRegistry();
     std::lock_guard lock(registry.mutex);
     std::swap(registry.current, defaults);
@@ -297,7 +318,20 @@ JsonFileUserDefaults::JsonFileUserDefaults() : file_(defaultPath()) {
     load();
 }
 
-JsonFileUserDefaults::JsonFileUserDefaults(fs::path file) : file_(std::move(file)) { load(); }
+JsonFileUserDefaults::JsonFileUserDefaults(fs::path file, std::chrono::milliseconds writeInterval)
+    : file_(std::move(file)), writeInterval_(writeInterval) {
+    load();
+}
+
+JsonFileUserDefaults::~JsonFileUserDefaults() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (writer_.joinable()) writer_.join();
+    flush();
+}
 
 std::optional<fs::path> JsonFileUserDefaults::defaultPath() {
     auto config = SupportFolder::configHome();
@@ -310,6 +344,11 @@ bool JsonFileUserDefaults::persists() const {
     return persists_;
 }
 
+std::size_t JsonFileUserDefaults::writeCount() const {
+    std::lock_guard lock(mutex_);
+    return writeCount_;
+}
+
 std::string JsonFileUserDefaults::encode(const std::map<std::string, Value, std::less<>>& values) {
     json document = json::object();
     for (const auto& [key, value] : values) document[key] = entryJson(value);
@@ -317,11 +356,16 @@ std::string JsonFileUserDefaults::encode(const std::map<std::string, Value, std:
 }
 
 std::optional<std::map<std::string, UserDefaults::Value, std::less<>>> JsonFileUserDefaults::decode(
-    std::string_view text) {
-    json document = json::parse(text, nullptr, false);
-    if (document.is_discarded() || !document.is_object()) return std::nullopt;
+    std::string_view text, std::string* problem) {
+    // Depth-limited: an unreadable entry is copied and written back as it was,
+    // which recurses once per level of nesting.
+    auto parsed = JsonText::parse(text);
+    if (!parsed || !parsed.value->is_object()) {
+        if (problem) *problem = parsed ? std::string("it holds no JSON object") : "it is not valid JSON: " + parsed.error;
+        return std::nullopt;
+    }
     std::map<std::string, Value, std::less<>> values;
-    for (const auto& [key, entry] : document.items()) {
+    for (const auto& [key, entry] : parsed.value->items()) {
         if (auto value = valueFromJson(entry)) {
             values.emplace(key, std::move(*value));
         } else {
@@ -333,6 +377,17 @@ std::optional<std::map<std::string, UserDefaults::Value, std::less<>>> JsonFileU
 
 void JsonFileUserDefaults::load() {
     std::lock_guard lock(mutex_);
+    // The folder first: one that is refused is neither read nor written.
+    const fs::path folder = file_->has_parent_path() ? file_->parent_path() : fs::path(".");
+    std::error_code error;
+    if (fs::symlink_status(folder, error).type() != fs::file_type::not_found) {
+        if (auto checked = SupportFolder::checkPrivateFolder(folder); !checked) {
+            Log::engine().error("Settings are kept in memory for this run: %{public}s", checked.error);
+            persists_ = false;
+            return;
+        }
+    }
+
     const auto read = SupportFolder::readFile(*file_);
     if (read.missing) {
         persists_ = true;
@@ -341,12 +396,10 @@ void JsonFileUserDefaults::load() {
     std::string problem;
     if (!read) {
         problem = read.error;
-    } else if (auto decoded = decode(*read.bytes)) {
+    } else if (auto decoded = decode(*read.bytes, &problem)) {
         values_ = std::move(*decoded);
         persists_ = true;
         return;
-    } else {
-        problem = "it is not a valid settings file";
     }
 
     // Keep what the user had: move the file aside before anything new is written.
@@ -371,25 +424,67 @@ void JsonFileUserDefaults::assign(std::string_view key, std::optional<Value> val
     } else if (auto found = values_.find(key); found != values_.end()) {
         values_.erase(found);
     }
-    save();
+    if (!persists_ || stopping_) return;
+    changed_ = true;
+    if (!writer_.joinable()) writer_ = std::thread([this] { writerLoop(); });
+    wake_.notify_one();
 }
 
-void JsonFileUserDefaults::save() {
-    if (!persists_ || !file_) return;
-    const fs::path folder = file_->has_parent_path() ? file_->parent_path() : fs::path(".");
-    std::error_code error;
-    if (!fs::exists(folder, error)) {
-        if (auto created = SupportFolder::ensurePrivateFolder(folder); !created) {
-            Log::engine().error("Settings could not be saved: %{public}s", created.error);
-            return;
+void JsonFileUserDefaults::flush() {
+    std::unique_lock lock(mutex_);
+    writePending(lock);
+}
+
+void JsonFileUserDefaults::writerLoop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || changed_; });
+        if (stopping_) return;
+        // The first change after a quiet spell is written at once; later ones
+        // wait out the interval and go together in one write.
+        if (lastWrite_) {
+            wake_.wait_until(lock, *lastWrite_ + writeInterval_, [this] { return stopping_; });
+            if (stopping_) return;
         }
-    } else if (!fs::is_directory(folder, error)) {
-        Log::engine().error("Settings could not be saved: %{public}s is not a folder", folder.string());
-        return;
+        writePending(lock);
     }
-    if (auto written = SupportFolder::writeFileAtomically(*file_, encode(values_)); !written) {
-        Log::engine().error("Settings could not be saved: %{public}s", written.error);
+}
+
+void JsonFileUserDefaults::writePending(std::unique_lock<std::mutex>& lock) {
+    // Writes go one at a time, each with the values as they were when it began,
+    // so the last to finish is the newest.
+    idle_.wait(lock, [this] { return !writing_; });
+    if (!persists_ || !file_ || !(changed_ || behind_)) return;
+    changed_ = false;
+    behind_ = false;
+    writing_ = true;
+    const std::string text = encode(values_);
+    const fs::path file = *file_;
+    lock.unlock();
+
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    const PathResult checked = SupportFolder::ensurePrivateFolder(folder);
+    const FileResult written = checked ? SupportFolder::writeFileAtomically(file, text) : FileResult{};
+
+    lock.lock();
+    writing_ = false;
+    lastWrite_ = std::chrono::steady_clock::now();
+    if (!checked) {
+        // The folder is no place for our settings (any longer): never write through it.
+        persists_ = false;
+        Log::engine().error("Settings are kept in memory for this run: %{public}s", checked.error);
+    } else if (!written) {
+        // Tried again with the next change or flush, not in a loop of its own.
+        behind_ = true;
+        if (written.error != lastFailure_) {
+            Log::engine().error("Settings could not be saved: %{public}s", written.error);
+            lastFailure_ = written.error;
+        }
+    } else {
+        ++writeCount_;
+        lastFailure_.clear();
     }
+    idle_.notify_all();
 }
 
 }  // namespace brevanto

@@ -5,8 +5,12 @@
 // for a missing value and for a value of another kind.
 //
 // JsonFileUserDefaults keeps the values in a JSON file in the user's config
-// folder, written atomically on every change; InMemoryUserDefaults is for tests.
+// folder: a change lands in memory at once and reaches the file atomically,
+// coalesced to about one write a second; InMemoryUserDefaults is for tests.
 // Both are safe to use from several threads.
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -15,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -49,8 +54,13 @@ public:
     void setData(std::string_view key, std::string_view bytes);
     void remove(std::string_view key);
 
+    // Makes every change so far durable before it returns (an orderly quit
+    // calls it). Nothing to do for a store that keeps no file.
+    virtual void flush() {}
+
     // The process-wide store. The first use makes a JsonFileUserDefaults at its
-    // default place unless one was installed before.
+    // default place unless one was installed before. Whatever store is standard
+    // when the process exits normally is flushed then.
     static UserDefaults& standard();
     static std::shared_ptr<UserDefaults> standardShared();
     // Installs the process-wide store (start-up and tests); answers the one it replaces.
@@ -87,37 +97,77 @@ protected:
 // Values in a JSON file, each with its kind so every value reads back exactly
 // as written (numbers that are not finite as "nan", "inf", "-inf"; data as base64):
 //   { "com.brevanto.spoolRate": { "type": "number", "value": 900.0 }, ... }
-// The file is read once, at construction, and written whole after every change.
-// A file that cannot be read or parsed is moved aside (".corrupt-" + timestamp)
-// and reported on the log before anything new is written; when it cannot be
-// moved aside, the store keeps its values in memory and never overwrites it.
+// The file is read once, at construction. A change lands in memory at once; a
+// writer thread writes the whole file after it, at most once per write
+// interval however many changes come (a slider sends every value it passes),
+// and flush() and destruction write what is still pending.
+//
+// A file that cannot be read or parsed (nested too deeply included) is moved
+// aside (".corrupt-" + timestamp) and reported on the log before anything new
+// is written; when it cannot be moved aside, the store keeps its values in
+// memory and never overwrites it. The file's folder gets the support folder's
+// checks: created 0700; a symbolic link, a plain file or another user's folder
+// is refused (one log line, and the settings stay in memory for the run); one
+// others may write to is tightened to 0700.
 class JsonFileUserDefaults : public InMemoryUserDefaults {
 public:
+    static constexpr std::chrono::milliseconds defaultWriteInterval{1000};
+
     // The file at its default place: the config folder + "/Brevanto/preferences.json".
     JsonFileUserDefaults();
-    explicit JsonFileUserDefaults(std::filesystem::path file);
+    // `writeInterval` is the least time between two writes of the file.
+    explicit JsonFileUserDefaults(std::filesystem::path file,
+                                  std::chrono::milliseconds writeInterval = defaultWriteInterval);
+    // Stops the writer and writes what is pending.
+    ~JsonFileUserDefaults() override;
+    JsonFileUserDefaults(const JsonFileUserDefaults&) = delete;
+    JsonFileUserDefaults& operator=(const JsonFileUserDefaults&) = delete;
+
+    // Writes pending changes now, on the calling thread, after any write in progress.
+    void flush() override;
 
     // $XDG_CONFIG_HOME (else $HOME/.config) + "/Brevanto/preferences.json".
     static std::optional<std::filesystem::path> defaultPath();
 
     const std::optional<std::filesystem::path>& path() const { return file_; }
-    // False when changes stay in memory (no place known, or a file that could not be moved aside).
+    // False when changes stay in memory (no place known, a refused folder, or a
+    // file that could not be moved aside).
     bool persists() const;
+    // How many times the file was written.
+    std::size_t writeCount() const;
 
     // The file's text for a set of values, and back: none when the text is no
     // JSON object; an entry that cannot be read becomes Unknown.
     static std::string encode(const std::map<std::string, Value, std::less<>>& values);
-    static std::optional<std::map<std::string, Value, std::less<>>> decode(std::string_view text);
+    // `problem`, when given, receives why the text is not a settings file.
+    static std::optional<std::map<std::string, Value, std::less<>>> decode(std::string_view text,
+                                                                          std::string* problem = nullptr);
 
 protected:
     void assign(std::string_view key, std::optional<Value> value) override;
 
 private:
     void load();
-    void save();  // with mutex_ held
+    void writerLoop();
+    // Writes the values when the file is behind them. `lock` holds mutex_; it
+    // is released while the file is written, one write at a time.
+    void writePending(std::unique_lock<std::mutex>& lock);
 
     std::optional<std::filesystem::path> file_;
+    std::chrono::milliseconds writeInterval_ = defaultWriteInterval;
     bool persists_ = false;
+    // Guarded by mutex_: a change the writer has not picked up yet; a write
+    // that failed (tried again with the next change or flush); a write in progress.
+    bool changed_ = false;
+    bool behind_ = false;
+    bool writing_ = false;
+    bool stopping_ = false;
+    std::optional<std::chrono::steady_clock::time_point> lastWrite_;
+    std::size_t writeCount_ = 0;
+    std::string lastFailure_;
+    std::condition_variable wake_;  // the writer: a change, or stop
+    std::condition_variable idle_;  // a write ended
+    std::thread writer_;            // started by the first change
 };
 
 // RAII for tests: installs a fresh in-memory standard store and puts the previous one back.

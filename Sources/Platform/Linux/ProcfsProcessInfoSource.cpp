@@ -143,13 +143,17 @@ std::optional<std::vector<ProcessRecord>> ProcfsProcessInfoSource::allProcesses(
         const auto pid = pidFromName(entry->d_name);
         if (!pid) continue;
         const std::string folder = root + entry->d_name;
-        const auto text = readSmallFile(folder + "/stat");
-        if (!text) continue;
-        const auto stat = parseStatLine(*text);
-        if (!stat || stat->pid != *pid) continue;
-
         ProcessRecord record;
         record.pid = *pid;
+        const auto text = readSmallFile(folder + "/stat");
+        const auto stat = text ? parseStatLine(*text) : std::nullopt;
+        if (!stat || stat->pid != *pid) {
+            // Listed, but it ended meanwhile or may not be examined.
+            record.readable = false;
+            records.push_back(std::move(record));
+            continue;
+        }
+
         record.userTimeNs = ticksToNanoseconds(stat->userTicks, ticksPerSecond_);
         record.systemTimeNs = ticksToNanoseconds(stat->systemTicks, ticksPerSecond_);
         record.name = stat->comm;

@@ -3,8 +3,8 @@
 // of /proc is a process; its "stat" line gives the short name and the
 // cumulative user and system times in clock ticks, its "exe" link the path of
 // the executable. Processes that end while the list is read, or that may not be
-// examined, are skipped without a word; an unreadable "exe" only leaves the
-// path out. Nothing is written to procfs and no process is signalled.
+// examined, are answered as unreadable without a word; an unreadable "exe" only
+// leaves the path out. Nothing is written to procfs and no process is signalled.
 #include "Platform/ProcessInfoSource.h"
 
 #include <cstdint>

@@ -1,8 +1,6 @@
 #include "Platform/Simulated/MachineProfile.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "Platform/Foundation/Format.h"
 #include "Platform/Simulated/SimJson.h"
@@ -66,15 +64,19 @@ FanField parseFanField(const json::Reader& r, const nlohmann::json& v, std::stri
     r.fail(where, "expected \"current\", \"minimum\", \"maximum\", \"target\" or \"mode\", got \"" + s + "\"");
 }
 
+namespace range = json::range;
+
+// An optional member within [lo, hi], `fallback` when absent.
 double optionalNumber(const json::Reader& r, const nlohmann::json& obj, std::string_view key, std::string_view where,
-                      double fallback) {
+                      double fallback, double lo, double hi) {
     if (!r.has(obj, key)) return fallback;
-    return r.number(obj.at(std::string(key)), dot(where, key));
+    return r.number(obj.at(std::string(key)), dot(where, key), lo, hi);
 }
 
-double nonNegative(const json::Reader& r, double v, std::string_view where) {
-    if (v < 0) r.fail(where, "must not be negative");
-    return v;
+// A required member within [lo, hi].
+double requiredNumber(const json::Reader& r, const nlohmann::json& obj, std::string_view key, std::string_view where,
+                      double lo, double hi) {
+    return r.number(r.member(obj, key, where), dot(where, key), lo, hi);
 }
 
 class ProfileReader {
@@ -84,6 +86,7 @@ public:
     MachineProfile read() {
         r_.object(doc_, "");
         p_.document = doc_;
+        p_.origin = r_.origin();
         p_.name = r_.string(r_.member(doc_, "name", ""), "name");
         if (p_.name.empty()) r_.fail("name", "must not be empty");
         p_.displayName = r_.has(doc_, "displayName") ? r_.string(doc_.at("displayName"), "displayName") : p_.name;
@@ -112,7 +115,7 @@ private:
     void readThermal() {
         const auto& t = r_.object(r_.member(doc_, "thermal", ""), "thermal");
         r_.onlyKeys(t, {"ambient", "nodes", "couplings"}, "thermal");
-        p_.ambientCelsius = r_.number(r_.member(t, "ambient", "thermal"), "thermal.ambient");
+        p_.ambientCelsius = requiredNumber(r_, t, "ambient", "thermal", range::minAmbient, range::maxAmbient);
         const auto& nodes = r_.array(r_.member(t, "nodes", "thermal"), "thermal.nodes");
         if (nodes.empty()) r_.fail("thermal.nodes", "a machine needs at least one thermal node");
         for (std::size_t i = 0; i < nodes.size(); ++i) {
@@ -125,18 +128,17 @@ private:
             ThermalNodeSpec spec;
             spec.id = r_.string(r_.member(n, "id", w), dot(w, "id"));
             if (p_.nodeIndex(spec.id)) r_.fail(dot(w, "id"), "duplicate node \"" + spec.id + "\"");
-            spec.capacity = r_.number(r_.member(n, "capacity", w), dot(w, "capacity"));
+            spec.capacity = requiredNumber(r_, n, "capacity", w, 0, range::maxCapacity);
             if (!(spec.capacity > 0)) r_.fail(dot(w, "capacity"), "must be above zero");
-            spec.conductance = nonNegative(r_, optionalNumber(r_, n, "conductance", w, 0), dot(w, "conductance"));
-            spec.airflowConductance =
-                nonNegative(r_, optionalNumber(r_, n, "airflowConductance", w, 0), dot(w, "airflowConductance"));
-            spec.idleWatts = nonNegative(r_, optionalNumber(r_, n, "idleWatts", w, 0), dot(w, "idleWatts"));
-            spec.loadWatts = nonNegative(r_, optionalNumber(r_, n, "loadWatts", w, 0), dot(w, "loadWatts"));
-            spec.loadExponent = optionalNumber(r_, n, "loadExponent", w, 1);
+            spec.conductance = optionalNumber(r_, n, "conductance", w, 0, 0, range::maxConductance);
+            spec.airflowConductance = optionalNumber(r_, n, "airflowConductance", w, 0, 0, range::maxConductance);
+            spec.idleWatts = optionalNumber(r_, n, "idleWatts", w, 0, 0, range::maxWatts);
+            spec.loadWatts = optionalNumber(r_, n, "loadWatts", w, 0, 0, range::maxWatts);
+            spec.loadExponent = optionalNumber(r_, n, "loadExponent", w, 1, 0, range::maxLoadExponent);
             if (!(spec.loadExponent > 0)) r_.fail(dot(w, "loadExponent"), "must be above zero");
             if (r_.has(n, "load")) spec.load = parseChannel(r_, n.at("load"), dot(w, "load"));
             if (r_.has(n, "throttleCelsius")) {
-                spec.throttleCelsius = r_.number(n.at("throttleCelsius"), dot(w, "throttleCelsius"));
+                spec.throttleCelsius = optionalNumber(r_, n, "throttleCelsius", w, 0, range::minCelsius, range::maxCelsius);
             }
             p_.nodes.push_back(std::move(spec));
         }
@@ -152,7 +154,7 @@ private:
                 spec.a = nodeRef(between[0], at(dot(w, "between"), 0));
                 spec.b = nodeRef(between[1], at(dot(w, "between"), 1));
                 if (spec.a == spec.b) r_.fail(dot(w, "between"), "a node cannot be coupled to itself");
-                spec.conductance = r_.number(r_.member(c, "conductance", w), dot(w, "conductance"));
+                spec.conductance = requiredNumber(r_, c, "conductance", w, 0, range::maxConductance);
                 if (!(spec.conductance > 0)) r_.fail(dot(w, "conductance"), "must be above zero");
                 p_.couplings.push_back(spec);
             }
@@ -217,18 +219,17 @@ private:
             if (spec.index != static_cast<int>(i)) {
                 r_.fail(dot(w, "index"), "fans are listed in index order from 0");
             }
-            spec.minimumRPM =
-                nonNegative(r_, r_.number(r_.member(f, "minimum", w), dot(w, "minimum")), dot(w, "minimum"));
-            spec.maximumRPM = r_.number(r_.member(f, "maximum", w), dot(w, "maximum"));
+            spec.minimumRPM = requiredNumber(r_, f, "minimum", w, 0, range::maxRPM);
+            spec.maximumRPM = requiredNumber(r_, f, "maximum", w, 0, range::maxRPM);
             if (!(spec.maximumRPM > 0) || spec.maximumRPM < spec.minimumRPM) {
                 r_.fail(dot(w, "maximum"), "must be above zero and at least the minimum");
             }
-            spec.watts = nonNegative(r_, optionalNumber(r_, f, "watts", w, 0), dot(w, "watts"));
-            spec.timeConstant = optionalNumber(r_, f, "timeConstant", w, 1.5);
+            spec.watts = optionalNumber(r_, f, "watts", w, 0, 0, range::maxWatts);
+            spec.timeConstant = optionalNumber(r_, f, "timeConstant", w, 1.5, 0, range::maxTimeConstant);
             if (spec.timeConstant < 4 * kPhysicsStepSeconds) {
                 r_.fail(dot(w, "timeConstant"), "must span at least four simulation steps (0.2 s)");
             }
-            spec.jitterRPM = nonNegative(r_, optionalNumber(r_, f, "jitter", w, 0), dot(w, "jitter"));
+            spec.jitterRPM = optionalNumber(r_, f, "jitter", w, 0, 0, range::maxRPM);
             const std::string aw = dot(w, "automatic");
             const auto& a = r_.object(r_.member(f, "automatic", w), aw);
             r_.onlyKeys(a, {"node", "curve"}, aw);
@@ -239,7 +240,8 @@ private:
                 const std::string pw = at(dot(aw, "curve"), k);
                 const auto& pt = r_.array(curve[k], pw);
                 if (pt.size() != 2) r_.fail(pw, "expected [celsius, rpm]");
-                FanCurvePoint point{r_.number(pt[0], at(pw, 0)), r_.number(pt[1], at(pw, 1))};
+                FanCurvePoint point{r_.number(pt[0], at(pw, 0), range::minCelsius, range::maxCelsius),
+                                    r_.number(pt[1], at(pw, 1))};
                 if (point.rpm < 0 || point.rpm > spec.maximumRPM) {
                     r_.fail(at(pw, 1), "speed outside 0 to the fan's maximum");
                 }
@@ -352,7 +354,7 @@ private:
             notWritable();
             s.kind = ValueSourceKind::thermal;
             s.node = nodeRef(r_.member(k, "node", w), dot(w, "node"));
-            s.offset = optionalNumber(r_, k, "offset", w, 0);
+            s.offset = optionalNumber(r_, k, "offset", w, 0, -range::maxOffset, range::maxOffset);
         } else if (kind == "fan") {
             needsCodecType();
             s.kind = ValueSourceKind::fan;
@@ -375,13 +377,13 @@ private:
             needsCodecType();
             notWritable();
             s.kind = ValueSourceKind::voltage;
-            s.nominal = r_.number(r_.member(k, "nominal", w), dot(w, "nominal"));
-            s.droop = optionalNumber(r_, k, "droop", w, 0);
+            s.nominal = requiredNumber(r_, k, "nominal", w, 0, range::maxVolts);
+            s.droop = optionalNumber(r_, k, "droop", w, 0, -range::maxVolts, range::maxVolts);
         } else if (kind == "current") {
             needsCodecType();
             notWritable();
             s.kind = ValueSourceKind::current;
-            s.volts = r_.number(r_.member(k, "volts", w), dot(w, "volts"));
+            s.volts = requiredNumber(r_, k, "volts", w, 0, range::maxVolts);
             if (!(s.volts > 0)) r_.fail(dot(w, "volts"), "must be above zero");
             nodeList();
         } else {
@@ -416,11 +418,7 @@ MachineProfile MachineProfile::fromText(std::string_view text, std::string_view 
 
 MachineProfile MachineProfile::fromFile(const std::filesystem::path& file) {
     const std::string origin = "machine profile " + file.string();
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw SimulationError(origin + ": cannot be read");
-    std::ostringstream text;
-    text << in.rdbuf();
-    MachineProfile profile = fromText(text.str(), origin);
+    MachineProfile profile = fromText(json::readFileText(file, "machine profile"), origin);
     if (profile.name != file.stem().string()) {
         throw SimulationError(origin + ", name: \"" + profile.name + "\" does not match the file name \"" +
                               file.stem().string() + "\"");

@@ -6,9 +6,10 @@
 // simulated Mac ("hid", "battery", ...) are kept in `document` for their own
 // readers.
 //
-// Loading checks that the profile hangs together (nodes exist, fan keys name
-// real fans, computed values fit their type, the physics is stable at the
-// simulation step); a profile that does not raises SimulationError.
+// Loading checks that the profile hangs together (every number within its
+// range, nodes exist, fan keys name real fans, computed values fit their type,
+// the physics is stable at the simulation step); a profile that does not
+// raises SimulationError.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -99,7 +100,8 @@ struct KeySpec {
 };
 
 struct MachineProfile {
-    std::string name;  // the file's name without ".json"
+    std::string origin;  // "machine profile <path>", for messages about the profile's sections
+    std::string name;    // the file's name without ".json"
     std::string displayName;
     double ambientCelsius = 24;
     std::vector<ThermalNodeSpec> nodes;

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <utility>
 
 #include "Platform/Foundation/Format.h"
@@ -50,6 +48,10 @@ double fraction(const json::Reader& r, const nlohmann::json& v, std::string_view
 double time(const json::Reader& r, const nlohmann::json& v, std::string_view where) {
     const double d = r.number(v, where);
     if (d < 0) r.fail(where, "times are seconds from the start and cannot be negative");
+    if (d > json::range::maxSeconds) {
+        r.fail(where, "times are at most " + Format::shortest(json::range::maxSeconds) + " s from the start, got " +
+                          Format::shortest(d));
+    }
     return d;
 }
 
@@ -128,7 +130,9 @@ ScenarioEvent readEvent(const json::Reader& r, const nlohmann::json& v, const st
     case ScenarioAction::setAmbient:
         r.onlyKeys(e, {"at", "action", "celsius"}, w);
         ev.celsius = r.number(r.member(e, "celsius", w), dot(w, "celsius"));
-        if (ev.celsius < -40 || ev.celsius > 60) r.fail(dot(w, "celsius"), "ambient air from -40 to 60 °C");
+        if (ev.celsius < json::range::minAmbient || ev.celsius > json::range::maxAmbient) {
+            r.fail(dot(w, "celsius"), "ambient air from -40 to 60 °C");
+        }
         break;
     case ScenarioAction::setLoad:
         r.onlyKeys(e, {"at", "action", "cpu", "gpu"}, w);
@@ -189,7 +193,9 @@ Scenario Scenario::fromJson(const nlohmann::json& document, std::string_view ori
     if (r.has(document, "description")) s.description = r.string(document.at("description"), "description");
     if (r.has(document, "ambient")) {
         s.ambientCelsius = r.number(document.at("ambient"), "ambient");
-        if (*s.ambientCelsius < -40 || *s.ambientCelsius > 60) r.fail("ambient", "ambient air from -40 to 60 °C");
+        if (*s.ambientCelsius < json::range::minAmbient || *s.ambientCelsius > json::range::maxAmbient) {
+            r.fail("ambient", "ambient air from -40 to 60 °C");
+        }
     }
     if (r.has(document, "seed")) {
         s.seed = static_cast<std::uint64_t>(r.integer(document.at("seed"), "seed", 0, INT64_MAX));
@@ -217,12 +223,7 @@ Scenario Scenario::fromText(std::string_view text, std::string_view origin) {
 }
 
 Scenario Scenario::fromFile(const std::filesystem::path& file) {
-    const std::string origin = "scenario " + file.string();
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw SimulationError(origin + ": cannot be read");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return fromText(text.str(), origin);
+    return fromText(json::readFileText(file, "scenario"), "scenario " + file.string());
 }
 
 }  // namespace brevanto::sim

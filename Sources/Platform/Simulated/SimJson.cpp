@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "Platform/Foundation/Format.h"
+#include "Platform/Foundation/JsonText.h"
+#include "Platform/Foundation/SupportFolder.h"
 
 namespace brevanto::sim::json {
 
@@ -18,12 +20,9 @@ void Reader::fail(std::string_view where, std::string_view what) const {
 }
 
 Json Reader::parse(std::string_view text) const {
-    try {
-        return Json::parse(text.begin(), text.end());
-    } catch (const nlohmann::json::parse_error& e) {
-        // The library's text carries the line and column of the fault.
-        fail("", std::string("not valid JSON: ") + e.what());
-    }
+    auto parsed = JsonText::parse(text);
+    if (!parsed) fail("", parsed.tooDeep ? parsed.error : "not valid JSON: " + parsed.error);
+    return std::move(*parsed.value);
 }
 
 const Json& Reader::object(const Json& value, std::string_view where) const {
@@ -54,6 +53,15 @@ double Reader::number(const Json& value, std::string_view where) const {
     return d;
 }
 
+double Reader::number(const Json& value, std::string_view where, double lo, double hi) const {
+    const double d = number(value, where);
+    if (d < lo || d > hi) {
+        fail(where, "expected a number from " + Format::shortest(lo) + " to " + Format::shortest(hi) + ", got " +
+                        Format::shortest(d));
+    }
+    return d;
+}
+
 std::int64_t Reader::integer(const Json& value, std::string_view where, std::int64_t lo, std::int64_t hi) const {
     std::int64_t v = 0;
     if (value.is_number_integer()) {
@@ -77,8 +85,8 @@ bool Reader::boolean(const Json& value, std::string_view where) const {
 }
 
 double Reader::eventTime(const Json& event, std::string_view where, double& last) const {
-    const double t = number(member(event, "at", where), dot(where, "at"));
-    if (t < 0 || t < last) fail(dot(where, "at"), "event times are ascending seconds from 0");
+    const double t = number(member(event, "at", where), dot(where, "at"), 0, range::maxSeconds);
+    if (t < last) fail(dot(where, "at"), "event times are ascending seconds from 0");
     last = t;
     return t;
 }
@@ -95,6 +103,24 @@ void Reader::onlyKeys(const Json& object, std::initializer_list<std::string_view
         }
         if (!known) fail(where, "unknown field \"" + it.key() + "\"");
     }
+}
+
+std::string readFileText(const std::filesystem::path& file, std::string_view kind) {
+    const std::string origin = std::string(kind) + " " + file.string();
+    // Profiles and scenarios are a few kilobytes; this is far beyond any.
+    constexpr std::size_t maxBytes = 16u * 1024u * 1024u;
+    std::error_code error;
+    const auto status = std::filesystem::status(file, error);
+    if (status.type() == std::filesystem::file_type::not_found) throw SimulationError(origin + ": no such file");
+    if (status.type() == std::filesystem::file_type::directory) {
+        throw SimulationError(origin + ": is a folder, not a file");
+    }
+    if (!error && status.type() != std::filesystem::file_type::regular) {
+        throw SimulationError(origin + ": is not a regular file (a device, pipe or socket)");
+    }
+    const ReadResult read = SupportFolder::readFile(file, maxBytes, SupportFolder::Links::follow);
+    if (!read) throw SimulationError(origin + ": " + read.error);
+    return std::move(*read.bytes);
 }
 
 std::string at(std::string_view where, std::size_t index) {

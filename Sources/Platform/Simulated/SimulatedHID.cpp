@@ -40,9 +40,11 @@ HIDServiceSpec readService(const json::Reader& r, const nlohmann::json& v, const
     }
     if (r.has(s, "offset")) {
         if (spec.node.empty()) r.fail(dot(w, "offset"), "an offset needs a node");
-        spec.offset = r.number(s.at("offset"), dot(w, "offset"));
+        spec.offset = r.number(s.at("offset"), dot(w, "offset"), -json::range::maxOffset, json::range::maxOffset);
     }
-    if (r.has(s, "celsius")) spec.celsius = r.number(s.at("celsius"), dot(w, "celsius"));
+    if (r.has(s, "celsius")) {
+        spec.celsius = r.number(s.at("celsius"), dot(w, "celsius"), json::range::minCelsius, json::range::maxCelsius);
+    }
     if (spec.hasEvent && spec.node.empty() && !r.has(s, "celsius")) {
         r.fail(w, "a service with a temperature event needs \"node\" or \"celsius\"");
     }
@@ -128,7 +130,7 @@ std::shared_ptr<SimulatedHID> SimulatedHID::make(std::shared_ptr<SimulatedMac> m
     auto system = std::shared_ptr<SimulatedHID>(new SimulatedHID(mac));
     const MachineProfile& profile = mac->profile();
 
-    const json::Reader pr("profile " + profile.name);
+    const json::Reader pr(profile.origin.empty() ? "machine profile " + profile.name : profile.origin);
     if (profile.document.contains("hid") && !profile.document.at("hid").is_null()) {
         const auto& list = pr.array(profile.document.at("hid"), "hid");
         for (std::size_t i = 0; i < list.size(); ++i) {
@@ -177,7 +179,8 @@ std::shared_ptr<SimulatedHID> SimulatedHID::make(std::shared_ptr<SimulatedMac> m
                     r.onlyKeys(e, {"at", "action", "service", "celsius"}, w);
                     ev.action = Action::setCelsius;
                     ev.service = serviceNumber();
-                    ev.celsius = r.number(r.member(e, "celsius", w), dot(w, "celsius"));
+                    ev.celsius = r.number(r.member(e, "celsius", w), dot(w, "celsius"), json::range::minCelsius,
+                                          json::range::maxCelsius);
                 } else if (action == "failServices" || action == "restoreServices" || action == "failClients" ||
                            action == "restoreClients") {
                     r.onlyKeys(e, {"at", "action"}, w);

@@ -4,7 +4,9 @@
 
 #include "BrevantoShared/BrevantoXPCProtocol.h"
 #include "BrevantoShared/HelperConstants.h"
+#include "Platform/Foundation/Format.h"
 #include "Platform/ServiceManagement.h"
+#include "Platform/Simulated/SimJson.h"
 #include "Platform/Simulated/SimulatedMac.h"
 #include "Platform/Simulated/SimulatedStartup.h"
 #include "Platform/Simulated/SimulationError.h"
@@ -37,15 +39,6 @@ T argumentAt(const XPCMessage& message, std::size_t index, T fallback = T{}) {
         if (const T* v = std::get_if<T>(&message.arguments[index])) return *v;
     }
     return fallback;
-}
-
-// The scenario's helper options; a fault names the scenario file.
-SimulatedHelperOptions fromScenarioOrigin(const Scenario& scenario) {
-    try {
-        return SimulatedHelperOptions::fromScenario(scenario.document);
-    } catch (const SimulationError& e) {
-        throw SimulationError(scenario.origin + ": " + e.what());
-    }
 }
 
 }  // namespace
@@ -261,21 +254,23 @@ void SimulatedHelperDaemon::deliver(std::uint64_t instance, XPCMessage message, 
     std::lock_guard lock(mutex_);
     if (!accepting_ || !instance_ || instance_->number != instance) return;
     ++received_[message.selector];
+    // The faults in force when the message arrives decide its answer.
     // Posted under the lock: the destructor stops accepting before the thread ends.
-    postTo(context(), [this, instance, message = std::move(message), reply = std::move(reply), receivedAt]() mutable {
-        handle(instance, std::move(message), std::move(reply), receivedAt);
+    postTo(context(), [this, instance, message = std::move(message), reply = std::move(reply), receivedAt,
+                       faults = faults_]() mutable {
+        handle(instance, std::move(message), std::move(reply), receivedAt, faults);
     });
 }
 
 void SimulatedHelperDaemon::handle(std::uint64_t instance, XPCMessage message, XPCReplySink reply,
-                                   Instant receivedAt) {
-    HelperDaemonFaults faults;
+                                   Instant receivedAt, const HelperDaemonFaults& faults) {
     CancellationToken token;
+    std::shared_ptr<FirstWinsGuard<void>> earlier;
     {
         std::lock_guard lock(mutex_);
         if (!instance_ || instance_->number != instance) return;
-        faults = faults_;
         token = instance_->token;
+        if (lastDelayed_ && !lastDelayed_->isClaimed()) earlier = lastDelayed_;
     }
     if (faults.noReply) return;
     auto respond = [this, instance](const XPCMessage& m, const XPCReplySink& sink) {
@@ -287,15 +282,30 @@ void SimulatedHelperDaemon::handle(std::uint64_t instance, XPCMessage message, X
         }
         if (sink) sink(std::move(values));
     };
-    if (faults.latencySeconds <= 0) {
+    if (faults.latencySeconds <= 0 && !earlier) {
         respond(message, reply);
         return;
     }
+    // Replies leave in the order the messages came, as from the daemon's
+    // serial queue: each delayed one also waits for the one before it.
+    auto answered = FirstWinsGuard<void>::create();
+    {
+        std::lock_guard lock(mutex_);
+        lastDelayed_ = answered;
+    }
     const Instant due = receivedAt + durationFromSeconds(faults.latencySeconds);
-    spawnTracked([this, due, token, respond, message = std::move(message),
+    spawnTracked([this, due, token, respond, earlier, answered, message = std::move(message),
                   reply = std::move(reply)]() -> QCoro::Task<void> {
-        if (!co_await sleepUntil(due, *clock_, token)) co_return;
-        respond(message, reply);
+        bool send = co_await sleepUntil(due, *clock_, token);
+        if (send && earlier) {
+            try {
+                co_await earlier->wait();
+            } catch (const CancellationError&) {
+                send = false;  // the daemon is going away
+            }
+        }
+        if (send) respond(message, reply);
+        answered->resolve();
     });
 }
 
@@ -386,8 +396,8 @@ SimulatedHelperOptions SimulatedHelperOptions::fromScenario(const nlohmann::json
             if (!value.is_string() || value.get<std::string>().empty()) fail(key, "expected a version text");
             options.version = value.get<std::string>();
         } else if (key == "latency") {
-            if (!value.is_number() || !std::isfinite(value.get<double>()) || value.get<double>() < 0) {
-                fail(key, "expected seconds, 0 or more");
+            if (!value.is_number() || !(value.get<double>() >= 0 && value.get<double>() <= json::range::maxLatency)) {
+                fail(key, "expected seconds from 0 to " + Format::shortest(json::range::maxLatency));
             }
             options.faults.latencySeconds = value.get<double>();
         } else if (key == "noReply") {
@@ -410,8 +420,8 @@ SimulatedHelperOptions SimulatedHelperOptions::fromScenario(const nlohmann::json
         } else if (key == "crashAt") {
             if (!value.is_array()) fail(key, "expected a list of seconds");
             for (const auto& at : value) {
-                if (!at.is_number() || !std::isfinite(at.get<double>()) || at.get<double>() < 0) {
-                    fail(key, "expected seconds, 0 or more");
+                if (!at.is_number() || !(at.get<double>() >= 0 && at.get<double>() <= json::range::maxSeconds)) {
+                    fail(key, "expected seconds from 0 to " + Format::shortest(json::range::maxSeconds));
                 }
                 options.crashTimes.push_back(at.get<double>());
             }
@@ -430,6 +440,14 @@ SimulatedHelperOptions SimulatedHelperOptions::fromScenario(const nlohmann::json
         }
     }
     return options;
+}
+
+SimulatedHelperOptions SimulatedHelperOptions::fromScenario(const Scenario& scenario) {
+    try {
+        return fromScenario(scenario.document);
+    } catch (const SimulationError& e) {
+        throw SimulationError(scenario.origin + ": " + e.what());
+    }
 }
 
 SimulatedHelper SimulatedHelper::start(std::shared_ptr<HelperDaemonBackend> backend,
@@ -469,7 +487,7 @@ SimulatedHelper SimulatedHelper::startOn(const SimulatedMacStart& machine) {
 SimulatedHelper SimulatedHelper::startOn(const SimulatedMacStart& machine,
                                          std::optional<std::filesystem::path> stateFile) {
     SimulatedHelperOptions options =
-        machine.scenario ? fromScenarioOrigin(*machine.scenario) : SimulatedHelperOptions{};
+        machine.scenario ? SimulatedHelperOptions::fromScenario(*machine.scenario) : SimulatedHelperOptions{};
     options.stateFile = std::move(stateFile);
     return start(std::make_shared<SimulatedMacFans>(machine.mac), machine.mac->clock(), std::move(options));
 }

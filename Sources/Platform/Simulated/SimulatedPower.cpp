@@ -25,7 +25,7 @@ BatterySpec readBattery(const json::Reader& r, const nlohmann::json& v, const Ma
     }
     auto positive = [&](const char* key, double& out) {
         if (!r.has(b, key)) return;
-        out = r.number(b.at(key), dot("battery", key));
+        out = r.number(b.at(key), dot("battery", key), 0, json::range::maxRegistryNumber);
         if (!(out > 0)) r.fail(dot("battery", key), "must be greater than 0");
     };
     positive("voltage", spec.voltage);
@@ -37,7 +37,9 @@ BatterySpec readBattery(const json::Reader& r, const nlohmann::json& v, const Ma
 
 PropertyValue propertyFromJson(const json::Reader& r, const nlohmann::json& v, const std::string& w) {
     if (v.is_boolean()) return PropertyValue::boolean(v.get<bool>());
-    if (v.is_number()) return PropertyValue::number(v.get<double>());
+    if (v.is_number()) {
+        return PropertyValue::number(r.number(v, w, -json::range::maxRegistryNumber, json::range::maxRegistryNumber));
+    }
     if (v.is_string()) return PropertyValue::string(v.get<std::string>());
     if (v.is_array() || v.is_object()) return PropertyValue::opaque();
     r.fail(w, "a property value is a Boolean, number, string, array or object (use removeBatteryProperty to remove)");
@@ -70,7 +72,7 @@ SimulatedPower::SimulatedPower(std::shared_ptr<SimulatedMac> mac, const nlohmann
                                std::string_view scenarioOrigin)
     : mac_(std::move(mac)) {
     const MachineProfile& profile = mac_->profile();
-    const json::Reader pr("profile " + profile.name);
+    const json::Reader pr(profile.origin.empty() ? "machine profile " + profile.name : profile.origin);
     if (profile.document.contains("battery") && !profile.document.at("battery").is_null()) {
         profileBattery_ = readBattery(pr, profile.document.at("battery"), profile);
     }

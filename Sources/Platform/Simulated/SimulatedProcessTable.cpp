@@ -17,7 +17,17 @@ std::optional<std::vector<ProcessRecord>> SimulatedProcessTable::allProcesses() 
     std::lock_guard lock(mutex_);
     ++listCount_;
     if (unavailable_) return std::nullopt;
-    return processes_;
+    std::vector<ProcessRecord> listed = processes_;
+    // An unreadable process is answered as the real sources answer it: its pid only.
+    for (auto& p : listed) {
+        if (!p.readable) {
+            ProcessRecord unreadable;
+            unreadable.pid = p.pid;
+            unreadable.readable = false;
+            p = std::move(unreadable);
+        }
+    }
+    return listed;
 }
 
 void SimulatedProcessTable::setProcess(ProcessRecord record) {
@@ -47,6 +57,13 @@ void SimulatedProcessTable::addCPUTime(std::int32_t pid, std::chrono::nanosecond
             p.userTimeNs += nanoseconds(user);
             p.systemTimeNs += nanoseconds(system);
         }
+    }
+}
+
+void SimulatedProcessTable::setReadable(std::int32_t pid, bool readable) {
+    std::lock_guard lock(mutex_);
+    for (auto& p : processes_) {
+        if (p.pid == pid) p.readable = readable;
     }
 }
 

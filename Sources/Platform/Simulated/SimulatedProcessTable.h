@@ -23,6 +23,9 @@ public:
     void launch(std::int32_t pid, std::string path);
     // Adds CPU time to a running process; nothing for an unknown pid.
     void addCPUTime(std::int32_t pid, std::chrono::nanoseconds user, std::chrono::nanoseconds system = {});
+    // While unreadable, the process is listed without its information (it may
+    // not be examined, or ended while the list was read); nothing for an unknown pid.
+    void setReadable(std::int32_t pid, bool readable);
     // The process ends; nothing for an unknown pid.
     void terminate(std::int32_t pid);
     void removeAll();

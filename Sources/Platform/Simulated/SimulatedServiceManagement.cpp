@@ -3,6 +3,7 @@
 #include "Platform/Simulated/SimulatedServiceManagement.h"
 
 #include "BrevantoShared/HelperConstants.h"
+#include "Platform/Foundation/JsonText.h"
 #include "Platform/Foundation/SupportFolder.h"
 #include "Platform/XPCDispatchQueue.h"
 
@@ -232,10 +233,11 @@ void SimulatedServiceManagement::load() {
     if (read.missing) return;
     std::string problem = read.error;
     if (read) {
-        const auto document = nlohmann::json::parse(*read.bytes, nullptr, false);
-        if (!document.is_discarded() && document.is_object() && document.contains("daemons") &&
-            document.at("daemons").is_object()) {
-            for (const auto& [name, value] : document.at("daemons").items()) {
+        const auto parsed = JsonText::parse(*read.bytes);
+        const auto& document = parsed.value;
+        if (document && document->is_object() && document->contains("daemons") &&
+            document->at("daemons").is_object()) {
+            for (const auto& [name, value] : document->at("daemons").items()) {
                 if (!value.is_string()) continue;
                 const auto status = statusFromName(value.get<std::string>());
                 if (status == SMAppServiceStatus::enabled || status == SMAppServiceStatus::requiresApproval) {
@@ -244,7 +246,7 @@ void SimulatedServiceManagement::load() {
             }
             return;
         }
-        problem = "it is not a registration file";
+        problem = parsed ? std::string("it is not a registration file") : "it is not valid JSON: " + parsed.error;
     }
     // Keep what was there: move it aside before anything new is written.
     const auto aside = SupportFolder::moveAside(file);

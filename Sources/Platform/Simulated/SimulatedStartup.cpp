@@ -5,6 +5,9 @@
 #include <system_error>
 
 #include "Platform/Foundation/Log.h"
+#include "Platform/Simulated/BuiltInResources.h"
+#include "Platform/Simulated/SimulatedHelperDaemon.h"
+#include "Platform/Simulated/SimulatedObservers.h"
 #include "Platform/Simulated/SimulationError.h"
 
 namespace brevanto::sim {
@@ -19,81 +22,141 @@ bool isPlainName(std::string_view name) {
     });
 }
 
-bool hasMachines(const fs::path& dir) {
+// Whether anything at all stands at `file` (a broken or unreadable entry is
+// reported by the reader, not passed over for a built-in of the same name).
+bool present(const fs::path& file) {
     std::error_code ec;
-    return fs::is_directory(dir / "machines", ec);
+    return fs::symlink_status(file, ec).type() != fs::file_type::not_found;
 }
 
-}  // namespace
-
-fs::path resourcesDirectory() {
-    if (const char* env = std::getenv(kResourcesVariable); env && *env) return env;
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        for (fs::path dir = exe.parent_path(); !dir.empty(); dir = dir.parent_path()) {
-            if (hasMachines(dir / "Resources")) return dir / "Resources";
-            if (dir == dir.root_path()) break;
-        }
-    }
-    return fs::current_path(ec) / "Resources";
-}
-
-std::vector<std::string> profileNames(const fs::path& resources) {
+std::vector<std::string> jsonNames(const fs::path& folder) {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(resources / "machines", ec)) {
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
         if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
     }
     std::sort(names.begin(), names.end());
     return names;
 }
 
-MachineProfile loadProfile(std::string_view name, const fs::path& resources) {
+std::vector<std::string> merged(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    std::sort(a.begin(), a.end());
+    a.erase(std::unique(a.begin(), a.end()), a.end());
+    return a;
+}
+
+std::string listed(const std::vector<std::string>& names) {
+    std::string text;
+    for (const auto& n : names) text += (text.empty() ? "" : ", ") + n;
+    return text;
+}
+
+void checkProfileName(std::string_view name) {
     if (!isPlainName(name)) {
         throw SimulationError("machine profile \"" + std::string(name) +
                               "\": a profile name is letters, digits, \"-\" and \"_\"");
     }
+}
+
+bool isScenarioPath(std::string_view text) {
+    return text.find('/') != std::string_view::npos || text.ends_with(".json");
+}
+
+}  // namespace
+
+std::optional<fs::path> userResourcesDirectory() {
+    if (const char* env = std::getenv(kResourcesVariable); env && *env) return fs::path(env);
+    return std::nullopt;
+}
+
+std::vector<std::string> profileNames(const fs::path& resources) { return jsonNames(resources / "machines"); }
+
+std::vector<std::string> profileNames() {
+    const auto user = userResourcesDirectory();
+    return merged(user ? profileNames(*user) : std::vector<std::string>{}, BuiltIn::profileNames());
+}
+
+std::vector<std::string> scenarioNames() {
+    const auto user = userResourcesDirectory();
+    return merged(user ? jsonNames(*user / "scenarios") : std::vector<std::string>{}, BuiltIn::scenarioNames());
+}
+
+MachineProfile loadProfile(std::string_view name, const fs::path& resources) {
+    checkProfileName(name);
     const fs::path file = resources / "machines" / (std::string(name) + ".json");
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) {
-        std::string known;
-        for (const auto& n : profileNames(resources)) known += (known.empty() ? "" : ", ") + n;
+    if (!present(file)) {
+        const std::string known = listed(profileNames(resources));
         throw SimulationError("machine profile \"" + std::string(name) + "\" not found in " +
                               (resources / "machines").string() + (known.empty() ? "" : " (profiles: " + known + ")"));
     }
     return MachineProfile::fromFile(file);
 }
 
+MachineProfile loadProfile(std::string_view name) {
+    checkProfileName(name);
+    const std::string text(name);
+    if (const auto user = userResourcesDirectory(); user && present(*user / "machines" / (text + ".json"))) {
+        return MachineProfile::fromFile(*user / "machines" / (text + ".json"));
+    }
+    if (const auto builtIn = BuiltIn::profileText(name)) {
+        MachineProfile profile = MachineProfile::fromText(*builtIn, "machine profile " + text + " (built in)");
+        if (profile.name != text) {
+            throw SimulationError(profile.origin + ", name: \"" + profile.name + "\" does not match \"" + text + "\"");
+        }
+        return profile;
+    }
+    throw SimulationError("machine profile \"" + text + "\" not found (profiles: " + listed(profileNames()) + ")");
+}
+
 Scenario loadScenario(std::string_view pathOrName, const fs::path& resources) {
     const std::string text(pathOrName);
-    const bool isPath = text.find('/') != std::string::npos || text.ends_with(".json");
-    const fs::path file = isPath ? fs::path(text) : resources / "scenarios" / (text + ".json");
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) {
-        throw SimulationError("scenario " + file.string() + ": no such file" +
-                              (isPath ? ""
-                                      : " (" + std::string(kScenarioVariable) +
-                                            " takes a file path or the name of a file in " +
-                                            (resources / "scenarios").string() + ")"));
+    if (isScenarioPath(text)) return Scenario::fromFile(text);
+    const fs::path file = resources / "scenarios" / (text + ".json");
+    if (!present(file)) {
+        throw SimulationError("scenario " + file.string() + ": no such file (" + std::string(kScenarioVariable) +
+                              " takes a file path or the name of a file in " + (resources / "scenarios").string() +
+                              ")");
     }
     return Scenario::fromFile(file);
 }
 
+Scenario loadScenario(std::string_view pathOrName) {
+    const std::string text(pathOrName);
+    if (isScenarioPath(text)) return Scenario::fromFile(text);
+    if (const auto user = userResourcesDirectory(); user && present(*user / "scenarios" / (text + ".json"))) {
+        return Scenario::fromFile(*user / "scenarios" / (text + ".json"));
+    }
+    if (const auto builtIn = isPlainName(text) ? BuiltIn::scenarioText(text) : std::nullopt) {
+        return Scenario::fromText(*builtIn, "scenario " + text + " (built in)");
+    }
+    throw SimulationError("scenario \"" + text + "\" not found (" + std::string(kScenarioVariable) +
+                          " takes a file path or the name of a scenario: " + listed(scenarioNames()) + ")");
+}
+
+void checkAllSections(const MachineProfile& profile, const Scenario* scenario) {
+    // The parts that read the sections are built once on a quiet machine of
+    // their own, with a clock of its own, and thrown away: nothing is
+    // installed, logged or scheduled on the real machine.
+    const auto probe = std::make_shared<SimulatedMac>(profile, std::make_shared<ManualClock>());
+    (void)SimulatedObservers::make(probe, scenario);
+    if (scenario) (void)SimulatedHelperOptions::fromScenario(*scenario);
+}
+
 SimulatedMacStart startSimulatedMac(std::shared_ptr<MonotonicClock> clock, std::optional<std::string> profileName,
                                     SimulatedMacOptions options) {
-    const fs::path resources = resourcesDirectory();
     SimulatedMacStart start;
     std::optional<std::string> chosen = profileName;
     if (const char* env = std::getenv(kScenarioVariable); env && *env) {
-        start.scenario = loadScenario(env, resources);
+        start.scenario = loadScenario(env);
         if (chosen && *chosen != start.scenario->profile) {
             throw SimulationError(start.scenario->origin + ": runs machine profile \"" + start.scenario->profile +
                                   "\", but profile \"" + *chosen + "\" was asked for");
         }
         chosen = start.scenario->profile;
     }
-    MachineProfile profile = loadProfile(chosen.value_or(std::string(kDefaultProfileName)), resources);
+    MachineProfile profile = loadProfile(chosen.value_or(std::string(kDefaultProfileName)));
+    checkAllSections(profile, start.scenario ? &*start.scenario : nullptr);
     if (start.scenario) {
         start.mac =
             std::make_shared<SimulatedMac>(std::move(profile), std::move(clock), &*start.scenario, std::move(options));

@@ -132,7 +132,7 @@ void activate(ControlRig& rig, const CustomMode& mode) {
 
 WorkloadPolicy running(const std::string& bundleID) {
     WorkloadPolicy policy;
-    policy.appLaunched(bundleID);
+    policy.appLaunched(bundleID, 1);
     return policy;
 }
 

@@ -273,6 +273,8 @@ TEST(EngineSettingsRelaunchTest, EveryPersistedSettingSurvivesARelaunch) {
     first.meetingQuietEnabled.assign(true);
     first.cooldownDuration.assign(600.0);
 
+    // The first run quits in order (its pending settings reach the file) before the second reads it.
+    rig.defaults->flush();
     auto second = rig.relaunch(std::make_shared<JsonFileUserDefaults>(file));
     EXPECT_TRUE(second->autoSwitchOnBattery());  // not stored
     EXPECT_EQ(second->acousticAlpha(), 0.35);     // not stored

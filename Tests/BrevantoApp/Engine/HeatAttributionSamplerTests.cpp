@@ -127,6 +127,45 @@ TEST_F(HeatAttributionTest, EndedProcessesAreForgottenAndAnUnavailableListKeepsT
     EXPECT_TRUE(ledger.sample(time(2024, 5, 1, 12, 0, 4)).live.empty());
 }
 
+// A middle pass in which processes cannot be read; a and b burn 4 s during it
+// and 1 s after it. Time spent while a process was unreadable is never counted
+// later as one pass's delta: the unreadable process leaves the baseline.
+TEST_F(HeatAttributionTest, UnreadableProcessesLeaveTheBaselineAnUnavailableListKeepsIt) {
+    enum Fault { allUnreadable, oneUnreadable, listUnavailable };
+    const struct {
+        const char* name;
+        Fault fault;
+        std::vector<HeatSource> middle;
+        std::vector<HeatSource> after;
+    } rows[] = {
+        {"every listed process unreadable", allUnreadable, {}, {}},
+        {"one of two unreadable", oneUnreadable, {{"b", 1.0, 4.0, 11}}, {{"b", 1.0, 1.0, 11}}},
+        {"the list itself unavailable", listUnavailable, {}, {{"a", 0.5, 5.0, 10}, {"b", 0.5, 5.0, 11}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        processes_->removeAll();
+        auto ledger = makeLedger(time(2024, 5, 1, 12));
+        processes_->launch(10, "/bin/a");
+        processes_->launch(11, "/bin/b");
+        ledger.sample(time(2024, 5, 1, 12, 0, 1));
+
+        if (row.fault == listUnavailable) processes_->setListUnavailable(true);
+        if (row.fault != listUnavailable) processes_->setReadable(10, false);
+        if (row.fault == allUnreadable) processes_->setReadable(11, false);
+        burn(10, 4);
+        burn(11, 4);
+        EXPECT_EQ(ledger.sample(time(2024, 5, 1, 12, 0, 2)).live, row.middle);
+
+        processes_->setListUnavailable(false);
+        processes_->setReadable(10, true);
+        processes_->setReadable(11, true);
+        burn(10, 1);
+        burn(11, 1);
+        EXPECT_EQ(ledger.sample(time(2024, 5, 1, 12, 0, 3)).live, row.after);
+    }
+}
+
 TEST_F(HeatAttributionTest, HelperSuffixesFoldIntoTheApplication) {
     struct Case {
         const char* process;
@@ -369,26 +408,28 @@ TEST_F(HeatAttributionTest, PlainFileInPlaceOfTheFolderStopsWriting) {
 }
 
 TEST_F(HeatAttributionTest, UnreadableDayFileIsMovedAsideNotOverwritten) {
-    for (const std::string& bad : {std::string("{\"totals\":"), std::string(R"({"days":{}})"),
-                                  std::string(R"({"totals":{"a":"1"}})"), std::string("[1,2]")}) {
+    for (const std::string& bad :
+         {std::string("{\"totals\":"), std::string(R"({"days":{}})"), std::string(R"({"totals":{"a":"1"}})"),
+          std::string("[1,2]"), std::string(R"({"totals":{"a":1e400}})"), std::string(R"({"totals":{"a":-5}})"),
+          "{\"totals\":{}, \"x\":" + std::string(100'000, '[') + std::string(100'000, ']') + "}"}) {
         fs::remove_all(folder_);
         writeDayFile(2024, 5, 1, bad);
         auto ledger = makeLedger(time(2024, 5, 1, 12));
-        EXPECT_TRUE(ledger.dailyTotals().empty()) << bad;
+        EXPECT_TRUE(ledger.dailyTotals().empty()) << bad.substr(0, 40);
         std::vector<fs::path> aside;
         for (const auto& entry : fs::directory_iterator(folder_)) {
             if (entry.path().filename().string().starts_with("heat-2024-05-01.json.corrupt-")) {
                 aside.push_back(entry.path());
             }
         }
-        ASSERT_EQ(aside.size(), 1u) << bad;
+        ASSERT_EQ(aside.size(), 1u) << bad.substr(0, 40);
         EXPECT_EQ(test::readText(aside[0]), bad);
 
         processes_->launch(1, "/bin/work");
         ledger.sample(time(2024, 5, 1, 12, 0, 1));
         burn(1, 1);
         ledger.sample(time(2024, 5, 1, 12, 0, 2));
-        EXPECT_EQ(storedTotals(2024, 5, 1), (nlohmann::json{{"work", 1.0}})) << bad;
+        EXPECT_EQ(storedTotals(2024, 5, 1), (nlohmann::json{{"work", 1.0}})) << bad.substr(0, 40);
         processes_->removeAll();
     }
 }

@@ -36,12 +36,13 @@ TEST(PinnedSensorStore, DuplicatesCollapseAndIdsCompareExactly) {
 }
 
 TEST(PinnedSensorStore, BadStoredDataReadsAsNoPinsAndStaysUntilTheNextSave) {
-    const char* bad[] = {R"({"TC0P":true})", "not json", R"(["TC0P", 3])", R"("TC0P")", ""};
-    for (const char* text : bad) {
+    const std::string bad[] = {R"({"TC0P":true})", "not json", R"(["TC0P", 3])", R"("TC0P")", "", R"(["TC0P", 1e400])",
+                               "[\"TC0P\", " + std::string(100'000, '[') + std::string(100'001, ']')};
+    for (const std::string& text : bad) {
         auto defaults = std::make_shared<InMemoryUserDefaults>();
         defaults->setData(key, std::string_view(text));
         PinnedSensorStore store(defaults, std::string(key));
-        EXPECT_TRUE(store.load().empty()) << text;
+        EXPECT_TRUE(store.load().empty()) << text.substr(0, 40);
         EXPECT_EQ(storedText(*defaults), text);
         store.save({"TC0P"});
         EXPECT_EQ(store.load(), std::set<std::string>{"TC0P"}) << text;

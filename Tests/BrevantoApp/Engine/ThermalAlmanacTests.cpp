@@ -253,6 +253,8 @@ TEST_F(ThermalAlmanacStoreTest, CorruptFileLoadsEmptyAndIsKeptAsideBeforeTheNext
         "{\"days\":[{\"dayKey\":\"2025-03-01\",\"hourPeaks\":{\"nine\":61.25}}]}",
         "{\"days\":[{\"dayKey\":\"2025-03-01\",\"hourPe",  // cut short
         std::string("\xff\xfe garbage"),
+        "{\"days\":[{\"dayKey\":\"2025-03-01\",\"hourPeaks\":{\"9\":1e400}}]}",  // beyond a double
+        "{\"days\":[], \"note\":" + std::string(100'000, '[') + std::string(100'000, ']') + "}",
     };
     for (const std::string& text : corrupt) {
         fs::remove_all(folder());
@@ -260,16 +262,16 @@ TEST_F(ThermalAlmanacStoreTest, CorruptFileLoadsEmptyAndIsKeptAsideBeforeTheNext
         fs::permissions(folder(), fs::perms::owner_all, fs::perm_options::replace);
         test::writeText(file(), text);
 
-        EXPECT_EQ(ThermalAlmanacStore::load(folder()), ThermalAlmanac{}) << text;
+        EXPECT_EQ(ThermalAlmanacStore::load(folder()), ThermalAlmanac{}) << text.substr(0, 60);
         EXPECT_EQ(test::readText(file()), text) << "loading never changes the file";
 
         ThermalAlmanac fresh;
         fresh.days = {day("2025-03-20", {{8, 50}})};
         ScopedLogCapture log;
         ThermalAlmanacStore::saveSynchronously(fresh, folder());
-        EXPECT_EQ(ThermalAlmanacStore::load(folder()), fresh) << text;
+        EXPECT_EQ(ThermalAlmanacStore::load(folder()), fresh) << text.substr(0, 60);
         const auto aside = asideFiles();
-        ASSERT_EQ(aside.size(), 1u) << text;
+        ASSERT_EQ(aside.size(), 1u) << text.substr(0, 60);
         EXPECT_EQ(test::readText(aside[0]), text);
         EXPECT_TRUE(log.sink().contains("Unreadable thermal almanac kept as " + aside[0].string()));
 

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,12 +33,12 @@ public:
     }
     void removeObserver(workspace::ObserverToken token) override { center.removeObserver(token); }
 
-    void launched(std::optional<std::string> id) {
-        center.post({std::string(workspace::kDidLaunchApplicationNotification), RunningApplication{id, 900, "app"}});
+    void launched(std::optional<std::string> id, std::int64_t pid = 900) {
+        center.post({std::string(workspace::kDidLaunchApplicationNotification), RunningApplication{id, pid, "app"}});
     }
-    void terminated(std::optional<std::string> id) {
+    void terminated(std::optional<std::string> id, std::int64_t pid = 900) {
         center.post(
-            {std::string(workspace::kDidTerminateApplicationNotification), RunningApplication{id, 900, "app"}});
+            {std::string(workspace::kDidTerminateApplicationNotification), RunningApplication{id, pid, "app"}});
     }
 
     workspace::NotificationCenter center;
@@ -77,7 +78,7 @@ TEST(WorkloadObserver, SeedsThenFollowsLaunchesAndTerminations) {
     pumpBriefly();
     EXPECT_EQ(rec.boosts, (std::vector<double>{0.45, 0.55, 0.55, 0.45, 0.45}));
     for (bool main : rec.onMainThread) EXPECT_TRUE(main);
-    EXPECT_EQ(observer->policy().running(), (std::map<std::string, int>{{kXcode, 1}}));
+    EXPECT_EQ(observer->policy().running(), (std::map<std::string, std::set<std::int64_t>>{{kXcode, {1}}}));
 }
 
 TEST(WorkloadObserver, QuittingOneOfTwoInstancesKeepsTheBoost) {
@@ -86,12 +87,27 @@ TEST(WorkloadObserver, QuittingOneOfTwoInstancesKeepsTheBoost) {
     Recorder rec;
     auto observer = WorkloadObserver::make(rec.callback(), ws);
     observer->start();
-    ws->terminated(kXcode);
+    ws->terminated(kXcode, 1);
     ASSERT_TRUE(pumpUntil([&] { return rec.boosts.size() == 2; }));
     EXPECT_EQ(rec.boosts.back(), 0.45);
-    ws->terminated(kXcode);
+    ws->terminated(kXcode, 2);
     ASSERT_TRUE(pumpUntil([&] { return rec.boosts.size() == 3; }));
     EXPECT_EQ(rec.boosts.back(), 0);
+}
+
+// An application that launched while the observer started is both in the
+// running list and the subject of a launch notice delivered afterwards.
+TEST(WorkloadObserver, ASeededInstanceWithItsOwnLaunchNoticeCountsOnce) {
+    auto ws = std::make_shared<FakeWorkspace>();
+    ws->running = {{kXcode, 41, "Xcode"}};
+    Recorder rec;
+    auto observer = WorkloadObserver::make(rec.callback(), ws);
+    observer->start();
+    ws->launched(kXcode, 41);  // the notice of the launch the seed already saw
+    ws->terminated(kXcode, 41);
+    ASSERT_TRUE(pumpUntil([&] { return rec.boosts.size() == 3; }));
+    EXPECT_EQ(rec.boosts, (std::vector<double>{0.45, 0.45, 0.0})) << "the boost ends with the application";
+    EXPECT_FALSE(observer->policy().isRunning(kXcode));
 }
 
 TEST(WorkloadObserver, StopRemovesItsObserversAndNoticesStopCounting) {
@@ -130,7 +146,7 @@ TEST(WorkloadObserver, StartingTwiceRegistersTheHandlersTwice) {
     EXPECT_EQ(observer->observerTokenCount(), 4u);
     ws->launched(kBlender);
     ASSERT_TRUE(pumpUntil([&] { return rec.boosts.size() == 4; }));
-    EXPECT_EQ(observer->policy().running().at(kBlender), 2);
+    EXPECT_EQ(observer->policy().running().at(kBlender), std::set<std::int64_t>{900}) << "the same instance, once";
 }
 
 }  // namespace

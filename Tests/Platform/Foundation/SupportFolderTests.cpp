@@ -136,6 +136,42 @@ TEST(SupportFolderTest, RefusesFolderOfAnotherUser) {
     EXPECT_NE(folder.error.find("another user"), std::string::npos) << folder.error;
 }
 
+// A folder of ours that others may write to could have anything put in it:
+// it is made private again before it is used.
+TEST(SupportFolderTest, TightensAFolderOthersMayWriteTo) {
+    for (const mode_t loose : {0777u, 0770u, 0702u, 0720u}) {
+        test::TempDir dir;
+        const fs::path folder = dir.path() / "Brevanto";
+        fs::create_directory(folder);
+        ASSERT_EQ(::chmod(folder.c_str(), loose), 0);
+        EXPECT_TRUE(SupportFolder::check(dir.path())) << std::oct << loose;
+        EXPECT_EQ(modeOf(folder), 0700u) << std::oct << loose;
+
+        ASSERT_EQ(::chmod(folder.c_str(), loose), 0);
+        EXPECT_TRUE(SupportFolder::ensure(dir.path())) << std::oct << loose;
+        EXPECT_EQ(modeOf(folder), 0700u) << std::oct << loose;
+    }
+    // Read access for others is the user's choice and stays.
+    test::TempDir dir;
+    fs::create_directory(dir.path() / "Brevanto");
+    ASSERT_EQ(::chmod((dir.path() / "Brevanto").c_str(), 0755), 0);
+    EXPECT_TRUE(SupportFolder::ensure(dir.path()));
+    EXPECT_EQ(modeOf(dir.path() / "Brevanto"), 0755u);
+}
+
+TEST(SupportFolderTest, LooseFolderOfAnotherUserIsRefusedNotChanged) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs to run as root to give a folder away";
+    test::TempDir dir;
+    const fs::path folder = dir.path() / "Brevanto";
+    fs::create_directory(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    auto checked = SupportFolder::check(dir.path());
+    EXPECT_FALSE(checked);
+    EXPECT_NE(checked.error.find("another user"), std::string::npos) << checked.error;
+    EXPECT_EQ(modeOf(folder), 0777u);
+}
+
 TEST(SupportFolderTest, TemporaryFolderIsPrivate) {
     test::TempDir dir;
     const fs::path runtime = dir.path() / "run";
@@ -215,6 +251,29 @@ TEST(SupportFolderTest, ReadFileTellsMissingFromUnreadable) {
     auto whole = SupportFolder::readFile(dir.path() / "big", 100);
     ASSERT_TRUE(whole);
     EXPECT_EQ(*whole.bytes, std::string(100, 'b'));
+}
+
+// A symbolic link in place of one of our files is not read through; a file the
+// user names may be one. A folder or a pipe says what it is, without blocking.
+TEST(SupportFolderTest, ReadFileRefusesLinksFoldersAndPipes) {
+    test::TempDir dir;
+    test::writeText(dir.path() / "elsewhere.json", "{}");
+    fs::create_symlink(dir.path() / "elsewhere.json", dir.path() / "link.json");
+    auto viaLink = SupportFolder::readFile(dir.path() / "link.json");
+    EXPECT_FALSE(viaLink);
+    EXPECT_FALSE(viaLink.missing);
+    EXPECT_NE(viaLink.error.find("is a symbolic link"), std::string::npos) << viaLink.error;
+    auto followed = SupportFolder::readFile(dir.path() / "link.json", 1024, SupportFolder::Links::follow);
+    ASSERT_TRUE(followed) << followed.error;
+    EXPECT_EQ(*followed.bytes, "{}");
+
+    auto folder = SupportFolder::readFile(dir.path());
+    EXPECT_NE(folder.error.find("is a folder"), std::string::npos) << folder.error;
+
+    ASSERT_EQ(::mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
+    auto pipe = SupportFolder::readFile(dir.path() / "pipe");
+    EXPECT_FALSE(pipe);
+    EXPECT_NE(pipe.error.find("not a regular file"), std::string::npos) << pipe.error;
 }
 
 TEST(SupportFolderTest, MoveAsideNeverOverwrites) {

@@ -7,7 +7,9 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <iostream>
 #include <thread>
+#include <vector>
 
 #include "Platform/Foundation/Log.h"
 #include "Support/TestSupport.h"
@@ -155,6 +157,7 @@ TEST(UserDefaultsTest, SavesAtomicallyIntoPrivateFolder) {
     JsonFileUserDefaults d(file);
     EXPECT_FALSE(fs::exists(file));  // nothing is written before the first change
     d.setNumber("com.brevanto.cooldownDuration", 300.0);
+    d.flush();
 
     struct stat info {};
     ASSERT_EQ(::stat(file.parent_path().c_str(), &info), 0);
@@ -168,7 +171,15 @@ TEST(UserDefaultsTest, SavesAtomicallyIntoPrivateFolder) {
 }
 
 TEST(UserDefaultsTest, UnparsableFileIsMovedAsideAndLogged) {
-    const std::string broken[] = {"", "{\"com.brevanto.spoolRate\": ", "[1, 2]", "\"text\"", "\x01\x02garbage"};
+    // Nested far beyond any settings file: loading it once overflowed the stack
+    // (every start crashed) by copying the unreadable entry level by level.
+    const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    const std::string broken[] = {
+        "", "{\"com.brevanto.spoolRate\": ", "[1, 2]", "\"text\"", "\x01\x02garbage",
+        R"({"com.brevanto.spoolRate": {"type": "number", "value": 1e400}})",
+        "{\"com.brevanto.customModes\": " + deep + "}",
+        std::string(300, '{'),
+    };
     for (const auto& text : broken) {
         test::TempDir dir;
         const fs::path file = dir.path() / "preferences.json";
@@ -179,7 +190,7 @@ TEST(UserDefaultsTest, UnparsableFileIsMovedAsideAndLogged) {
         EXPECT_TRUE(d.persists());
         EXPECT_FALSE(d.hasValue("com.brevanto.spoolRate"));
         const auto aside = asideFiles(dir.path());
-        ASSERT_EQ(aside.size(), 1u) << text;
+        ASSERT_EQ(aside.size(), 1u) << text.substr(0, 80);
         EXPECT_EQ(test::readText(aside[0]), text);
         ASSERT_EQ(capture.sink().records().size(), 1u);
         EXPECT_EQ(capture.sink().records()[0].level, LogLevel::error);
@@ -187,6 +198,7 @@ TEST(UserDefaultsTest, UnparsableFileIsMovedAsideAndLogged) {
 
         // New settings go to a fresh file; the aside copy stays as it was.
         d.setBoolean("com.brevanto.useFahrenheit", true);
+        d.flush();
         EXPECT_TRUE(JsonFileUserDefaults(file).boolean("com.brevanto.useFahrenheit"));
         EXPECT_EQ(test::readText(aside[0]), text);
     }
@@ -222,6 +234,154 @@ TEST(UserDefaultsTest, EntriesItCannotReadAreKeptAsStored) {
     EXPECT_TRUE(reloaded.boolean("com.brevanto.preSpoolEnabled"));
     EXPECT_NE(test::readText(file).find("\"colour\""), std::string::npos);
     EXPECT_NE(test::readText(file).find("not base64!"), std::string::npos);
+}
+
+TEST(UserDefaultsTest, ReadErrorsSayWhatIsWrong) {
+    const struct {
+        const char* text;
+        const char* problem;
+    } cases[] = {
+        {R"({"a": {"type": "number", "value": 1e400}})", "number overflow"},
+        {"[[[[", "not valid JSON"},
+        {"[]", "no JSON object"},
+    };
+    for (const auto& c : cases) {
+        std::string problem;
+        EXPECT_FALSE(JsonFileUserDefaults::decode(c.text, &problem)) << c.text;
+        EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+    }
+    std::string problem;
+    EXPECT_FALSE(JsonFileUserDefaults::decode("{\"a\": " + std::string(256, '[') + std::string(256, ']') + "}", &problem));
+    EXPECT_NE(problem.find("nested deeper than 256 levels"), std::string::npos) << problem;
+    EXPECT_TRUE(JsonFileUserDefaults::decode("{\"a\": " + std::string(255, '[') + std::string(255, ']') + "}"));
+}
+
+// The settings folder gets the support folder's checks. A refused folder is
+// neither read nor written through: the settings live in memory for the run,
+// with one log line saying why.
+TEST(UserDefaultsTest, RefusedSettingsFolderKeepsSettingsInMemory) {
+    enum Setup { symlinkToFolder, plainFile, otherUsersFolder };
+    const struct {
+        const char* name;
+        Setup setup;
+        const char* reason;
+    } cases[] = {
+        {"a symbolic link to a folder", symlinkToFolder, "is a symbolic link"},
+        {"a plain file", plainFile, "is not a folder"},
+        {"a folder of another user", otherUsersFolder, "is owned by another user"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.setup == otherUsersFolder && ::geteuid() != 0) {
+            std::cout << "skipped: needs to run as root to give a folder away\n";
+            continue;
+        }
+        test::TempDir dir;
+        const fs::path folder = dir.path() / "Brevanto";
+        const fs::path elsewhere = dir.path() / "elsewhere";
+        fs::create_directory(elsewhere);
+        test::writeText(elsewhere / "preferences.json", R"({"com.brevanto.spoolRate": {"type": "number", "value": 1}})");
+        switch (c.setup) {
+        case symlinkToFolder: fs::create_directory_symlink(elsewhere, folder); break;
+        case plainFile: test::writeText(folder, "not a folder"); break;
+        case otherUsersFolder:
+            fs::create_directory(folder);
+            test::writeText(folder / "preferences.json", test::readText(elsewhere / "preferences.json"));
+            ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+            break;
+        }
+
+        ScopedLogCapture capture;
+        {
+            JsonFileUserDefaults d(folder / "preferences.json", std::chrono::milliseconds(0));
+            EXPECT_FALSE(d.persists());
+            EXPECT_FALSE(d.hasValue("com.brevanto.spoolRate")) << "nothing is read through it";
+            d.setNumber("com.brevanto.spoolRate", 2400);
+            d.setBoolean("com.brevanto.useFahrenheit", true);
+            EXPECT_EQ(d.number("com.brevanto.spoolRate"), 2400);
+            d.flush();
+            EXPECT_EQ(d.writeCount(), 0u);
+        }
+        ASSERT_EQ(capture.sink().records().size(), 1u);
+        EXPECT_TRUE(capture.sink().contains("Settings are kept in memory for this run")) << capture.sink().messages()[0];
+        EXPECT_TRUE(capture.sink().contains(c.reason)) << capture.sink().messages()[0];
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(elsewhere)) names.push_back(entry.path().filename());
+        EXPECT_EQ(names, std::vector<std::string>{"preferences.json"});
+        EXPECT_EQ(test::readText(elsewhere / "preferences.json"),
+                  R"({"com.brevanto.spoolRate": {"type": "number", "value": 1}})");
+    }
+}
+
+// A folder put in place after start (none there at load) is judged when the
+// first write comes, and refused then.
+TEST(UserDefaultsTest, FolderReplacedByALinkBeforeTheFirstWriteIsNotWrittenThrough) {
+    test::TempDir dir;
+    const fs::path folder = dir.path() / "Brevanto";
+    fs::create_directory(dir.path() / "elsewhere");
+    ScopedLogCapture capture;
+    JsonFileUserDefaults d(folder / "preferences.json", std::chrono::hours(1));
+    EXPECT_TRUE(d.persists());
+    fs::create_directory_symlink(dir.path() / "elsewhere", folder);
+    d.setNumber("com.brevanto.spoolRate", 2400);
+    d.flush();
+    d.setNumber("com.brevanto.spoolRate", 2500);
+    d.flush();
+    EXPECT_FALSE(d.persists());
+    EXPECT_EQ(d.number("com.brevanto.spoolRate"), 2500);
+    EXPECT_TRUE(fs::is_empty(dir.path() / "elsewhere"));
+    EXPECT_EQ(capture.sink().records().size(), 1u);
+}
+
+TEST(UserDefaultsTest, FolderOthersMayWriteToIsMadePrivate) {
+    test::TempDir dir;
+    const fs::path folder = dir.path() / "Brevanto";
+    fs::create_directory(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    {
+        JsonFileUserDefaults d(folder / "preferences.json");
+        EXPECT_TRUE(d.persists());
+        d.setInteger("com.brevanto.quietHoursStart", 1320);
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    EXPECT_EQ(JsonFileUserDefaults(folder / "preferences.json").integer("com.brevanto.quietHoursStart"), 1320);
+}
+
+// A change lands in memory at once and reaches the file coalesced: a slider
+// dragged through a thousand values costs one or two writes, not a thousand.
+TEST(UserDefaultsTest, ChangesReachTheFileCoalesced) {
+    test::TempDir dir;
+    const fs::path file = dir.path() / "preferences.json";
+    {
+        JsonFileUserDefaults d(file, std::chrono::hours(1));
+        for (int i = 1; i <= 1000; ++i) {
+            d.setNumber("com.brevanto.spoolRate", i);
+            EXPECT_EQ(d.number("com.brevanto.spoolRate"), i);
+        }
+        d.flush();
+        // The first change may be written at once; the rest wait for the interval or the flush.
+        EXPECT_LE(d.writeCount(), 2u);
+        EXPECT_EQ(JsonFileUserDefaults(file).number("com.brevanto.spoolRate"), 1000);
+
+        const auto writes = d.writeCount();
+        d.flush();
+        EXPECT_EQ(d.writeCount(), writes) << "nothing new, nothing written";
+        d.setBoolean("com.brevanto.useFahrenheit", true);  // left for the destructor
+    }
+    EXPECT_TRUE(JsonFileUserDefaults(file).boolean("com.brevanto.useFahrenheit"));
+}
+
+// Without a flush, the writer thread writes a change by itself.
+TEST(UserDefaultsTest, AChangeIsWrittenWithoutAFlush) {
+    test::TempDir dir;
+    const fs::path file = dir.path() / "preferences.json";
+    JsonFileUserDefaults d(file, std::chrono::milliseconds(0));
+    d.setNumber("com.brevanto.spoolRate", 1800);
+    for (int i = 0; i < 10'000 && d.writeCount() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GE(d.writeCount(), 1u);
+    EXPECT_EQ(JsonFileUserDefaults(file).number("com.brevanto.spoolRate"), 1800);
 }
 
 TEST(UserDefaultsTest, DefaultPathFollowsConfigHome) {

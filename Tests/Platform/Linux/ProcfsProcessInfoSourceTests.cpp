@@ -89,7 +89,7 @@ private:
     test::TempDir dir_;
 };
 
-TEST(ProcfsProcessInfoSource, ReadsEveryProcessFolderAndSkipsWhatIsNotOne) {
+TEST(ProcfsProcessInfoSource, ReadsEveryProcessFolderAndMarksTheUnreadableOnes) {
     FakeProcfs proc;
     proc.process("1", "1 (systemd)" + statTail(100, 50), "/usr/lib/systemd/systemd");
     proc.process("42", "42 (Web Content)" + statTail(7, 3), "/opt/Browser/Browser Helper (deleted)");
@@ -105,10 +105,16 @@ TEST(ProcfsProcessInfoSource, ReadsEveryProcessFolderAndSkipsWhatIsNotOne) {
     auto records = source.allProcesses();
     ASSERT_TRUE(records.has_value());
     std::sort(records->begin(), records->end(), [](const auto& a, const auto& b) { return a.pid < b.pid; });
+    // Listed but unreadable processes are answered with their pid alone, so a
+    // reader can tell them from processes that are not there.
+    const auto unreadable = [](std::int32_t pid) { return ProcessRecord{pid, 0, 0, std::nullopt, std::nullopt, false}; };
     const std::vector<ProcessRecord> expected = {
         {1, 1'000'000'000u, 500'000'000u, "/usr/lib/systemd/systemd", "systemd"},
         {42, 70'000'000u, 30'000'000u, "/opt/Browser/Browser Helper", "Web Content"},
         {77, 0u, 90'000'000u, std::nullopt, "kworker/0:1"},
+        unreadable(88),
+        unreadable(99),
+        unreadable(100),
     };
     EXPECT_EQ(*records, expected);
 }

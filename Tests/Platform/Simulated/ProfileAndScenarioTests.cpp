@@ -1,16 +1,21 @@
 // Machine profiles and scenarios: the shipped files load and hang together,
 // bad files are refused with a message that says where and what, and the
 // start-up function builds what the environment asks for.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
 #include "BrevantoShared/FanKey.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Simulated/BuiltInResources.h"
 #include "Platform/Simulated/SimTestSupport.h"
 
 namespace brevanto::sim::test {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::HasSubstr;
 
 const char* kProfiles[] = {"laptop-two-fans", "laptop-fanless", "intel-desktop"};
@@ -49,8 +54,7 @@ public:
 };
 
 TEST(MachineProfiles, ShippedProfilesHangTogether) {
-    EXPECT_EQ(profileNames(brevanto::test::resourcesDir()),
-              (std::vector<std::string>{"intel-desktop", "laptop-fanless", "laptop-two-fans"}));
+    EXPECT_EQ(profileNames(), (std::vector<std::string>{"intel-desktop", "laptop-fanless", "laptop-two-fans"}));
     for (const char* name : kProfiles) {
         SCOPED_TRACE(name);
         Rig rig(shippedProfile(name));
@@ -285,17 +289,16 @@ TEST(Scenarios, EventsMustFitTheMachine) {
 }
 
 TEST(Scenarios, ShippedScenariosRunTheirTimeline) {
-    const auto dir = brevanto::test::resourcesDir() / "scenarios";
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        SCOPED_TRACE(entry.path().string());
-        const Scenario s = Scenario::fromFile(entry.path());
+    for (const auto& name : scenarioNames()) {
+        SCOPED_TRACE(name);
+        const Scenario s = loadScenario(name);
         Rig rig(shippedProfile(s.profile), &s);
         rig.mac->advanceSeconds(400);
     }
 
     // The faults scenario, step by step, as the application's client sees it.
     ScopedLogCapture logs;
-    const Scenario s = loadScenario("smc-faults", brevanto::test::resourcesDir());
+    const Scenario s = loadScenario("smc-faults");
     Rig rig(shippedProfile(s.profile), &s);
     EXPECT_EQ(rig.mac->ambient(), 27);
     EXPECT_EQ(rig.open(), 0u) << "held by another program at 0 s";
@@ -311,6 +314,167 @@ TEST(Scenarios, ShippedScenariosRunTheirTimeline) {
     EXPECT_FALSE(rig.mac->fan(1).stalled);
     rig.mac->advanceSeconds(10);
     EXPECT_TRUE(rig.mac->fan(1).stalled);
+}
+
+// The program carries its profiles and scenarios inside it, so it starts from
+// any folder; the built-in copies are those of the source tree.
+TEST(Startup, BuiltInProfilesAndScenariosAreTheShippedFiles) {
+    ScopedEnv noUserFolder(kResourcesVariable, nullptr);
+    const auto source = brevanto::test::resourcesDir();
+    EXPECT_EQ(BuiltIn::profileNames(), profileNames(source));
+    std::vector<std::string> scenarioFiles;
+    for (const auto& entry : std::filesystem::directory_iterator(source / "scenarios")) {
+        if (entry.path().extension() == ".json") scenarioFiles.push_back(entry.path().stem().string());
+    }
+    std::sort(scenarioFiles.begin(), scenarioFiles.end());
+    EXPECT_EQ(BuiltIn::scenarioNames(), scenarioFiles);
+    for (const auto& name : BuiltIn::profileNames()) {
+        EXPECT_EQ(BuiltIn::profileText(name), brevanto::test::readText(source / "machines" / (name + ".json"))) << name;
+    }
+    for (const auto& name : scenarioFiles) {
+        EXPECT_EQ(BuiltIn::scenarioText(name), brevanto::test::readText(source / "scenarios" / (name + ".json")))
+            << name;
+    }
+    EXPECT_FALSE(BuiltIn::profileText("../scenarios/smc-faults"));
+    EXPECT_FALSE(BuiltIn::profileText(""));
+    EXPECT_EQ(loadScenario("smc-faults").origin, "scenario smc-faults (built in)");
+}
+
+// A folder of the user's own comes first: it adds profiles and scenarios and
+// stands in for a built-in one of the same name.
+TEST(Startup, TheUserFolderComesBeforeTheBuiltInOnes) {
+    brevanto::test::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "machines");
+    std::filesystem::create_directories(dir.path() / "scenarios");
+    std::string small = test::kSmallMachine;
+    small.replace(small.find("\"small\""), 7, "\"tiny\"");
+    brevanto::test::writeText(dir.path() / "machines" / "tiny.json", small);
+    brevanto::test::writeText(dir.path() / "scenarios" / "smc-faults.json",
+                              R"({"profile": "tiny", "description": "mine"})");
+    ScopedEnv env(kResourcesVariable, dir.path().c_str());
+    EXPECT_EQ(profileNames(), (std::vector<std::string>{"intel-desktop", "laptop-fanless", "laptop-two-fans", "tiny"}));
+    EXPECT_EQ(loadProfile("tiny").name, "tiny");
+    EXPECT_EQ(loadProfile("laptop-fanless").origin, "machine profile laptop-fanless (built in)");
+    EXPECT_EQ(loadScenario("smc-faults").description, "mine");
+    EXPECT_EQ(loadScenario("stress-cycle").profile, "laptop-two-fans");
+}
+
+// Out-of-range numbers, numbers beyond a double and nesting deeper than any
+// real file: each is refused with the file and what is wrong, none escapes as
+// another exception or overflows the stack.
+TEST(Startup, BadNumbersAndDeepNestingAreRefusedClearly) {
+    const std::string base = std::string(test::kSmallMachine);
+    auto profileWith = [&](const std::string& from, const std::string& to) {
+        std::string text = base;
+        const auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return text.replace(at, from.size(), to);
+    };
+    const std::string deep = std::string(1'000'000, '[') + std::string(1'000'000, ']');
+    const struct {
+        const char* name;
+        std::string text;
+        const char* message;
+    } profiles[] = {
+        {"ambient beyond a double", profileWith("\"ambient\": 20", "\"ambient\": 1e400"),
+         "not valid JSON: number overflow parsing '1e400'"},
+        {"ambient of 1e308", profileWith("\"ambient\": 20", "\"ambient\": 1e308"),
+         "thermal.ambient: expected a number from -40.0 to 60.0, got 1e+308"},
+        {"load of 1e308 W", profileWith("\"loadWatts\": 40", "\"loadWatts\": 1e308"),
+         "loadWatts: expected a number from 0.0 to 10000.0, got 1e+308"},
+        {"fan maximum of 1e308 RPM", profileWith("\"maximum\": 5000", "\"maximum\": 1e308"),
+         "fans[0].maximum: expected a number from 0.0 to 100000.0"},
+        {"nested a million levels", profileWith("\"sysctl\": {", "\"deep\": " + deep + ", \"sysctl\": {"),
+         "nested deeper than 256 levels"},
+    };
+    for (const auto& c : profiles) {
+        EXPECT_THAT([&] { (void)MachineProfile::fromText(c.text, "machine profile /x/small.json"); },
+                    ::testing::ThrowsMessage<SimulationError>(
+                        AllOf(HasSubstr("machine profile /x/small.json"), HasSubstr(c.message))))
+            << c.name;
+    }
+    const struct {
+        const char* name;
+        std::string text;
+        const char* message;
+    } scenarios[] = {
+        {"ambient beyond a double", R"({"profile": "p", "ambient": 1e999})", "number overflow parsing '1e999'"},
+        {"ambient of 1e308", R"({"profile": "p", "ambient": 1e308})", "ambient: ambient air from -40 to 60"},
+        {"event far beyond the run", R"({"profile": "p", "events": [{"at": 1e308, "action": "smcAbsent"}]})",
+         "events[0].at: times are at most 10000000.0 s from the start"},
+        {"load point far beyond the run", R"({"profile": "p", "load": {"points": [{"at": 1e300, "cpu": 0.5}]}})",
+         "load.points[0].at: times are at most"},
+        {"nested a million levels", R"({"profile": "p", "description": )" + deep + "}", "nested deeper than 256 levels"},
+        {"nested ten thousand levels", std::string(10'000, '{'), "nested deeper than 256 levels"},
+    };
+    for (const auto& c : scenarios) {
+        EXPECT_THAT([&] { (void)Scenario::fromText(c.text, "scenario /x/s.json"); },
+                    ::testing::ThrowsMessage<SimulationError>(AllOf(HasSubstr("scenario /x/s.json"), HasSubstr(c.message))))
+            << c.name;
+    }
+}
+
+TEST(Startup, AScenarioPathThatIsNoFileSaysWhatItIs) {
+    brevanto::test::TempDir dir;
+    ASSERT_EQ(::mkfifo((dir.path() / "pipe.json").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {dir.path().string(), "scenario " + dir.path().string() + ": is a folder, not a file"},
+        {"/dev/null", "scenario /dev/null: is not a regular file (a device, pipe or socket)"},
+        {(dir.path() / "pipe.json").string(), "is not a regular file (a device, pipe or socket)"},
+        {(dir.path() / "absent.json").string(), "absent.json: no such file"},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv env(kScenarioVariable, c.path.c_str());
+        EXPECT_THAT([] { startSimulatedMac(std::make_shared<ManualClock>()); },
+                    ::testing::ThrowsMessage<SimulationError>(HasSubstr(c.message)))
+            << c.path;
+    }
+}
+
+// Sections read later by other parts of the simulated Mac (or by none yet)
+// are checked at start: a typo fails at once, naming the file and the key.
+TEST(Startup, EverySectionIsCheckedAtStart) {
+    brevanto::test::TempDir dir;
+    const auto file = dir.path() / "typo.json";
+    const std::string head = R"({"profile": "laptop-two-fans", "load": {"points": [{"at": 0, "cpu": 0.2}]}, )";
+    const struct {
+        const char* section;
+        const char* message;
+    } cases[] = {
+        {R"("workspace": {"runing": []})", "workspace: unknown field \"runing\""},
+        {R"("audio": {"events": [{"at": 1, "action": "microphoneStrat"}]})",
+         "audio.events[0].action: unknown action \"microphoneStrat\""},
+        {R"("power": {"lidClsoed": true})", "power: unknown field \"lidClsoed\""},
+        {R"("hid": {"events": [{"at": 1, "action": "setCelsius", "service": 0, "celsius": 1e308}]})",
+         "hid.events[0].celsius: expected a number from -273.15 to 1000.0"},
+        {R"("power": {"events": [{"at": 1, "action": "setBatteryProperty", "key": "Voltage", "value": 1e300}]})",
+         "power.events[0].value: expected a number from"},
+        {R"("helper": {"versoin": "1.0"})", "scenario member \"helper.versoin\": unknown option"},
+        {R"("helper": {"latency": 1e308})", "\"helper.latency\": expected seconds from 0 to 3600.0"},
+    };
+    for (const auto& c : cases) {
+        brevanto::test::writeText(file, head + c.section + "}");
+        ScopedEnv env(kScenarioVariable, file.c_str());
+        EXPECT_THAT([] { startSimulatedMac(std::make_shared<ManualClock>()); },
+                    ::testing::ThrowsMessage<SimulationError>(
+                        AllOf(HasSubstr("scenario " + file.string()), HasSubstr(c.message))))
+            << c.section;
+    }
+    // A profile's own sections are checked too, naming its file.
+    std::filesystem::create_directories(dir.path() / "machines");
+    std::string profile = brevanto::test::readText(brevanto::test::resourcesDir() / "machines" / "laptop-fanless.json");
+    profile.replace(profile.find("\"battery\": {"), 12, "\"battery\": {\"voltgae\": 1, ");
+    brevanto::test::writeText(dir.path() / "machines" / "laptop-fanless.json", profile);
+    ScopedEnv resources(kResourcesVariable, dir.path().c_str());
+    ScopedEnv noScenario(kScenarioVariable, nullptr);
+    EXPECT_THAT([] { startSimulatedMac(std::make_shared<ManualClock>(), "laptop-fanless"); },
+                ::testing::ThrowsMessage<SimulationError>(
+                    AllOf(HasSubstr("machine profile " + (dir.path() / "machines" / "laptop-fanless.json").string()),
+                          HasSubstr("battery: unknown field \"voltgae\""))));
+    iokit::installServices(nullptr);
 }
 
 TEST(Startup, EnvironmentPicksTheScenarioOrTheDefault) {
@@ -353,7 +517,9 @@ TEST(Startup, EnvironmentPicksTheScenarioOrTheDefault) {
     {
         ScopedEnv env(kScenarioVariable, "no-such-scenario");
         EXPECT_THAT([] { startSimulatedMac(std::make_shared<ManualClock>()); },
-                    ::testing::ThrowsMessage<SimulationError>(HasSubstr("no-such-scenario.json: no such file")));
+                    ::testing::ThrowsMessage<SimulationError>(HasSubstr(
+                        "scenario \"no-such-scenario\" not found (BREVANTO_SIM_SCENARIO takes a file path or the "
+                        "name of a scenario: battery-meeting-build, desktop-render,")));
     }
     iokit::installServices(nullptr);
 }

@@ -48,9 +48,8 @@ inline const char* kSmallMachine = R"({
 
 inline MachineProfile smallMachine() { return MachineProfile::fromText(kSmallMachine, "profile small"); }
 
-inline MachineProfile shippedProfile(const std::string& name) {
-    return loadProfile(name, brevanto::test::resourcesDir());
-}
+// A profile shipped with the program (built into it).
+inline MachineProfile shippedProfile(const std::string& name) { return loadProfile(name); }
 
 // A simulated Mac on a manual clock with its IOKit backend (not installed).
 struct Rig {

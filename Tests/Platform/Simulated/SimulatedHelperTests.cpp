@@ -188,6 +188,25 @@ TEST_F(SimulatedHelperTest, LatencyNoReplyAndErrorReplyFollowTheClock) {
     EXPECT_TRUE(fans->written().empty());
 }
 
+TEST_F(SimulatedHelperTest, RepliesNeverOvertakeEarlierOnes) {
+    HelperClient client(*helper().xpc);
+    client.connection->resume();
+    daemon().setLatency(2.0);
+    auto slow = client.version();
+    ASSERT_TRUE(pumpUntil([&] { return daemon().messagesReceived() == 1; }));
+    daemon().setLatency(0);
+    auto quick = client.restore();
+    ASSERT_TRUE(pumpUntil([&] { return daemon().messagesReceived() == 2; }));
+    test::pumpBriefly();
+    EXPECT_FALSE(quick->arrived());
+    EXPECT_EQ(fans->restores.load(), 0);
+
+    clock->advance(2s);
+    ASSERT_TRUE(arrives(slow));
+    ASSERT_TRUE(arrives(quick));
+    EXPECT_EQ(fans->restores.load(), 1);
+}
+
 TEST_F(SimulatedHelperTest, ACrashInterruptsClientsAndTheRelaunchedDaemonsUptimeStartsAgain) {
     HelperClient client(*helper().xpc);
     client.connection->resume();
@@ -314,9 +333,9 @@ TEST(SimulatedHelperOptions, ReadFromTheScenariosHelperMember) {
     EXPECT_EQ(options.initialStatus, SMAppServiceStatus::requiresApproval);
 
     // Every shipped scenario's helper member reads.
-    for (const auto& entry : std::filesystem::directory_iterator(test::resourcesDir() / "scenarios")) {
-        SCOPED_TRACE(entry.path().string());
-        EXPECT_NO_THROW(sim::SimulatedHelperOptions::fromScenario(sim::Scenario::fromFile(entry.path()).document));
+    for (const auto& name : sim::scenarioNames()) {
+        SCOPED_TRACE(name);
+        EXPECT_NO_THROW(sim::SimulatedHelperOptions::fromScenario(sim::loadScenario(name)));
     }
 
     const auto plain = sim::SimulatedHelperOptions::fromScenario(nlohmann::json::parse(R"({"profile": "x"})"));
@@ -324,7 +343,8 @@ TEST(SimulatedHelperOptions, ReadFromTheScenariosHelperMember) {
     EXPECT_FALSE(plain.initialStatus);
 
     for (const char* bad : {R"({"helper": {"latnecy": 1}})", R"({"helper": {"status": "on"}})",
-                            R"({"helper": {"latency": -1}})", R"({"helper": []})"}) {
+                            R"({"helper": {"latency": -1}})", R"({"helper": {"latency": 1e308}})",
+                            R"({"helper": {"crashAt": [1e308]}})", R"({"helper": []})"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(sim::SimulatedHelperOptions::fromScenario(nlohmann::json::parse(bad)), sim::SimulationError);
     }
@@ -337,7 +357,7 @@ TEST(SimulatedHelperOptions, AScenarioSetsUpTheHelperOfItsMac) {
         "scenario outdated-helper");
     auto clock = std::make_shared<ManualClock>();
     sim::SimulatedMacStart machine;
-    machine.mac = std::make_shared<sim::SimulatedMac>(sim::loadProfile("laptop-two-fans", test::resourcesDir()),
+    machine.mac = std::make_shared<sim::SimulatedMac>(sim::loadProfile("laptop-two-fans"),
                                                       clock, &scenario);
     machine.scenario = scenario;
     auto helper = sim::SimulatedHelper::startOn(machine, std::nullopt);
@@ -359,7 +379,7 @@ TEST(SimulatedHelperOptions, AScenarioSetsUpTheHelperOfItsMac) {
         ADD_FAILURE() << "no error";
     } catch (const sim::SimulationError& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "scenario outdated-helper: scenario member \"helper.latency\": expected seconds, 0 or more");
+                  "scenario outdated-helper: scenario member \"helper.latency\": expected seconds from 0 to 3600.0");
     }
 }
 

@@ -364,13 +364,11 @@ TEST(SimulatedObservers, BadSectionsAreRefusedWithWhereAndWhat) {
 }
 
 TEST(SimulatedObservers, EveryShippedScenarioBuildsThem) {
-    const auto dir = brevanto::test::resourcesDir() / "scenarios";
     int built = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        if (entry.path().extension() != ".json") continue;
-        const Scenario s = Scenario::fromFile(entry.path());
+    for (const auto& name : scenarioNames()) {
+        const Scenario s = loadScenario(name);
         Rig rig(shippedProfile(s.profile), &s);
-        EXPECT_NO_THROW(SimulatedObservers::make(rig.mac, &s)) << entry.path();
+        EXPECT_NO_THROW(SimulatedObservers::make(rig.mac, &s)) << name;
         ++built;
     }
     EXPECT_GE(built, 1);
