@@ -41,6 +41,8 @@ BrevantoEngine::BrevantoEngine(std::optional<FanProfile> initialProfile, std::sh
 BrevantoEngine::~BrevantoEngine() {
     // A control loop still waiting finds the engine gone and ends.
     if (controlTask()) controlTask()->cancel();
+    // So are the cooldown's timer and the dust cycle's outcome timers.
+    cancelTimedTasks();
 }
 
 std::shared_ptr<SensorPoller> BrevantoEngine::makePoller(std::shared_ptr<SMCKernelBridge> bridge) const {

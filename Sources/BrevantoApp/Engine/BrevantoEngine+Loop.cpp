@@ -151,7 +151,9 @@ QCoro::Task<void> BrevantoEngine::runLoop(CancellationToken cancelled) {
             }
         }
 
-        if (!manualFanTargets().empty()) {
+        if (isDustCycleRunning()) {
+            // The dust step below alone writes the fans while a cycle runs.
+        } else if (!manualFanTargets().empty()) {
             auto step = applyManualTick();
             co_await std::move(step);
         } else if (const std::optional<FanProfile> profile = activeProfile()) {

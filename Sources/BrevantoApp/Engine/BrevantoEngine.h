@@ -162,6 +162,8 @@ public:
         std::shared_ptr<UserNotificationCenter> notificationCenter;
         // The thermal almanac's folder; none: the almanac store's default folder.
         std::optional<std::filesystem::path> almanacDirectory;
+        // Where exported files are written first; none: the private temporary folder.
+        std::optional<std::filesystem::path> temporaryDirectory;
     };
 
     // The designated initialiser, on the main thread, with the application's
@@ -643,7 +645,7 @@ private:
     void refreshDeviceSensorsDisplay();
 
     // ---- steps of a pass that belong to later work (BrevantoEngine+Telemetry.cpp,
-    // BrevantoEngine+DustCycle.cpp) ---------------------------------------------------------------
+    // BrevantoEngine+FanHealth.cpp, BrevantoEngine+DustCycle.cpp) ---------------------------------
     // One telemetry sample, the overheat check and the alert rules: only on
     // passes that refreshed the sensors.
     void recordTelemetry(const SensorPoller::Snapshot& snapshot);
@@ -652,12 +654,6 @@ private:
     // One step of a running dust cycle.
     QCoro::Task<void> stepDustCycle();
 
-    // ==== members of quiet hours, meeting quiet, trend and weather that the loop
-    // calls; temporary bodies in BrevantoEngine+PendingControl.cpp until they land ====
-    void evaluateQuietHours(WallTime now);
-    void evaluateMeetingQuiet(bool micInUse);
-    void updateThermalTrend();
-    void updateWeather();
     // ==== The control path ==============================================================
     // From a temperature to a fan write: the control tick, the fan writes with
     // their ramp, restore and the manual tick; profiles, presets, power caps and
@@ -790,6 +786,133 @@ private:
     // finite) was logged and left out of the curve; a fan leaves the set when
     // its range is valid again.
     std::set<int> fansWithoutValidRange_;
+
+    // ==== Overrides and history: trend and weather, alert rules and turbo, quiet
+    // hours and meeting quiet, cooldown and dust cycle, telemetry and fan health,
+    // export and pins ==========================================================
+public:
+    // ---- trend, forecast and weather (BrevantoEngine+Trend.cpp) -----------------------------
+
+    // Trend samples kept, one a second.
+    static constexpr std::size_t trendWindow = 150;
+    // The weather's hot threshold, °C; independent of the overheat setting.
+    static constexpr double weatherHotThreshold = 72.0;
+    // At most one periodic almanac save this often.
+    static constexpr Duration almanacSaveInterval = std::chrono::seconds(300);
+    // The weather projection looks this many smoother samples (seconds) ahead.
+    static constexpr double projectionHorizonSamples = 1800;
+
+    // maxTemp at or above threshold.
+    static bool computeOverheat(double maxTemp, double threshold);
+
+    // ---- alert rules and turbo (BrevantoEngine+AlertRules.cpp) ------------------------------
+
+    // Changes one rule: each given field replaces the rule's own, from the stored
+    // rule, else the default one, else a disabled rule at 90 °C. Not clamped.
+    void setAlertRule(SensorCategory category, std::optional<bool> enabled, std::optional<double> thresholdCelsius,
+                      std::optional<bool> autoBoost);
+    void resetAlertRules();
+    // Every fan at full speed until disengaged; remembers the preset and profile
+    // it replaces. Nothing without fans or while turbo is on.
+    void engageTurbo();
+    // Gives back what turbo replaced, or the system's automatic control when a
+    // quiet window turbo interrupted has closed meanwhile. Nothing while turbo is off.
+    void disengageTurbo();
+    // The alerts manager's key of a category's rule: "group." + the category's raw value.
+    static std::string alertRuleKey(SensorCategory category);
+
+    // ---- quiet hours and meeting quiet (BrevantoEngine+QuietHours.cpp) ----------------------
+
+    // Whether minute `minutesOfDay` lies in [start, end), across midnight when
+    // start is after end; an empty window (start equal to end) holds no minute.
+    static bool isInQuietWindow(int minutesOfDay, int start, int end);
+
+    // ---- cooldown (BrevantoEngine+Cooldown.cpp) ---------------------------------------------
+
+    bool isCoolingDown() const { return cooldownEndDate().has_value(); }
+    // Turbo for `cooldownDuration` seconds, then what turbo replaced.
+    void startCooldown();
+    // Turbo for `duration` seconds (taken as given). Nothing without fans or
+    // while a cooldown runs; a turbo already on is taken over.
+    void startCooldown(double duration);
+    // Ends a running cooldown and its turbo at once.
+    void cancelCooldown();
+
+    // ---- dust cycle (BrevantoEngine+DustCycle.cpp) ------------------------------------------
+
+    // The outcome of an ended cycle stays this long before the state is idle again.
+    static constexpr Duration dustCycleOutcomeHold = std::chrono::milliseconds(1500);
+
+    // Starts the pattern at the next pass; nothing without fans, without the
+    // helper, under manual control or turbo, or while a cycle runs.
+    void startDustCycle();
+    // Ends a running cycle and gives back the preset or profile it started on.
+    void cancelDustCycle();
+    // While true the dust step alone writes the fans: the control loop skips
+    // its control step.
+    bool isDustCycleRunning() const { return dustCycleStartedAt().has_value(); }
+
+    // ---- telemetry (BrevantoEngine+Telemetry.cpp) and fan health (BrevantoEngine+FanHealth.cpp) ----
+
+    // The hottest sensor's name in the overheat notice when no sensor has a value.
+    static constexpr std::string_view unknownSensorName = "Unknown sensor";
+    // How a fan is named in its health notice: "Fan" alone, "Left Fan" and
+    // "Right Fan" for the lower and higher of two ids, else "Fan " + (id + 1).
+    static std::string fanHealthDisplayName(int fan, const std::vector<int>& sortedIDs);
+
+    // ---- history export and pins (BrevantoEngine+Export.cpp) --------------------------------
+
+    // "Brevanto-History-" + whole Unix seconds + ".csv".
+    static std::string historyExportFileName(WallTime now);
+    // Writes the recent telemetry as CSV into the private temporary folder;
+    // answers the file, or none (with "CSV export failed: ..." as the last error).
+    QCoro::Task<std::optional<std::filesystem::path>> exportHistoryCSV();
+    // Puts an exported file where the user chose to save it, replacing what
+    // was there; false (with the last error set) when it cannot be written.
+    QCoro::Task<bool> saveHistoryExport(std::filesystem::path exported, std::filesystem::path destination);
+    // Pins or unpins a sensor id and stores the whole set.
+    void togglePin(const std::string& key);
+    bool isPinned(const std::string& key) const { return pinnedSensorKeys().contains(key); }
+
+private:
+    friend struct OverrideStepsTestAccess;
+
+    // ---- trend, forecast and weather --------------------------------------------------------
+    void updateThermalTrend();
+    void publishThermalTrend(const ThermalTrend& trend);
+    void updateWeather();
+
+    // ---- alert rules and turbo ----------------------------------------------------------------
+    void evaluateAlertRules(const std::vector<SMCSensor>& sensors);
+    // A rule that is off, or gone, holds no trigger: its state is reset and its
+    // notice re-armed.
+    void releaseDisabledRules();
+    static FanProfile makeTurboProfile();
+
+    // ---- hand-back shared by turbo, the quiet holds and the dust cycle ------------------------
+    // The remembered preset when there is one, else the remembered profile (the
+    // system's automatic control when none), with no preset and no custom mode.
+    void handBack(std::optional<FanPreset> preset, std::optional<FanProfile> profile);
+    // Forgets a quiet hold entirely: its memory, its override mark and whether
+    // a span is in progress.
+    void forgetQuietHoursHold();
+    void forgetMeetingQuietHold();
+    // Drops only what a hold remembers (and, for a meeting, that it holds Quiet).
+    void dropQuietHoursMemory();
+    void dropMeetingQuietMemory();
+
+    // ---- quiet hours and meeting quiet --------------------------------------------------------
+    void evaluateQuietHours(WallTime now);
+    void evaluateMeetingQuiet(bool micInUse);
+
+    // ---- cooldown and the timed tasks ------------------------------------------------------------
+    void finishCooldown(std::int64_t generation);
+    // `start` + `length`, or the clock's last instant when that is beyond it.
+    static Instant deadlineAfter(Instant start, Duration length);
+    // Ends the cooldown timer and the dust cycle's outcome timers when the engine goes.
+    void cancelTimedTasks();
+    // Cancelled when the engine goes: the dust cycle's outcome timers sleep on it.
+    CancellationToken timedTasksLifetime_;
 };
 
 Json toJson(const BrevantoEngine::PresetPowerCaps& caps);

@@ -1,21 +1,7 @@
 // The control loop on the simulated Mac under the manual clock: start, the
 // cadences of a pass's work, the sleep decision, stopping, and the almanac
 // load at start.
-#include "EngineTestSupport.h"
-
-#include "Support/OwningSimulatedTransport.h"
-#include "BrevantoSMC/SMCKernelBridge.h"
-#include "Platform/CoreAudio.h"
-#include "Platform/HIDEventSystem.h"
-#include "Platform/PowerSources.h"
-#include "Platform/ProcessInfoSource.h"
-#include "Platform/Simulated/SimTestSupport.h"
-#include "Platform/Simulated/SimulatedHelperDaemon.h"
-#include "Platform/Simulated/SimulatedObservers.h"
-#include "Platform/ServiceManagement.h"
-#include "Platform/XPC.h"
-#include "Platform/Workspace.h"
-#include "Support/RuntimeTestSupport.h"
+#include "LoopMachine.h"
 
 #include <QSemaphore>
 #include <QThreadPool>
@@ -32,150 +18,7 @@ namespace brevanto {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Counts the power readings: each reading asks for the power-source information once.
-class CountingPower final : public power::PowerServices {
-public:
-    explicit CountingPower(std::shared_ptr<power::PowerServices> inner) : inner_(std::move(inner)) {}
-    std::unique_ptr<power::PowerSourcesInfo> copyPowerSourcesInfo() override {
-        ++reads;
-        return inner_->copyPowerSourcesInfo();
-    }
-    std::optional<std::string> providingPowerSourceType(const power::PowerSourcesInfo& info) override {
-        return inner_->providingPowerSourceType(info);
-    }
-    power::io_registry_entry_t getMatchingService(std::string_view name) override {
-        return inner_->getMatchingService(name);
-    }
-    power::io_registry_entry_t registryEntryFromPath(std::string_view path) override {
-        return inner_->registryEntryFromPath(path);
-    }
-    PropertyValue registryEntryProperty(power::io_registry_entry_t entry, std::string_view key) override {
-        return inner_->registryEntryProperty(entry, key);
-    }
-    void objectRelease(power::io_registry_entry_t entry) override { inner_->objectRelease(entry); }
-
-    std::atomic<int> reads{0};
-
-private:
-    std::shared_ptr<power::PowerServices> inner_;
-};
-
-// Counts microphone probes: each asks for the default input device once.
-class CountingAudio final : public coreaudio::AudioObjects {
-public:
-    explicit CountingAudio(std::shared_ptr<coreaudio::AudioObjects> inner) : inner_(std::move(inner)) {}
-    coreaudio::OSStatus getPropertyData(coreaudio::AudioObjectID object,
-                                        const coreaudio::AudioObjectPropertyAddress& address,
-                                        std::uint32_t* ioDataSize, void* outData) override {
-        if (address.selector == coreaudio::kAudioHardwarePropertyDefaultInputDevice) ++probes;
-        return inner_->getPropertyData(object, address, ioDataSize, outData);
-    }
-
-    std::atomic<int> probes{0};
-
-private:
-    std::shared_ptr<coreaudio::AudioObjects> inner_;
-};
-
-// Counts heat samples: each walks the process list once.
-class CountingProcesses final : public ProcessInfoSource {
-public:
-    std::optional<std::vector<ProcessRecord>> allProcesses() override {
-        ++samples;
-        return std::vector<ProcessRecord>{};
-    }
-    std::atomic<int> samples{0};
-};
-
-
-// The engine over a simulated Mac whose continuous clock is the engine's. The
-// driver has a clock of its own that never moves, so the only sleeper on the
-// engine's clock is the control loop.
-struct LoopMachine {
-    explicit LoopMachine(bool withSMC = true, bool withHelper = false, const std::string& profile = "laptop-two-fans")
-        : script(sim::Scenario::fromText(R"({"profile": ")" + profile +
-                                             R"(", "load": {"points": [{"at": 0, "cpu": 0.3}]}})",
-                                         "scenario loop")),
-          mac(std::make_shared<sim::SimulatedMac>(sim::test::shippedProfile(profile), clocks.clocks().continuous,
-                                                  &script)),
-          iokit(std::make_shared<sim::SimulatedIOKit>(mac)),
-          parts(sim::SimulatedObservers::make(mac, &script)) {
-        parts.install();
-        power = std::make_shared<CountingPower>(parts.power);
-        audio = std::make_shared<CountingAudio>(parts.audio);
-        power::installPowerServices(power);
-        coreaudio::installAudioObjects(audio);
-        installProcessInfoSource(processes);
-        if (withHelper) {
-            sim::SimulatedHelperOptions options;
-            options.initialStatus = SMAppServiceStatus::enabled;
-            helper = sim::SimulatedHelper::start(std::make_shared<sim::SimulatedMacFans>(mac),
-                                                 clocks.clocks().continuous, options);
-            helper.install();
-        }
-
-        SMCDriverActor::Environment driverEnvironment;
-        driverEnvironment.continuousClock = std::make_shared<ManualClock>();
-        driverEnvironment.registerExitHook = [](void (*)()) {};
-        SMCDriverActor::BridgeFactory factory = [] { return std::shared_ptr<SMCKernelBridge>(); };
-        if (withSMC) {
-            factory = [io = iokit] {
-                return std::make_shared<SMCKernelBridge>(std::make_unique<test::OwningSimulatedTransport>(io));
-            };
-        }
-        driver = std::make_shared<SMCDriverActor>(factory, driverEnvironment);
-
-        BrevantoEngine::Environment environment;
-        environment.clocks = clocks.clocks();
-        environment.defaults = std::make_shared<test::RecordingDefaults>();
-        environment.heatDirectory = folder.path() / "heat";
-        environment.almanacDirectory = folder.path() / "almanac";
-        engine = std::make_unique<BrevantoEngine>(FanProfile::appleAuto(), driver, environment);
-    }
-
-    ~LoopMachine() {
-        engine.reset();
-        test::pumpBriefly();
-        driver.reset();
-        test::pumpBriefly();
-        helper = {};
-        xpc::installServices(nullptr);
-        servicemanagement::installBackend(nullptr);
-        hid::installEventSystem(nullptr);
-        power::installPowerServices(nullptr);
-        coreaudio::installAudioObjects(nullptr);
-        workspace::installWorkspace(nullptr);
-        installProcessInfoSource(nullptr);
-    }
-
-    // The loop has finished its pass and sleeps.
-    bool parked() const { return clocks.continuous().waiterCount() == 1; }
-    void startAndSettle() {
-        engine->start();
-        ASSERT_TRUE(test::pumpUntil([&] { return parked(); }));
-    }
-    // Moves time on by `d` and waits for the pass that wakes (if any) to finish.
-    void advance(Duration d) {
-        clocks.advance(d);
-        ASSERT_TRUE(test::pumpUntil([&] { return parked(); }));
-    }
-    double seconds() const { return brevanto::seconds(clocks.continuous().now()); }
-
-    ScopedLogCapture logs;
-    mutable ManualClocks clocks;
-    sim::Scenario script;
-    std::shared_ptr<sim::SimulatedMac> mac;
-    std::shared_ptr<sim::SimulatedIOKit> iokit;
-    sim::SimulatedObservers parts;
-    std::shared_ptr<CountingPower> power;
-    std::shared_ptr<CountingAudio> audio;
-    std::shared_ptr<CountingProcesses> processes = std::make_shared<CountingProcesses>();
-    sim::SimulatedHelper helper;
-    test::TempDir folder;
-    std::shared_ptr<SMCDriverActor> driver;
-    std::unique_ptr<BrevantoEngine> engine;
-};
+using test::LoopMachine;
 
 // When each counter moved, in simulated seconds.
 struct Cadence {
@@ -364,7 +207,9 @@ TEST(EngineLoopAlmanac, LoadedOnceAndALateLoadIsDropped) {
 
     machine.startAndSettle();
     ASSERT_TRUE(test::pumpUntil([&] { return engine.weatherAlmanacLoaded(); }));
-    EXPECT_EQ(engine.weatherAlmanac(), stored);
+    // The stored days come first; the weather step records the present hour after them.
+    ASSERT_FALSE(engine.weatherAlmanac().days.empty());
+    EXPECT_EQ(engine.weatherAlmanac().days.front(), stored.days.front());
 
     // A load that ends after the almanac was taken as loaded is dropped. The
     // pool's one thread is held until the load is under way.
@@ -387,7 +232,12 @@ TEST(EngineLoopAlmanac, LoadedOnceAndALateLoadIsDropped) {
     pool->waitForDone();
     pool->setMaxThreadCount(threads);
     test::pumpBriefly(50);
-    EXPECT_EQ(other.weatherAlmanac(), recorded);
+    // The weather step goes on recording into the almanac the engine kept; the
+    // stored day of the late load never came in.
+    const auto& days = other.weatherAlmanac().days;
+    ASSERT_EQ(days.size(), 1u);
+    EXPECT_EQ(days[0].dayKey, "2027-01-15");
+    EXPECT_GE(days[0].hourPeaks.at(8), 55.0);
 }
 
 // ---- no reading ---------------------------------------------------------------------------

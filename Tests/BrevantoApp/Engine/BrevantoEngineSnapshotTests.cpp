@@ -21,19 +21,8 @@ using test::SensorTableBuilder;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-FanStatus fan(int id, double current, double minimum = 1200, double maximum = 6000) {
-    return FanStatus{id, current, minimum, maximum, 0, false, true};
-}
-
-SensorPoller::Snapshot refreshed(std::vector<SMCSensor> sensors, std::vector<FanStatus> fans = {}) {
-    SensorPoller::Snapshot snapshot;
-    snapshot.temperatureSensors = sensors;
-    snapshot.allSensors = std::move(sensors);
-    snapshot.fans = std::move(fans);
-    snapshot.smcAvailable = true;
-    snapshot.sensorsRefreshed = true;
-    return snapshot;
-}
+using test::fan;
+using test::refreshed;
 
 SensorPoller::Snapshot fansOnly(std::vector<FanStatus> fans) {
     SensorPoller::Snapshot snapshot;

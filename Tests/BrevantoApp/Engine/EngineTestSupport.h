@@ -49,6 +49,23 @@ protected:
     }
 };
 
+// A fan with a valid reading, not managed, with no target.
+inline FanStatus fan(int id, double currentRPM, double minRPM = 1200, double maxRPM = 6000) {
+    return FanStatus{id, currentRPM, minRPM, maxRPM, 0, false, true};
+}
+
+// A snapshot that refreshed the sensors: `sensors` as the SMC's temperature
+// sensors and as all sensors, with `fans`.
+inline SensorPoller::Snapshot refreshed(std::vector<SMCSensor> sensors, std::vector<FanStatus> fans = {}) {
+    SensorPoller::Snapshot snapshot;
+    snapshot.temperatureSensors = sensors;
+    snapshot.allSensors = std::move(sensors);
+    snapshot.fans = std::move(fans);
+    snapshot.smcAvailable = true;
+    snapshot.sensorsRefreshed = true;
+    return snapshot;
+}
+
 // One engine with everything it runs against.
 class EngineRig {
 public:

@@ -1,0 +1,190 @@
+#pragma once
+// The engine and its control loop on the simulated Mac under the manual
+// clock, with the power, microphone and process probes counted.
+#include "EngineTestSupport.h"
+
+#include "Support/OwningSimulatedTransport.h"
+#include "BrevantoSMC/SMCKernelBridge.h"
+#include "Platform/CoreAudio.h"
+#include "Platform/HIDEventSystem.h"
+#include "Platform/PowerSources.h"
+#include "Platform/ProcessInfoSource.h"
+#include "Platform/Simulated/SimTestSupport.h"
+#include "Platform/Simulated/SimulatedHelperDaemon.h"
+#include "Platform/Simulated/SimulatedNotificationCenter.h"
+#include "Platform/Simulated/SimulatedObservers.h"
+#include "Platform/ServiceManagement.h"
+#include "Platform/XPC.h"
+#include "Platform/Workspace.h"
+#include "Support/RuntimeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace brevanto::test {
+
+using namespace std::chrono_literals;
+
+// Counts the power readings: each reading asks for the power-source information once.
+class CountingPower final : public power::PowerServices {
+public:
+    explicit CountingPower(std::shared_ptr<power::PowerServices> inner) : inner_(std::move(inner)) {}
+    std::unique_ptr<power::PowerSourcesInfo> copyPowerSourcesInfo() override {
+        ++reads;
+        return inner_->copyPowerSourcesInfo();
+    }
+    std::optional<std::string> providingPowerSourceType(const power::PowerSourcesInfo& info) override {
+        return inner_->providingPowerSourceType(info);
+    }
+    power::io_registry_entry_t getMatchingService(std::string_view name) override {
+        return inner_->getMatchingService(name);
+    }
+    power::io_registry_entry_t registryEntryFromPath(std::string_view path) override {
+        return inner_->registryEntryFromPath(path);
+    }
+    PropertyValue registryEntryProperty(power::io_registry_entry_t entry, std::string_view key) override {
+        return inner_->registryEntryProperty(entry, key);
+    }
+    void objectRelease(power::io_registry_entry_t entry) override { inner_->objectRelease(entry); }
+
+    std::atomic<int> reads{0};
+
+private:
+    std::shared_ptr<power::PowerServices> inner_;
+};
+
+// Counts microphone probes: each asks for the default input device once.
+class CountingAudio final : public coreaudio::AudioObjects {
+public:
+    explicit CountingAudio(std::shared_ptr<coreaudio::AudioObjects> inner) : inner_(std::move(inner)) {}
+    coreaudio::OSStatus getPropertyData(coreaudio::AudioObjectID object,
+                                        const coreaudio::AudioObjectPropertyAddress& address,
+                                        std::uint32_t* ioDataSize, void* outData) override {
+        if (address.selector == coreaudio::kAudioHardwarePropertyDefaultInputDevice) ++probes;
+        return inner_->getPropertyData(object, address, ioDataSize, outData);
+    }
+
+    std::atomic<int> probes{0};
+
+private:
+    std::shared_ptr<coreaudio::AudioObjects> inner_;
+};
+
+// Counts heat samples: each walks the process list once.
+class CountingProcesses final : public ProcessInfoSource {
+public:
+    std::optional<std::vector<ProcessRecord>> allProcesses() override {
+        ++samples;
+        return std::vector<ProcessRecord>{};
+    }
+    std::atomic<int> samples{0};
+};
+
+
+// The engine over a simulated Mac whose continuous clock is the engine's. The
+// driver has a clock of its own that never moves, so the only sleepers on the
+// engine's clock are the control loop and the engine's own timers (a
+// cooldown, a dust cycle's outcome hold). Notices go to a simulated centre.
+struct LoopMachine {
+    explicit LoopMachine(bool withSMC = true, bool withHelper = false, const std::string& profile = "laptop-two-fans")
+        : script(sim::Scenario::fromText(R"({"profile": ")" + profile +
+                                             R"(", "load": {"points": [{"at": 0, "cpu": 0.3}]}})",
+                                         "scenario loop")),
+          mac(std::make_shared<sim::SimulatedMac>(sim::test::shippedProfile(profile), clocks.clocks().continuous,
+                                                  &script)),
+          iokit(std::make_shared<sim::SimulatedIOKit>(mac)),
+          parts(sim::SimulatedObservers::make(mac, &script)) {
+        parts.install();
+        power = std::make_shared<CountingPower>(parts.power);
+        audio = std::make_shared<CountingAudio>(parts.audio);
+        power::installPowerServices(power);
+        coreaudio::installAudioObjects(audio);
+        installProcessInfoSource(processes);
+        if (withHelper) {
+            sim::SimulatedHelperOptions options;
+            options.initialStatus = SMAppServiceStatus::enabled;
+            helper = sim::SimulatedHelper::start(std::make_shared<sim::SimulatedMacFans>(mac),
+                                                 clocks.clocks().continuous, options);
+            helper.install();
+        }
+
+        SMCDriverActor::Environment driverEnvironment;
+        driverEnvironment.continuousClock = std::make_shared<ManualClock>();
+        driverEnvironment.registerExitHook = [](void (*)()) {};
+        SMCDriverActor::BridgeFactory factory = [] { return std::shared_ptr<SMCKernelBridge>(); };
+        if (withSMC) {
+            factory = [io = iokit] {
+                return std::make_shared<SMCKernelBridge>(std::make_unique<OwningSimulatedTransport>(io));
+            };
+        }
+        driver = std::make_shared<SMCDriverActor>(factory, driverEnvironment);
+
+        BrevantoEngine::Environment environment;
+        environment.clocks = clocks.clocks();
+        environment.defaults = std::make_shared<RecordingDefaults>();
+        environment.heatDirectory = folder.path() / "heat";
+        environment.almanacDirectory = folder.path() / "almanac";
+        environment.notificationCenter = center;
+        engine = std::make_unique<BrevantoEngine>(FanProfile::appleAuto(), driver, environment);
+        // Each end of a dust cycle holds its outcome on a timer of the engine's clock.
+        engine->dustCycleStartedAt.onChange(engine.get(), [this] {
+            if (!engine->dustCycleStartedAt()) outcomeHoldsUntil.push_back(clocks.continuous().now() + 1500ms);
+        });
+    }
+
+    ~LoopMachine() {
+        engine.reset();
+        pumpBriefly();
+        driver.reset();
+        pumpBriefly();
+        helper = {};
+        xpc::installServices(nullptr);
+        servicemanagement::installBackend(nullptr);
+        hid::installEventSystem(nullptr);
+        power::installPowerServices(nullptr);
+        coreaudio::installAudioObjects(nullptr);
+        workspace::installWorkspace(nullptr);
+        installProcessInfoSource(nullptr);
+    }
+
+    // The loop has finished its pass and sleeps (beside the engine's timers).
+    bool parked() const {
+        std::size_t sleepers = 1;
+        if (engine->cooldownTask()) ++sleepers;
+        for (const Instant until : outcomeHoldsUntil) sleepers += until > clocks.continuous().now() ? 1 : 0;
+        return clocks.continuous().waiterCount() == sleepers;
+    }
+    void startAndSettle() {
+        engine->start();
+        ASSERT_TRUE(pumpUntil([&] { return parked(); }));
+    }
+    // Moves time on by `d` and waits for the pass that wakes (if any) to finish.
+    void advance(Duration d) {
+        clocks.advance(d);
+        ASSERT_TRUE(pumpUntil([&] { return parked(); }));
+    }
+    double seconds() const { return brevanto::seconds(clocks.continuous().now()); }
+
+    ScopedLogCapture logs;
+    mutable ManualClocks clocks;
+    sim::Scenario script;
+    std::shared_ptr<sim::SimulatedMac> mac;
+    std::shared_ptr<sim::SimulatedIOKit> iokit;
+    sim::SimulatedObservers parts;
+    std::shared_ptr<CountingPower> power;
+    std::shared_ptr<CountingAudio> audio;
+    std::shared_ptr<CountingProcesses> processes = std::make_shared<CountingProcesses>();
+    sim::SimulatedHelper helper;
+    TempDir folder;
+    std::shared_ptr<SimulatedNotificationCenter> center = std::make_shared<SimulatedNotificationCenter>();
+    std::vector<Instant> outcomeHoldsUntil;
+    std::shared_ptr<SMCDriverActor> driver;
+    std::unique_ptr<BrevantoEngine> engine;
+};
+
+}  // namespace brevanto::test
