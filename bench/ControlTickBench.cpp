@@ -3,7 +3,7 @@
 // two-fan fake SMC; its daemon is a double that answers every message at once,
 // so the round trip measured is the engine → driver → engine hops alone.
 // Also the engine's own share: the curve's targets and the ramp, without writes.
-// Allocations are counted on the engine's (the benchmark's) thread.
+// Allocations are counted on every thread (the driver's and the daemon's too).
 #include "Platform/Foundation/Log.h"
 
 #include <benchmark/benchmark.h>
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "AllocationCounting.h"
+#include "AllocationCount.h"
 #include "BenchSupport.h"
 #include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "BrevantoSMC/IOKitSMCTransport.h"
@@ -145,44 +145,47 @@ struct ControlBench {
     double temperature = 40;
 };
 
+// Runs `pass` once per iteration, each at a new control temperature, and
+// reports the allocations made per pass.
+template <class Pass>
+void measurePasses(benchmark::State& state, ControlBench& rig, Pass pass) {
+    std::uint64_t allocations = 0;
+    for (auto _ : state) {
+        rig.nextTemperature();
+        const std::uint64_t before = bench::allocationCount();
+        pass();
+        allocations += bench::allocationCount() - before;
+    }
+    state.counters["allocs/pass"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+}
+
 void BM_ControlTickWithWritesTwoFans(benchmark::State& state) {
     ControlBench rig;
     const FanProfile profile = FanProfile::brevaStandard();
-    long allocations = 0;
-    for (auto _ : state) {
-        rig.nextTemperature();
-        bench::AllocationCount counting;
+    measurePasses(state, rig, [&] {
         bool done = false;
-        auto pass = [&]() -> QCoro::Task<void> {
+        auto tick = [&]() -> QCoro::Task<void> {
             auto ticking = ControlPathTestAccess::controlTick(*rig.engine, profile, rig.snapshot);
             co_await std::move(ticking);
             done = true;
         };
-        auto running = pass();
+        auto running = tick();
         while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents);
-        allocations += counting.count();
-    }
-    state.counters["allocs/pass"] =
-        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+    });
 }
 BENCHMARK(BM_ControlTickWithWritesTwoFans)->UseRealTime();
 
 void BM_CurveTargetsAndRampTwoFans(benchmark::State& state) {
     ControlBench rig;
     const FanProfile profile = FanProfile::brevaStandard();
-    long allocations = 0;
-    for (auto _ : state) {
-        rig.nextTemperature();
-        bench::AllocationCount counting;
+    measurePasses(state, rig, [&] {
         const BrevantoEngine::FanTargets targets =
             ControlPathTestAccess::curveTargets(*rig.engine, profile, rig.snapshot.fans);
         for (const auto& [fan, desired] : targets) {
             benchmark::DoNotOptimize(ControlPathTestAccess::rampedTarget(*rig.engine, fan, desired));
         }
-        allocations += counting.count();
-    }
-    state.counters["allocs/pass"] =
-        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+    });
 }
 BENCHMARK(BM_CurveTargetsAndRampTwoFans);
 

@@ -18,9 +18,12 @@ public:
         return backend_;
     }
 
+    // The backend replaced is released after the slot's lock: its destructor
+    // may well reach the slot (or anything else) again.
     void install(std::shared_ptr<Interface> backend) {
+        std::shared_ptr<Interface> replacement = backend ? std::move(backend) : std::make_shared<Fallback>();
         std::lock_guard lock(mutex_);
-        backend_ = backend ? std::move(backend) : std::make_shared<Fallback>();
+        backend_.swap(replacement);
     }
 
 private:

@@ -2,6 +2,8 @@
 
 #include "Platform/XPCDispatchQueue.h"
 
+#include "Platform/Concurrency/Background.h"
+
 #include <QThreadPool>
 
 #include <exception>
@@ -38,9 +40,7 @@ void XPCDispatchQueue::async(std::function<void()> work) {
             start = true;
         }
     }
-    if (start) {
-        deliveryPool().start([self = shared_from_this()] { self->drain(); });
-    }
+    if (start) startOnPool(deliveryPool(), [self = shared_from_this()] { self->drain(); });
 }
 
 bool XPCDispatchQueue::isCurrent() const { return currentQueue == this; }

@@ -76,5 +76,24 @@ TEST(XPCDispatchQueue, RunsItemsInOrderOneAtATimeOffTheCallersThread) {
     EXPECT_FALSE(queue->isCurrent());
 }
 
+// Replacing a backend releases the old one after the slot's lock, so a
+// backend whose destructor reaches the slot again does not deadlock.
+TEST(BackendSlot, TheReplacedBackendMayReachTheSlotAsItGoes) {
+    class Reentrant final : public XPCServices {
+    public:
+        explicit Reentrant(std::shared_ptr<XPCServices>& seen) : seen_(seen) {}
+        ~Reentrant() override { seen_ = xpc::services(); }
+        std::shared_ptr<XPCConnection> makeConnection(const std::string&, std::uint64_t) override { return nullptr; }
+
+    private:
+        std::shared_ptr<XPCServices>& seen_;
+    };
+    std::shared_ptr<XPCServices> seen;
+    xpc::installServices(std::make_shared<Reentrant>(seen));
+    xpc::installServices(nullptr);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen, xpc::services());
+}
+
 }  // namespace
 }  // namespace brevanto

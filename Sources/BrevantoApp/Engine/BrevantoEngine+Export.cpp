@@ -45,11 +45,11 @@ std::string BrevantoEngine::historyExportFileName(WallTime now) {
 // Two exports in the same second share a name: the later one replaces the first.
 QCoro::Task<std::optional<std::filesystem::path>> BrevantoEngine::exportHistoryCSV() {
     const QPointer<BrevantoEngine> alive(this);
-    auto writing = runInBackground([folder = environment_.temporaryDirectory,
-                                    name = historyExportFileName(environment_.clocks.wall->now()),
-                                    text = TelemetryStore::csv(telemetry_.history())]() mutable {
+    auto write = [folder = environment_.temporaryDirectory, name = historyExportFileName(environment_.clocks.wall->now()),
+                  text = TelemetryStore::csv(telemetry_.history())]() mutable {
         return writeExport(std::move(folder), std::move(name), std::move(text));
-    });
+    };
+    auto writing = runInBackground(write);
     const PathResult written = co_await std::move(writing);
     if (!written) {
         if (alive) lastError.assign(std::string(exportFailedPrefix) + written.error);
@@ -60,9 +60,10 @@ QCoro::Task<std::optional<std::filesystem::path>> BrevantoEngine::exportHistoryC
 
 QCoro::Task<bool> BrevantoEngine::saveHistoryExport(std::filesystem::path exported, std::filesystem::path destination) {
     const QPointer<BrevantoEngine> alive(this);
-    auto copying = runInBackground([exported = std::move(exported), destination = std::move(destination)] {
+    auto copy = [exported = std::move(exported), destination = std::move(destination)] {
         return copyExport(exported, destination);
-    });
+    };
+    auto copying = runInBackground(copy);
     const FileResult copied = co_await std::move(copying);
     if (!copied && alive) lastError.assign(std::string(exportFailedPrefix) + copied.error);
     co_return static_cast<bool>(copied);

@@ -31,7 +31,9 @@ bool MicActivityMonitor::isMicrophoneInUse() const {
 }
 
 QCoro::Task<bool> MicActivityMonitor::isMicrophoneInUseInBackground() const {
-    return runInBackground([monitor = *this] { return monitor.isMicrophoneInUse(); });
+    // Owns its copy of the monitor, so it is named (see Platform/Concurrency/AwaitedBody.h).
+    const auto job = [monitor = *this] { return monitor.isMicrophoneInUse(); };
+    return runInBackground(job);
 }
 
 }  // namespace brevanto

@@ -69,7 +69,9 @@ PowerStateObserver::Reading PowerStateObserver::read() const {
 }
 
 QCoro::Task<PowerStateObserver::Reading> PowerStateObserver::readInBackground() const {
-    return runInBackground([observer = *this] { return observer.read(); });
+    // Owns its copy of the observer, so it is named (see Platform/Concurrency/AwaitedBody.h).
+    const auto job = [observer = *this] { return observer.read(); };
+    return runInBackground(job);
 }
 
 PowerSource PowerStateObserver::providingSource(power::PowerServices& ps) const {

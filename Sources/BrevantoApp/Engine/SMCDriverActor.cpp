@@ -9,6 +9,7 @@
 #include "Platform/PlatformError.h"
 
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -56,7 +57,7 @@ SMCDriverActor::SMCDriverActor(BridgeFactory bridgeFactory, Environment environm
       activeBridge_(sharedBridge_),
       bridgeFactory_(std::move(bridgeFactory)),
       environment_(completed(std::move(environment))),
-      lifeLine_(std::make_shared<LifeLine>(this, context())) {
+      lifeLine_(std::make_shared<LifeLine>(this, contextHandle())) {
     if (sharedBridge_) {
         Log::smc().notice("SMC read connection opened at launch (direct, in-process, unprivileged)");
     } else {
@@ -262,6 +263,7 @@ QCoro::Task<void> SMCDriverActor::restoreAutoOnActor() {
             }
         });
     });
+    fansTaken_ = false;
 }
 
 QCoro::Task<double> SMCDriverActor::setTargetRPM(std::int64_t fan, double rpm) {
@@ -270,15 +272,17 @@ QCoro::Task<double> SMCDriverActor::setTargetRPM(std::int64_t fan, double rpm) {
         if (!cachedFanCount_) cachedFanCount_ = fanReader_ ? fanReader_->fanCount() : 0;
         if (fan >= *cachedFanCount_) throw fanIndexOutOfRange(fan);
 
-        // Nothing goes to the daemon without known limits, and what goes is the
-        // request held within them.
+        // With known limits the request is sent held within them. Limits that
+        // cannot be read do not make the fan undrivable: the request itself is
+        // still checked, then sent as given (the daemon clamps it), and the
+        // limits are read again next time.
         const auto bounds = hardwareBounds(static_cast<int>(fan));
-        const WritePolicy::Verdict verdict =
-            bounds ? WritePolicy::vet(rpm, bounds->first, bounds->second)
-                   : WritePolicy::vet(rpm, std::optional<WritePolicy::HardwareBounds>{});
+        const auto [minimum, maximum] = bounds.value_or(std::pair{0.0, std::numeric_limits<double>::max()});
+        const WritePolicy::Verdict verdict = WritePolicy::vet(rpm, minimum, maximum);
         if (verdict.isReject()) throw PlatformError(errorDomain, rejectedTargetCode, "rejected: " + verdict.reason());
         const double target = verdict.rpm();
 
+        fansTaken_ = true;
         co_return co_await withHelperProxy<double>(
             [fan, target](BrevantoXPCProtocol& proxy, std::shared_ptr<ContinuationGuard<double>> guard) {
                 proxy.setTargetRPM(fan, target, [guard](double applied, std::optional<XPCError> error) {

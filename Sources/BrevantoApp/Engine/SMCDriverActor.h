@@ -14,6 +14,10 @@
 // at process exit the daemon is asked, without waiting, to hand every fan back
 // to automatic control, and an orderly quit waits a short while for that.
 //
+// Destroying the driver hands back the fans it took (the orderly quit's
+// bounded restore) before the connection is torn down; every caller still
+// waiting then resumes with an error (see Platform/Concurrency/Actor.h).
+//
 // Log.h comes first: it has a member named like Qt's `emit` keyword macro.
 #include "Platform/Foundation/Log.h"
 
@@ -21,10 +25,11 @@
 #include "BrevantoSMC/SMCKernelBridge.h"
 #include "BrevantoShared/BrevantoXPCProtocol.h"
 #include "Platform/Concurrency/Actor.h"
+#include "Platform/Concurrency/AwaitedBody.h"
 #include "Platform/Concurrency/FirstWinsGuard.h"
+#include "Platform/Concurrency/Tasks.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/ServiceManagement.h"
-#include "Platform/Concurrency/Tasks.h"
 #include "Platform/XPC.h"
 
 #include <qcoro/qcorotask.h>
@@ -198,11 +203,12 @@ public:
     // ---- quitting -------------------------------------------------------------
 
     // For an orderly quit: awaits restoreAuto() for at most 1.5 s on the
-    // continuous clock. True when the daemon confirmed in time. Never throws.
+    // continuous clock. True when the daemon confirmed in time. Never throws
+    // (false when the driver is going away).
     QCoro::Task<bool> restoreAutoBeforeQuit();
     // The same for a caller that cannot await (the last step of quitting, after
     // the event loop has ended); blocks the calling thread, which must not be
-    // the driver's, for at most about 1.5 s.
+    // the driver's, for at most about 1.5 s while the driver's thread runs.
     bool restoreAutoBeforeQuitBlocking();
     // The function the exit hook runs: asks the current connection's daemon to
     // restore automatic control, without waiting for the reply.
@@ -212,13 +218,13 @@ private:
     // How the connection's handlers (on its queue) reach the actor: they post
     // to its thread while it lives and do nothing once it is being destroyed.
     struct LifeLine {
-        LifeLine(SMCDriverActor* owner, QObject* ownerContext) : actor(owner), context(ownerContext) {}
+        LifeLine(SMCDriverActor* owner, ContextHandle ownerContext) : actor(owner), context(std::move(ownerContext)) {}
 
         template <typename F>
         void post(F fn) {
             std::lock_guard lock(mutex);
             if (!actor) return;
-            postTo(context, [owner = actor, fn = std::move(fn)]() mutable { fn(*owner); });
+            context.post([owner = actor, fn = std::move(fn)]() mutable { fn(*owner); });
         }
         void cut() {
             std::lock_guard lock(mutex);
@@ -227,9 +233,12 @@ private:
 
         std::mutex mutex;
         SMCDriverActor* actor;
-        QObject* context;
+        const ContextHandle context;
     };
     using HeartbeatResult = std::pair<double, bool>;  // uptime, restarted
+    // One call's body: sends exactly one message whose reply finishes the guard.
+    template <typename T>
+    using ProxyBody = std::function<void(BrevantoXPCProtocol& proxy, std::shared_ptr<ContinuationGuard<T>> guard)>;
 
     // Everything below runs on the actor's thread.
     QCoro::Task<HelperState> resolveState();
@@ -238,14 +247,25 @@ private:
     QCoro::Task<void> restoreAutoOnActor();
     QCoro::Task<void> unregisterDaemon(bool logFailure);
     QCoro::Task<bool> restoreAutoBeforeQuitOnActor();
+    // Blocks the calling thread (not the driver's) for the bounded restore;
+    // with `onlyTakenFans`, only when this driver has sent fan targets since
+    // the last confirmed restore.
+    bool restoreBlocking(bool onlyTakenFans);
     // The fan's hardware (minimum, maximum), cached; none when a key cannot be read.
     std::optional<std::pair<double, double>> hardwareBounds(int fan);
     std::shared_ptr<SMAppService> daemonService();
 
     std::shared_ptr<XPCConnection> ensureConnection();
+    // Runs one call: `body` runs once, on the actor, sends exactly one message
+    // and does not wait. It is written inside the caller's co_await, so one
+    // that owns captures is named first (see Platform/Concurrency/AwaitedBody.h).
+    template <typename T, typename F>
+    QCoro::Task<T> withHelperProxy(F&& body) {
+        BREVANTO_CHECK_AWAITED_BODY(F&&);
+        return callHelper<T>(ProxyBody<T>(std::forward<F>(body)));
+    }
     template <typename T>
-    QCoro::Task<T> withHelperProxy(
-        std::function<void(BrevantoXPCProtocol& proxy, std::shared_ptr<ContinuationGuard<T>> guard)> body);
+    QCoro::Task<T> callHelper(ProxyBody<T> body);
     QCoro::Task<HeartbeatResult> heartbeat();
     void startHeartbeatLoopIfNeeded();
     void connectionDropped(const std::weak_ptr<XPCConnection>& dropped);
@@ -253,15 +273,6 @@ private:
     void installExitSafety();
     void setCurrentConnection(std::shared_ptr<XPCConnection> connection);
     void callConnectionLossHandler();
-    // A task on the actor that the destructor waits for.
-    template <typename F>
-    TaskHandle spawnTracked(F&& body) {
-        TaskHandle handle = spawnOnActor(std::forward<F>(body));
-        std::lock_guard lock(trackedMutex_);
-        std::erase_if(tracked_, [](const TaskHandle& t) { return t.isFinished(); });
-        tracked_.push_back(handle);
-        return handle;
-    }
     const std::shared_ptr<SMCKernelBridge> sharedBridge_;
     std::shared_ptr<SMCKernelBridge> activeBridge_;
     std::unique_ptr<SMCFanReader> fanReader_;
@@ -269,6 +280,8 @@ private:
     std::optional<int> cachedFanCount_;
     bool didInstallExitSafety_ = false;
     BridgeFactory bridgeFactory_;
+    // A fan target went to the daemon since the last confirmed restore.
+    bool fansTaken_ = false;
 
     std::shared_ptr<XPCConnection> connection_;
     std::optional<TaskHandle> heartbeatTask_;
@@ -277,8 +290,6 @@ private:
 
     Environment environment_;
     std::shared_ptr<LifeLine> lifeLine_;
-    std::mutex trackedMutex_;
-    std::vector<TaskHandle> tracked_;
 };
 
 }  // namespace brevanto

@@ -7,16 +7,15 @@
 #include "BrevantoSMC/SMCError.h"
 #include "BrevantoShared/HelperConstants.h"
 #include "Platform/Concurrency/Cancellation.h"
-#include "Platform/PlatformError.h"
 #include "Platform/Concurrency/ThreadContext.h"
+#include "Platform/PlatformError.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
-#include <future>
 #include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 
 namespace brevanto {
@@ -139,15 +138,14 @@ QCoro::Task<void> SMCDriverActor::setConnectionLossHandler(std::function<void()>
 // ---- one call ------------------------------------------------------------------
 
 template <typename T>
-QCoro::Task<T> SMCDriverActor::withHelperProxy(
-    std::function<void(BrevantoXPCProtocol& proxy, std::shared_ptr<ContinuationGuard<T>> guard)> body) {
+QCoro::Task<T> SMCDriverActor::callHelper(ProxyBody<T> body) {
     const std::shared_ptr<XPCConnection> connection = ensureConnection();
     auto guard = ContinuationGuard<T>::create();
 
     // The time-out counts from now, not from when its task first runs.
     const std::shared_ptr<MonotonicClock> clock = environment_.continuousClock;
     const Instant deadline = clock->now() + durationFromSeconds(HelperConstants::xpcCallTimeout());
-    TaskHandle timeout = spawnTracked([guard, clock, deadline](CancellationToken token) -> QCoro::Task<void> {
+    TaskHandle timeout = spawnOnActor([guard, clock, deadline](CancellationToken token) -> QCoro::Task<void> {
         co_await sleepUntil(deadline, *clock, token);
         if (token.isCancelled()) co_return;
         if (!guard->claim()) guard->resumeThrowing(std::make_exception_ptr(DriverError::timedOut()));
@@ -178,12 +176,9 @@ QCoro::Task<T> SMCDriverActor::withHelperProxy(
     std::rethrow_exception(failure);
 }
 
-template QCoro::Task<double> SMCDriverActor::withHelperProxy<double>(
-    std::function<void(BrevantoXPCProtocol&, std::shared_ptr<ContinuationGuard<double>>)>);
-template QCoro::Task<void> SMCDriverActor::withHelperProxy<void>(
-    std::function<void(BrevantoXPCProtocol&, std::shared_ptr<ContinuationGuard<void>>)>);
-template QCoro::Task<std::string> SMCDriverActor::withHelperProxy<std::string>(
-    std::function<void(BrevantoXPCProtocol&, std::shared_ptr<ContinuationGuard<std::string>>)>);
+template QCoro::Task<double> SMCDriverActor::callHelper<double>(ProxyBody<double>);
+template QCoro::Task<void> SMCDriverActor::callHelper<void>(ProxyBody<void>);
+template QCoro::Task<std::string> SMCDriverActor::callHelper<std::string>(ProxyBody<std::string>);
 
 // ---- heartbeat -------------------------------------------------------------------
 
@@ -201,7 +196,7 @@ QCoro::Task<SMCDriverActor::HeartbeatResult> SMCDriverActor::heartbeat() {
 
 void SMCDriverActor::startHeartbeatLoopIfNeeded() {
     if (heartbeatTask_) return;
-    heartbeatTask_ = spawnTracked([this](CancellationToken token) -> QCoro::Task<void> {
+    heartbeatTask_ = spawnOnActor([this](CancellationToken token) -> QCoro::Task<void> {
         const std::shared_ptr<MonotonicClock> clock = environment_.continuousClock;
         while (!token.isCancelled()) {
             const Instant next = clock->now() + durationFromSeconds(HelperConstants::heartbeatInterval());
@@ -240,7 +235,7 @@ void SMCDriverActor::exitSafety() {
 
 QCoro::Task<bool> SMCDriverActor::restoreAutoBeforeQuitOnActor() {
     auto outcome = FirstWinsGuard<bool>::create();
-    spawnTracked([this, outcome]() -> QCoro::Task<void> {
+    spawnOnActor([this, outcome]() -> QCoro::Task<void> {
         bool restored = true;
         try {
             co_await restoreAutoOnActor();
@@ -251,7 +246,7 @@ QCoro::Task<bool> SMCDriverActor::restoreAutoBeforeQuitOnActor() {
     });
     const std::shared_ptr<MonotonicClock> clock = environment_.continuousClock;
     const Instant deadline = clock->now() + durationFromSeconds(quitRestoreTimeout);
-    TaskHandle limit = spawnTracked([outcome, clock, deadline](CancellationToken token) -> QCoro::Task<void> {
+    TaskHandle limit = spawnOnActor([outcome, clock, deadline](CancellationToken token) -> QCoro::Task<void> {
         if (co_await sleepUntil(deadline, *clock, token)) outcome->resolve(false);
     });
     outcome->attachCleanup([limit] { limit.cancel(); });
@@ -259,63 +254,59 @@ QCoro::Task<bool> SMCDriverActor::restoreAutoBeforeQuitOnActor() {
 }
 
 QCoro::Task<bool> SMCDriverActor::restoreAutoBeforeQuit() {
-    co_return co_await onActor([this]() -> QCoro::Task<bool> { co_return co_await restoreAutoBeforeQuitOnActor(); });
+    try {
+        co_return co_await onActor([this]() -> QCoro::Task<bool> { co_return co_await restoreAutoBeforeQuitOnActor(); });
+    } catch (const CancellationError&) {
+        // The driver is going away; its destructor hands the fans back.
+    }
+    co_return false;
 }
 
-bool SMCDriverActor::restoreAutoBeforeQuitBlocking() {
+bool SMCDriverActor::restoreAutoBeforeQuitBlocking() { return restoreBlocking(false); }
+
+bool SMCDriverActor::restoreBlocking(bool onlyTakenFans) {
     if (isOnActorThread()) return false;
     struct Outcome {
         std::mutex mutex;
-        std::condition_variable ready;
+        std::condition_variable changed;
+        bool started = false;
         std::optional<bool> restored;
     };
     auto outcome = std::make_shared<Outcome>();
-    spawnTracked([this, outcome]() -> QCoro::Task<void> {
-        const bool restored = co_await restoreAutoBeforeQuitOnActor();
+    spawnOnActor([this, outcome, onlyTakenFans]() -> QCoro::Task<void> {
+        {
+            std::lock_guard lock(outcome->mutex);
+            outcome->started = true;
+        }
+        outcome->changed.notify_all();
+        bool restored = true;
+        if (fansTaken_ || !onlyTakenFans) restored = co_await restoreAutoBeforeQuitOnActor();
         {
             std::lock_guard lock(outcome->mutex);
             outcome->restored = restored;
         }
-        outcome->ready.notify_all();
+        outcome->changed.notify_all();
     });
-    // The bound on the clock ends the wait; this one only guards against a
-    // driver thread that no longer runs.
-    const auto bound = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::duration<double>(quitRestoreTimeout)) +
-                       std::chrono::milliseconds(250);
+    // The bound on the continuous clock ends the restore. These only guard
+    // against a driver thread that no longer runs, or is stuck.
     std::unique_lock lock(outcome->mutex);
-    outcome->ready.wait_for(lock, bound, [&] { return outcome->restored.has_value(); });
+    if (!outcome->changed.wait_for(lock, std::chrono::seconds(1), [&] { return outcome->started; })) return false;
+    outcome->changed.wait_for(lock, std::chrono::seconds(5), [&] { return outcome->restored.has_value(); });
     return outcome->restored.value_or(false);
 }
 
 // ---- lifetime ------------------------------------------------------------------------
 
 SMCDriverActor::~SMCDriverActor() {
+    // The fans this driver took go back to automatic control while the
+    // connection still stands; a driver that lives until exit leaves that to
+    // the exit hook.
+    restoreBlocking(true);
     lifeLine_->cut();
-    // Drop the connection and stop every task on the driver's thread, then let
-    // the cancelled tasks end there before the thread stops.
-    auto stopped = std::make_shared<std::promise<void>>();
-    auto stoppedFuture = stopped->get_future();
-    const bool posted = postTo(context(), [this, stopped] {
-        teardownConnection();
-        {
-            std::lock_guard lock(trackedMutex_);
-            for (const auto& task : tracked_) task.cancel();
-        }
-        stopped->set_value();
-    });
-    if (posted) stoppedFuture.wait_for(std::chrono::seconds(2));
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    for (;;) {
-        bool running = false;
-        {
-            std::lock_guard lock(trackedMutex_);
-            for (const auto& task : tracked_) running = running || !task.isFinished();
-        }
-        if (!running || std::chrono::steady_clock::now() > giveUp) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    // Every caller still waiting resumes with an error and every task ends.
     stopActor();
+    // The driver's thread has ended: its state belongs to this thread now.
+    teardownConnection();
 }
 
 }  // namespace brevanto

@@ -233,20 +233,22 @@ void saveSynchronously(const ThermalAlmanac& almanac, const std::filesystem::pat
     SupportFolder::writeFileAtomically(file, bytes);
 }
 
-// Plain functions handing the job to the pool: the captures are made here, not
-// inside a coroutine frame.
+// The jobs own their captures, so they are named before they are handed over
+// (see Platform/Concurrency/AwaitedBody.h).
 QCoro::Task<ThermalAlmanac> loadInBackground(std::optional<std::filesystem::path> directory) {
-    return runInBackground([directory = std::move(directory)] { return directory ? load(*directory) : load(); });
+    const auto job = [directory = std::move(directory)] { return directory ? load(*directory) : load(); };
+    return runInBackground(job);
 }
 
 QCoro::Task<void> save(ThermalAlmanac almanac, std::optional<std::filesystem::path> directory) {
-    return runInBackground([almanac = std::move(almanac), directory = std::move(directory)] {
+    const auto job = [almanac = std::move(almanac), directory = std::move(directory)] {
         if (directory) {
             saveSynchronously(almanac, *directory);
         } else {
             saveSynchronously(almanac);
         }
-    });
+    };
+    return runInBackground(job);
 }
 
 }  // namespace ThermalAlmanacStore

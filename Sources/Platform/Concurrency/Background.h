@@ -1,74 +1,91 @@
 #pragma once
-// Detached background work: a plain function run on the global thread pool and
-// awaited as a QFuture. The awaiting coroutine resumes on its own thread (the
-// future's watcher lives there), with the function's value or exception.
+// Detached background work: a plain function run on the global thread pool.
+// The awaiting coroutine resumes on its own thread (through a first-wins
+// guard), with the function's value or exception as thrown; the value type
+// needs no default constructor. Awaited on an actor that stops, it resumes
+// with a CancellationError and the function's outcome is dropped when it comes.
 //
 //     const PowerReading r = co_await runInBackground([] { return probePower(); });
 //
-// Inside a coroutine, do not write a lambda that owns captured values inside the
-// co_await expression itself (see AwaitedBody.h): name it first, or build the
-// task in a plain function as `return runInBackground([state] { .. });`.
-//
-// The value or exception travels in a mutex-guarded slot of our own rather than
-// through the future's result store, so any exception arrives as thrown (the
-// pool would wrap unknown ones) and the value type needs no default constructor.
-#include <QFuture>
-#include <QtConcurrent/QtConcurrentRun>
+// A function that owns captured values is named first and passed as an lvalue
+// (see AwaitedBody.h); runInBackground copies it.
+#include "Platform/Concurrency/AwaitedBody.h"
+#include "Platform/Concurrency/FirstWinsGuard.h"
+#include "Platform/Concurrency/ThreadContext.h"
 
-#include <qcoro/qcorofuture.h>
+#include <QRunnable>
+#include <QThreadPool>
+
 #include <qcoro/qcorotask.h>
 
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <type_traits>
 #include <utility>
-#include <variant>
 
 namespace brevanto {
 
 namespace detail {
-template <typename T>
-struct BackgroundResult {
-    using Value = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
-    std::mutex mutex;
-    std::variant<std::monostate, Value, std::exception_ptr> outcome;
+
+// One piece of work for a pool; the pool deletes it after it ran.
+template <typename F>
+class PoolJob final : public QRunnable {
+public:
+    explicit PoolJob(F work) : work_(std::move(work)) {}
+    void run() override {
+#if defined(__SANITIZE_THREAD__)
+        sync_.acquire();
+#endif
+        work_();
+    }
+
+private:
+    F work_;
+#if defined(__SANITIZE_THREAD__)
+    // The pool hands the job over through Qt; declared last, so it releases
+    // once the job is complete and is destroyed first (see ThreadContext.h).
+    PostedSync sync_;
+#endif
 };
+
+}  // namespace detail
+
+// Starts `work` on `pool`, so that everything before the call happens before
+// the work, also as ThreadSanitizer sees it.
+template <typename F>
+void startOnPool(QThreadPool& pool, F&& work) {
+    pool.start(new detail::PoolJob<std::decay_t<F>>(std::forward<F>(work)));
+}
+
+namespace detail {
 
 template <typename F>
 auto runInBackgroundImpl(F fn) -> QCoro::Task<std::invoke_result_t<F&>> {
     using T = std::invoke_result_t<F&>;
-    auto result = std::make_shared<detail::BackgroundResult<T>>();
-    QFuture<void> done = QtConcurrent::run([fn = std::move(fn), result]() mutable {
-        decltype(result->outcome) outcome;
+    auto guard = FirstWinsGuard<T>::create();
+    startOnPool(*QThreadPool::globalInstance(), [fn = std::move(fn), guard]() mutable {
         try {
             if constexpr (std::is_void_v<T>) {
                 fn();
-                outcome.template emplace<1>();
+                guard->resolve();
             } else {
-                outcome.template emplace<1>(fn());
+                guard->resolve(fn());
             }
         } catch (...) {
-            outcome.template emplace<2>(std::current_exception());
+            guard->reject(std::current_exception());
         }
-        std::lock_guard lock(result->mutex);
-        result->outcome = std::move(outcome);
     });
-    co_await qCoro(done).waitForFinished();
-
-    decltype(result->outcome) outcome;
-    {
-        std::lock_guard lock(result->mutex);
-        outcome = std::move(result->outcome);
+    if constexpr (std::is_void_v<T>) {
+        co_await guard->wait();
+    } else {
+        co_return co_await guard->wait();
     }
-    if (outcome.index() == 2) std::rethrow_exception(std::get<2>(outcome));
-    if constexpr (!std::is_void_v<T>) co_return std::move(std::get<1>(outcome));
 }
 
 }  // namespace detail
 
 template <typename F>
-    requires std::is_invocable_v<std::decay_t<F>&>
+    requires std::is_invocable_v<std::decay_t<F>&> && detail::SafeAwaitedBody<F&&>
 auto runInBackground(F&& fn) {
     return detail::runInBackgroundImpl(std::decay_t<F>(std::forward<F>(fn)));
 }

@@ -7,8 +7,16 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 namespace brevanto {
+
+// What an awaiting caller receives when the work it waits for cannot finish
+// because an actor it depends on stopped (see Actor.h).
+class CancellationError : public std::runtime_error {
+public:
+    CancellationError() : std::runtime_error("cancelled: the actor stopped") {}
+};
 
 // A flag shared by copies: whoever holds a copy may cancel, and everyone sees it.
 // Cancelling is idempotent and cannot be undone.
@@ -46,11 +54,15 @@ private:
 // suspend at all). It never throws.
 //
 // The sleeper always resumes on its own thread (which must run an event loop):
-//  - with a system clock a single-shot timer on the sleeper's thread measures the
-//    time, re-armed if it fires before the clock reached the deadline;
+//  - with the system's continuous or suspending clock a kernel timer on that
+//    very clock (CLOCK_BOOTTIME or CLOCK_MONOTONIC) is armed at the absolute
+//    deadline, so a sleep on the continuous clock ends at its deadline also
+//    when the machine was suspended meanwhile;
+//  - with any other clock a single-shot timer on the sleeper's thread measures
+//    the time, re-armed if it fires before the clock reached the deadline;
 //  - with a ManualClock a waiter is registered on the clock; its wake, on the
 //    thread that advances the clock, posts the resumption back to the sleeper.
-// `clock` must outlive the sleep.
+// A sleep on an actor that stops ends as cancelled. `clock` must outlive the sleep.
 QCoro::Task<bool> sleepUntil(Instant deadline, MonotonicClock& clock, CancellationToken token = {});
 QCoro::Task<bool> sleepFor(Duration duration, MonotonicClock& clock, CancellationToken token = {});
 

@@ -15,6 +15,12 @@
 // `attachCleanup` (such as cancelling the time-out) runs once, right after the
 // first claim, outside the guard's lock; if the guard is already claimed it runs
 // at once.
+//
+// A waiter on an actor that stops loses the wait to a CancellationError, which
+// resumes it there before the actor's thread ends; a party that finishes the
+// guard later (even after the actor is gone) is told it lost and touches
+// nothing of the actor.
+#include "Platform/Concurrency/Cancellation.h"
 #include "Platform/Concurrency/ThreadContext.h"
 
 #include <coroutine>
@@ -106,10 +112,26 @@ public:
         explicit Awaiter(std::shared_ptr<FirstWinsGuard> guard) : guard_(std::move(guard)) {}
         bool await_ready() const noexcept { return false; }
         bool await_suspend(std::coroutine_handle<> waiter) {
-            std::lock_guard lock(guard_->mutex_);
-            if (guard_->outcome_.index() != 0) return false;
-            guard_->waiter_ = waiter;
-            guard_->home_ = currentThreadContext();
+            const ContextHandle home = currentContextHandle();
+            {
+                std::lock_guard lock(guard_->mutex_);
+                if (guard_->outcome_.index() != 0) return false;
+                guard_->waiter_ = waiter;
+                guard_->home_ = home;
+            }
+            // Registered after the waiter: when the home is already stopping the
+            // rejection below posts the resumption like any other outcome.
+            const std::uint64_t stopId =
+                home.onStop([weak = std::weak_ptr<FirstWinsGuard>(guard_)] {
+                    if (auto guard = weak.lock()) guard->reject(CancellationError{});
+                });
+            bool finished = false;
+            {
+                std::lock_guard lock(guard_->mutex_);
+                finished = !guard_->waiter_;
+                if (!finished) guard_->stopId_ = stopId;
+            }
+            if (finished) home.removeOnStop(stopId);
             return true;
         }
         T await_resume() {
@@ -133,14 +155,20 @@ private:
 
     void finish(Outcome outcome) {
         std::coroutine_handle<> waiter;
-        QObject* home = nullptr;
+        ContextHandle home;
+        std::uint64_t stopId = 0;
         {
             std::lock_guard lock(mutex_);
             outcome_ = std::move(outcome);
             std::swap(waiter, waiter_);
-            home = home_;
+            home = std::move(home_);
+            std::swap(stopId, stopId_);
         }
-        if (waiter) postTo(home, [waiter] { waiter.resume(); });
+        if (!waiter) return;
+        home.removeOnStop(stopId);
+        // Refused once the waiter's thread is gone: its actor resumed it with
+        // a CancellationError before it went.
+        home.post([waiter] { waiter.resume(); });
     }
 
     mutable std::mutex mutex_;
@@ -148,7 +176,8 @@ private:
     std::function<void()> cleanup_;
     Outcome outcome_;
     std::coroutine_handle<> waiter_;
-    QObject* home_ = nullptr;
+    ContextHandle home_;
+    std::uint64_t stopId_ = 0;
 };
 
 }  // namespace brevanto

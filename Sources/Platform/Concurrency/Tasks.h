@@ -18,8 +18,13 @@
 // CancellationToken; spawn then passes the token of the handle it returns.
 // runOn's body is written inside a co_await expression, so a body that owns
 // captured values must be named first (see AwaitedBody.h).
+//
+// When the target is an actor that stops (see Actor.h), a hop not yet started
+// is not started: its caller resumes with a CancellationError; a spawned task
+// not yet started never starts, and one running has its token cancelled.
 #include "Platform/Concurrency/AwaitedBody.h"
 #include "Platform/Concurrency/Cancellation.h"
+#include "Platform/Concurrency/FirstWinsGuard.h"
 #include "Platform/Concurrency/ThreadContext.h"
 
 #include <qcoro/qcorotask.h>
@@ -64,12 +69,13 @@ public:
 
     void cancel() const { token_.cancel(); }
     bool isCancelled() const { return token_.isCancelled(); }
+    // Ended, or will never start (its context went away first).
     bool isFinished() const { return finished_->load(std::memory_order_acquire); }
     const CancellationToken& token() const { return token_; }
 
 private:
     template <typename F>
-    friend TaskHandle spawn(QObject* context, F&& body);
+    friend TaskHandle spawn(const ContextHandle& context, F&& body);
 
     CancellationToken token_;
     std::shared_ptr<std::atomic<bool>> finished_;
@@ -77,12 +83,44 @@ private:
 
 namespace detail {
 
+// Counts a task as running on the calling thread's context while alive, so a
+// stopping actor waits for it.
+class RunningOnContext {
+public:
+    RunningOnContext() : context_(currentContextHandle()) { context_.taskStarted(); }
+    ~RunningOnContext() { context_.taskEnded(); }
+    RunningOnContext(const RunningOnContext&) = delete;
+    RunningOnContext& operator=(const RunningOnContext&) = delete;
+    const ContextHandle& context() const { return context_; }
+
+private:
+    ContextHandle context_;
+};
+
+// Marks a spawned task finished when the task ends, or when its start is
+// dropped unrun. Move-only; the last holder marks.
+class FinishMark {
+public:
+    explicit FinishMark(std::shared_ptr<std::atomic<bool>> finished) : finished_(std::move(finished)) {}
+    FinishMark(FinishMark&&) noexcept = default;
+    FinishMark& operator=(FinishMark&&) = delete;
+    ~FinishMark() {
+        if (finished_) finished_->store(true, std::memory_order_release);
+    }
+
+private:
+    std::shared_ptr<std::atomic<bool>> finished_;
+};
+
 // The spawned coroutine. `body` is a parameter, so it lives in this frame until
 // the coroutine ends, and a lambda body's captures stay valid throughout. The
 // returned task is dropped at once; a QCoro frame whose task is gone frees
 // itself when it ends.
 template <typename F>
-QCoro::Task<void> runSpawned(F body, CancellationToken token, std::shared_ptr<std::atomic<bool>> finished) {
+QCoro::Task<void> runSpawned(F body, CancellationToken token, FinishMark finished) {
+    RunningOnContext running;
+    // Stopping the actor cancels the task.
+    const std::uint64_t stopId = running.context().onStop([token] { token.cancel(); });
     try {
         if constexpr (CancellableTaskFactory<F>) {
             co_await body(token);
@@ -92,118 +130,147 @@ QCoro::Task<void> runSpawned(F body, CancellationToken token, std::shared_ptr<st
     } catch (...) {
         logEscapedError(std::current_exception());
     }
-    finished->store(true, std::memory_order_release);
+    running.context().removeOnStop(stopId);
+    (void)finished;
 }
 
 }  // namespace detail
 
-// Enqueues `body` to start on `context`'s thread. If `context` is null (no
-// application yet) or is destroyed before the start, the body never runs.
+// Enqueues `body` to start on `context`'s thread. If the context is gone or
+// stopping (or is destroyed before the start), the body never runs and the
+// handle reads finished.
 template <typename F>
-TaskHandle spawn(QObject* context, F&& body) {
+TaskHandle spawn(const ContextHandle& context, F&& body) {
     using Body = std::decay_t<F>;
     static_assert(detail::TaskFactory<Body> || detail::CancellableTaskFactory<Body>,
                   "spawn takes a callable returning a QCoro::Task, optionally taking a CancellationToken");
     TaskHandle handle;
-    postTo(context, [body = Body(std::forward<F>(body)), token = handle.token_,
-                     finished = handle.finished_]() mutable {
+    if (context.isStopping()) {
+        handle.finished_->store(true, std::memory_order_release);
+        return handle;
+    }
+    context.post([body = Body(std::forward<F>(body)), token = handle.token_,
+                  finished = detail::FinishMark(handle.finished_)]() mutable {
+        if (currentContextHandle().isStopping()) return;
         detail::runSpawned(std::move(body), std::move(token), std::move(finished));
     });
     return handle;
 }
 
+// The same for a context object that is alive now (see contextHandleOf).
+template <typename F>
+TaskHandle spawn(QObject* context, F&& body) {
+    return spawn(contextHandleOf(context), std::forward<F>(body));
+}
+
 // Enqueues `body` on the main thread.
 template <typename F>
 TaskHandle spawn(F&& body) {
-    return spawn(mainThreadContext(), std::forward<F>(body));
+    return spawn(mainContextHandle(), std::forward<F>(body));
 }
 
 namespace detail {
 
+// Rejects the hop's guard with a CancellationError unless the hop took it:
+// a hop dropped unrun (its context gone) still resumes its caller.
 template <typename T>
-struct HopResult {
-    using Value = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
-    std::mutex mutex;
-    std::variant<std::monostate, Value, std::exception_ptr> outcome;
+class HopTicket {
+public:
+    explicit HopTicket(std::shared_ptr<FirstWinsGuard<T>> guard) : guard_(std::move(guard)) {}
+    HopTicket(HopTicket&&) noexcept = default;
+    HopTicket& operator=(HopTicket&&) = delete;
+    ~HopTicket() {
+        if (guard_) guard_->reject(CancellationError{});
+    }
+    std::shared_ptr<FirstWinsGuard<T>> take() { return std::move(guard_); }
+
+private:
+    std::shared_ptr<FirstWinsGuard<T>> guard_;
 };
 
 // Runs on the target thread. Everything this side holds (the body and its
-// captures, its reference to the result) is released before the caller is
-// resumed, so nothing of the call is left to die on this thread afterwards.
+// captures) is released before the caller is resumed, so nothing of the call
+// is left to die on this thread afterwards.
 template <typename T, typename F>
-QCoro::Task<void> runHopped(F body, std::shared_ptr<HopResult<T>> result, QObject* home,
-                            std::coroutine_handle<> caller) {
-    std::variant<std::monostate, typename HopResult<T>::Value, std::exception_ptr> outcome;
+QCoro::Task<void> runHopped(F body, std::shared_ptr<FirstWinsGuard<T>> guard) {
+    using Value = typename FirstWinsGuard<T>::Value;
+    RunningOnContext running;
+    std::variant<std::monostate, Value, std::exception_ptr> outcome;
     try {
-        F running = std::move(body);
+        F ran = std::move(body);
         if constexpr (std::is_void_v<T>) {
-            co_await running();
+            co_await ran();
             outcome.template emplace<1>();
         } else {
-            outcome.template emplace<1>(co_await running());
+            outcome.template emplace<1>(co_await ran());
         }
     } catch (...) {
         outcome.template emplace<2>(std::current_exception());
     }
-    {
-        std::lock_guard lock(result->mutex);
-        result->outcome = std::move(outcome);
+    if (outcome.index() == 2) {
+        guard->reject(std::get<2>(std::move(outcome)));
+    } else {
+        guard->resolve(std::get<1>(std::move(outcome)));
     }
-    result.reset();
-    postTo(home, [caller] { caller.resume(); });
 }
 
 template <typename T, typename F>
 class HopAwaiter {
 public:
-    HopAwaiter(QObject* target, F body)
-        : target_(target), body_(std::move(body)), result_(std::make_shared<HopResult<T>>()) {}
+    HopAwaiter(ContextHandle target, F body)
+        : target_(std::move(target)), body_(std::move(body)), guard_(FirstWinsGuard<T>::create()), waiting_(guard_->wait()) {}
 
     bool await_ready() const noexcept { return false; }
 
     bool await_suspend(std::coroutine_handle<> caller) {
-        if (!target_) {
-            result_->outcome.template emplace<2>(
-                std::make_exception_ptr(std::logic_error("runOn: no context to run on")));
-            return false;
+        if (target_.isStopping()) {
+            guard_->reject(CancellationError{});
+        } else {
+            // Refused (a context that is gone): the ticket dies with the
+            // rejected closure and rejects the guard.
+            target_.post([body = std::move(body_), ticket = HopTicket<T>(guard_)]() mutable {
+                auto guard = ticket.take();
+                if (currentContextHandle().isStopping()) {
+                    guard->reject(CancellationError{});
+                    return;
+                }
+                runHopped<T>(std::move(body), std::move(guard));
+            });
         }
-        // Nothing of this awaiter is touched after the post: the caller may be
-        // resumed (and this object gone) before postTo returns.
-        postTo(target_, [body = std::move(body_), result = result_, home = currentThreadContext(),
-                         caller]() mutable {
-            runHopped<T>(std::move(body), std::move(result), home, caller);
-        });
-        return true;
+        // The outcome may already be there; then the caller goes on at once.
+        return waiting_.await_suspend(caller);
     }
 
-    T await_resume() {
-        decltype(result_->outcome) outcome;
-        {
-            std::lock_guard lock(result_->mutex);
-            outcome = std::move(result_->outcome);
-        }
-        if (outcome.index() == 2) std::rethrow_exception(std::get<2>(outcome));
-        if constexpr (!std::is_void_v<T>) return std::move(std::get<1>(outcome));
-    }
+    T await_resume() { return waiting_.await_resume(); }
 
 private:
-    QObject* target_;
+    ContextHandle target_;
     F body_;
-    std::shared_ptr<HopResult<T>> result_;
+    std::shared_ptr<FirstWinsGuard<T>> guard_;
+    typename FirstWinsGuard<T>::Awaiter waiting_;
 };
 
 }  // namespace detail
 
 // `co_await runOn(context, [..]() -> QCoro::Task<T> { .. })` gives T (or rethrows).
-// The awaiting thread needs an event loop; both `context` and the awaiting
-// thread's context must outlive the call.
+// The awaiting thread needs an event loop. When the target context is gone or
+// stopping the caller resumes with a CancellationError; so it does when its
+// own actor stops while it waits.
 template <typename F>
-    requires detail::TaskFactory<std::decay_t<F>>
-auto runOn(QObject* context, F&& body) {
-    BREVANTO_CHECK_AWAITED_BODY(F&&);
+    requires detail::TaskFactory<std::decay_t<F>> && detail::SafeAwaitedBody<F&&>
+auto runOn(const ContextHandle& context, F&& body) {
     using Body = std::decay_t<F>;
     using T = typename std::invoke_result_t<Body&>::value_type;
     return detail::HopAwaiter<T, Body>(context, Body(std::forward<F>(body)));
+}
+
+// The same for a context object that is alive now (see contextHandleOf).
+template <typename F>
+    requires detail::TaskFactory<std::decay_t<F>> && detail::SafeAwaitedBody<F&&>
+auto runOn(QObject* context, F&& body) {
+    using Body = std::decay_t<F>;
+    using T = typename std::invoke_result_t<Body&>::value_type;
+    return detail::HopAwaiter<T, Body>(contextHandleOf(context), Body(std::forward<F>(body)));
 }
 
 }  // namespace brevanto

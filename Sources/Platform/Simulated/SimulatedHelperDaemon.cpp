@@ -254,21 +254,23 @@ void SimulatedHelperDaemon::deliver(std::uint64_t instance, XPCMessage message, 
     std::lock_guard lock(mutex_);
     if (!accepting_ || !instance_ || instance_->number != instance) return;
     ++received_[message.selector];
+    // The faults in force when the message arrives decide its answer.
     // Posted under the lock: the destructor stops accepting before the thread ends.
-    postTo(context(), [this, instance, message = std::move(message), reply = std::move(reply), receivedAt]() mutable {
-        handle(instance, std::move(message), std::move(reply), receivedAt);
+    postTo(context(), [this, instance, message = std::move(message), reply = std::move(reply), receivedAt,
+                       faults = faults_]() mutable {
+        handle(instance, std::move(message), std::move(reply), receivedAt, faults);
     });
 }
 
 void SimulatedHelperDaemon::handle(std::uint64_t instance, XPCMessage message, XPCReplySink reply,
-                                   Instant receivedAt) {
-    HelperDaemonFaults faults;
+                                   Instant receivedAt, const HelperDaemonFaults& faults) {
     CancellationToken token;
+    std::shared_ptr<FirstWinsGuard<void>> earlier;
     {
         std::lock_guard lock(mutex_);
         if (!instance_ || instance_->number != instance) return;
-        faults = faults_;
         token = instance_->token;
+        if (lastDelayed_ && !lastDelayed_->isClaimed()) earlier = lastDelayed_;
     }
     if (faults.noReply) return;
     auto respond = [this, instance](const XPCMessage& m, const XPCReplySink& sink) {
@@ -280,15 +282,30 @@ void SimulatedHelperDaemon::handle(std::uint64_t instance, XPCMessage message, X
         }
         if (sink) sink(std::move(values));
     };
-    if (faults.latencySeconds <= 0) {
+    if (faults.latencySeconds <= 0 && !earlier) {
         respond(message, reply);
         return;
     }
+    // Replies leave in the order the messages came, as from the daemon's
+    // serial queue: each delayed one also waits for the one before it.
+    auto answered = FirstWinsGuard<void>::create();
+    {
+        std::lock_guard lock(mutex_);
+        lastDelayed_ = answered;
+    }
     const Instant due = receivedAt + durationFromSeconds(faults.latencySeconds);
-    spawnTracked([this, due, token, respond, message = std::move(message),
+    spawnTracked([this, due, token, respond, earlier, answered, message = std::move(message),
                   reply = std::move(reply)]() -> QCoro::Task<void> {
-        if (!co_await sleepUntil(due, *clock_, token)) co_return;
-        respond(message, reply);
+        bool send = co_await sleepUntil(due, *clock_, token);
+        if (send && earlier) {
+            try {
+                co_await earlier->wait();
+            } catch (const CancellationError&) {
+                send = false;  // the daemon is going away
+            }
+        }
+        if (send) respond(message, reply);
+        answered->resolve();
     });
 }
 

@@ -18,6 +18,7 @@
 
 #include "Platform/Concurrency/Actor.h"
 #include "Platform/Concurrency/Cancellation.h"
+#include "Platform/Concurrency/FirstWinsGuard.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Simulated/SimulatedServiceManagement.h"
 #include "Platform/Simulated/SimulatedXPC.h"
@@ -76,7 +77,7 @@ private:
 
 // The daemon's behaviour, changeable while it runs.
 struct HelperDaemonFaults {
-    double latencySeconds = 0;           // every reply comes this much later
+    double latencySeconds = 0;           // every reply comes this much later, never before an earlier one
     bool noReply = false;                // messages are taken and never answered
     std::optional<XPCError> errorReply;  // fan writes and restores answer this error
 };
@@ -148,7 +149,8 @@ private:
         CancellationToken token;  // cancelled when the instance ends
     };
 
-    void handle(std::uint64_t instance, XPCMessage message, XPCReplySink reply, Instant receivedAt);
+    void handle(std::uint64_t instance, XPCMessage message, XPCReplySink reply, Instant receivedAt,
+                const HelperDaemonFaults& faults);
     std::vector<XPCValue> answer(const XPCMessage& message);
     std::vector<XPCValue> setTarget(std::int64_t fan, double rpm);
     void launchLocked();
@@ -176,6 +178,7 @@ private:
     std::size_t replies_ = 0;
     CancellationToken lifetime_;  // cancelled on destruction
     std::vector<TaskHandle> tasks_;
+    std::shared_ptr<FirstWinsGuard<void>> lastDelayed_;  // answered once the latest delayed reply left
 };
 
 // Options of the whole simulated helper: the daemon, its registration and the faults.

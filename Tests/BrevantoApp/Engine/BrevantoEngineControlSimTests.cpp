@@ -66,15 +66,7 @@ public:
         engine = std::make_unique<BrevantoEngine>(FanProfile::appleAuto(), driver, environment);
         test::pumpBriefly();
     }
-    ~SimulatedMacRig() {
-        const std::weak_ptr<SMCDriverActor> gone = driver;
-        engine.reset();
-        driver.reset();
-        for (int round = 0; round < 20 && !gone.expired(); ++round) {
-            test::pumpUntil([&] { return gone.expired(); }, 50);
-            mac.clock->advance(1s);
-        }
-    }
+    ~SimulatedMacRig() { test::releaseEngineAndDriver(engine, driver, *mac.clock); }
 
     // One pass of the loop as far as the control path goes: a snapshot, the
     // fan map and control temperature taken from it (the hottest sensor), the
@@ -99,7 +91,8 @@ public:
             if (tick.done()) break;
             mac.clock->advance(100ms);
         }
-        test::pumpBriefly(3);
+        // A refresh the helper answers is in before time moves on.
+        test::pumpUntil([&] { return !ControlPathTestAccess::refreshWaiting(*engine); }, 50);
         mac.clock->advance(100ms);
     }
 
@@ -156,7 +149,7 @@ TEST(ControlOnTheSimulatedMac, BalancedRampsAtTheSpoolRateSettlesOnItsCurveAndRe
     // Settled: each fan is sent the curve's speed at the control temperature,
     // as far as the deadband lets it lag, and turns at it. (The machine still
     // cools slowly, so the target steps down now and then: a fan whose target
-    // moved within the last 5 s is on its way between the two.)
+    // moved within the last 5 s is on its way between its recent targets.)
     const double t = engine.controlTemperature();
     const double fraction = FanCurve(FanProfile::brevaStandard().curvePoints).rpmPercentage(t);
     for (int fan = 0; fan < 2; ++fan) {
@@ -164,21 +157,22 @@ TEST(ControlOnTheSimulatedMac, BalancedRampsAtTheSpoolRateSettlesOnItsCurveAndRe
         const FanStatus& status = engine.fans().at(fan);
         const double desired = status.minRPM + fraction * (status.maxRPM - status.minRPM);
         const double committed = *engine.deadbands().at(fan).committed();
-        EXPECT_EQ(commanded.back().at(fan), committed);
+        // The ramp has reached the committed target (or is on its last steps there).
+        EXPECT_NEAR(commanded.back().at(fan), committed, 2 * maxStep);
         EXPECT_GT(committed - desired, -TargetDeadband::risingThreshold - 15);
         EXPECT_LT(committed - desired, TargetDeadband::fallingThreshold + 15);
 
-        std::size_t lastChange = commanded.size() - 1;
-        while (lastChange > 0 && commanded[lastChange - 1].at(fan) == committed) --lastChange;
-        const double current = rig.mac.mac->fan(fan).currentRPM;
-        const double jitter = 40;
-        if (commanded.size() - lastChange >= 50) {
-            EXPECT_NEAR(current, committed, jitter);
-        } else {
-            const double before = commanded[lastChange - 1].at(fan);
-            EXPECT_GE(current, std::min(before, committed) - jitter);
-            EXPECT_LE(current, std::max(before, committed) + jitter);
+        // The targets of the last 5 s, and the one they started from.
+        double lowest = committed;
+        double highest = committed;
+        for (std::size_t i = commanded.size() - 51; i < commanded.size(); ++i) {
+            lowest = std::min(lowest, commanded[i].at(fan));
+            highest = std::max(highest, commanded[i].at(fan));
         }
+        const double current = rig.mac.mac->fan(fan).currentRPM;
+        const double wobble = 40;
+        EXPECT_GE(current, lowest - wobble);
+        EXPECT_LE(current, highest + wobble);
     }
     EXPECT_EQ(engine.lastError(), std::nullopt);
 

@@ -157,6 +157,15 @@ TEST(ControlTickCurve, TheFractionFromCurveFloorsFixedSpeedPreSpoolAndSmoothing)
             if (trend) rig.set(rig->thermalTrend, *trend);
         };
     };
+    // An active custom mode, with a heavy application running and the lid's boost.
+    auto withMode = [&](ModeSpeed speed, std::string heavyApp = {}, double clamshell = 0) {
+        return [=](ControlRig& rig) {
+            alphaOne(rig);
+            activate(rig, modeWith(speed));
+            if (!heavyApp.empty()) rig.set(rig->workload, running(heavyApp));
+            rig.set(rig->clamshellBoost, clamshell);
+        };
+    };
     const Case cases[] = {
         // Fewer than two points: 40 °C at 0.2 up to 90 °C at 1.0.
         {"fallback curve below its start", alphaOne, onePointProfile(), {20}, 0.2},
@@ -182,38 +191,12 @@ TEST(ControlTickCurve, TheFractionFromCurveFloorsFixedSpeedPreSpoolAndSmoothing)
         {"pre-spool, cooling", preSpool(ThermalTrend::cooling()), FanProfile::brevaStandard(), {30}, 0.0},
         {"pre-spool off", preSpool(ThermalTrend::rising(2.0), false), FanProfile::brevaStandard(), {30}, 0.0},
         // Custom modes over a curve at 0.3 (1440 °C on the linear test curve) or 0.8 (3840 °C).
-        {"a floor mode raises the curve",
-         [&](ControlRig& rig) {
-             alphaOne(rig);
-             activate(rig, modeWith(ModeSpeed::floor(0.4)));
-         },
-         linear, {1440}, 0.4},
-        {"a floor mode below the curve leaves it",
-         [&](ControlRig& rig) {
-             alphaOne(rig);
-             activate(rig, modeWith(ModeSpeed::floor(0.2)));
-         },
-         linear, {1440}, 0.3},
-        {"a fixed mode replaces the curve",
-         [&](ControlRig& rig) {
-             alphaOne(rig);
-             activate(rig, modeWith(ModeSpeed::fixed(0.3)));
-         },
-         linear, {3840}, 0.3},
-        {"floors still raise a fixed speed",
-         [&](ControlRig& rig) {
-             alphaOne(rig);
-             activate(rig, modeWith(ModeSpeed::fixed(0.3)));
-             rig.set(rig->workload, running("com.apple.FinalCut"));
-         },
-         linear, {3840}, 0.55},
-        {"the highest floor wins, floors are not added",
-         [&](ControlRig& rig) {
-             alphaOne(rig);
-             activate(rig, modeWith(ModeSpeed::floor(0.4)));
-             rig.set(rig->workload, running("com.apple.dt.Xcode"));
-             rig.set(rig->clamshellBoost, 0.10);
-         },
+        {"a floor mode raises the curve", withMode(ModeSpeed::floor(0.4)), linear, {1440}, 0.4},
+        {"a floor mode below the curve leaves it", withMode(ModeSpeed::floor(0.2)), linear, {1440}, 0.3},
+        {"a fixed mode replaces the curve", withMode(ModeSpeed::fixed(0.3)), linear, {3840}, 0.3},
+        {"floors still raise a fixed speed", withMode(ModeSpeed::fixed(0.3), "com.apple.FinalCut"), linear, {3840},
+         0.55},
+        {"the highest floor wins, floors are not added", withMode(ModeSpeed::floor(0.4), "com.apple.dt.Xcode", 0.10),
          linear, {0}, 0.45},
         {"an active id without its mode applies nothing",
          [&](ControlRig& rig) {

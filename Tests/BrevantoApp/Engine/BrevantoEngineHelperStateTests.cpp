@@ -52,7 +52,7 @@ TEST(HelperStateCommit, OnlyTheNewestAttemptPublishesAndEqualStatesAreToldOnce) 
 // answer is dropped but still clears its in-flight mark.
 TEST(HelperStateCommit, APressOvertakesAWaitingTickRefresh) {
     ControlRig rig;
-    rig.script->heartbeatSilent = true;
+    rig.script->silence(true, false);
     ControlPathTestAccess::refreshFromTick(*rig);
     ASSERT_TRUE(test::pumpUntil([&] { return callsOf(rig, heartbeat).size() == 1; }));
     rig->refreshHelperState();
@@ -62,14 +62,14 @@ TEST(HelperStateCommit, APressOvertakesAWaitingTickRefresh) {
     ASSERT_TRUE(test::pumpUntil([&] { return !rig->isTickRefreshInFlight(); }));
     EXPECT_EQ(rig->helperState(), HelperState::notRegistered());
 
-    rig.script->heartbeatSilent = false;
+    rig.script->silence(false, false);
     callsOf(rig, heartbeat)[1].reply(100);
     ASSERT_TRUE(test::pumpUntil([&] { return rig->helperState().isConnected(); }));
 }
 
 TEST(HelperRefreshFromTick, AtMostOneWaitingAndOneBegunPerTwoSeconds) {
     ControlRig rig;
-    rig.script->heartbeatSilent = true;
+    rig.script->silence(true, false);
     const std::int64_t attempts = rig->helperStateGeneration();
     ControlPathTestAccess::refreshFromTick(*rig);
     ASSERT_TRUE(test::pumpUntil([&] { return callsOf(rig, heartbeat).size() == 1; }));
@@ -239,13 +239,13 @@ TEST(HelperConnectionLoss, AHelperThatStopsAnsweringIsSeenAsNotConnectedUntilItA
         rig.setFans(fans);
         ASSERT_TRUE(rig.runWhileAdvancing(
             ControlPathTestAccess::controlTick(*rig, FanProfile::maxThermalBlast(), test::snapshotOf(fans)), 100ms,
-            10s));
-        test::pumpBriefly(5);
+            60s));
+        // A refresh the helper answers is in before time moves on.
+        test::pumpUntil([&] { return !ControlPathTestAccess::refreshWaiting(*rig); }, 50);
         rig.clocks.advance(100ms);
     };
 
-    rig.script->heartbeatSilent = true;
-    rig.script->writesSilent = true;
+    rig.script->silence(true, true);
     std::optional<std::string> firstError;
     for (int n = 0; n < 100 && rig->helperState().isConnected(); ++n) {
         pass();
@@ -260,8 +260,7 @@ TEST(HelperConnectionLoss, AHelperThatStopsAnsweringIsSeenAsNotConnectedUntilItA
     EXPECT_EQ(rig.writes().size(), written);
     EXPECT_FALSE(rig->helperState().isConnected());
 
-    rig.script->heartbeatSilent = false;
-    rig.script->writesSilent = false;
+    rig.script->silence(false, false);
     for (int n = 0; n < 100 && rig->lastError().has_value(); ++n) pass();
     EXPECT_TRUE(rig->helperState().isConnected());
     EXPECT_EQ(rig->lastError(), std::nullopt);

@@ -61,6 +61,9 @@ protected:
             machine.advance(100ms);
             const double elapsed = seconds(machine.clocks.continuous().now() - start);
             if (!engine().isDustCycleRunning()) break;
+            // The cycle's own end hands back to the selection from before, so
+            // only what reaches the helper while the cycle still runs counts.
+            EXPECT_EQ(restores(), restoresBefore) << "no hand-back while the cycle runs, at " << elapsed << " s";
             const int block = static_cast<int>(elapsed / 5);
             const bool high = elapsed - block * 5 <= 3;
             for (int fan : {0, 1}) {
@@ -72,7 +75,6 @@ protected:
             }
         }
         result.endedAt = machine.clocks.continuous().now();
-        EXPECT_EQ(restores(), restoresBefore) << "no hand-back while the cycle runs";
         return result;
     }
 
@@ -110,7 +112,12 @@ TEST_F(SimulatedMacTest, TheDustCyclePulsesTheFansAndHandsBack) {
         EXPECT_TRUE(test::pumpUntil([&] { return engine().dustCycleState() == DustCycleUIState::idle(); }));
         if (underBalanced) {
             EXPECT_EQ(engine().activePreset(), FanPreset::auto_);
+            const std::size_t before = restores();
             engine().selectProfile(FanProfile::appleAuto());
+            // The hand-back travels to the helper in real time, while the
+            // manual clock races ahead: wait for it, so it is not counted as
+            // one sent during the next cycle.
+            EXPECT_TRUE(test::pumpUntil([&] { return restores() > before; }));
         } else {
             EXPECT_EQ(engine().activeProfile(), FanProfile::appleAuto());
             run(1s);

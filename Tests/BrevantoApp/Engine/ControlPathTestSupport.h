@@ -35,6 +35,10 @@ struct ControlPathTestAccess {
     static QCoro::Task<void> restoreAuto(BrevantoEngine& engine) { return engine.restoreAuto(); }
     static QCoro::Task<void> reopenSMC(BrevantoEngine& engine) { return engine.reopenSMCBridgeIfPossible(); }
     static void refreshFromTick(BrevantoEngine& engine) { engine.refreshHelperStateFromTick(); }
+    // A refresh of the control path or of a lost connection waits for the driver.
+    static bool refreshWaiting(const BrevantoEngine& engine) {
+        return engine.isTickRefreshInFlight() || engine.lossRefreshInFlight_;
+    }
     static void connectionLost(BrevantoEngine& engine) { engine.helperConnectionLost(); }
     static std::int64_t beginAttempt(BrevantoEngine& engine) { return engine.beginHelperStateAttempt(); }
     static void commit(BrevantoEngine& engine, const SMCDriverActor::HelperState& state, std::int64_t token) {
@@ -68,6 +72,12 @@ struct DaemonScript {
     bool heartbeatSilent = false;
     std::optional<std::string> version = "1.2.0";  // none: the version query is never answered
 
+    // Heartbeats and fan writes go unanswered (or are answered again).
+    void silence(bool heartbeats, bool fanWrites) {
+        std::lock_guard lock(mutex);
+        heartbeatSilent = heartbeats;
+        writesSilent = fanWrites;
+    }
     void queueWrites(std::initializer_list<WriteAnswer> answers) {
         std::lock_guard lock(mutex);
         writes.insert(writes.end(), answers.begin(), answers.end());
@@ -101,6 +111,21 @@ inline FanProfile linearTestProfile() {
                       {CurvePoint::make(0, 0.0), CurvePoint::make(4800, 1.0)}};
 }
 
+// Drops the engine, then the driver. Tasks still waiting on the driver hold
+// it (and its bridge over an SMC the test owns): time moves until they are
+// answered or time out and the driver is gone.
+inline void releaseEngineAndDriver(std::unique_ptr<BrevantoEngine>& engine, std::shared_ptr<SMCDriverActor>& driver,
+                                   ManualClock& clock) {
+    const std::weak_ptr<SMCDriverActor> gone = driver;
+    engine.reset();
+    driver.reset();
+    for (int round = 0; round < 20 && !gone.expired(); ++round) {
+        pumpUntil([&] { return gone.expired(); }, 50);
+        clock.advance(std::chrono::seconds(1));
+    }
+    EXPECT_TRUE(gone.expired());
+}
+
 // One engine over a scripted daemon, a two-fan SMC (fan 0: 1200...6000 RPM,
 // fan 1: 1000...5500 RPM) and manual clocks.
 class ControlRig {
@@ -131,18 +156,7 @@ public:
         engine = std::make_unique<BrevantoEngine>(std::move(options.initialProfile), driver, environment);
         pumpBriefly();  // the connection-loss handler is in place
     }
-    // Tasks still waiting on the driver hold it (and its bridge over `smc`):
-    // time moves until they are answered or time out and the driver is gone.
-    ~ControlRig() {
-        const std::weak_ptr<SMCDriverActor> gone = driver;
-        engine.reset();
-        driver.reset();
-        for (int round = 0; round < 20 && !gone.expired(); ++round) {
-            pumpUntil([&] { return gone.expired(); }, 50);
-            clocks.advance(std::chrono::seconds(1));
-        }
-        EXPECT_TRUE(gone.expired());
-    }
+    ~ControlRig() { releaseEngineAndDriver(engine, driver, clocks.continuous()); }
 
     BrevantoEngine& operator*() { return *engine; }
     BrevantoEngine* operator->() { return engine.get(); }
@@ -178,12 +192,12 @@ public:
         EXPECT_TRUE(Running<void>(ControlPathTestAccess::pushTargets(*engine, std::move(targets))).finish());
     }
     // Runs `task` while the clocks move in `step`s, as the loop's passes would,
-    // until it ends; false when it did not end within `limit`.
+    // until it ends; false when it did not end within `limit`. Each step first
+    // gives the other threads a moment to answer.
     bool runWhileAdvancing(QCoro::Task<void>&& task, Duration step, Duration limit) {
         Running<void> running(std::move(task));
         for (Duration moved{0}; moved <= limit; moved += step) {
-            pumpBriefly(5);
-            if (running.done()) return true;
+            if (pumpUntil([&] { return running.done(); }, 20)) return true;
             clocks.advance(step);
         }
         return running.finish();

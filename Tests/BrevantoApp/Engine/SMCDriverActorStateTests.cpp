@@ -13,6 +13,8 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <thread>
 
 namespace brevanto {
 namespace {
@@ -299,16 +301,22 @@ TEST(DriverFanWrites, TargetsAreCheckedVettedAndClampedBeforeTheyAreSent) {
     EXPECT_EQ(world.helper.daemon->messagesReceived(BrevantoXPCProtocol::setTargetRPMSelector), 3u);
 }
 
-TEST(DriverFanWrites, UnreadableBoundsRejectTheWriteAndAreReadAgainNextTime) {
+TEST(DriverFanWrites, WithUnreadableBoundsAFiniteRequestStillReachesTheHelper) {
     World world(withStatus(SMAppServiceStatus::enabled));
     ASSERT_EQ(world.state(), HelperState::connected());
     world.smc.setFault("F1Mx", test::FakeSMC::Fault::read(0x85));
-    EXPECT_EQ(errorAs<PlatformError>(Running<double>(world.driver->setTargetRPM(1, 3000)).error()),
-              PlatformError("com.brevanto.driver", 1001, "rejected: invalid hardware bounds [nan, nan]"));
-    EXPECT_TRUE(world.fans->written().empty());
-
-    world.smc.clearFault("F1Mx");
+    // The daemon holds it within the fan's range and answers what it applied.
     EXPECT_EQ(Running<double>(world.driver->setTargetRPM(1, 3000)).value(), 3000.0);
+    EXPECT_EQ(Running<double>(world.driver->setTargetRPM(1, 9000)).value(), 5500.0);
+    EXPECT_EQ(world.fans->written(), (std::vector<std::pair<int, double>>{{1, 3000.0}, {1, 5500.0}}));
+
+    // A request that is no speed at all is still refused, and nothing is sent.
+    EXPECT_EQ(errorAs<PlatformError>(Running<double>(world.driver->setTargetRPM(1, -5)).error()),
+              PlatformError("com.brevanto.driver", 1001, "rejected: non-finite or negative RPM -5.0"));
+    EXPECT_EQ(errorAs<PlatformError>(
+                  Running<double>(world.driver->setTargetRPM(1, std::numeric_limits<double>::infinity())).error()),
+              PlatformError("com.brevanto.driver", 1001, "rejected: non-finite or negative RPM inf"));
+    EXPECT_EQ(world.helper.daemon->messagesReceived(BrevantoXPCProtocol::setTargetRPMSelector), 2u);
 }
 
 TEST(DriverFanWrites, TheDaemonsErrorReachesTheCallerUnchanged) {
@@ -406,6 +414,91 @@ TEST(DriverOnTheSimulatedMac, AFanWriteMovesTheFanAndARestoreHandsItBack) {
 
     Running<void>(driver.restoreAuto()).value();
     EXPECT_FALSE(rig.mac->fan(0).forced);
+}
+
+// ---- going away -------------------------------------------------------------------
+
+// Destroying the driver while a call waits for the daemon, a hundred times: the
+// daemon never answers, or answers with an error just as the driver goes (its
+// clock moved from another thread meanwhile). Every caller resumes with an
+// error, and nothing late touches the destroyed driver.
+TEST(DriverLifetime, DestroyedWithACallPendingEveryCallerResumesWithAnError) {
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE(round);
+        const bool slowError = round % 2 == 1;
+        World world(withStatus(SMAppServiceStatus::enabled));
+        ASSERT_EQ(world.state(), HelperState::connected());
+        if (slowError) {
+            world.helper.daemon->setLatency(1.0);
+            world.helper.daemon->setErrorReply(XPCError{"com.brevanto.SMCService", 4, "SMC write failed"});
+        } else {
+            world.helper.daemon->setNoReply(true);
+        }
+        const auto before = world.daemonMessages();
+        Running<void> first(world.driver->restoreAuto());
+        Running<void> second(world.driver->restoreAuto());
+        ASSERT_TRUE(test::pumpUntil([&] { return world.daemonMessages() == before + 2; }));
+
+        std::thread late;
+        if (slowError) late = std::thread([&] { world.clock->advance(1s); });
+        world.driver.reset();
+        if (late.joinable()) late.join();
+        EXPECT_TRUE(first.error());
+        EXPECT_TRUE(second.error());
+    }
+}
+
+TEST(DriverLifetime, ADriverThatForcedAFanHandsItBackWhenDestroyed) {
+    sim::test::Rig rig(sim::test::shippedProfile("laptop-two-fans"));
+    auto helper = sim::SimulatedHelper::start(std::make_shared<sim::SimulatedMacFans>(rig.mac), rig.clock,
+                                              withStatus(SMAppServiceStatus::enabled));
+    SMCDriverActor::Environment environment{rig.clock, helper.xpc, helper.serviceManagement, [](void (*)()) {}};
+    auto openBridge = [&] { return std::make_shared<SMCKernelBridge>(std::make_unique<IOKitSMCTransport>(*rig.iokit)); };
+
+    // Destroyed while a write waits on a slow daemon: the restore follows the
+    // write, and the destructor waits for it (the clock moved from another thread).
+    for (const bool writePending : {false, true}) {
+        SCOPED_TRACE(writePending ? "write pending" : "write answered");
+        auto driver = std::make_unique<SMCDriverActor>(openBridge, environment);
+        ASSERT_EQ(Running<HelperState>(driver->currentState()).value(), HelperState::connected());
+        std::optional<Running<double>> write;
+        std::thread clockMover;
+        if (writePending) {
+            helper.daemon->setLatency(1.0);
+            const auto before = helper.daemon->messagesReceived();
+            write.emplace(driver->setTargetRPM(0, 4000));
+            ASSERT_TRUE(test::pumpUntil([&] { return helper.daemon->messagesReceived() == before + 1; }));
+            const auto restores = helper.daemon->messagesReceived(BrevantoXPCProtocol::restoreAutomaticControlSelector);
+            clockMover = std::thread([&, restores] {
+                while (helper.daemon->messagesReceived(BrevantoXPCProtocol::restoreAutomaticControlSelector) == restores) {
+                    std::this_thread::yield();
+                }
+                rig.clock->advance(1s);
+            });
+        } else {
+            EXPECT_EQ(Running<double>(driver->setTargetRPM(0, 4000)).value(), 4000.0);
+            ASSERT_TRUE(rig.mac->fan(0).forced);
+        }
+        driver.reset();
+        if (clockMover.joinable()) clockMover.join();
+        EXPECT_FALSE(rig.mac->fan(0).forced);
+        if (write) {
+            EXPECT_EQ(write->value(), 4000.0);
+        }
+        // Handed back: the exit hook has nothing left to send.
+        const auto messages = helper.daemon->messagesReceived();
+        SMCDriverActor::exitSafety();
+        test::pumpBriefly();
+        EXPECT_EQ(helper.daemon->messagesReceived(), messages);
+        helper.daemon->setLatency(0);
+    }
+
+    // A driver that forced nothing sends nothing as it goes.
+    auto idle = std::make_unique<SMCDriverActor>(openBridge, environment);
+    ASSERT_EQ(Running<HelperState>(idle->currentState()).value(), HelperState::connected());
+    const auto restores = helper.daemon->messagesReceived(BrevantoXPCProtocol::restoreAutomaticControlSelector);
+    idle.reset();
+    EXPECT_EQ(helper.daemon->messagesReceived(BrevantoXPCProtocol::restoreAutomaticControlSelector), restores);
 }
 
 }  // namespace

@@ -332,6 +332,16 @@ TEST_F(DriverXPCTest, AfterAReconnectionTheFirstHeartbeatIsNeverARestart) {
     EXPECT_FALSE(log.sink().contains("helper daemon restarted"));
 }
 
+TEST_F(DriverXPCTest, UnreadableBoundsLetTheRequestGoAsGivenAndAreReadAgainNextTime) {
+    // The daemon applies what it is sent.
+    xpc->setResponder([](const FakeCall& call) { call.reply(call.rpm); });
+    ASSERT_EQ(Running<HelperState>(driver().currentState()).value(), HelperState::connected());
+    smc.setFault("F1Mx", test::FakeSMC::Fault::read(0x85));
+    EXPECT_EQ(Running<double>(driver().setTargetRPM(1, 9000)).value(), 9000.0);
+    smc.clearFault("F1Mx");
+    EXPECT_EQ(Running<double>(driver().setTargetRPM(1, 9000)).value(), 5500.0);
+}
+
 TEST_F(DriverXPCTest, TheExitHookIsInstalledByTheFirstCheckWithAnSMCAndSendsARestoreWithoutWaiting) {
     xpc->setResponder([](const FakeCall& call) {
         if (call.selector == BrevantoXPCProtocol::heartbeatSelector) call.reply(1);

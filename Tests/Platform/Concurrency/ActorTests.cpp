@@ -2,9 +2,11 @@
 #include "Platform/Foundation/Log.h"
 
 #include "Platform/Concurrency/Actor.h"
-#include "Platform/PlatformError.h"
+#include "Platform/Concurrency/Background.h"
+#include "Platform/Concurrency/FirstWinsGuard.h"
 #include "Platform/Concurrency/Tasks.h"
 #include "Platform/Concurrency/ThreadContext.h"
+#include "Platform/PlatformError.h"
 #include "Support/RuntimeTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +14,12 @@
 
 #include <QThread>
 
+#include <atomic>
+#include <functional>
+#include <future>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -76,7 +82,13 @@ TEST(ActorHop, ErrorsReachTheCallerUnchangedOnItsThread) {
     EXPECT_TRUE(caught);
 }
 
-TEST(ActorHop, BodiesThatOwnCapturesMustBeNamed) {
+// Whether the helper takes a callable passed as `F&&` (F a reference: a named one).
+template <typename F>
+constexpr bool hopAccepts = requires(F&& body) { runOn(static_cast<QObject*>(nullptr), std::forward<F>(body)); };
+template <typename F>
+constexpr bool backgroundAccepts = requires(F&& job) { runInBackground(std::forward<F>(job)); };
+
+TEST(ActorHop, CallablesThatOwnCapturesMustBeNamedForEveryHelper) {
     std::string name = "fan";
     int* pointer = nullptr;
     auto owning = [name]() -> QCoro::Task<void> { co_return; };
@@ -85,6 +97,14 @@ TEST(ActorHop, BodiesThatOwnCapturesMustBeNamed) {
     static_assert(detail::isSafeAwaitedBody<decltype(owning)&>);
     static_assert(detail::isSafeAwaitedBody<const decltype(owning)&>);
     static_assert(detail::isSafeAwaitedBody<decltype(borrowing)&&>);
+
+    // The helpers refuse an owning temporary and take it named.
+    static_assert(!hopAccepts<decltype(owning)>);
+    static_assert(hopAccepts<decltype(owning)&>);
+    static_assert(hopAccepts<decltype(borrowing)>);
+    auto owningJob = [name] { return name.size(); };
+    static_assert(!backgroundAccepts<decltype(owningJob)>);
+    static_assert(backgroundAccepts<decltype(owningJob)&>);
     (void)pointer;
 }
 
@@ -140,19 +160,196 @@ TEST(ActorHop, ActorRunsOperationsOneAtATimeOnItsThread) {
     for (QThread* t : threads) EXPECT_EQ(t, actor.thread());
 }
 
-TEST(ActorHop, AHopAfterTheActorStoppedFailsInsteadOfHanging) {
+TEST(ActorHop, AHopAfterTheActorStoppedFailsAtOnceInsteadOfHanging) {
     TestActor actor;
     actor.stopActor();
     EXPECT_EQ(actor.context(), nullptr);
+    EXPECT_TRUE(actor.isStopping());
     bool failed = false;
-    QCoro::waitFor([&]() -> QCoro::Task<void> {
+    bool ran = false;
+    auto call = [&]() -> QCoro::Task<void> {
         try {
-            co_await actor.run([]() -> QCoro::Task<void> { co_return; });
-        } catch (const std::logic_error&) {
+            co_await actor.run([&]() -> QCoro::Task<void> {
+                ran = true;
+                co_return;
+            });
+        } catch (const CancellationError&) {
             failed = true;
         }
-    }());
+    }();
+    // Not suspended: the caller went on at once.
+    EXPECT_TRUE(call.isReady());
     EXPECT_TRUE(failed);
+    EXPECT_FALSE(ran);
+    // Nor does a task spawned on it start.
+    const TaskHandle spawned = actor.spawnHere([&]() -> QCoro::Task<void> {
+        ran = true;
+        co_return;
+    });
+    EXPECT_TRUE(spawned.isFinished());
+    pumpBriefly();
+    EXPECT_FALSE(ran);
+}
+
+// What one call from the main thread came back with.
+struct CallOutcome {
+    bool done = false;
+    bool cancelled = false;
+    std::optional<int> value;
+    QThread* resumedOn = nullptr;
+};
+
+QCoro::Task<void> callAndRecord(TestActor& actor, std::function<QCoro::Task<int>()> body, CallOutcome& out) {
+    try {
+        out.value = co_await actor.run(body);
+    } catch (const CancellationError&) {
+        out.cancelled = true;
+    }
+    out.resumedOn = QThread::currentThread();
+    out.done = true;
+}
+
+TEST(ActorStop, AQueuedHopIsNotStartedAndItsCallerResumesWithACancellation) {
+    auto actor = std::make_unique<TestActor>();
+    std::atomic<bool> running{false};
+    bool secondRan = false;
+    CallOutcome first;
+    CallOutcome second;
+    // The first body keeps the actor's thread busy until the stop has begun;
+    // the second hop is queued behind it.
+    auto busy = callAndRecord(*actor, [&]() -> QCoro::Task<int> {
+        running = true;
+        while (!actor->isStopping()) QThread::yieldCurrentThread();
+        co_return 1;
+    }, first);
+    ASSERT_TRUE(pumpUntil([&] { return running.load(); }));
+    auto queued = callAndRecord(*actor, [&]() -> QCoro::Task<int> {
+        secondRan = true;
+        co_return 2;
+    }, second);
+
+    actor->stopActor();
+    ASSERT_TRUE(pumpUntil([&] { return first.done && second.done; }));
+    // The running body finished; the queued one never started.
+    EXPECT_EQ(first.value, 1);
+    EXPECT_TRUE(second.cancelled);
+    EXPECT_FALSE(secondRan);
+    EXPECT_EQ(second.resumedOn, QThread::currentThread());
+    actor.reset();
+}
+
+// A body that waits when its actor stops, for each thing it can wait on; the
+// wait is ended later from another thread, which then changes nothing.
+TEST(ActorStop, AWaitingBodyResumesItsCallerWithACancellationAndALateEndTouchesNothing) {
+    struct Case {
+        const char* name;
+        // Starts the wait inside the body; answers what ends it from outside.
+        std::function<QCoro::Task<int>(std::function<void()>& endLater)> wait;
+    };
+    ManualClock clock;
+    TestActor other("other");
+    const Case cases[] = {
+        {"a first-wins guard",
+         [](std::function<void()>& endLater) -> QCoro::Task<int> {
+             auto guard = FirstWinsGuard<int>::create();
+             endLater = [guard] { EXPECT_FALSE(guard->resolve(7)); };
+             co_return co_await guard->wait();
+         }},
+        {"a sleep",
+         [&clock](std::function<void()>& endLater) -> QCoro::Task<int> {
+             endLater = [&clock] { clock.advance(1h); };
+             // A sleep on a stopping actor ends as cancelled, without throwing.
+             if (!co_await sleepFor(1h, clock)) throw CancellationError{};
+             co_return 1;
+         }},
+        {"background work",
+         [](std::function<void()>& endLater) -> QCoro::Task<int> {
+             auto release = std::make_shared<std::promise<void>>();
+             endLater = [release] { release->set_value(); };
+             auto job = [done = release->get_future().share()] {
+                 done.wait();
+                 return 7;
+             };
+             co_return co_await runInBackground(job);
+         }},
+        {"another actor",
+         [&other](std::function<void()>& endLater) -> QCoro::Task<int> {
+             auto guard = FirstWinsGuard<int>::create();
+             endLater = [guard] { guard->resolve(7); };
+             auto body = [guard]() -> QCoro::Task<int> { co_return co_await guard->wait(); };
+             co_return co_await other.run(body);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto actor = std::make_unique<TestActor>();
+        std::function<void()> endLater;
+        std::atomic<bool> waiting{false};
+        CallOutcome outcome;
+        auto call = callAndRecord(*actor, [&]() -> QCoro::Task<int> {
+            auto started = c.wait(endLater);
+            waiting = true;
+            co_return co_await started;
+        }, outcome);
+        ASSERT_TRUE(pumpUntil([&] { return waiting.load(); }));
+        test::pumpBriefly();
+
+        actor->stopActor();
+        ASSERT_TRUE(pumpUntil([&] { return outcome.done; }));
+        EXPECT_TRUE(outcome.cancelled);
+        EXPECT_EQ(outcome.resumedOn, QThread::currentThread());
+        EXPECT_EQ(clock.waiterCount(), 0u);
+
+        // The actor is gone; whatever ends the wait now is dropped.
+        actor.reset();
+        std::thread(endLater).join();
+        test::pumpBriefly();
+    }
+}
+
+TEST(ActorStop, AGuardFinishedWhileTheActorStopsResumesItsCallerOnceEitherWay) {
+    for (int round = 0; round < 50; ++round) {
+        auto actor = std::make_unique<TestActor>();
+        auto guard = FirstWinsGuard<int>::create();
+        std::atomic<bool> waiting{false};
+        CallOutcome outcome;
+        auto call = callAndRecord(*actor, [&]() -> QCoro::Task<int> {
+            waiting = true;
+            co_return co_await guard->wait();
+        }, outcome);
+        ASSERT_TRUE(pumpUntil([&] { return waiting.load(); }));
+        std::thread reply([&] { guard->resolve(round); });
+        actor->stopActor();
+        reply.join();
+        ASSERT_TRUE(pumpUntil([&] { return outcome.done; }));
+        EXPECT_NE(outcome.cancelled, outcome.value.has_value());
+        if (outcome.value) {
+            EXPECT_EQ(*outcome.value, round);
+        }
+    }
+}
+
+TEST(ActorStop, TasksSpawnedOnTheActorAreCancelledAndEndBeforeItsThread) {
+    auto actor = std::make_unique<TestActor>();
+    ManualClock clock;
+    std::atomic<int> turns{0};
+    bool ended = false;
+    // A loop that goes on after a failed turn, as the heartbeat does: only its
+    // token ends it.
+    const TaskHandle loop = actor->spawnHere([&](CancellationToken token) -> QCoro::Task<void> {
+        while (!token.isCancelled()) {
+            ++turns;
+            co_await sleepFor(1s, clock, token);
+        }
+        ended = true;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return clock.waiterCount() == 1; }));
+    actor->stopActor();
+    EXPECT_TRUE(loop.isCancelled());
+    EXPECT_TRUE(loop.isFinished());
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(turns.load(), 1);
+    EXPECT_EQ(clock.waiterCount(), 0u);
 }
 
 TEST(Spawn, StartsOnALaterTurnNotAtOnce) {
@@ -234,9 +431,16 @@ TEST(ThreadContext, EachThreadHasItsOwn) {
     std::unique_ptr<QThread> plain(QThread::create([&] {
         made = currentThreadContext();
         madeThread = made->thread();
+#if defined(__SANITIZE_THREAD__)
+        detail::tsanRelease(&made);
+#endif
     }));
     plain->start();
     plain->wait();
+#if defined(__SANITIZE_THREAD__)
+    // QThread::wait synchronises through Qt, unseen by ThreadSanitizer.
+    detail::tsanAcquire(&made);
+#endif
     EXPECT_NE(made, nullptr);
     EXPECT_EQ(madeThread, plain.get());
 }

@@ -10,8 +10,13 @@
 #include <QThread>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <latch>
+#include <map>
 #include <optional>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -161,10 +166,65 @@ TEST(Sleep, PastOrZeroDeadlinesEndAtOnceAsReached) {
 }
 
 TEST(Sleep, SystemClockSleepLastsAtLeastItsDuration) {
-    SystemSuspendingClock clock;
-    const Instant start = clock.now();
-    EXPECT_TRUE(QCoro::waitFor(sleepFor(15ms, clock)));
-    EXPECT_GE(clock.now() - start, 15ms);
+    SystemSuspendingClock suspending;
+    SystemContinuousClock continuous;
+    for (MonotonicClock* clock : {static_cast<MonotonicClock*>(&suspending), static_cast<MonotonicClock*>(&continuous)}) {
+        const Instant start = clock->now();
+        EXPECT_TRUE(QCoro::waitFor(sleepFor(15ms, *clock)));
+        EXPECT_GE(clock->now() - start, 15ms);
+    }
+}
+
+// The kernel timers this process holds, by descriptor, with what
+// /proc/self/fdinfo tells of each.
+std::map<int, std::string> kernelTimers() {
+    std::map<int, std::string> timers;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const auto target = std::filesystem::read_symlink(entry.path(), error);
+        if (error || target.string() != "anon_inode:[timerfd]") continue;
+        const int fd = std::stoi(entry.path().filename().string());
+        std::ifstream info("/proc/self/fdinfo/" + std::to_string(fd));
+        std::stringstream text;
+        text << info.rdbuf();
+        timers[fd] = text.str();
+    }
+    return timers;
+}
+
+// A suspend cannot be made in a test: what makes a sleep end at its deadline
+// across one is the kernel timer it waits on, armed on the clock itself at the
+// absolute deadline, so time the clock counts while suspended counts for it.
+TEST(Sleep, ASystemClockSleepWaitsOnAKernelTimerOfThatClockAtItsAbsoluteDeadline) {
+    struct Case {
+        const char* name;
+        std::shared_ptr<MonotonicClock> clock;
+        const char* clockId;  // CLOCK_BOOTTIME 7, CLOCK_MONOTONIC 1
+    };
+    const Case cases[] = {
+        {"continuous", std::make_shared<SystemContinuousClock>(), "clockid: 7\n"},
+        {"suspending", std::make_shared<SystemSuspendingClock>(), "clockid: 1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = kernelTimers();
+        CancellationToken token;
+        SleepProbe probe;
+        probe.start(sleepFor(1h, *c.clock, token));
+
+        auto after = kernelTimers();
+        for (const auto& [fd, info] : before) after.erase(fd);
+        ASSERT_EQ(after.size(), 1u);
+        const std::string& info = after.begin()->second;
+        EXPECT_NE(info.find(c.clockId), std::string::npos) << info;
+        EXPECT_NE(info.find("settime flags: 01\n"), std::string::npos) << info;  // TFD_TIMER_ABSTIME
+        EXPECT_NE(info.find("it_value: (359"), std::string::npos) << info;       // about an hour left
+
+        token.cancel();
+        ASSERT_TRUE(pumpUntil([&] { return probe.answer.has_value(); }));
+        EXPECT_FALSE(*probe.answer);
+        EXPECT_EQ(kernelTimers().size(), before.size());
+    }
 }
 
 TEST(Sleep, CancellingAfterTheSleepEndedChangesNothing) {

@@ -188,6 +188,25 @@ TEST_F(SimulatedHelperTest, LatencyNoReplyAndErrorReplyFollowTheClock) {
     EXPECT_TRUE(fans->written().empty());
 }
 
+TEST_F(SimulatedHelperTest, RepliesNeverOvertakeEarlierOnes) {
+    HelperClient client(*helper().xpc);
+    client.connection->resume();
+    daemon().setLatency(2.0);
+    auto slow = client.version();
+    ASSERT_TRUE(pumpUntil([&] { return daemon().messagesReceived() == 1; }));
+    daemon().setLatency(0);
+    auto quick = client.restore();
+    ASSERT_TRUE(pumpUntil([&] { return daemon().messagesReceived() == 2; }));
+    test::pumpBriefly();
+    EXPECT_FALSE(quick->arrived());
+    EXPECT_EQ(fans->restores.load(), 0);
+
+    clock->advance(2s);
+    ASSERT_TRUE(arrives(slow));
+    ASSERT_TRUE(arrives(quick));
+    EXPECT_EQ(fans->restores.load(), 1);
+}
+
 TEST_F(SimulatedHelperTest, ACrashInterruptsClientsAndTheRelaunchedDaemonsUptimeStartsAgain) {
     HelperClient client(*helper().xpc);
     client.connection->resume();
