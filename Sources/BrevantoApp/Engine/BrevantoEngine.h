@@ -889,11 +889,11 @@ private:
     void releaseDisabledRules();
     static FanProfile makeTurboProfile();
 
-    // ---- hand-back shared by turbo, the quiet holds and the dust cycle ------------------------
+    // ---- hand-back shared by turbo, the quiet holds and the dust cycle (AlertRules.cpp) ------
     // The remembered preset when there is one, else the remembered profile (the
     // system's automatic control when none), with no preset and no custom mode.
     void handBack(std::optional<FanPreset> preset, std::optional<FanProfile> profile);
-    // Forgets a quiet hold entirely: its memory, its override mark and whether
+    // (QuietHours.cpp) Forgets a quiet hold entirely: its memory, its override mark and whether
     // a span is in progress.
     void forgetQuietHoursHold();
     void forgetMeetingQuietHold();
