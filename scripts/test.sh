@@ -16,9 +16,9 @@ cmake --preset asan -B "$BREVANTO_TEST_BUILD_DIR"
 cmake --build "$BREVANTO_TEST_BUILD_DIR" -j "$(nproc)"
 # The desktop-notification tests talk to a private session bus of their own.
 if command -v dbus-run-session >/dev/null; then
-  dbus-run-session -- ctest --preset asan --test-dir "$BREVANTO_TEST_BUILD_DIR" -j "$(nproc)" --repeat until-pass:2
+  dbus-run-session -- ctest --preset asan --test-dir "$BREVANTO_TEST_BUILD_DIR" -j "$(nproc)"
 else
-  ctest --preset asan --test-dir "$BREVANTO_TEST_BUILD_DIR" -j "$(nproc)" --repeat until-pass:2
+  ctest --preset asan --test-dir "$BREVANTO_TEST_BUILD_DIR" -j "$(nproc)"
 fi
 # Every backdrop scene renders, light and dark, into the build folder.
 echo "Rendering the backdrop scenes into $BREVANTO_TEST_BUILD_DIR/backdrop-renders"
