@@ -1,4 +1,5 @@
 #include "BrevantoShared/ControlSource.h"
+#include "Platform/Foundation/RawValue.h"
 
 namespace brevanto {
 
@@ -30,16 +31,11 @@ const std::array<ControlSource, 5>& ControlSource::allCases() {
 }
 
 std::optional<ControlSource> ControlSource::fromRaw(std::string_view raw) {
-    for (ControlSource s : allCases()) {
-        if (s.rawValue() == raw) return s;
-    }
-    return std::nullopt;
+    return caseWithRawValue<ControlSource>(raw);
 }
 
 ControlSource ControlSource::fromJson(const Json& value) {
-    std::string raw = JsonCoding::asString(value);
-    if (auto s = fromRaw(raw)) return *s;
-    JsonCoding::throwUnknownRawValue("ControlSource", raw);
+    return JsonCoding::decodeRawValue<ControlSource>(value, "ControlSource");
 }
 
 Json toJson(ControlSource source) { return Json(std::string(source.rawValue())); }

@@ -1,4 +1,5 @@
 #include "BrevantoShared/FanProfile.h"
+#include "Platform/Foundation/RawValue.h"
 
 #include <limits>
 
@@ -171,18 +172,9 @@ const std::array<FanPreset, 3>& FanPreset::allCases() {
     return cases;
 }
 
-std::optional<FanPreset> FanPreset::fromRaw(std::string_view raw) {
-    for (FanPreset p : allCases()) {
-        if (p.rawValue() == raw) return p;
-    }
-    return std::nullopt;
-}
+std::optional<FanPreset> FanPreset::fromRaw(std::string_view raw) { return caseWithRawValue<FanPreset>(raw); }
 
-FanPreset FanPreset::fromJson(const Json& value) {
-    std::string raw = asString(value);
-    if (auto p = fromRaw(raw)) return *p;
-    throwUnknownRawValue("FanPreset", raw);
-}
+FanPreset FanPreset::fromJson(const Json& value) { return JsonCoding::decodeRawValue<FanPreset>(value, "FanPreset"); }
 
 Json toJson(FanPreset preset) { return Json(std::string(preset.rawValue())); }
 

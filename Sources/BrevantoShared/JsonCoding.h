@@ -20,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Foundation/RawValue.h"
 #include "Platform/Foundation/Uuid.h"
 
 namespace brevanto {
@@ -133,6 +134,15 @@ std::string requireOneCaseKey(const Json& object, std::initializer_list<std::str
 // An unknown raw value of an enumeration (dataCorrupted).
 [[noreturn]] void throwUnknownRawValue(std::string_view typeName, std::string_view raw);
 [[noreturn]] void throwUnknownRawValue(std::string_view typeName, std::int64_t raw);
+
+// A string-backed enumeration (see Platform/Foundation/RawValue.h) from its
+// raw value; an unknown one throws as above, naming `typeName`.
+template <typename E>
+E decodeRawValue(const Json& value, std::string_view typeName) {
+    const std::string raw = asString(value);
+    if (auto decoded = caseWithRawValue<E>(raw)) return *decoded;
+    throwUnknownRawValue(typeName, raw);
+}
 
 // ---- Encoding ----------------------------------------------------------------
 

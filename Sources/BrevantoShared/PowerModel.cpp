@@ -1,4 +1,5 @@
 #include "BrevantoShared/PowerModel.h"
+#include "Platform/Foundation/RawValue.h"
 
 namespace brevanto {
 
@@ -18,17 +19,10 @@ const std::array<PowerSource, 3>& PowerSource::allCases() {
     return cases;
 }
 
-std::optional<PowerSource> PowerSource::fromRaw(std::string_view raw) {
-    for (PowerSource s : allCases()) {
-        if (s.rawValue() == raw) return s;
-    }
-    return std::nullopt;
-}
+std::optional<PowerSource> PowerSource::fromRaw(std::string_view raw) { return caseWithRawValue<PowerSource>(raw); }
 
 PowerSource PowerSource::fromJson(const Json& value) {
-    std::string raw = asString(value);
-    if (auto s = fromRaw(raw)) return *s;
-    throwUnknownRawValue("PowerSource", raw);
+    return JsonCoding::decodeRawValue<PowerSource>(value, "PowerSource");
 }
 
 Json toJson(PowerSource source) { return Json(std::string(source.rawValue())); }

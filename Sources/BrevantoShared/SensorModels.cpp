@@ -1,4 +1,5 @@
 #include "BrevantoShared/SensorModels.h"
+#include "Platform/Foundation/RawValue.h"
 
 #include <cmath>
 
@@ -38,16 +39,11 @@ const std::array<SensorCategory, 6>& SensorCategory::allCases() {
 }
 
 std::optional<SensorCategory> SensorCategory::fromRaw(std::string_view raw) {
-    for (SensorCategory c : allCases()) {
-        if (c.rawValue() == raw) return c;
-    }
-    return std::nullopt;
+    return caseWithRawValue<SensorCategory>(raw);
 }
 
 SensorCategory SensorCategory::fromJson(const Json& value) {
-    std::string raw = asString(value);
-    if (auto c = fromRaw(raw)) return *c;
-    throwUnknownRawValue("SensorCategory", raw);
+    return JsonCoding::decodeRawValue<SensorCategory>(value, "SensorCategory");
 }
 
 Json toJson(SensorCategory category) { return Json(std::string(category.rawValue())); }
@@ -83,17 +79,10 @@ const std::array<SensorClass, 6>& SensorClass::allCases() {
     return cases;
 }
 
-std::optional<SensorClass> SensorClass::fromRaw(std::string_view raw) {
-    for (SensorClass c : allCases()) {
-        if (c.rawValue() == raw) return c;
-    }
-    return std::nullopt;
-}
+std::optional<SensorClass> SensorClass::fromRaw(std::string_view raw) { return caseWithRawValue<SensorClass>(raw); }
 
 SensorClass SensorClass::fromJson(const Json& value) {
-    std::string raw = asString(value);
-    if (auto c = fromRaw(raw)) return *c;
-    throwUnknownRawValue("SensorClass", raw);
+    return JsonCoding::decodeRawValue<SensorClass>(value, "SensorClass");
 }
 
 Json toJson(SensorClass sensorClass) { return Json(std::string(sensorClass.rawValue())); }

@@ -1,6 +1,7 @@
 #include "BrevantoApp/Engine/EngineReadouts.h"
 
 #include "Platform/Concurrency/ThreadContext.h"
+#include "Platform/Foundation/RawValue.h"
 
 namespace brevanto {
 
@@ -40,16 +41,11 @@ const std::array<MenuBarReadout, 5>& MenuBarReadout::allCases() {
 }
 
 std::optional<MenuBarReadout> MenuBarReadout::fromRaw(std::string_view raw) {
-    for (MenuBarReadout r : allCases()) {
-        if (r.rawValue() == raw) return r;
-    }
-    return std::nullopt;
+    return caseWithRawValue<MenuBarReadout>(raw);
 }
 
 MenuBarReadout MenuBarReadout::fromJson(const Json& value) {
-    std::string raw = JsonCoding::asString(value);
-    if (auto r = fromRaw(raw)) return *r;
-    JsonCoding::throwUnknownRawValue("MenuBarReadout", raw);
+    return JsonCoding::decodeRawValue<MenuBarReadout>(value, "MenuBarReadout");
 }
 
 Json toJson(MenuBarReadout readout) { return Json(std::string(readout.rawValue())); }
@@ -99,16 +95,11 @@ const std::array<MenuBarTempSource, 6>& MenuBarTempSource::allCases() {
 }
 
 std::optional<MenuBarTempSource> MenuBarTempSource::fromRaw(std::string_view raw) {
-    for (MenuBarTempSource s : allCases()) {
-        if (s.rawValue() == raw) return s;
-    }
-    return std::nullopt;
+    return caseWithRawValue<MenuBarTempSource>(raw);
 }
 
 MenuBarTempSource MenuBarTempSource::fromJson(const Json& value) {
-    std::string raw = JsonCoding::asString(value);
-    if (auto s = fromRaw(raw)) return *s;
-    JsonCoding::throwUnknownRawValue("MenuBarTempSource", raw);
+    return JsonCoding::decodeRawValue<MenuBarTempSource>(value, "MenuBarTempSource");
 }
 
 Json toJson(MenuBarTempSource source) { return Json(std::string(source.rawValue())); }

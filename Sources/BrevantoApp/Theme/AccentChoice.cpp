@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "Platform/Appearance.h"
+#include "Platform/Foundation/RawValue.h"
 
 namespace brevanto::Theme {
 
@@ -59,12 +60,7 @@ const std::array<AccentChoice, 6>& AccentChoice::allCases() {
     return cases;
 }
 
-std::optional<AccentChoice> AccentChoice::fromRaw(std::string_view raw) {
-    for (AccentChoice c : allCases()) {
-        if (c.rawValue() == raw) return c;
-    }
-    return std::nullopt;
-}
+std::optional<AccentChoice> AccentChoice::fromRaw(std::string_view raw) { return caseWithRawValue<AccentChoice>(raw); }
 
 // The familiar blue of the default control accent.
 QColor fallbackSystemAccent() { return QColor::fromRgbF(0.0f, 0.478f, 1.0f); }

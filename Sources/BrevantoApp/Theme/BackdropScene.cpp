@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Platform/Foundation/ProcessArguments.h"
+#include "Platform/Foundation/RawValue.h"
 
 namespace brevanto {
 
@@ -48,10 +49,7 @@ const std::array<BackdropScene, 6>& BackdropScene::allCases() {
 }
 
 std::optional<BackdropScene> BackdropScene::fromRaw(std::string_view raw) {
-    for (BackdropScene s : allCases()) {
-        if (s.rawValue() == raw) return s;
-    }
-    return std::nullopt;
+    return caseWithRawValue<BackdropScene>(raw);
 }
 
 std::optional<BackdropScene> BackdropScene::launchArgumentOverride() {
