@@ -3,14 +3,18 @@
 // (Balanced through the simulated helper, a pass every 0.1 s). The CPU time
 // column is the whole process's (the poller, the driver, the background
 // probes and the helper daemon run on threads of their own); allocations are
-// counted on every thread. Beside it, per pass, the counters split that time:
-//  - "engine": the main thread, where the engine runs its pass;
-//  - "poller", "driver", "helper", "other": the other threads by name;
-//  - "simSMC": time inside the simulated SMC (the simulated Mac's byte-level
+// counted on every thread. Beside it, per pass, the counters split that time
+// (in microseconds):
+//  - "engine_us": the main thread, where the engine runs its pass (beside the
+//    little the benchmark does there to advance the clock and wait);
+//  - "poller_us", "driver_us", "helper_us", "other_us": the other threads by
+//    name ("other" are the thread pools: background probes, XPC deliveries);
+//  - "simSMC_us": time inside the simulated SMC (the simulated Mac's byte-level
 //    SMC and its physics, which stand in for the kernel and the firmware), on
 //    whichever thread calls it; the poller's and the driver's figures include
-//    it. The helper daemon's thread is simulated too (it stands in for a
-//    separate privileged program).
+//    it; "simSMCallocs" the allocations made inside it, which the
+//    allocation count includes. The helper daemon's thread is simulated too
+//    (it stands in for a separate privileged program).
 // The driver's round trip to the helper, which a driving pass makes once per
 // fan, is measured apart.
 #include "Platform/Foundation/Log.h"
@@ -74,15 +78,19 @@ std::uint64_t steadyNanoseconds() {
 // benchmark on one core a call is preempted only when another thread runs.
 std::atomic<std::uint64_t> simulatedSMCNanoseconds{0};
 std::atomic<std::uint64_t> simulatedSMCCalls{0};
+std::atomic<std::uint64_t> simulatedSMCAllocations{0};
 
 // The simulated Mac's SMC as the bridges reach it, timed per call.
 class TimedSimulatedTransport final : public SMCTransport {
 public:
     explicit TimedSimulatedTransport(std::shared_ptr<sim::SimulatedIOKit> io) : inner_(std::move(io)) {}
     SMCParamStruct call(const SMCParamStruct& request) override {
+        const std::uint64_t allocationsBefore = bench::threadAllocationCount();
         const std::uint64_t start = steadyNanoseconds();
         SMCParamStruct reply = inner_.call(request);
         simulatedSMCNanoseconds.fetch_add(steadyNanoseconds() - start, std::memory_order_relaxed);
+        simulatedSMCAllocations.fetch_add(bench::threadAllocationCount() - allocationsBefore,
+                                          std::memory_order_relaxed);
         simulatedSMCCalls.fetch_add(1, std::memory_order_relaxed);
         return reply;
     }
@@ -119,7 +127,8 @@ std::string threadGroup(const std::string& name) {
 class PassCosts {
 public:
     PassCosts() : threads_(threadTimesByName()), main_(threadCPUNanoseconds()), smc_(simulatedSMCNanoseconds.load()),
-          calls_(simulatedSMCCalls.load()) {}
+          calls_(simulatedSMCCalls.load()),
+          smcAllocations_(simulatedSMCAllocations.load()) {}
 
     void report(benchmark::State& state) const {
         const double passes = static_cast<double>(state.iterations());
@@ -128,6 +137,8 @@ public:
         state.counters["engine_us"] = perPass(static_cast<double>(mainNow - main_));
         state.counters["simSMC_us"] = perPass(static_cast<double>(simulatedSMCNanoseconds.load() - smc_));
         state.counters["smcCalls"] = benchmark::Counter(static_cast<double>(simulatedSMCCalls.load() - calls_) / passes);
+        state.counters["simSMCallocs"] =
+            benchmark::Counter(static_cast<double>(simulatedSMCAllocations.load() - smcAllocations_) / passes);
         std::map<std::string, double> groups{{"poller", 0}, {"driver", 0}, {"helper", 0}, {"other", 0}};
         const std::string mainName = mainThreadName();
         for (const auto& [name, ran] : threadTimesByName()) {
@@ -151,6 +162,7 @@ private:
     std::uint64_t main_;
     std::uint64_t smc_;
     std::uint64_t calls_;
+    std::uint64_t smcAllocations_;
 };
 
 // The shipped two-fan laptop at a steady 30 % load, its helper enabled, and
