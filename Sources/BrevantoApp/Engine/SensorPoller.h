@@ -45,11 +45,11 @@ public:
     using iterator = List::const_iterator;
 
     SharedSensorList();
-    SharedSensorList(List sensors);  // NOLINT(google-explicit-constructor): a list reads as its sensors
+    SharedSensorList(List sensors);
     SharedSensorList(std::initializer_list<SMCSensor> sensors) : SharedSensorList(List(sensors)) {}
 
     const List& get() const { return *sensors_; }
-    operator const List&() const { return *sensors_; }  // NOLINT(google-explicit-constructor)
+    operator const List&() const { return *sensors_; }
     const List& operator*() const { return *sensors_; }
     const List* operator->() const { return sensors_.get(); }
 
@@ -78,9 +78,9 @@ public:
     struct Snapshot {
         SharedSensorList temperatureSensors;  // temperature-class SMC sensors of the last refresh
         SharedSensorList allSensors;          // SMC sensors of the last refresh, then the HID sensors
-        std::vector<FanStatus> fans;                // every fan, read by this call, in index order
-        bool smcAvailable = false;                  // the poller has a bridge
-        bool sensorsRefreshed = false;              // this call refreshed the sensor lists
+        std::vector<FanStatus> fans;          // every fan, read by this call, in index order
+        bool smcAvailable = false;            // the poller has a bridge
+        bool sensorsRefreshed = false;        // this call refreshed the sensor lists
 
         bool operator==(const Snapshot&) const = default;
     };
