@@ -6,5 +6,7 @@
 namespace brevanto::bench {
 
 std::uint64_t allocationCount();
+// The same, made on the calling thread only.
+std::uint64_t threadAllocationCount();
 
 }  // namespace brevanto::bench

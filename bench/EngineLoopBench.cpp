@@ -1,10 +1,22 @@
 // One pass of the control loop on the simulated Mac under the manual clock:
 // idle (the fans under automatic control, a pass every second) and driving
-// (Balanced through the simulated helper, a pass every 0.1 s). CPU time is
-// the whole process's (the poller, the background probes and the helper
-// daemon run on threads of their own); allocations are counted on every
-// thread. The driver's round trip to the helper, which a driving pass makes
-// once per fan, is measured apart.
+// (Balanced through the simulated helper, a pass every 0.1 s). The CPU time
+// column is the whole process's (the poller, the driver, the background
+// probes and the helper daemon run on threads of their own); allocations are
+// counted on every thread. Beside it, per pass, the counters split that time
+// (in microseconds):
+//  - "engine_us": the main thread, where the engine runs its pass (beside the
+//    little the benchmark does there to advance the clock and wait);
+//  - "poller_us", "driver_us", "helper_us", "other_us": the other threads by
+//    name ("other" are the thread pools: background probes, XPC deliveries);
+//  - "simSMC_us": time inside the simulated SMC (the simulated Mac's byte-level
+//    SMC and its physics, which stand in for the kernel and the firmware), on
+//    whichever thread calls it; the poller's and the driver's figures include
+//    it; "simSMCallocs" the allocations made inside it, which the
+//    allocation count includes. The helper daemon's thread is simulated too
+//    (it stands in for a separate privileged program).
+// The driver's round trip to the helper, which a driving pass makes once per
+// fan, is measured apart.
 #include "Platform/Foundation/Log.h"
 
 #include <QCoreApplication>
@@ -12,7 +24,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -41,6 +60,111 @@ namespace {
 using namespace brevanto;
 using namespace std::chrono_literals;
 
+std::uint64_t threadCPUNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(now.tv_nsec);
+}
+
+std::uint64_t steadyNanoseconds() {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+// Time spent inside the simulated SMC, summed over every calling thread. The
+// steady clock is read (not the thread's CPU clock, a system call that would
+// cost more than many SMC calls): the simulated SMC never waits, and with the
+// benchmark on one core a call is preempted only when another thread runs.
+std::atomic<std::uint64_t> simulatedSMCNanoseconds{0};
+std::atomic<std::uint64_t> simulatedSMCCalls{0};
+std::atomic<std::uint64_t> simulatedSMCAllocations{0};
+
+// The simulated Mac's SMC as the bridges reach it, timed per call.
+class TimedSimulatedTransport final : public SMCTransport {
+public:
+    explicit TimedSimulatedTransport(std::shared_ptr<sim::SimulatedIOKit> io) : inner_(std::move(io)) {}
+    SMCParamStruct call(const SMCParamStruct& request) override {
+        const std::uint64_t allocationsBefore = bench::threadAllocationCount();
+        const std::uint64_t start = steadyNanoseconds();
+        SMCParamStruct reply = inner_.call(request);
+        simulatedSMCNanoseconds.fetch_add(steadyNanoseconds() - start, std::memory_order_relaxed);
+        simulatedSMCAllocations.fetch_add(bench::threadAllocationCount() - allocationsBefore,
+                                          std::memory_order_relaxed);
+        simulatedSMCCalls.fetch_add(1, std::memory_order_relaxed);
+        return reply;
+    }
+
+private:
+    test::OwningSimulatedTransport inner_;
+};
+
+// CPU time of every thread of the process, by thread name (from the
+// scheduler's statistics, in nanoseconds).
+std::map<std::string, std::uint64_t> threadTimesByName() {
+    std::map<std::string, std::uint64_t> times;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream comm(task.path() / "comm");
+        std::ifstream schedstat(task.path() / "schedstat");
+        std::string name;
+        std::uint64_t ran = 0;
+        if (std::getline(comm, name) && (schedstat >> ran)) times[name] += ran;
+    }
+    return times;
+}
+
+// The threads' names as Linux keeps them (15 characters), grouped for the counters.
+std::string threadGroup(const std::string& name) {
+    if (name.starts_with("com.brevanto.se")) return "poller";
+    if (name.starts_with("com.brevanto.dr")) return "driver";
+    if (name.starts_with("com.brevanto.SM")) return "helper";
+    return "other";
+}
+
+// Per-pass microseconds of CPU time: the engine's main thread, each thread
+// group, and the simulated SMC.
+class PassCosts {
+public:
+    PassCosts() : threads_(threadTimesByName()), main_(threadCPUNanoseconds()), smc_(simulatedSMCNanoseconds.load()),
+          calls_(simulatedSMCCalls.load()),
+          smcAllocations_(simulatedSMCAllocations.load()) {}
+
+    void report(benchmark::State& state) const {
+        const double passes = static_cast<double>(state.iterations());
+        const auto perPass = [passes](double nanoseconds) { return benchmark::Counter(nanoseconds / 1000.0 / passes); };
+        const std::uint64_t mainNow = threadCPUNanoseconds();
+        state.counters["engine_us"] = perPass(static_cast<double>(mainNow - main_));
+        state.counters["simSMC_us"] = perPass(static_cast<double>(simulatedSMCNanoseconds.load() - smc_));
+        state.counters["smcCalls"] = benchmark::Counter(static_cast<double>(simulatedSMCCalls.load() - calls_) / passes);
+        state.counters["simSMCallocs"] =
+            benchmark::Counter(static_cast<double>(simulatedSMCAllocations.load() - smcAllocations_) / passes);
+        std::map<std::string, double> groups{{"poller", 0}, {"driver", 0}, {"helper", 0}, {"other", 0}};
+        const std::string mainName = mainThreadName();
+        for (const auto& [name, ran] : threadTimesByName()) {
+            if (name == mainName) continue;  // counted above, precisely
+            const auto before = threads_.find(name);
+            const std::uint64_t earlier = before == threads_.end() ? 0 : before->second;
+            if (ran > earlier) groups[threadGroup(name)] += static_cast<double>(ran - earlier);
+        }
+        for (const auto& [group, ran] : groups) state.counters[group + "_us"] = perPass(ran);
+    }
+
+private:
+    static std::string mainThreadName() {
+        std::ifstream comm("/proc/self/comm");
+        std::string name;
+        std::getline(comm, name);
+        return name;
+    }
+
+    std::map<std::string, std::uint64_t> threads_;
+    std::uint64_t main_;
+    std::uint64_t smc_;
+    std::uint64_t calls_;
+    std::uint64_t smcAllocations_;
+};
+
 // The shipped two-fan laptop at a steady 30 % load, its helper enabled, and
 // an engine whose loop is the only sleeper on the manual continuous clock.
 struct Machine {
@@ -64,7 +188,7 @@ struct Machine {
         driverEnvironment.registerExitHook = [](void (*)()) {};
         driver = std::make_shared<SMCDriverActor>(
             [io = iokit] {
-                return std::make_shared<SMCKernelBridge>(std::make_unique<test::OwningSimulatedTransport>(io));
+                return std::make_shared<SMCKernelBridge>(std::make_unique<TimedSimulatedTransport>(io));
             },
             driverEnvironment);
         BrevantoEngine::Environment environment;
@@ -91,11 +215,14 @@ struct Machine {
     static void turn(int rounds) {
         for (int i = 0; i < rounds; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
-    // Waits, without spinning, until the loop sleeps again.
+    // Waits, without spinning, until the loop sleeps again. (The overload of
+    // processEvents with a time limit drops WaitForMoreEvents and polls in a
+    // busy loop, which the figures would count as the engine's.)
     void settle() {
-        while (clocks.continuous().waiterCount() != 1) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
-        }
+        while (clocks.continuous().waiterCount() != 1) waitForEvents();
+    }
+    static void waitForEvents() {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
     }
     void pass(Duration interval) {
         clocks.advance(interval);
@@ -130,7 +257,9 @@ void runPasses(benchmark::State& state, bool driving) {
     }
 
     const std::uint64_t allocationsBefore = bench::allocationCount();
+    const PassCosts costs;
     for (auto _ : state) machine.pass(interval);
+    costs.report(state);
     state.counters["allocations/pass"] = benchmark::Counter(
         static_cast<double>(bench::allocationCount() - allocationsBefore) / static_cast<double>(state.iterations()));
 }
@@ -152,6 +281,7 @@ void BM_DriverRoundTrip(benchmark::State& state) {
     for (int i = 0; i < 5; ++i) machine.pass(1s);
     const std::shared_ptr<SMCDriverActor> driver = machine.driver;
     const std::uint64_t allocationsBefore = bench::allocationCount();
+    const PassCosts costs;
     double rpm = 2000;
     for (auto _ : state) {
         bool done = false;
@@ -164,8 +294,9 @@ void BM_DriverRoundTrip(benchmark::State& state) {
             }
             done = true;
         });
-        while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
+        while (!done) Machine::waitForEvents();
     }
+    costs.report(state);
     state.counters["allocations/write"] = benchmark::Counter(
         static_cast<double>(bench::allocationCount() - allocationsBefore) / static_cast<double>(state.iterations()));
 }

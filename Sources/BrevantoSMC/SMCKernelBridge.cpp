@@ -4,7 +4,9 @@
 #include "BrevantoSMC/SMCError.h"
 #include "Platform/Foundation/Format.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace brevanto {
 
@@ -39,6 +41,11 @@ SMCKeyInfoData SMCKernelBridge::keyInfo(std::string_view key) {
     return info;
 }
 
+SMCKernelBridge::ValueBytes::ValueBytes(const std::uint8_t* data, std::size_t count)
+    : count_(std::min(count, bytes_.size())) {
+    std::memcpy(bytes_.data(), data, count_);
+}
+
 SMCKernelBridge::RawValue SMCKernelBridge::readRaw(std::string_view key) {
     const SMCKeyInfoData info = keyInfo(key);
     SMCParamStruct request;
@@ -47,7 +54,8 @@ SMCKernelBridge::RawValue SMCKernelBridge::readRaw(std::string_view key) {
     request.setCommand(SMCCommand::readBytes);
     const SMCParamStruct answer = transport_->call(request);
     throwOnResult(answer.result, key);
-    return {answer.valueBytes(info.dataSize), SMCDataType::fromRawType(info.dataType)};
+    const auto count = static_cast<std::size_t>(std::clamp<long long>(info.dataSize, 0, SMCParamStruct::kBytesCapacity));
+    return {ValueBytes(answer.bytes, count), SMCDataType::fromRawType(info.dataType)};
 }
 
 double SMCKernelBridge::read(std::string_view key) {

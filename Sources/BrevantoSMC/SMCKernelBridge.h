@@ -7,6 +7,8 @@
 #include "BrevantoShared/SMCParamStruct.h"
 #include "BrevantoSMC/SMCTransport.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -19,8 +21,23 @@ namespace brevanto {
 
 class SMCKernelBridge {
 public:
+    // A key's value bytes (at most 32), held in place: a read allocates nothing.
+    class ValueBytes {
+    public:
+        ValueBytes() = default;
+        ValueBytes(const std::uint8_t* data, std::size_t count);
+        const std::uint8_t* data() const { return bytes_.data(); }
+        std::size_t size() const { return count_; }
+        const std::uint8_t* begin() const { return bytes_.data(); }
+        const std::uint8_t* end() const { return bytes_.data() + count_; }
+        std::uint8_t operator[](std::size_t index) const { return bytes_[index]; }
+
+    private:
+        std::array<std::uint8_t, SMCParamStruct::kBytesCapacity> bytes_{};
+        std::size_t count_ = 0;
+    };
     struct RawValue {
-        std::vector<std::uint8_t> bytes;  // at most 32
+        ValueBytes bytes;
         SMCDataType type;
     };
 

@@ -176,7 +176,7 @@ bool SMCCodecError::operator==(const SMCCodecError& other) const {
 
 namespace {
 
-std::uint32_t bigEndian(const std::vector<std::uint8_t>& b, std::size_t count) {
+std::uint32_t bigEndian(std::span<const std::uint8_t> b, std::size_t count) {
     std::uint32_t v = 0;
     for (std::size_t i = 0; i < count; ++i) v = (v << 8) | b[i];
     return v;
@@ -194,7 +194,7 @@ constexpr double kFloatOverflow = 0x1.ffffffp+127;
 
 }  // namespace
 
-double SMCDataCodec::decode(const std::vector<std::uint8_t>& bytes, SMCDataType type) {
+double SMCDataCodec::decode(std::span<const std::uint8_t> bytes, SMCDataType type) {
     if (type.kind() == SMCDataType::Kind::other) {
         throw SMCCodecError::unsupportedType(FourCC::string(type.otherCode()));
     }

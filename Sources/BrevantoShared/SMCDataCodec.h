@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,7 +104,7 @@ private:
 
 namespace SMCDataCodec {
 // Throws SMCCodecError. Bytes beyond the ones the type needs are ignored.
-double decode(const std::vector<std::uint8_t>& bytes, SMCDataType type);
+double decode(std::span<const std::uint8_t> bytes, SMCDataType type);
 // Throws SMCCodecError. Rounds to the nearest integer, halves away from zero.
 std::vector<std::uint8_t> encode(double value, SMCDataType type);
 }  // namespace SMCDataCodec

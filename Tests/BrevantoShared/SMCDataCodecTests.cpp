@@ -109,7 +109,7 @@ TEST(SMCDataCodecTest, DecodesEachTypeInItsByteOrder) {
 
 TEST(SMCDataCodecTest, DecodingNaNFloatFailsOutOfRange) {
     try {
-        SMCDataCodec::decode({0x00, 0x00, 0xC0, 0x7F}, SMCDataType::flt);
+        SMCDataCodec::decode(std::vector<std::uint8_t>{0x00, 0x00, 0xC0, 0x7F}, SMCDataType::flt);
         ADD_FAILURE() << "no error";
     } catch (const SMCCodecError& e) {
         EXPECT_EQ(e.kind(), SMCCodecError::Kind::valueOutOfRange);

@@ -18,7 +18,7 @@ void BrevantoEngine::recordTelemetry(const SensorPoller::Snapshot& snapshot) {
     for (const SMCSensor& sensor : snapshot.temperatureSensors) {
         if (sensor.sensorClass == SensorClass::temperature && sensor.name != sensor.key) named.push_back(sensor);
     }
-    const std::vector<SMCSensor>& candidates = named.empty() ? snapshot.temperatureSensors : named;
+    const std::vector<SMCSensor>& candidates = named.empty() ? snapshot.temperatureSensors.get() : named;
     // A sensor without a value never wins, so it cannot hide a hot one.
     const SMCSensor* hottest = nullptr;
     for (const SMCSensor& sensor : candidates) {

@@ -6,9 +6,26 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 
 namespace brevanto {
+
+namespace {
+
+// The one empty list every snapshot without sensors shares.
+const std::shared_ptr<const SharedSensorList::List>& noSensors() {
+    static const auto* const none = new std::shared_ptr<const SharedSensorList::List>(
+        std::make_shared<const SharedSensorList::List>());
+    return *none;
+}
+
+}  // namespace
+
+SharedSensorList::SharedSensorList() : sensors_(noSensors()) {}
+
+SharedSensorList::SharedSensorList(List sensors)
+    : sensors_(sensors.empty() ? noSensors() : std::make_shared<const List>(std::move(sensors))) {}
 
 SensorPoller::SensorPoller(std::shared_ptr<SMCKernelBridge> bridge, std::shared_ptr<MonotonicClock> continuous,
                            std::shared_ptr<hid::EventSystem> hid)
@@ -57,16 +74,22 @@ SensorPoller::Snapshot SensorPoller::takeSnapshot() {
     if (!lastSensorRefreshAt_ || now - *lastSensorRefreshAt_ >= kRefreshInterval) {
         lastSensorRefreshAt_ = now;
         discovered_ = discovery_->refresh(std::move(discovered_), now);
-        hidSensors_ = mappedHIDSensors();
-        cachedAllSensors_ = SensorDiscovery::sensorsOf(discovered_);
-        cachedTemperatureOnly_.clear();
-        for (const auto& sensor : cachedAllSensors_) {
-            if (sensor.sensorClass == SensorClass::temperature) cachedTemperatureOnly_.push_back(sensor);
+        std::vector<SMCSensor> all = SensorDiscovery::sensorsOf(discovered_);
+        std::vector<SMCSensor> temperatureOnly;
+        temperatureOnly.reserve(all.size());
+        for (const auto& sensor : all) {
+            if (sensor.sensorClass == SensorClass::temperature) temperatureOnly.push_back(sensor);
         }
-        cachedAllSensors_.insert(cachedAllSensors_.end(), hidSensors_.begin(), hidSensors_.end());
+        std::vector<SMCSensor> hid = mappedHIDSensors();
+        all.reserve(all.size() + hid.size());
+        std::move(hid.begin(), hid.end(), std::back_inserter(all));
+        // New lists: the snapshots already handed out keep the ones they hold.
+        cachedAllSensors_ = SharedSensorList(std::move(all));
+        cachedTemperatureOnly_ = SharedSensorList(std::move(temperatureOnly));
         refreshed = true;
     }
 
+    // Between refreshes every snapshot shares the same lists.
     Snapshot snap;
     snap.temperatureSensors = cachedTemperatureOnly_;
     snap.allSensors = cachedAllSensors_;

@@ -22,6 +22,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,14 +34,53 @@ namespace brevanto {
 
 class SMCKernelBridge;
 
+// A list of sensors that never changes once made, shared by every snapshot
+// that carries it: a pass that repeats the last refresh copies a pointer, not
+// the sensors. Read like the vector it holds; a vector converts to one.
+class SharedSensorList {
+public:
+    using List = std::vector<SMCSensor>;
+    using value_type = SMCSensor;
+    using const_iterator = List::const_iterator;
+    using iterator = List::const_iterator;
+
+    SharedSensorList();
+    SharedSensorList(List sensors);
+    SharedSensorList(std::initializer_list<SMCSensor> sensors) : SharedSensorList(List(sensors)) {}
+
+    const List& get() const { return *sensors_; }
+    operator const List&() const { return *sensors_; }
+    const List& operator*() const { return *sensors_; }
+    const List* operator->() const { return sensors_.get(); }
+
+    List::const_iterator begin() const { return sensors_->begin(); }
+    List::const_iterator end() const { return sensors_->end(); }
+    std::size_t size() const { return sensors_->size(); }
+    bool empty() const { return sensors_->empty(); }
+    const SMCSensor& operator[](std::size_t index) const { return (*sensors_)[index]; }
+    const SMCSensor& front() const { return sensors_->front(); }
+    const SMCSensor& back() const { return sensors_->back(); }
+
+    // Whether both hold the very same list (not merely equal sensors).
+    bool sharesWith(const SharedSensorList& other) const { return sensors_ == other.sensors_; }
+
+    friend bool operator==(const SharedSensorList& a, const SharedSensorList& b) {
+        return a.sensors_ == b.sensors_ || *a.sensors_ == *b.sensors_;
+    }
+    friend bool operator==(const SharedSensorList& a, const List& b) { return *a.sensors_ == b; }
+
+private:
+    std::shared_ptr<const List> sensors_;
+};
+
 class SensorPoller final : public Actor {
 public:
     struct Snapshot {
-        std::vector<SMCSensor> temperatureSensors;  // temperature-class SMC sensors of the last refresh
-        std::vector<SMCSensor> allSensors;          // SMC sensors of the last refresh, then the HID sensors
-        std::vector<FanStatus> fans;                // every fan, read by this call, in index order
-        bool smcAvailable = false;                  // the poller has a bridge
-        bool sensorsRefreshed = false;              // this call refreshed the sensor lists
+        SharedSensorList temperatureSensors;  // temperature-class SMC sensors of the last refresh
+        SharedSensorList allSensors;          // SMC sensors of the last refresh, then the HID sensors
+        std::vector<FanStatus> fans;          // every fan, read by this call, in index order
+        bool smcAvailable = false;            // the poller has a bridge
+        bool sensorsRefreshed = false;        // this call refreshed the sensor lists
 
         bool operator==(const Snapshot&) const = default;
     };
@@ -87,9 +128,8 @@ private:
     // Touched only on the poller's thread.
     std::vector<TrackedSensor> discovered_;
     std::unique_ptr<HIDSensorSource> hidSource_;
-    std::vector<SMCSensor> hidSensors_;
-    std::vector<SMCSensor> cachedTemperatureOnly_;
-    std::vector<SMCSensor> cachedAllSensors_;
+    SharedSensorList cachedTemperatureOnly_;
+    SharedSensorList cachedAllSensors_;
     std::optional<Instant> lastSensorRefreshAt_;
     std::optional<Instant> nextDiscoveryAt_;
     Duration discoveryRetry_ = kFirstDiscoveryRetry;

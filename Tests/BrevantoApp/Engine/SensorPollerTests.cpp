@@ -157,6 +157,8 @@ TEST_F(SensorPollerTest, SensorsRefreshOncePerSecondAndFansOnEveryCall) {
     EXPECT_FALSE(second.sensorsRefreshed);
     EXPECT_EQ(second.temperatureSensors, first.temperatureSensors);
     EXPECT_EQ(second.allSensors, first.allSensors);
+    EXPECT_TRUE(second.allSensors.sharesWith(first.allSensors)) << "a pass between refreshes copies no sensors";
+    EXPECT_TRUE(second.temperatureSensors.sharesWith(first.temperatureSensors));
     EXPECT_EQ(second.fans[0].currentRPM, 2500);
     EXPECT_EQ(hid->state->reads, 1);
 
@@ -169,6 +171,7 @@ TEST_F(SensorPollerTest, SensorsRefreshOncePerSecondAndFansOnEveryCall) {
     EXPECT_EQ(third.temperatureSensors[0].currentTemp, 50);
     EXPECT_EQ(ids(third.allSensors), (std::vector<std::string>{"TC0P", "PZ01", "Tp01", "F0Ac", "hid:PMU tdie07"}));
     EXPECT_EQ(third.allSensors.back().currentTemp, 48);
+    EXPECT_EQ(first.temperatureSensors[0].currentTemp, 45.5) << "a refresh leaves the lists handed out before alone";
     EXPECT_EQ(hid->state->reads, 2);
     EXPECT_EQ(hid->state->clients, 1) << "one HID source for the poller's lifetime";
     EXPECT_EQ(hid->state->readThread, poller->thread()) << "the HID source is used on the poller's thread";
