@@ -1,6 +1,104 @@
 # Project-wide warnings for our own code.
 set(BREVANTO_WARNINGS -Wall -Wextra)
 
+# Precompiled headers: the standard library, Qt, QCoro, nlohmann-json and
+# GoogleTest take a large share of every translation unit's compile time.
+# Each set below is compiled once, by a small host target of its own, and
+# every library or test executable of the same kind reuses it. A set is only
+# valid for targets compiled with the same position-independence flags as its
+# host (GCC rejects a header precompiled with -fPIC in a -fPIE compile), hence
+# the four hosts: libraries with and without Qt (Qt makes its users -fPIC),
+# test executables with and without Qt (executables are -fPIE, the default).
+# GCC only: clang's precompiled headers are stricter about differing macros.
+option(BREVANTO_PCH "Precompile the heavy third-party headers" ON)
+if(BREVANTO_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(BREVANTO_USE_PCH ON)
+else()
+  set(BREVANTO_USE_PCH OFF)
+endif()
+
+set(BREVANTO_PCH_STD
+  <algorithm> <array> <atomic> <chrono> <cmath> <cstddef> <cstdint> <cstdlib>
+  <cstring> <exception> <filesystem> <fstream> <functional> <limits> <map>
+  <memory> <mutex> <optional> <set> <sstream> <stdexcept> <string>
+  <string_view> <thread> <utility> <variant> <vector>
+  <nlohmann/json.hpp>)
+set(BREVANTO_PCH_QT
+  <QObject> <QString> <QCoreApplication> <QPointer> <QThread> <QTimer>
+  <QColor> <QImage> <QPainter> <QWidget>
+  <qcoro/qcorotask.h>)
+set(BREVANTO_PCH_GTEST <gtest/gtest.h> <gmock/gmock.h>)
+
+# _brevanto_pch_host(<host> <kind> <libs...>) makes the host target that
+# compiles one set. <kind> is LIBRARY (a static library) or EXECUTABLE.
+function(_brevanto_pch_host host kind)
+  if(TARGET ${host})
+    return()
+  endif()
+  set(source "${CMAKE_BINARY_DIR}/${host}.cpp")
+  if(kind STREQUAL "EXECUTABLE")
+    file(CONFIGURE OUTPUT "${source}" CONTENT "// hosts a precompiled header\nint main() { return 0; }\n")
+    add_executable(${host} "${source}")
+  else()
+    file(CONFIGURE OUTPUT "${source}" CONTENT "// hosts a precompiled header\n")
+    add_library(${host} STATIC "${source}")
+  endif()
+  set_target_properties(${host} PROPERTIES AUTOMOC OFF)
+  target_link_libraries(${host} PRIVATE ${ARGN})
+  set(headers ${BREVANTO_PCH_STD})
+  if(ARGN MATCHES "Qt6::")
+    list(APPEND headers ${BREVANTO_PCH_QT})
+  endif()
+  if(ARGN MATCHES "GTest::")
+    list(APPEND headers ${BREVANTO_PCH_GTEST})
+  endif()
+  target_precompile_headers(${host} PRIVATE ${headers})
+endfunction()
+
+# brevanto_use_pch(<target> LIBRARY|TEST <libs it links...>) gives <target>
+# the precompiled headers of its kind: the set with Qt when it links Qt,
+# directly or through one of our libraries, the plain set otherwise.
+function(brevanto_uses_qt out)
+  get_property(qt_libs GLOBAL PROPERTY BREVANTO_QT_LIBRARIES)
+  set(qt OFF)
+  foreach(lib IN LISTS ARGN)
+    if(lib MATCHES "^Qt6::" OR lib MATCHES "^QCoro6::" OR lib IN_LIST qt_libs)
+      set(qt ON)
+    endif()
+  endforeach()
+  set(${out} ${qt} PARENT_SCOPE)
+endfunction()
+
+function(brevanto_use_pch target kind)
+  brevanto_uses_qt(qt ${ARGN})
+  if(qt AND kind STREQUAL "LIBRARY")
+    set_property(GLOBAL APPEND PROPERTY BREVANTO_QT_LIBRARIES ${target})
+  endif()
+  if(NOT BREVANTO_USE_PCH)
+    return()
+  endif()
+  if(kind STREQUAL "TEST")
+    if(qt)
+      _brevanto_pch_host(brevanto_pch_test_qt EXECUTABLE
+        Qt6::Core Qt6::Gui Qt6::Widgets QCoro6::Core nlohmann_json::nlohmann_json GTest::gtest GTest::gmock)
+      target_precompile_headers(${target} REUSE_FROM brevanto_pch_test_qt)
+    else()
+      _brevanto_pch_host(brevanto_pch_test LIBRARY
+        nlohmann_json::nlohmann_json GTest::gtest GTest::gmock)
+      target_precompile_headers(${target} REUSE_FROM brevanto_pch_test)
+    endif()
+  else()
+    if(qt)
+      _brevanto_pch_host(brevanto_pch_qt LIBRARY
+        Qt6::Core Qt6::Gui Qt6::Widgets QCoro6::Core nlohmann_json::nlohmann_json)
+      target_precompile_headers(${target} REUSE_FROM brevanto_pch_qt)
+    else()
+      _brevanto_pch_host(brevanto_pch LIBRARY nlohmann_json::nlohmann_json)
+      target_precompile_headers(${target} REUSE_FROM brevanto_pch)
+    endif()
+  endif()
+endfunction()
+
 # brevanto_library(<target> <folder> DEPS <libs...>)
 # Builds every .cpp directly inside <folder> (not its sub-folders, which are
 # libraries of their own).
@@ -21,6 +119,7 @@ function(brevanto_library target folder)
   target_include_directories(${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/Sources")
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   target_compile_options(${target} PRIVATE ${BREVANTO_WARNINGS})
+  brevanto_use_pch(${target} LIBRARY ${ARG_DEPS})
 endfunction()
 
 # brevanto_test(<name> <folder> DEPS <libs...> [QT_MAIN])
@@ -41,6 +140,11 @@ function(brevanto_test name folder)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} brevanto_test_qt_main GTest::gtest GTest::gmock)
   else()
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} brevanto_test_support GTest::gtest_main GTest::gmock)
+  endif()
+  if(ARG_GUI_MAIN OR ARG_QT_MAIN)
+    brevanto_use_pch(${name} TEST ${ARG_DEPS} Qt6::Core)
+  else()
+    brevanto_use_pch(${name} TEST ${ARG_DEPS})
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
