@@ -3,12 +3,13 @@ set(BREVANTO_WARNINGS -Wall -Wextra)
 
 # Precompiled headers: the standard library, Qt, QCoro, nlohmann-json and
 # GoogleTest take a large share of every translation unit's compile time.
-# Each set below is compiled once, by a small host target of its own, and
-# every library or test executable of the same kind reuses it. A set is only
-# valid for targets compiled with the same position-independence flags as its
-# host (GCC rejects a header precompiled with -fPIC in a -fPIE compile), hence
-# the four hosts: libraries with and without Qt (Qt makes its users -fPIC),
-# test executables with and without Qt (executables are -fPIE, the default).
+# Each set below is compiled once, by a small host library of its own, and
+# every library or test executable of the same kind reuses it. GCC uses a
+# precompiled header only in compiles with the same code-generation flags
+# (Qt makes its users -fPIC) and with every macro that was defined on the
+# host's command line defined alike; hence one set for targets with Qt and one
+# without, for libraries and for tests, and hosts that take only the headers
+# of Qt and QCoro, not the per-module macros that differ between our targets.
 # GCC only: clang's precompiled headers are stricter about differing macros.
 option(BREVANTO_PCH "Precompile the heavy third-party headers" ON)
 if(BREVANTO_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -29,24 +30,27 @@ set(BREVANTO_PCH_QT
   <qcoro/qcorotask.h>)
 set(BREVANTO_PCH_GTEST <gtest/gtest.h> <gmock/gmock.h>)
 
-# _brevanto_pch_host(<host> <kind> <libs...>) makes the host target that
-# compiles one set. <kind> is LIBRARY (a static library) or EXECUTABLE.
-function(_brevanto_pch_host host kind)
+# _brevanto_pch_host(<host> <libs...>) makes the static library that compiles
+# the set for users of <libs...>.
+function(_brevanto_pch_host host)
   if(TARGET ${host})
     return()
   endif()
   set(source "${CMAKE_BINARY_DIR}/${host}.cpp")
-  if(kind STREQUAL "EXECUTABLE")
-    file(CONFIGURE OUTPUT "${source}" CONTENT "// hosts a precompiled header\nint main() { return 0; }\n")
-    add_executable(${host} "${source}")
-  else()
-    file(CONFIGURE OUTPUT "${source}" CONTENT "// hosts a precompiled header\n")
-    add_library(${host} STATIC "${source}")
-  endif()
+  file(CONFIGURE OUTPUT "${source}" CONTENT "// hosts a precompiled header\n")
+  add_library(${host} STATIC "${source}")
   set_target_properties(${host} PROPERTIES AUTOMOC OFF)
-  target_link_libraries(${host} PRIVATE ${ARGN})
   set(headers ${BREVANTO_PCH_STD})
+  foreach(lib IN LISTS ARGN)
+    if(lib MATCHES "^(Qt6|QCoro6)::")
+      target_include_directories(${host} SYSTEM PRIVATE
+        "$<TARGET_PROPERTY:${lib},INTERFACE_INCLUDE_DIRECTORIES>")
+    else()
+      target_link_libraries(${host} PRIVATE ${lib})
+    endif()
+  endforeach()
   if(ARGN MATCHES "Qt6::")
+    target_compile_options(${host} PRIVATE "$<TARGET_PROPERTY:Qt6::Core,INTERFACE_COMPILE_OPTIONS>")
     list(APPEND headers ${BREVANTO_PCH_QT})
   endif()
   if(ARGN MATCHES "GTest::")
@@ -79,21 +83,21 @@ function(brevanto_use_pch target kind)
   endif()
   if(kind STREQUAL "TEST")
     if(qt)
-      _brevanto_pch_host(brevanto_pch_test_qt EXECUTABLE
-        Qt6::Core Qt6::Gui Qt6::Widgets QCoro6::Core nlohmann_json::nlohmann_json GTest::gtest GTest::gmock)
+      _brevanto_pch_host(brevanto_pch_test_qt
+        Qt6::Platform Qt6::Core Qt6::Gui Qt6::Widgets QCoro6::Core nlohmann_json::nlohmann_json GTest::gtest GTest::gmock)
       target_precompile_headers(${target} REUSE_FROM brevanto_pch_test_qt)
     else()
-      _brevanto_pch_host(brevanto_pch_test LIBRARY
+      _brevanto_pch_host(brevanto_pch_test
         nlohmann_json::nlohmann_json GTest::gtest GTest::gmock)
       target_precompile_headers(${target} REUSE_FROM brevanto_pch_test)
     endif()
   else()
     if(qt)
-      _brevanto_pch_host(brevanto_pch_qt LIBRARY
-        Qt6::Core Qt6::Gui Qt6::Widgets QCoro6::Core nlohmann_json::nlohmann_json)
+      _brevanto_pch_host(brevanto_pch_qt
+        Qt6::Platform Qt6::Core Qt6::Gui Qt6::Widgets QCoro6::Core nlohmann_json::nlohmann_json)
       target_precompile_headers(${target} REUSE_FROM brevanto_pch_qt)
     else()
-      _brevanto_pch_host(brevanto_pch LIBRARY nlohmann_json::nlohmann_json)
+      _brevanto_pch_host(brevanto_pch nlohmann_json::nlohmann_json)
       target_precompile_headers(${target} REUSE_FROM brevanto_pch)
     endif()
   endif()
