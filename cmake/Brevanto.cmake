@@ -11,9 +11,23 @@ set(BREVANTO_WARNINGS -Wall -Wextra)
 # without, for libraries and for tests, and hosts that take only the headers
 # of Qt and QCoro, not the per-module macros that differ between our targets.
 # GCC only: clang's precompiled headers are stricter about differing macros.
-option(BREVANTO_PCH "Precompile the heavy third-party headers" ON)
+#
+# Off by default: loading a precompiled set (115-230 MB) costs about three
+# seconds in every compile, more than the parsing it saves now that the
+# sanitizer build keeps only line tables (-g1) and most of a compile is code
+# generation. Measured on the asan preset, two cores: compiles took 1.6 times
+# as long with it.
+option(BREVANTO_PCH "Precompile the heavy third-party headers" OFF)
 if(BREVANTO_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(BREVANTO_USE_PCH ON)
+  # ccache caches compiles that use a precompiled header only with these
+  # relaxations: the header is made moments before its users compile, and
+  # ccache hashes the compiled header itself rather than the macros in it.
+  if(CCACHE_PROGRAM AND CMAKE_CXX_COMPILER_LAUNCHER STREQUAL CCACHE_PROGRAM)
+    set(CMAKE_CXX_COMPILER_LAUNCHER /usr/bin/env
+      "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
+      "${CCACHE_PROGRAM}")
+  endif()
 else()
   set(BREVANTO_USE_PCH OFF)
 endif()
