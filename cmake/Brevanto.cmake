@@ -1,6 +1,122 @@
 # Project-wide warnings for our own code.
 set(BREVANTO_WARNINGS -Wall -Wextra)
 
+# Precompiled headers: the standard library, Qt, QCoro, nlohmann-json and
+# GoogleTest take a large share of every translation unit's compile time.
+# Each set below is compiled once, by a small host library of its own, and
+# every library or test executable of the same kind reuses it. GCC uses a
+# precompiled header only in compiles with the same code-generation flags
+# (Qt makes its users -fPIC) and with every macro that was defined on the
+# host's command line defined alike; hence one set for targets with Qt and one
+# without, for libraries and for tests, and hosts that take only the headers
+# of Qt and QCoro, not the per-module macros that differ between our targets.
+# GCC only: clang's precompiled headers are stricter about differing macros.
+#
+# Off by default: loading a precompiled set (115-230 MB) costs about three
+# seconds in every compile, more than the parsing it saves now that the
+# sanitizer build keeps only line tables (-g1) and most of a compile is code
+# generation. Measured on the asan preset, two cores: compiles took 1.6 times
+# as long with it.
+option(BREVANTO_PCH "Precompile the heavy third-party headers" OFF)
+if(BREVANTO_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(BREVANTO_USE_PCH ON)
+  # ccache caches compiles that use a precompiled header only with these
+  # relaxations: the header is made moments before its users compile, and
+  # ccache hashes the compiled header itself rather than the macros in it.
+  if(CCACHE_PROGRAM AND CMAKE_CXX_COMPILER_LAUNCHER STREQUAL CCACHE_PROGRAM)
+    set(CMAKE_CXX_COMPILER_LAUNCHER /usr/bin/env
+      "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
+      "${CCACHE_PROGRAM}")
+  endif()
+else()
+  set(BREVANTO_USE_PCH OFF)
+endif()
+
+set(BREVANTO_PCH_STD
+  <algorithm> <array> <atomic> <chrono> <cmath> <cstddef> <cstdint> <cstdlib>
+  <cstring> <exception> <filesystem> <fstream> <functional> <limits> <map>
+  <memory> <mutex> <optional> <set> <sstream> <stdexcept> <string>
+  <string_view> <thread> <utility> <variant> <vector>
+  <nlohmann/json.hpp>)
+set(BREVANTO_PCH_QT
+  <QObject> <QString> <QCoreApplication> <QPointer> <QThread> <QTimer>
+  <QColor> <QImage> <QPainter> <QWidget>
+  <qcoro/qcorotask.h>)
+set(BREVANTO_PCH_GTEST <gtest/gtest.h> <gmock/gmock.h>)
+
+# _brevanto_pch_host(<host> <libs...>) makes the static library that compiles
+# the set for users of <libs...>.
+function(_brevanto_pch_host host)
+  if(TARGET ${host})
+    return()
+  endif()
+  set(source "${CMAKE_BINARY_DIR}/${host}.cpp")
+  file(CONFIGURE OUTPUT "${source}" CONTENT "// hosts a precompiled header\n")
+  add_library(${host} STATIC "${source}")
+  set_target_properties(${host} PROPERTIES AUTOMOC OFF)
+  set(headers ${BREVANTO_PCH_STD})
+  foreach(lib IN LISTS ARGN)
+    if(lib MATCHES "^(Qt6|QCoro6)::")
+      target_include_directories(${host} SYSTEM PRIVATE
+        "$<TARGET_PROPERTY:${lib},INTERFACE_INCLUDE_DIRECTORIES>")
+    else()
+      target_link_libraries(${host} PRIVATE ${lib})
+    endif()
+  endforeach()
+  if(ARGN MATCHES "Qt6::")
+    target_compile_options(${host} PRIVATE "$<TARGET_PROPERTY:Qt6::Core,INTERFACE_COMPILE_OPTIONS>")
+    list(APPEND headers ${BREVANTO_PCH_QT})
+  endif()
+  if(ARGN MATCHES "GTest::")
+    list(APPEND headers ${BREVANTO_PCH_GTEST})
+  endif()
+  target_precompile_headers(${host} PRIVATE ${headers})
+endfunction()
+
+# brevanto_use_pch(<target> LIBRARY|TEST <libs it links...>) gives <target>
+# the precompiled headers of its kind: the set with Qt when it links Qt,
+# directly or through one of our libraries, the plain set otherwise.
+function(brevanto_uses_qt out)
+  get_property(qt_libs GLOBAL PROPERTY BREVANTO_QT_LIBRARIES)
+  set(qt OFF)
+  foreach(lib IN LISTS ARGN)
+    if(lib MATCHES "^Qt6::" OR lib MATCHES "^QCoro6::" OR lib IN_LIST qt_libs)
+      set(qt ON)
+    endif()
+  endforeach()
+  set(${out} ${qt} PARENT_SCOPE)
+endfunction()
+
+function(brevanto_use_pch target kind)
+  brevanto_uses_qt(qt ${ARGN})
+  if(qt AND kind STREQUAL "LIBRARY")
+    set_property(GLOBAL APPEND PROPERTY BREVANTO_QT_LIBRARIES ${target})
+  endif()
+  if(NOT BREVANTO_USE_PCH)
+    return()
+  endif()
+  if(kind STREQUAL "TEST")
+    if(qt)
+      _brevanto_pch_host(brevanto_pch_test_qt
+        Qt6::Platform Qt6::Core Qt6::Gui Qt6::Widgets QCoro6::Core nlohmann_json::nlohmann_json GTest::gtest GTest::gmock)
+      target_precompile_headers(${target} REUSE_FROM brevanto_pch_test_qt)
+    else()
+      _brevanto_pch_host(brevanto_pch_test
+        nlohmann_json::nlohmann_json GTest::gtest GTest::gmock)
+      target_precompile_headers(${target} REUSE_FROM brevanto_pch_test)
+    endif()
+  else()
+    if(qt)
+      _brevanto_pch_host(brevanto_pch_qt
+        Qt6::Platform Qt6::Core Qt6::Gui Qt6::Widgets QCoro6::Core nlohmann_json::nlohmann_json)
+      target_precompile_headers(${target} REUSE_FROM brevanto_pch_qt)
+    else()
+      _brevanto_pch_host(brevanto_pch nlohmann_json::nlohmann_json)
+      target_precompile_headers(${target} REUSE_FROM brevanto_pch)
+    endif()
+  endif()
+endfunction()
+
 # brevanto_library(<target> <folder> DEPS <libs...>)
 # Builds every .cpp directly inside <folder> (not its sub-folders, which are
 # libraries of their own).
@@ -21,6 +137,7 @@ function(brevanto_library target folder)
   target_include_directories(${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/Sources")
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   target_compile_options(${target} PRIVATE ${BREVANTO_WARNINGS})
+  brevanto_use_pch(${target} LIBRARY ${ARG_DEPS})
 endfunction()
 
 # brevanto_test(<name> <folder> DEPS <libs...> [QT_MAIN])
@@ -41,6 +158,11 @@ function(brevanto_test name folder)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} brevanto_test_qt_main GTest::gtest GTest::gmock)
   else()
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} brevanto_test_support GTest::gtest_main GTest::gmock)
+  endif()
+  if(ARG_GUI_MAIN OR ARG_QT_MAIN)
+    brevanto_use_pch(${name} TEST ${ARG_DEPS} Qt6::Core)
+  else()
+    brevanto_use_pch(${name} TEST ${ARG_DEPS})
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
