@@ -269,8 +269,14 @@ QCoro::Task<void> SMCDriverActor::restoreAutoOnActor() {
 QCoro::Task<double> SMCDriverActor::setTargetRPM(std::int64_t fan, double rpm) {
     co_return co_await onActor([this, fan, rpm]() -> QCoro::Task<double> {
         if (fan < 0) throw fanIndexOutOfRange(fan);
-        if (!cachedFanCount_) cachedFanCount_ = fanReader_ ? fanReader_->fanCount() : 0;
-        if (fan >= *cachedFanCount_) throw fanIndexOutOfRange(fan);
+        // The count is read once, from the SMC. A write that comes before the
+        // first state check makes the reader that check would make; with no
+        // SMC at all nothing is cached, so the count is read once one opens.
+        if (!cachedFanCount_) {
+            if (!fanReader_ && activeBridge_) fanReader_ = std::make_unique<SMCFanReader>(activeBridge_);
+            if (fanReader_) cachedFanCount_ = fanReader_->fanCount();
+        }
+        if (fan >= cachedFanCount_.value_or(0)) throw fanIndexOutOfRange(fan);
 
         // With known limits the request is sent held within them. Limits that
         // cannot be read do not make the fan undrivable: the request itself is

@@ -301,6 +301,16 @@ TEST(DriverFanWrites, TargetsAreCheckedVettedAndClampedBeforeTheyAreSent) {
     EXPECT_EQ(world.helper.daemon->messagesReceived(BrevantoXPCProtocol::setTargetRPMSelector), 3u);
 }
 
+// A write before any state check still knows the fans: the count is not
+// fixed at zero for the rest of the run.
+TEST(DriverFanWrites, AWriteBeforeTheFirstStateCheckReachesTheHelper) {
+    World world(withStatus(SMAppServiceStatus::enabled));
+    EXPECT_EQ(Running<double>(world.driver->setTargetRPM(1, 3000)).value(), 3000.0);
+    EXPECT_EQ(errorAs<PlatformError>(Running<double>(world.driver->setTargetRPM(2, 3000)).error()),
+              PlatformError("com.brevanto.driver", 1002, "fan index 2 out of range"));
+    EXPECT_EQ(world.fans->written(), (std::vector<std::pair<int, double>>{{1, 3000.0}}));
+}
+
 TEST(DriverFanWrites, WithUnreadableBoundsAFiniteRequestStillReachesTheHelper) {
     World world(withStatus(SMAppServiceStatus::enabled));
     ASSERT_EQ(world.state(), HelperState::connected());
