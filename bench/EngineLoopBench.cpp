@@ -204,12 +204,8 @@ struct Machine {
         driver.reset();
         turn(20);
         helper = {};
-        xpc::installServices(nullptr);
-        servicemanagement::installBackend(nullptr);
-        hid::installEventSystem(nullptr);
-        power::installPowerServices(nullptr);
-        coreaudio::installAudioObjects(nullptr);
-        workspace::installWorkspace(nullptr);
+        sim::SimulatedHelper::uninstall();
+        sim::SimulatedObservers::uninstall();
     }
 
     static void turn(int rounds) {

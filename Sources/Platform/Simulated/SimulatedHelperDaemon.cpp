@@ -497,4 +497,9 @@ void SimulatedHelper::install() const {
     servicemanagement::installBackend(serviceManagement);
 }
 
+void SimulatedHelper::uninstall() {
+    xpc::installServices(nullptr);
+    servicemanagement::installBackend(nullptr);
+}
+
 }  // namespace brevanto::sim

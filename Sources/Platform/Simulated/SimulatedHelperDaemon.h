@@ -223,6 +223,8 @@ struct SimulatedHelper {
     static SimulatedHelper startOn(const SimulatedMacStart& machine, std::optional<std::filesystem::path> stateFile);
     // Makes them the process's XPC and service-management backends.
     void install() const;
+    // Leaves the process with no XPC or service-management backend.
+    static void uninstall();
 };
 
 }  // namespace brevanto::sim

@@ -31,6 +31,13 @@ void SimulatedObservers::install() const {
     workspace::installWorkspace(workspace);
 }
 
+void SimulatedObservers::uninstall() {
+    hid::installEventSystem(nullptr);
+    power::installPowerServices(nullptr);
+    coreaudio::installAudioObjects(nullptr);
+    workspace::installWorkspace(nullptr);
+}
+
 SimulatedObservers installSimulatedObservers(const std::shared_ptr<SimulatedMac>& mac, const Scenario* scenario) {
     SimulatedObservers set = SimulatedObservers::make(mac, scenario);
     set.install();

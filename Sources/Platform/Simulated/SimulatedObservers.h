@@ -27,6 +27,8 @@ struct SimulatedObservers {
     static SimulatedObservers make(const std::shared_ptr<SimulatedMac>& mac, const Scenario* scenario = nullptr);
     // Makes this set the process's HID, power, audio and workspace backends.
     void install() const;
+    // Leaves the process with no HID, power, audio or workspace backend.
+    static void uninstall();
 };
 
 // Builds the set for `mac` and installs it.

@@ -143,12 +143,8 @@ struct LoopMachine {
         driver.reset();
         pumpBriefly();
         helper = {};
-        xpc::installServices(nullptr);
-        servicemanagement::installBackend(nullptr);
-        hid::installEventSystem(nullptr);
-        power::installPowerServices(nullptr);
-        coreaudio::installAudioObjects(nullptr);
-        workspace::installWorkspace(nullptr);
+        sim::SimulatedHelper::uninstall();
+        sim::SimulatedObservers::uninstall();
         installProcessInfoSource(nullptr);
     }
 

@@ -183,8 +183,7 @@ public:
         rig->engine.reset();
         EXPECT_TRUE(test::pumpUntil([this] { return rig->driver.use_count() == 1; }));
         rig.reset();
-        xpc::installServices(nullptr);
-        servicemanagement::installBackend(nullptr);
+        sim::SimulatedHelper::uninstall();
     }
 
     BrevantoEngine& engine() { return **rig; }
