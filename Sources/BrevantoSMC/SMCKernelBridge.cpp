@@ -41,9 +41,9 @@ SMCKeyInfoData SMCKernelBridge::keyInfo(std::string_view key) {
     return info;
 }
 
-SMCKernelBridge::ValueBytes::ValueBytes(const std::uint8_t* data, std::size_t count)
-    : count_(std::min(count, bytes_.size())) {
-    std::memcpy(bytes_.data(), data, count_);
+SMCKernelBridge::ValueBytes::ValueBytes(std::span<const std::uint8_t> value)
+    : count_(std::min(value.size(), bytes_.size())) {
+    std::memcpy(bytes_.data(), value.data(), count_);
 }
 
 SMCKernelBridge::RawValue SMCKernelBridge::readRaw(std::string_view key) {
@@ -54,8 +54,7 @@ SMCKernelBridge::RawValue SMCKernelBridge::readRaw(std::string_view key) {
     request.setCommand(SMCCommand::readBytes);
     const SMCParamStruct answer = transport_->call(request);
     throwOnResult(answer.result, key);
-    const auto count = static_cast<std::size_t>(std::clamp<long long>(info.dataSize, 0, SMCParamStruct::kBytesCapacity));
-    return {ValueBytes(answer.bytes, count), SMCDataType::fromRawType(info.dataType)};
+    return {ValueBytes(answer.valueSpan(info.dataSize)), SMCDataType::fromRawType(info.dataType)};
 }
 
 double SMCKernelBridge::read(std::string_view key) {

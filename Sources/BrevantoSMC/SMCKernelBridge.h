@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -25,7 +26,7 @@ public:
     class ValueBytes {
     public:
         ValueBytes() = default;
-        ValueBytes(const std::uint8_t* data, std::size_t count);
+        explicit ValueBytes(std::span<const std::uint8_t> value);
         const std::uint8_t* data() const { return bytes_.data(); }
         std::size_t size() const { return count_; }
         const std::uint8_t* begin() const { return bytes_.data(); }

@@ -82,8 +82,12 @@ struct SMCParamStruct {
 
     // The first min(max(count, 0), 32) value bytes.
     std::vector<std::uint8_t> valueBytes(long long count) const {
-        const auto n = static_cast<std::size_t>(std::clamp<long long>(count, 0, kBytesCapacity));
-        return std::vector<std::uint8_t>(bytes, bytes + n);
+        const std::span<const std::uint8_t> value = valueSpan(count);
+        return std::vector<std::uint8_t>(value.begin(), value.end());
+    }
+    // The same bytes in place, without a copy.
+    std::span<const std::uint8_t> valueSpan(long long count) const {
+        return {bytes, static_cast<std::size_t>(std::clamp<long long>(count, 0, kBytesCapacity))};
     }
 
     // Up to 32 of `values` at the start of `bytes`; every other position becomes 0.
