@@ -166,6 +166,71 @@ TEST_F(GlassSurfaceTests, AContentPlateCastsAMediumShadowThatNeverTakesClicks) {
     EXPECT_FALSE(shadow->isVisible());
 }
 
+// The flattened outline's points near one corner.
+std::vector<QPointF> outlinePoints(const QPainterPath& path) {
+    std::vector<QPointF> points;
+    for (const QPolygonF& polygon : path.toSubpathPolygons()) points.insert(points.end(), polygon.begin(), polygon.end());
+    return points;
+}
+
+double distanceToOutline(const std::vector<QPointF>& points, QPointF at) {
+    double best = 1e9;
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        const QPointF a = points[i], d = points[i + 1] - a;
+        const double len2 = QPointF::dotProduct(d, d);
+        const double t = len2 > 0 ? std::clamp(QPointF::dotProduct(at - a, d) / len2, 0.0, 1.0) : 0.0;
+        const QPointF q = a + d * t - at;
+        best = std::min(best, std::hypot(q.x(), q.y()));
+    }
+    return best;
+}
+
+TEST(ContinuousCornerTests, CornersEaseOutOfTheSidesAroundTheArcOfTheirRadius) {
+    const QRectF rect(0, 0, 200, 100);
+    const double r = 20;
+    const auto points = outlinePoints(SurfaceShape::roundedRect(r).path(rect));
+    // The top side is straight up to 1.6 radii from the corner, not 1 radius
+    // as a circular corner's is, and the corner bends inside the circular one.
+    double straightEnd = 0;
+    for (const QPointF& q : points) {
+        if (q.y() < 1e-9) straightEnd = std::max(straightEnd, q.x());
+        if (q.x() > 100 && q.y() < 50) {
+            const double outsideCircle = std::hypot(q.x() - (200 - r), q.y() - r);
+            if (q.x() > 200 - r && q.y() < r) {
+                EXPECT_LE(outsideCircle, r + 0.02) << q.x() << "," << q.y();
+            }
+        }
+    }
+    EXPECT_NEAR(straightEnd, 200 - (1 + kCornerSmoothing) * r, 1e-6);
+    // Across the diagonal it follows the circle of its radius.
+    const double diagonal = r - r / std::sqrt(2.0);
+    EXPECT_LT(distanceToOutline(points, QPointF(200 - diagonal, diagonal)), 0.05);
+    // Turning is gradual: no step along the outline turns by more than a
+    // circular corner's flattening would in one step.
+    for (std::size_t i = 1; i + 1 < points.size(); ++i) {
+        const QPointF a = points[i] - points[i - 1], b = points[i + 1] - points[i];
+        if (std::hypot(a.x(), a.y()) < 1e-9 || std::hypot(b.x(), b.y()) < 1e-9) continue;
+        const double turn = std::abs(std::atan2(a.x() * b.y() - a.y() * b.x(), QPointF::dotProduct(a, b)));
+        EXPECT_LT(turn, 0.35) << i;
+    }
+
+    // A capsule keeps round ends: every point of its ends lies on their circles.
+    const QRectF pill(0, 0, 120, 22);
+    for (const QPointF& q : outlinePoints(SurfaceShape::capsule().path(pill))) {
+        if (q.x() < 11) {
+            EXPECT_NEAR(std::hypot(q.x() - 11, q.y() - 11), 11, 0.01);
+        } else if (q.x() > 109) {
+            EXPECT_NEAR(std::hypot(q.x() - 109, q.y() - 11), 11, 0.01);
+        }
+    }
+    // Too small for the full ease: the corner eases less and still fits.
+    const ContinuousCorner tight = fitContinuousCorner(QRectF(0, 0, 40, 40), 16);
+    EXPECT_EQ(tight.radius, 16);
+    EXPECT_NEAR(tight.smoothing, 0.25, 1e-12);
+    EXPECT_NEAR(tight.extent, 20, 1e-12);
+    EXPECT_TRUE(continuousRoundedRect(QRectF(0, 0, 0, 10), 4).isEmpty());
+}
+
 TEST(ShadowTests, SpecsMarginsAndABoundedCache) {
     const ShadowSpec medium = shadowSpec(Elevation::medium);
     EXPECT_TRUE(colorNear(medium.color, 0, 0, 0, 0.10, 0.003));
