@@ -34,9 +34,6 @@ const AdaptiveColor& teal() {
     return c;
 }
 
-const AdaptiveColor& secondary() {
-    static const AdaptiveColor c = adaptive(QColor(0, 0, 0, 128), QColor(255, 255, 255, 140));
-    return c;
-}
+const AdaptiveColor& secondary() { return Theme::secondary(); }
 
 }  // namespace brevanto::SystemColor

@@ -12,7 +12,7 @@ const Theme::AdaptiveColor& green();   // the theme's healthy green
 const Theme::AdaptiveColor& gray();
 const Theme::AdaptiveColor& cyan();
 const Theme::AdaptiveColor& teal();
-// Secondary (dimmed) labels: the primary colour at half strength.
+// Secondary (dimmed) labels: the theme's secondary text colour.
 const Theme::AdaptiveColor& secondary();
 
 }  // namespace brevanto::SystemColor
