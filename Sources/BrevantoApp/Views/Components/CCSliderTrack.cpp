@@ -219,10 +219,10 @@ void CCSliderTrack::paintEvent(QPaintEvent*) {
     // glyph ink, so it stays legible on both.
     const auto drawTrailing = [&](const QColor& ink) {
         if (dragging_ && pendingLabel_) {
-            painter.setFont(Theme::controlDetailEmphasis());
             painter.setPen(ink);
             const QRectF textBox = row.adjusted(rtl ? 0 : side, 0, rtl ? -side : 0, 0);
-            painter.drawText(textBox, Qt::AlignVCenter | (rtl ? Qt::AlignLeft : Qt::AlignRight), pendingLabel_(value_));
+            Theme::drawText(painter, textBox, Qt::AlignVCenter | (rtl ? Qt::AlignLeft : Qt::AlignRight),
+                            pendingLabel_(value_), Theme::readoutDetail());
         } else if (trailingIcon_) {
             const QRectF trailing(rtl ? row.left() : row.right() - side, top, side, side);
             Symbols::drawSymbol(painter, *trailingIcon_, trailing, ink, 0, QFont::DemiBold);
