@@ -1,6 +1,8 @@
 // The press style, the hover wash, the module card and the sensor chip.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -8,7 +10,10 @@
 
 #include "BrevantoApp/Theme/ThemeTestSupport.h"
 #include "BrevantoApp/Theme/AccentChoice.h"
+#include "BrevantoApp/Views/Components/AccessibilityHidden.h"
 #include "BrevantoApp/Views/Components/CCActionButton.h"
+#include "BrevantoApp/Views/Components/CCSpinningSymbol.h"
+#include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/CCHoverLighten.h"
 #include "BrevantoApp/Views/Components/CCModuleCard.h"
 #include "BrevantoApp/Views/Components/CCPressStyle.h"
@@ -243,6 +248,33 @@ TEST_F(ControlCentre, SensorChipIsATintedRoundedSquare) {
         for (int x = 8; x < 18; ++x) symbolInk += qAlpha(image.pixel(x, y)) > 200 ? 1 : 0;
     }
     EXPECT_GT(symbolInk, 10);
+}
+
+// The spinning symbol and the sensor chip are decoration: assistive
+// technologies pass over them, while the row's label stays.
+TEST_F(ControlCentre, DecorationIsHiddenFromAssistiveTechnologies) {
+    QWidget row;
+    auto* layout = new QHBoxLayout(&row);
+    auto* chip = new SensorIconChip("cpu.fill", Theme::adaptive(Qt::blue, Qt::blue));
+    auto* fan = new CCSpinningSymbol("fan.fill", 0, Theme::puckGlyph(), Theme::primary());
+    auto* label = new QLabel(QStringLiteral("CPU Average"));
+    layout->addWidget(chip);
+    layout->addWidget(fan);
+    layout->addWidget(label);
+    row.show();
+    for (QWidget* decoration : {static_cast<QWidget*>(chip), static_cast<QWidget*>(fan)}) {
+        EXPECT_TRUE(isHiddenFromAccessibility(decoration));
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(decoration);
+        ASSERT_NE(iface, nullptr);
+        EXPECT_TRUE(iface->state().invisible);
+        EXPECT_EQ(iface->role(), QAccessible::NoRole);
+        EXPECT_TRUE(iface->text(QAccessible::Name).isEmpty());
+        EXPECT_EQ(iface->childCount(), 0);
+    }
+    QAccessibleInterface* text = QAccessible::queryAccessibleInterface(label);
+    ASSERT_NE(text, nullptr);
+    EXPECT_FALSE(text->state().invisible);
+    EXPECT_EQ(text->text(QAccessible::Name), QStringLiteral("CPU Average"));
 }
 
 }  // namespace
