@@ -29,9 +29,8 @@
 #include "BrevantoApp/Theme/AmbientBackdrop.h"
 #include "BrevantoApp/Theme/Motion.h"
 #include "BrevantoApp/Theme/Typography.h"
-#include "BrevantoApp/Views/Components/CCHoverLighten.h"
+#include "BrevantoApp/Views/Components/CCActionButton.h"
 #include "BrevantoApp/Views/Components/CCModuleCard.h"
-#include "BrevantoApp/Views/Components/CCPressStyle.h"
 #include "BrevantoApp/Views/Components/CCSliderTrack.h"
 #include "BrevantoApp/Views/Components/CCSpinningSymbol.h"
 #include "BrevantoApp/Views/Components/HelperStateActionView.h"
@@ -251,14 +250,17 @@ Gallery buildGallery() {
         auto* fan = new CCSpinningSymbol(std::string(Symbols::kFan), speed, glyph, Theme::primary());
         g.spinners.push_back(fan);
     }
-    g.pressed = new QPushButton(QStringLiteral("Pressed"));
-    CCPressStyle::install(g.pressed);
-    g.hovered = new QPushButton(QStringLiteral("Hovered"));
-    g.hovered->setFixedHeight(28);
-    CCHoverLighten::install(g.hovered, Theme::SurfaceShape::capsule());
-    motion->addContent(row(motion, {g.spinners[0], g.spinners[1], g.spinners[2], g.pressed, g.hovered}, 16));
+    // The theme's buttons carry the press style and the hover wash themselves.
+    g.pressed = new CCActionButton(QStringLiteral("Pressed"), true);
+    g.hovered = new CCActionButton(QStringLiteral("Hovered"), false);
+    auto* plainButton = new CCActionButton(QStringLiteral("Plain"), false);
+    auto* disabled = new CCActionButton(QStringLiteral("Disabled"), true);
+    disabled->setEnabled(false);
     motion->addContent(
-        caption(QStringLiteral("untitled tinted card · fans at rest, 2π and 4π rad/s · press · hover"), motion));
+        row(motion, {g.spinners[0], g.spinners[1], g.spinners[2], g.pressed, g.hovered, plainButton, disabled}, 16));
+    motion->addContent(caption(
+        QStringLiteral("untitled tinted card · fans at rest, 2π and 4π rad/s · pressed · hovered · plain · disabled"),
+        motion));
     grid->addWidget(motion, 2, 0, 1, 2);
 
     auto* symbols = new CCModuleCard(QStringLiteral("Symbols"), 16);

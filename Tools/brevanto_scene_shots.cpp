@@ -63,6 +63,7 @@ QWidget* readingRow(const QString& label, const QString& value, const QString& n
     grid->addWidget(text(value, Theme::rowValue(), Theme::primary()), 0, 1, Qt::AlignRight);
     grid->addWidget(text(note, Theme::controlDetail(), SystemColor::secondary()), 1, 0, 1, 2);
     grid->setColumnStretch(0, 1);
+    w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return w;
 }
 
@@ -80,6 +81,7 @@ QWidget* chipRow(const std::string& id, const std::string& symbol, const QString
     column->addWidget(text(QString::fromStdString(id), Theme::captionSmall(), SystemColor::secondary()));
     row->addWidget(names, 1);
     row->addWidget(text(value, Theme::rowValue(), Theme::primary()));
+    w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return w;
 }
 
