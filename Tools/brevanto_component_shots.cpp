@@ -42,6 +42,7 @@
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "Platform/Appearance.h"
 #include "Platform/Foundation/Clock.h"
+#include "ShotSupport.h"
 
 namespace {
 
@@ -132,12 +133,6 @@ QWidget* row(QWidget* parent, std::initializer_list<QWidget*> items, int spacing
     }
     layout->addStretch(1);
     return w;
-}
-
-void press(QWidget* target, QPointF at) {
-    QMouseEvent event(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &event);
 }
 
 struct Gallery {
@@ -295,8 +290,8 @@ QImage render(bool dark, const std::shared_ptr<ManualClock>& clock) {
         clock->advance(std::chrono::milliseconds(83));
         for (auto* s : g.spinners) s->tick();
     }
-    press(g.pressed, QPointF(g.pressed->rect().center()));
-    press(g.dragged, QPointF(g.dragged->width() * 0.45, g.dragged->height() / 2.0));
+    shots::press(g.pressed, QPointF(g.pressed->rect().center()));
+    shots::press(g.dragged, QPointF(g.dragged->width() * 0.45, g.dragged->height() / 2.0));
     QEvent enter(QEvent::Enter);
     QCoreApplication::sendEvent(g.hovered, &enter);
     clock->advance(std::chrono::seconds(1));

@@ -38,6 +38,7 @@
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "Platform/Appearance.h"
 #include "Platform/Foundation/Clock.h"
+#include "ShotSupport.h"
 
 namespace {
 
@@ -83,12 +84,6 @@ QWidget* chipRow(const std::string& id, const std::string& symbol, const QString
     row->addWidget(text(value, Theme::rowValue(), Theme::primary()));
     w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return w;
-}
-
-void press(QWidget* target, QPointF at) {
-    QMouseEvent event(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &event);
 }
 
 struct Scene {
@@ -175,7 +170,7 @@ QImage render(BackdropScene scene, bool dark, QSize size, const std::shared_ptr<
     s.root->show();
     QCoreApplication::processEvents();
     // The second slider is held near its maximum, its readout showing.
-    press(s.dragged, QPointF(s.dragged->width() * 0.97, s.dragged->height() / 2.0));
+    shots::press(s.dragged, QPointF(s.dragged->width() * 0.97, s.dragged->height() / 2.0));
     clock->advance(std::chrono::seconds(2));
     QCoreApplication::processEvents();
     QImage image = s.root->grab().toImage();
