@@ -128,19 +128,15 @@ TEST(GlassComposeTests, TextReadsOnGlassOverEveryScene) {
             in.behind = &frost;
             in.behindRect = QRectF(QPointF(0, 0), QSizeF(frost.size()));
             const QImage glass = composeGlass(in);
-            double worstPrimary = 100, worstSecondary = 100, lightest = 0, darkest = 1;
+            double worstPrimary = 100, worstSecondary = 100;
             for (int y = 8; y < 392; y += 3) {
                 for (int x = 8; x < 592; x += 3) {
                     QColor ground = glass.pixelColor(x, y);
                     ASSERT_EQ(ground.alpha(), 255);
                     worstPrimary = std::min(worstPrimary, textContrast(primary().resolve(dark), ground));
                     worstSecondary = std::min(worstSecondary, textContrast(secondary().resolve(dark), ground));
-                    const double l = relativeLuminance(ground.redF(), ground.greenF(), ground.blueF());
-                    lightest = std::max(lightest, l);
-                    darkest = std::min(darkest, l);
                 }
             }
-            std::printf("%s %s primary %.2f secondary %.2f glass lum %.3f-%.3f\n", std::string(scene.rawValue()).c_str(), dark ? "dark" : "light", worstPrimary, worstSecondary, darkest, lightest);
             EXPECT_GE(worstPrimary, 7.0);
             EXPECT_GE(worstSecondary, 4.5);
         }
