@@ -64,6 +64,8 @@
 #include "Platform/Simulated/SimulatedNotificationCenter.h"
 #include "Platform/Simulated/SimulatedObservers.h"
 #include "Platform/Simulated/SimulatedStartup.h"
+#include "Platform/Simulated/SimulatedSystemControls.h"
+#include "Platform/SystemControls.h"
 
 namespace {
 
@@ -349,6 +351,7 @@ public:
         qunsetenv(sim::kScenarioVariable);
         start_ = sim::startSimulatedMac(clocks_.clocks().continuous, std::string(sim::kDefaultProfileName));
         observers_ = sim::installSimulatedObservers(start_.mac, nullptr);
+        sim::SimulatedSystemControls::install(start_.mac);
         sim::SimulatedHelperOptions helperOptions;
         helperOptions.initialStatus = SMAppServiceStatus::enabled;
         helper_ = sim::SimulatedHelper::start(std::make_shared<sim::SimulatedMacFans>(start_.mac),
@@ -372,6 +375,7 @@ public:
         helper_ = {};
         sim::SimulatedHelper::uninstall();
         sim::SimulatedObservers::uninstall();
+        sysctl::installSystemControls(nullptr);
     }
     ShotMachine(const ShotMachine&) = delete;
     ShotMachine& operator=(const ShotMachine&) = delete;
@@ -508,7 +512,9 @@ QImage renderReadouts(bool dark, BrevantoEngine& engine, const std::shared_ptr<M
     const QPalette desktop = QApplication::palette();
     if (dark) QApplication::setPalette(darkDesktopPalette());
     Readouts r = buildReadouts(engine);
-    r.root->resize(r.root->sizeHint().expandedTo(QSize(820, 500)));
+    // Wrapped captions need their height for the width they get.
+    const QSize hint = r.root->sizeHint().expandedTo(QSize(820, 500));
+    r.root->resize(hint.width(), std::max(hint.height(), r.root->heightForWidth(hint.width())));
     r.root->show();
     QCoreApplication::processEvents();
     for (int k = 0; k < 6; ++k) {

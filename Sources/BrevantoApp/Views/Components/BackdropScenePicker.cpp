@@ -229,6 +229,8 @@ BackdropScenePicker::Presentation BackdropScenePicker::present(BackdropScene sel
 BackdropScenePicker::BackdropScenePicker(BackdropScene selection, QWidget* parent)
     : QWidget(parent), selection_(selection), presentation_(present(selection)) {
     setAttribute(Qt::WA_NoSystemBackground);
+    // As wide as the form gives it, so the caption wraps only where it must.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, verticalPadding, 0, verticalPadding);
     column->setSpacing(spacing);
