@@ -165,17 +165,21 @@ void press(QWidget* target, QPointF at) {
     QCoreApplication::sendEvent(target, &event);
 }
 
-struct Gallery {
-    std::unique_ptr<AmbientBackdrop> root;
+// A picture to take: its root over the aurora backdrop, the fans that spin,
+// and what is held down or pointed at when it is taken.
+struct Scene {
+    std::unique_ptr<AmbientBackdrop> root = std::make_unique<AmbientBackdrop>(BackdropScene::aurora);
     std::vector<CCSpinningSymbol*> spinners;
-    CCSliderTrack* dragged = nullptr;
-    QPushButton* pressed = nullptr;
-    QPushButton* hovered = nullptr;
+    std::function<void()> hold;
 };
 
-Gallery buildGallery() {
-    Gallery g;
-    g.root = std::make_unique<AmbientBackdrop>(BackdropScene::aurora);
+void hover(QWidget* target) {
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(target, &enter);
+}
+
+Scene buildGallery() {
+    Scene g;
     QWidget* root = g.root.get();
     auto* grid = new QGridLayout(root);
     grid->setContentsMargins(24, 24, 24, 24);
@@ -188,14 +192,14 @@ Gallery buildGallery() {
     atRest->setValue(0.62);
     auto* atZero = new CCSliderTrack("fan.fill", "gauge.with.dots.needle.67percent");
     atZero->setValue(0);
-    g.dragged = new CCSliderTrack("fan.fill", "gauge.with.dots.needle.67percent", std::nullopt,
+    auto* dragged = new CCSliderTrack("fan.fill", "gauge.with.dots.needle.67percent", std::nullopt,
                                   [](double v) { return QString::number(qRound(1200 + v * 4800)) + " rpm"; });
     auto* rightToLeft = new CCSliderTrack("fan.fill", "gauge.with.dots.needle.67percent");
     rightToLeft->setLayoutDirection(Qt::RightToLeft);
     rightToLeft->setValue(0.3);
     auto* outside = new CCSliderTrack("snowflake", "flame.fill");
     outside->setValue(1.7);
-    for (auto* s : {atRest, atZero, g.dragged, rightToLeft, outside}) {
+    for (auto* s : {atRest, atZero, dragged, rightToLeft, outside}) {
         s->setMinimumWidth(300);
         sliders->addContent(s);
     }
@@ -275,12 +279,12 @@ Gallery buildGallery() {
         auto* fan = new CCSpinningSymbol(std::string(Symbols::kFan), speed, glyph, Theme::primary());
         g.spinners.push_back(fan);
     }
-    g.pressed = new QPushButton(QStringLiteral("Pressed"));
-    CCPressStyle::install(g.pressed);
-    g.hovered = new QPushButton(QStringLiteral("Hovered"));
-    g.hovered->setFixedHeight(28);
-    CCHoverLighten::install(g.hovered, Theme::SurfaceShape::capsule());
-    motion->addContent(row(motion, {g.spinners[0], g.spinners[1], g.spinners[2], g.pressed, g.hovered}, 16));
+    auto* pressed = new QPushButton(QStringLiteral("Pressed"));
+    CCPressStyle::install(pressed);
+    auto* hovered = new QPushButton(QStringLiteral("Hovered"));
+    hovered->setFixedHeight(28);
+    CCHoverLighten::install(hovered, Theme::SurfaceShape::capsule());
+    motion->addContent(row(motion, {g.spinners[0], g.spinners[1], g.spinners[2], pressed, hovered}, 16));
     motion->addContent(
         caption(QStringLiteral("untitled tinted card · fans at rest, 2π and 4π rad/s · press · hover"), motion));
     grid->addWidget(motion, 2, 0, 1, 2);
@@ -288,6 +292,11 @@ Gallery buildGallery() {
     auto* symbols = new CCModuleCard(QStringLiteral("Symbols"), 16);
     symbols->addContent(new SymbolSheet(symbols));
     grid->addWidget(symbols, 3, 0, 1, 2);
+    g.hold = [pressed, dragged, hovered] {
+        press(pressed, QPointF(pressed->rect().center()));
+        press(dragged, QPointF(dragged->width() * 0.45, dragged->height() / 2.0));
+        hover(hovered);
+    };
     return g;
 }
 
@@ -304,27 +313,28 @@ QPalette darkDesktopPalette() {
     return p;
 }
 
-QImage render(bool dark, const std::shared_ptr<ManualClock>& clock) {
+// Builds a scene in one appearance at `minimum` size or larger, lets its
+// fans spin for half a second, holds what it holds, and takes the picture.
+QImage photograph(bool dark, const std::shared_ptr<ManualClock>& clock, QSize minimum,
+                  const std::function<Scene()>& build) {
     appearance::installAppearance(std::make_shared<appearance::SettableAppearance>(dark));
     const QPalette desktop = QApplication::palette();
     if (dark) QApplication::setPalette(darkDesktopPalette());
-    Gallery g = buildGallery();
-    g.root->resize(g.root->sizeHint().expandedTo(QSize(820, 600)));
-    g.root->show();
+    Scene scene = build();
+    // Wrapped captions need their height for the width they get.
+    const QSize hint = scene.root->sizeHint().expandedTo(minimum);
+    scene.root->resize(hint.width(), std::max(hint.height(), scene.root->heightForWidth(hint.width())));
+    scene.root->show();
     QCoreApplication::processEvents();
-    // Half a second of spinning, then the press, the drag and the hover held.
     for (int k = 0; k < 6; ++k) {
         clock->advance(std::chrono::milliseconds(83));
-        for (auto* s : g.spinners) s->tick();
+        for (auto* s : scene.spinners) s->tick();
     }
-    press(g.pressed, QPointF(g.pressed->rect().center()));
-    press(g.dragged, QPointF(g.dragged->width() * 0.45, g.dragged->height() / 2.0));
-    QEvent enter(QEvent::Enter);
-    QCoreApplication::sendEvent(g.hovered, &enter);
+    if (scene.hold) scene.hold();
     clock->advance(std::chrono::seconds(1));
     QCoreApplication::processEvents();
-    QImage image = g.root->grab().toImage();
-    g.root.reset();
+    QImage image = scene.root->grab().toImage();
+    scene.root.reset();
     QApplication::setPalette(desktop);
     appearance::installAppearance(nullptr);
     return image;
@@ -420,12 +430,6 @@ bool prepare(ShotMachine& m) {
     return !engine.fans().empty();
 }
 
-struct Readouts {
-    std::unique_ptr<AmbientBackdrop> root;
-    std::vector<CCSpinningSymbol*> spinners;
-    DeviceSensorRow* hovered = nullptr;
-};
-
 const DeviceSensorReading* findReading(BrevantoEngine& engine, std::string_view id) {
     for (const auto& r : engine.deviceSensorsDisplay()) {
         if (r.id == id) return &r;
@@ -433,9 +437,8 @@ const DeviceSensorReading* findReading(BrevantoEngine& engine, std::string_view 
     return nullptr;
 }
 
-Readouts buildReadouts(BrevantoEngine& engine) {
-    Readouts r;
-    r.root = std::make_unique<AmbientBackdrop>(BackdropScene::aurora);
+Scene buildReadouts(BrevantoEngine& engine) {
+    Scene r;
     auto* grid = new QGridLayout(r.root.get());
     grid->setContentsMargins(24, 24, 24, 24);
     grid->setHorizontalSpacing(20);
@@ -494,7 +497,7 @@ Readouts buildReadouts(BrevantoEngine& engine) {
         auto* row = new DeviceSensorRow(engine, *reading, expanded, tap, sensors);
         row->setMinimumWidth(340);
         sensors->addContent(row);
-        if (id == "gpu.avg") r.hovered = row;
+        if (id == "gpu.avg") r.hold = [row] { hover(row); };
     }
     sensors->addContent(caption(QStringLiteral("expanded · hovered · plain · SSD stopped answering"), sensors));
     grid->addWidget(sensors, 0, 1, 3, 1);
@@ -505,33 +508,6 @@ Readouts buildReadouts(BrevantoEngine& engine) {
     grid->addWidget(appearanceCard, 2, 0);
     grid->setRowStretch(3, 1);
     return r;
-}
-
-QImage renderReadouts(bool dark, BrevantoEngine& engine, const std::shared_ptr<ManualClock>& clock) {
-    appearance::installAppearance(std::make_shared<appearance::SettableAppearance>(dark));
-    const QPalette desktop = QApplication::palette();
-    if (dark) QApplication::setPalette(darkDesktopPalette());
-    Readouts r = buildReadouts(engine);
-    // Wrapped captions need their height for the width they get.
-    const QSize hint = r.root->sizeHint().expandedTo(QSize(820, 500));
-    r.root->resize(hint.width(), std::max(hint.height(), r.root->heightForWidth(hint.width())));
-    r.root->show();
-    QCoreApplication::processEvents();
-    for (int k = 0; k < 6; ++k) {
-        clock->advance(std::chrono::milliseconds(83));
-        for (auto* s : r.spinners) s->tick();
-    }
-    if (r.hovered != nullptr) {
-        QEvent enter(QEvent::Enter);
-        QCoreApplication::sendEvent(r.hovered, &enter);
-    }
-    clock->advance(std::chrono::seconds(1));
-    QCoreApplication::processEvents();
-    QImage image = r.root->grab().toImage();
-    r.root.reset();
-    QApplication::setPalette(desktop);
-    appearance::installAppearance(nullptr);
-    return image;
 }
 
 }  // namespace
@@ -553,7 +529,7 @@ int main(int argc, char** argv) {
     Theme::setAnimationClock(clock);
     for (const bool dark : {false, true}) {
         const QString file = QDir(folder).filePath(dark ? "components-dark.png" : "components-light.png");
-        if (!render(dark, clock).save(file)) {
+        if (!photograph(dark, clock, QSize(820, 600), buildGallery).save(file)) {
             std::cerr << "brevanto-component-shots: cannot write " << file.toStdString() << "\n";
             return 1;
         }
@@ -567,7 +543,8 @@ int main(int argc, char** argv) {
         }
         for (const bool dark : {false, true}) {
             const QString file = QDir(folder).filePath(dark ? "readouts-dark.png" : "readouts-light.png");
-            if (!renderReadouts(dark, machine.engine(), clock).save(file)) {
+            const auto build = [&machine] { return buildReadouts(machine.engine()); };
+            if (!photograph(dark, clock, QSize(820, 500), build).save(file)) {
                 std::cerr << "brevanto-component-shots: cannot write " << file.toStdString() << "\n";
                 return 1;
             }

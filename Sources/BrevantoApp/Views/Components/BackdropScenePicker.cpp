@@ -17,6 +17,7 @@
 #include "BrevantoApp/Theme/AmbientBackdrop.h"
 #include "BrevantoApp/Theme/Shadows.h"
 #include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/AccessibleFactory.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "Platform/Appearance.h"
@@ -66,13 +67,6 @@ private:
     BackdropSceneSwatch* swatch() const { return static_cast<BackdropSceneSwatch*>(widget()); }
 };
 
-QAccessibleInterface* swatchAccessibleFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("brevanto::BackdropSceneSwatch") && object && object->isWidgetType()) {
-        return new SwatchAccessible(static_cast<BackdropSceneSwatch*>(object));
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 // ---- the swatch ------------------------------------------------------------------------
@@ -84,11 +78,7 @@ BackdropSceneSwatch::BackdropSceneSwatch(BackdropScene scene, bool selected, QWi
       ring_(Theme::Animation::spring(Theme::snappy), selected ? 1.0 : 0.0),
       ticker_(
           framesPerSecond, [this] { return isAnimating() && isVisible(); }, [this] { update(); }, this) {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(swatchAccessibleFactory);
-        return true;
-    }();
-    (void)factoryInstalled;
+    installAccessibleInterface<BackdropSceneSwatch, SwatchAccessible>();
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -15,6 +15,7 @@
 #include "BrevantoApp/Theme/AccentChoice.h"
 #include "BrevantoApp/Theme/ThermalColors.h"
 #include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/AccessibleFactory.h"
 #include "BrevantoApp/Views/Components/CCHoverLighten.h"
 #include "BrevantoApp/Views/Components/MiniGraph.h"
 #include "BrevantoApp/Views/Components/Presentation.h"
@@ -68,13 +69,6 @@ public:
 private:
     DeviceSensorRow* row() const { return static_cast<DeviceSensorRow*>(widget()); }
 };
-
-QAccessibleInterface* rowAccessibleFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("brevanto::DeviceSensorRow") && object && object->isWidgetType()) {
-        return new RowAccessible(static_cast<DeviceSensorRow*>(object));
-    }
-    return nullptr;
-}
 
 }  // namespace
 
@@ -187,12 +181,13 @@ DeviceSensorRow::Presentation DeviceSensorRow::present(const DeviceSensorReading
 
 DeviceSensorRow::DeviceSensorRow(BrevantoEngine& engine, DeviceSensorReading reading, bool isExpanded,
                                  TapAction onTap, QWidget* parent)
-    : QWidget(parent), engine_(engine), reading_(std::move(reading)), expanded_(isExpanded), onTap_(std::move(onTap)) {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(rowAccessibleFactory);
-        return true;
-    }();
-    (void)factoryInstalled;
+    : QWidget(parent),
+      engine_(engine),
+      reading_(std::move(reading)),
+      expanded_(isExpanded),
+      onTap_(std::move(onTap)),
+      refresh_(this, [this] { reload(); }) {
+    installAccessibleInterface<DeviceSensorRow, RowAccessible>();
     setAttribute(Qt::WA_NoSystemBackground);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
@@ -243,10 +238,10 @@ DeviceSensorRow::DeviceSensorRow(BrevantoEngine& engine, DeviceSensorReading rea
     column->addWidget(graphBox_);
     connect(graphBox_, &RevealBox::concealed, this, [this] { dropGraph(); });
 
-    engine_.useFahrenheit.onChange(this, [this] { scheduleRefresh(); });
-    engine_.preciseTemperatures.onChange(this, [this] { scheduleRefresh(); });
+    engine_.useFahrenheit.onChange(this, [this] { refresh_.schedule(); });
+    engine_.preciseTemperatures.onChange(this, [this] { refresh_.schedule(); });
     engine_.sensorHistory.onChange(this, [this] {
-        if (expanded_) scheduleRefresh();
+        if (expanded_) refresh_.schedule();
     });
     if (expanded_) makeGraph();
     history_ = expanded_ ? engine_.history(reading_.id) : std::vector<double>{};
@@ -291,14 +286,9 @@ void DeviceSensorRow::dropGraph() {
     graph_ = nullptr;
 }
 
-void DeviceSensorRow::scheduleRefresh() {
-    if (refreshPending_) return;
-    refreshPending_ = true;
-    QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
-}
+void DeviceSensorRow::refresh() { refresh_.run(); }
 
-void DeviceSensorRow::refresh() {
-    refreshPending_ = false;
+void DeviceSensorRow::reload() {
     history_ = expanded_ ? engine_.history(reading_.id) : std::vector<double>{};
     presentation_ = present(reading_, expanded_, isTappable(), hovering_, engine_.useFahrenheit(),
                             engine_.preciseTemperatures(), history_);

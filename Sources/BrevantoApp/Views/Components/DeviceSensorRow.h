@@ -26,6 +26,7 @@
 #include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "BrevantoApp/Theme/Motion.h"
 #include "BrevantoApp/Theme/Palette.h"
+#include "BrevantoApp/Views/Components/CoalescedRefresh.h"
 #include "BrevantoShared/DeviceSensorMap.h"
 
 namespace brevanto {
@@ -137,7 +138,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void scheduleRefresh();
+    void reload();
     void apply(bool animated);
     void makeGraph();
     void dropGraph();
@@ -149,7 +150,7 @@ private:
     TapAction onTap_;
     bool hovering_ = false;
     bool pressed_ = false;
-    bool refreshPending_ = false;
+    CoalescedRefresh refresh_;
     Presentation presentation_;
     std::vector<double> history_;
 

@@ -15,6 +15,7 @@
 
 #include "BrevantoApp/Theme/Shadows.h"
 #include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/AccessibleFactory.h"
 #include "BrevantoApp/Views/Components/CCSpinningSymbol.h"
 #include "BrevantoApp/Views/Components/Presentation.h"
 #include "BrevantoApp/Views/Components/RevealBox.h"
@@ -90,13 +91,6 @@ private:
     FanFlowMeter* meter() const { return static_cast<FanFlowMeter*>(widget()); }
     bool adjustable() const { return meter()->slider() != nullptr && meter()->presentation().showsSlider; }
 };
-
-QAccessibleInterface* meterAccessibleFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("brevanto::FanFlowMeter") && object && object->isWidgetType()) {
-        return new MeterAccessible(static_cast<FanFlowMeter*>(object));
-    }
-    return nullptr;
-}
 
 }  // namespace
 
@@ -231,12 +225,13 @@ FanFlowMeter::Presentation FanFlowMeter::present(const FanStatus& fan, std::span
 
 FanFlowMeter::FanFlowMeter(BrevantoEngine& engine, const FanStatus& fan, std::vector<int> sortedIDs, Style style,
                            QWidget* parent)
-    : QWidget(parent), engine_(engine), fan_(fan), sortedIDs_(std::move(sortedIDs)), style_(style) {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(meterAccessibleFactory);
-        return true;
-    }();
-    (void)factoryInstalled;
+    : QWidget(parent),
+      engine_(engine),
+      fan_(fan),
+      sortedIDs_(std::move(sortedIDs)),
+      style_(style),
+      refresh_(this, [this] { reload(); }) {
+    installAccessibleInterface<FanFlowMeter, MeterAccessible>();
     setAttribute(Qt::WA_NoSystemBackground);
     presentation_ = present(fan_, sortedIDs_, style_, engine_.isManualControl(), engine_.mainWindowVisible());
     if (style_ == Style::regular) {
@@ -244,8 +239,8 @@ FanFlowMeter::FanFlowMeter(BrevantoEngine& engine, const FanStatus& fan, std::ve
     } else {
         buildMini();
     }
-    engine_.manualFanTargets.onChange(this, [this] { scheduleRefresh(); });
-    engine_.mainWindowVisible.onChange(this, [this] { scheduleRefresh(); });
+    engine_.manualFanTargets.onChange(this, [this] { refresh_.schedule(); });
+    engine_.mainWindowVisible.onChange(this, [this] { refresh_.schedule(); });
     apply(false);
 }
 
@@ -255,19 +250,7 @@ void FanFlowMeter::buildRegular() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* row = new QHBoxLayout;
-    row->setSpacing(m.rowSpacing);
-    glyph_ = new CCSpinningSymbol(std::string(Symbols::kFan), presentation_.glyphVelocity, textFont(m.glyphSize),
-                                  SystemColor::secondary(), this);
-    figure_ = new ShrinkingLabel(presentation_.speedText, textFont(m.figureSize, QFont::DemiBold), Theme::primary(),
-                                 0.55, Qt::AlignCenter, this);
-    unit_ = new ThemedLabel(QStringLiteral("RPM"), Theme::unitCaps(), SystemColor::tertiary(), this);
-    row->addStretch(1);
-    row->addWidget(glyph_, 0, Qt::AlignVCenter);
-    row->addWidget(figure_, 0, Qt::AlignVCenter);
-    row->addWidget(unit_, 0, Qt::AlignVCenter);
-    row->addStretch(1);
-    column->addLayout(row);
+    column->addLayout(buildFigureRow());
 
     // The notch stands out of the track by the same amount above and below;
     // the gaps are measured from the track itself.
@@ -300,6 +283,14 @@ void FanFlowMeter::buildMini() {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(m.columnSpacing);
+    column->addLayout(buildFigureRow());
+    track_ = new FanFlowTrack(m.trackWidth, trackHeight(style_, devicePixelRatioF()), false, this);
+    column->addWidget(track_, 0, Qt::AlignHCenter);
+}
+
+// The glyph and the figure, centred, with the unit after them in the regular style.
+QLayout* FanFlowMeter::buildFigureRow() {
+    const StyleMetrics m = metrics(style_);
     auto* row = new QHBoxLayout;
     row->setSpacing(m.rowSpacing);
     glyph_ = new CCSpinningSymbol(std::string(Symbols::kFan), presentation_.glyphVelocity, textFont(m.glyphSize),
@@ -309,10 +300,12 @@ void FanFlowMeter::buildMini() {
     row->addStretch(1);
     row->addWidget(glyph_, 0, Qt::AlignVCenter);
     row->addWidget(figure_, 0, Qt::AlignVCenter);
+    if (style_ == Style::regular) {
+        unit_ = new ThemedLabel(QStringLiteral("RPM"), Theme::unitCaps(), SystemColor::tertiary(), this);
+        row->addWidget(unit_, 0, Qt::AlignVCenter);
+    }
     row->addStretch(1);
-    column->addLayout(row);
-    track_ = new FanFlowTrack(m.trackWidth, trackHeight(style_, devicePixelRatioF()), false, this);
-    column->addWidget(track_, 0, Qt::AlignHCenter);
+    return row;
 }
 
 void FanFlowMeter::setFan(const FanStatus& fan, std::vector<int> sortedIDs) {
@@ -321,14 +314,9 @@ void FanFlowMeter::setFan(const FanStatus& fan, std::vector<int> sortedIDs) {
     refresh();
 }
 
-void FanFlowMeter::scheduleRefresh() {
-    if (refreshPending_) return;
-    refreshPending_ = true;
-    QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
-}
+void FanFlowMeter::refresh() { refresh_.run(); }
 
-void FanFlowMeter::refresh() {
-    refreshPending_ = false;
+void FanFlowMeter::reload() {
     presentation_ = present(fan_, sortedIDs_, style_, engine_.isManualControl(), engine_.mainWindowVisible());
     apply(true);
 }

@@ -31,8 +31,10 @@
 
 #include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "BrevantoApp/Theme/Motion.h"
+#include "BrevantoApp/Views/Components/CoalescedRefresh.h"
 #include "BrevantoShared/SensorModels.h"
 
+class QLayout;
 class QSlider;
 
 namespace brevanto {
@@ -163,7 +165,8 @@ public:
 private:
     void buildRegular();
     void buildMini();
-    void scheduleRefresh();
+    QLayout* buildFigureRow();
+    void reload();
     void apply(bool animated);
 
     BrevantoEngine& engine_;
@@ -171,7 +174,7 @@ private:
     std::vector<int> sortedIDs_;
     Style style_;
     Presentation presentation_;
-    bool refreshPending_ = false;
+    CoalescedRefresh refresh_;
 
     CCSpinningSymbol* glyph_ = nullptr;
     ShrinkingLabel* figure_ = nullptr;
