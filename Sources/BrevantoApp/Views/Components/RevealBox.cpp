@@ -16,7 +16,7 @@ RevealBox::RevealBox(QWidget* content, const Theme::Spring& spring, bool movesFr
       progress_(Theme::Animation::spring(spring), 0.0),
       fade_(new QGraphicsOpacityEffect(this)),
       ticker_(
-          framesPerSecond, [this] { return isAnimating(); }, [this] { frame(); }, this) {
+          framesPerSecond, [this] { return isAnimating() && isVisible(); }, [this] { frame(); }, this) {
     setAttribute(Qt::WA_NoSystemBackground);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     content_->setParent(this);
@@ -82,6 +82,13 @@ QSize RevealBox::minimumSizeHint() const {
 void RevealBox::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeContent();
+}
+
+void RevealBox::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Frames stop while the box is off screen; it catches up when it is back.
+    frame();
+    if (isAnimating()) ticker_.start();
 }
 
 bool RevealBox::eventFilter(QObject* watched, QEvent* event) {
