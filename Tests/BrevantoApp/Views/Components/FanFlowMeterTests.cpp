@@ -123,6 +123,23 @@ TEST(FanFlowMeterPresentation, FiguresLabelsAndTheTrack) {
     EXPECT_NEAR(FanFlowMeter::trackHeight(Style::regular, 1.5), 5 / 1.5, 1e-12);
 }
 
+TEST(FanFlowMeterFigure, ShrinksToFitDownToItsSmallestSizeThenElides) {
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(34);
+    ShrinkingLabel figure(QStringLiteral("123456"), font, Theme::primary(), 0.55, Qt::AlignCenter);
+    const int full = figure.sizeHint().width();
+    figure.resize(full + 10, figure.sizeHint().height());
+    EXPECT_EQ(figure.scale(), 1);
+    EXPECT_EQ(figure.shownText(), "123456");
+    figure.resize(int(full * 0.7), figure.sizeHint().height());
+    EXPECT_NEAR(figure.scale(), 0.7, 0.01);
+    EXPECT_EQ(figure.shownText(), "123456");
+    EXPECT_LE(figure.minimumSizeHint().width(), int(full * 0.56) + 1);
+    figure.resize(int(full * 0.3), figure.sizeHint().height());
+    EXPECT_EQ(figure.scale(), 0.55);
+    EXPECT_TRUE(figure.shownText().endsWith(QChar(0x2026)));
+}
+
 class MeterOnTheMac : public test::SimulatedMacView {
 protected:
     // The meters follow the engine's fans, as the dashboard and the panel do.
