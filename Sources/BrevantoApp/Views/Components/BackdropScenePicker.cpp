@@ -185,7 +185,8 @@ void BackdropSceneSwatch::paintEvent(QPaintEvent*) {
         accent.setAlphaF(float(accent.alphaF() * opacity));
         painter.setPen(QPen(accent, ringWidth));
         painter.setBrush(Qt::NoBrush);
-        painter.drawPath(Theme::SurfaceShape::roundedRect(thumbnailRadius + ringPadding).insetPath(ring, ringWidth / 2));
+        const auto ringShape = Theme::SurfaceShape::roundedRect(thumbnailRadius + ringPadding);
+        painter.drawPath(ringShape.insetPath(ring, ringWidth / 2));
     }
     if (keyboardFocus_ && hasFocus()) {
         QColor focus = Theme::accent();

@@ -46,7 +46,9 @@ class RowAccessible final : public QAccessibleWidget {
 public:
     explicit RowAccessible(DeviceSensorRow* row) : QAccessibleWidget(row, QAccessible::StaticText) {}
 
-    QAccessible::Role role() const override { return row()->isTappable() ? QAccessible::Button : QAccessible::StaticText; }
+    QAccessible::Role role() const override {
+        return row()->isTappable() ? QAccessible::Button : QAccessible::StaticText;
+    }
     int childCount() const override { return 0; }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
@@ -314,8 +316,9 @@ void DeviceSensorRow::apply(bool animated) {
         rangeRow_->setVisible(p.showsRange);
     }
     graphBox_->setRevealed(p.showsGraph, animated);
-    setAccessibleName(p.accessibilityLabel);
-    setAccessibleDescription(p.accessibilityHint);
+    // Assistive technologies hear of a new name or hint only when it is new.
+    if (accessibleName() != p.accessibilityLabel) setAccessibleName(p.accessibilityLabel);
+    if (accessibleDescription() != p.accessibilityHint) setAccessibleDescription(p.accessibilityHint);
 }
 
 void DeviceSensorRow::tap() {

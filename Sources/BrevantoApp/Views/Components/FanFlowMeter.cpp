@@ -334,14 +334,11 @@ void FanFlowMeter::apply(bool animated) {
         slider_->setPageStep(std::max(1, (p.sliderMaximum - p.sliderMinimum) / 10));
         // Shown within the range; the engine keeps the value it holds.
         slider_->setValue(Format::saturatingInt(Format::roundHalfAwayFromZero(engine_.manualTarget(fan_.id), 0)));
-        slider_->setAccessibleName(p.sliderAccessibleName);
+        if (slider_->accessibleName() != p.sliderAccessibleName) slider_->setAccessibleName(p.sliderAccessibleName);
         sliderBox_->setRevealed(p.showsSlider, animated);
     }
-    setAccessibleName(p.accessibilityLabel);
-    if (QAccessible::isActive()) {
-        QAccessibleEvent event(this, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&event);
-    }
+    // Assistive technologies hear of a new name only when it is new.
+    if (accessibleName() != p.accessibilityLabel) setAccessibleName(p.accessibilityLabel);
 }
 
 void FanFlowMeter::editTarget(double rpm) {
