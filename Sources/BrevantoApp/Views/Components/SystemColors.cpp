@@ -36,4 +36,9 @@ const AdaptiveColor& teal() {
 
 const AdaptiveColor& secondary() { return Theme::secondary(); }
 
+const AdaptiveColor& tertiary() {
+    static const AdaptiveColor c = adaptive(QColor(0, 0, 0, 77), QColor(255, 255, 255, 77));
+    return c;
+}
+
 }  // namespace brevanto::SystemColor
