@@ -197,6 +197,7 @@ ModeEditorSheet::ModeEditorSheet(BrevantoEngine& engine, const std::optional<Cus
     scroll_->setAutoFillBackground(false);
     content_ = buildContent();
     scroll_->setWidget(content_);
+    content_->setAutoFillBackground(false);  // setWidget fills it; the backdrop shows through
     inner->addWidget(scroll_);
 
     engine_.deviceSensorsDisplay.onChange(this, [this] { scheduleRefresh(); });
@@ -227,8 +228,6 @@ QWidget* ModeEditorSheet::section(const QString& captionText, QWidget* body, con
 
 QWidget* ModeEditorSheet::buildContent() {
     content_ = new QWidget();
-    content_->setAutoFillBackground(false);
-    content_->setAttribute(Qt::WA_NoSystemBackground);
     auto* layout = new QVBoxLayout(content_);
     layout->setContentsMargins(padding, padding, padding, padding);
     layout->setSpacing(spacing);

@@ -39,7 +39,9 @@ public:
     using OnSave = std::function<void(const CustomMode&)>;
 
     static constexpr int sheetWidth = 380;
-    static constexpr int maximumHeight = 640;
+    // Taller than the 640 points the sheet was drawn for: the text face runs
+    // taller than the system's, and the whole form fits without a scroll bar.
+    static constexpr int maximumHeight = 680;
     static constexpr int padding = 28;
     static constexpr int spacing = 18;
     static constexpr int columnWidth = 300;

@@ -54,7 +54,12 @@ protected:
     }
 };
 
-void drawnOnly(QWidget* widget) { widget->setAttribute(Qt::WA_TransparentForMouseEvents); }
+// A part of the engage button that is only drawn. Labels keep the text colour
+// of their own: inside a button they would take the button's text colour.
+void drawnOnly(QWidget* widget) {
+    widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+    widget->setForegroundRole(QPalette::WindowText);
+}
 
 }  // namespace
 
@@ -91,8 +96,9 @@ ModeRow::ModeRow(QWidget* parent)
     temperature_ = new ThemedLabel(QString(), Theme::captionSmall(), SystemColor::secondary(), engage_);
     drawnOnly(temperature_);
     temperature_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    detail->addWidget(sensor_, 1);
+    detail->addWidget(sensor_, 0);
     detail->addWidget(temperature_, 0);
+    detail->addStretch(1);
     column->addLayout(detail);
     label->addLayout(column, 1);
 

@@ -52,7 +52,9 @@ public:
         auto* name = new ThemedLabel(starter.name, Theme::captionRole(), Theme::primary(), this);
         auto* speed = new ThemedLabel(starter.speedText, Theme::captionSmall(), SystemColor::secondary(), this);
         for (QLabel* label : {name, speed}) {
+            // Only drawn, in their own colours (not the button's text colour).
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
+            label->setForegroundRole(QPalette::WindowText);
             label->setAlignment(Qt::AlignHCenter);
         }
         column->addWidget(chip_, 0, Qt::AlignHCenter);
@@ -76,6 +78,20 @@ private:
     SensorIconChip* chip_;
 };
 
+// Wrapped text at most its maximum width: its preferred size is that width
+// (or less for a short text) and the height the text needs there, rather
+// than the narrow guess a wrapping label makes on its own.
+class WrappedLabel final : public ThemedLabel {
+public:
+    using ThemedLabel::ThemedLabel;
+
+    QSize sizeHint() const override {
+        const int natural = fontMetrics().horizontalAdvance(text()) + 1;
+        const int width = std::min(maximumWidth(), natural);
+        return {width, heightForWidth(width)};
+    }
+};
+
 }  // namespace
 
 ModesPage::ModesPage(BrevantoEngine& engine, QWidget* parent) : QWidget(parent), engine_(engine) {
@@ -94,7 +110,6 @@ ModesPage::ModesPage(BrevantoEngine& engine, QWidget* parent) : QWidget(parent),
     outer->addWidget(scroll_);
 
     auto* holder = new QWidget();
-    holder->setAutoFillBackground(false);
     auto* holderLayout = new QVBoxLayout(holder);
     holderLayout->setContentsMargins(outerPadding, outerPadding, outerPadding, outerPadding);
     holderLayout->setSpacing(0);
@@ -135,6 +150,7 @@ ModesPage::ModesPage(BrevantoEngine& engine, QWidget* parent) : QWidget(parent),
     column->addWidget(empty_);
 
     scroll_->setWidget(holder);
+    holder->setAutoFillBackground(false);  // setWidget fills it; the window's backdrop shows through
 
     for (const FieldSignal* signal :
          {engine_.customModes.signal(), engine_.activeCustomModeID.signal(), engine_.fans.signal(),
@@ -161,12 +177,18 @@ QWidget* ModesPage::buildEmptyState() {
     column->addWidget(new SymbolView("square.grid.2x2.fill", 26, SystemColor::secondary(), box), 0, Qt::AlignHCenter);
     auto* heading = new ThemedLabel(ModesPagePresenter::emptyTitle, Theme::stateSubtitle(), Theme::primary(), box);
     column->addWidget(heading, 0, Qt::AlignHCenter);
-    auto* body = new ThemedLabel(ModesPagePresenter::emptyBody, Theme::captionRole(), SystemColor::secondary(), box);
+    auto* body = new WrappedLabel(ModesPagePresenter::emptyBody, Theme::captionRole(), SystemColor::secondary(), box);
     body->setWordWrap(true);
     body->setAlignment(Qt::AlignHCenter);
+    // As wide as there is room for, up to 360, in the middle.
     body->setMaximumWidth(emptyBodyWidth);
-    body->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    column->addWidget(body, 0, Qt::AlignHCenter);
+    body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    auto* bodyRow = new QHBoxLayout();
+    bodyRow->setContentsMargins(0, 0, 0, 0);
+    bodyRow->addStretch(1);
+    bodyRow->addWidget(body, 1000);
+    bodyRow->addStretch(1);
+    column->addLayout(bodyRow);
 
     auto* starters = new QHBoxLayout();
     starters->setContentsMargins(0, 0, 0, 0);
@@ -345,6 +367,8 @@ void ModesPage::askToDelete(const CustomMode& mode) {
     box->setInformativeText(ModesPagePresenter::deleteMessage(pendingDelete_));
     if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
         informative->setTextFormat(Qt::PlainText);
+        // Room for the message on a line or two, not a narrow column.
+        informative->setMinimumWidth(deleteMessageWidth);
     }
     if (auto* title = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
         QFont bold = title->font();
@@ -352,6 +376,10 @@ void ModesPage::askToDelete(const CustomMode& mode) {
         title->setFont(bold);
     }
     QPushButton* remove = box->addButton(ModesPagePresenter::deleteAction, QMessageBox::DestructiveRole);
+    // The destructive action in the system red.
+    QPalette red = remove->palette();
+    red.setColor(QPalette::ButtonText, Theme::isDark(this) ? QColor(255, 69, 58) : QColor(215, 0, 21));
+    remove->setPalette(red);
     QPushButton* cancel = box->addButton(ModesPagePresenter::cancelAction, QMessageBox::RejectRole);
     // Return and Esc both keep the mode: only a click on Delete removes it.
     box->setDefaultButton(cancel);

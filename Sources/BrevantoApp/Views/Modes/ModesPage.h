@@ -55,6 +55,7 @@ public:
     static constexpr int emptyStateSpacing = 14;
     static constexpr int emptyBodyWidth = 360;
     static constexpr int starterMinimumWidth = 88;
+    static constexpr int deleteMessageWidth = 340;
 
     // Over the engine, which must outlive the page.
     explicit ModesPage(BrevantoEngine& engine, QWidget* parent = nullptr);
