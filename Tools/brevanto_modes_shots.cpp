@@ -10,6 +10,7 @@
 //   modes-empty-*.png    the page without modes, over the backdrop
 //   modes-list-*.png     the page with modes, one of them active, one whose
 //                        sensor is not there, one with a long name
+//   modes-narrow-*.png   the same in a narrow window
 //   modes-fanless-*.png  the page on a Mac without fans
 //   mode-new-*.png       the editor for a new mode
 //   mode-edit-*.png      the editor for a mode whose sensors are not listed
@@ -175,6 +176,11 @@ bool render(bool dark, const QString& folder) {
         machine.run(5s);
         window.settleMotion();
         ok &= save(window.root->grab().toImage(), folder, "modes-list" + suffix);
+        window.root->resize(480, kPageSize.height());
+        window.settleMotion();
+        ok &= save(window.root->grab().toImage(), folder, "modes-narrow" + suffix);
+        window.root->resize(kPageSize);
+        window.settleMotion();
 
         window.page->presentEditor(std::nullopt);
         if (auto* sheet = window.page->editor()) {

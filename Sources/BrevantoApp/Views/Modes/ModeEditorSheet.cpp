@@ -26,6 +26,7 @@
 #include "BrevantoApp/Views/Modes/ModeColors.h"
 #include "BrevantoApp/Views/Modes/PlainTextButton.h"
 #include "BrevantoApp/Views/Modes/SegmentedPicker.h"
+#include "BrevantoApp/Views/Modes/WrappedLabel.h"
 #include "Platform/AccessibilitySettings.h"
 #include "Platform/Appearance.h"
 
@@ -140,9 +141,8 @@ ThemedLabel* caption(const QString& text, QWidget* parent) {
 }
 
 ThemedLabel* note(const QString& text, QWidget* parent) {
-    auto* label = new ThemedLabel(text, Theme::captionSmall(), SystemColor::secondary(), parent);
-    label->setWordWrap(true);
-    return label;
+    return new WrappedLabel(text, Theme::captionSmall(), SystemColor::secondary(), ModeEditorSheet::columnWidth,
+                            parent);
 }
 
 QWidget* column(QWidget* parent, int width) {
@@ -329,9 +329,9 @@ QWidget* ModeEditorSheet::buildContent() {
     readoutLayout->setSpacing(8);
     readout_ = new QCheckBox(readoutRow);
     readout_->setAccessibleName(ModeEditorPresenter::mainReadoutToggle);
-    readoutLabel_ = new ThemedLabel(ModeEditorPresenter::mainReadoutToggle, Theme::rowLabel(), Theme::primary(),
-                                    readoutRow);
-    readoutLabel_->setWordWrap(true);
+    readoutLabel_ = new WrappedLabel(ModeEditorPresenter::mainReadoutToggle, Theme::rowLabel(), Theme::primary(),
+                                     columnWidth - readoutLayout->spacing() - readout_->sizeHint().width(),
+                                     readoutRow);
     readoutLabel_->installEventFilter(this);
     readoutLayout->addWidget(readout_, 0, Qt::AlignTop);
     readoutLayout->addWidget(readoutLabel_, 1);
@@ -358,6 +358,8 @@ QWidget* ModeEditorSheet::buildContent() {
     connect(cancel_, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(save_, &QAbstractButton::clicked, this, &ModeEditorSheet::save);
     layout->addWidget(buttons, 0, Qt::AlignHCenter);
+    // Room left over (a caption that became shorter) stays below the form.
+    layout->addStretch(1);
     return content_;
 }
 
@@ -436,7 +438,10 @@ void ModeEditorSheet::refresh() {
 }
 
 void ModeEditorSheet::fitHeight() {
-    content_->adjustSize();
+    // Measured with the style's own sizes of its controls and the texts just
+    // set: each layout forgets the sizes it kept from before.
+    ensurePolished();
+    for (QLayout* layout : content_->findChildren<QLayout*>()) layout->invalidate();
     const QLayout* layout = content_->layout();
     const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(sheetWidth)
                                                    : layout->totalSizeHint().height();

@@ -26,6 +26,7 @@
 #include "BrevantoApp/Views/Modes/PlainTextButton.h"
 #include "BrevantoApp/Views/Modes/SymbolButton.h"
 #include "BrevantoApp/Views/Modes/SymbolView.h"
+#include "BrevantoApp/Views/Modes/WrappedLabel.h"
 #include "Platform/Appearance.h"
 
 namespace brevanto {
@@ -78,20 +79,6 @@ private:
     SensorIconChip* chip_;
 };
 
-// Wrapped text at most its maximum width: its preferred size is that width
-// (or less for a short text) and the height the text needs there, rather
-// than the narrow guess a wrapping label makes on its own.
-class WrappedLabel final : public ThemedLabel {
-public:
-    using ThemedLabel::ThemedLabel;
-
-    QSize sizeHint() const override {
-        const int natural = fontMetrics().horizontalAdvance(text()) + 1;
-        const int width = std::min(maximumWidth(), natural);
-        return {width, heightForWidth(width)};
-    }
-};
-
 }  // namespace
 
 ModesPage::ModesPage(BrevantoEngine& engine, QWidget* parent) : QWidget(parent), engine_(engine) {
@@ -137,7 +124,6 @@ ModesPage::ModesPage(BrevantoEngine& engine, QWidget* parent) : QWidget(parent),
     connect(add_, &QAbstractButton::clicked, this, [this] { presentEditor(std::nullopt); });
 
     notice_ = new ThemedLabel(ModesPagePresenter::fanlessNotice, Theme::rowLabel(), SystemColor::secondary(), plate_);
-    notice_->setWordWrap(true);
     column->addWidget(notice_);
 
     list_ = new QWidget(plate_);
@@ -177,12 +163,10 @@ QWidget* ModesPage::buildEmptyState() {
     column->addWidget(new SymbolView("square.grid.2x2.fill", 26, SystemColor::secondary(), box), 0, Qt::AlignHCenter);
     auto* heading = new ThemedLabel(ModesPagePresenter::emptyTitle, Theme::stateSubtitle(), Theme::primary(), box);
     column->addWidget(heading, 0, Qt::AlignHCenter);
-    auto* body = new WrappedLabel(ModesPagePresenter::emptyBody, Theme::captionRole(), SystemColor::secondary(), box);
-    body->setWordWrap(true);
-    body->setAlignment(Qt::AlignHCenter);
     // As wide as there is room for, up to 360, in the middle.
-    body->setMaximumWidth(emptyBodyWidth);
-    body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    auto* body = new WrappedLabel(ModesPagePresenter::emptyBody, Theme::captionRole(), SystemColor::secondary(),
+                                  emptyBodyWidth, box);
+    body->setAlignment(Qt::AlignHCenter);
     auto* bodyRow = new QHBoxLayout();
     bodyRow->setContentsMargins(0, 0, 0, 0);
     bodyRow->addStretch(1);

@@ -146,6 +146,16 @@ TEST_F(ModesPageTest, AStarterAddsAModeWithANewID) {
     EXPECT_EQ(row(0)->speedLabel()->text(), "Fixed 70%");
     EXPECT_EQ(row(0)->sensorLabel()->text(), "GPU Average");
     EXPECT_TRUE(page->dividers().empty());
+
+    // Hidden, the page does not follow the engine; shown again, it catches up.
+    page->hide();
+    engine().addCustomMode(ModesPagePresenter::modeFromTemplate(CustomMode::renderingTemplate()));
+    run(2s);
+    EXPECT_EQ(page->rows().size(), 1u);
+    page->show();
+    settle();
+    ASSERT_EQ(page->rows().size(), 2u);
+    EXPECT_EQ(row(1)->nameLabel()->text(), "Rendering");
 }
 
 // New and edit through the editor sheet, each saved into the stored modes;
