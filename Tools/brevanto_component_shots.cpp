@@ -10,7 +10,6 @@
 // symbol of the table. Motion is frozen on a manual clock, so the pictures are
 // the same on every run.
 #include <QApplication>
-#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -19,9 +18,9 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <iostream>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +42,7 @@
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "Platform/Appearance.h"
 #include "Platform/Foundation/Clock.h"
+#include "ShotTool.h"
 
 namespace {
 
@@ -267,23 +267,10 @@ Gallery buildGallery() {
     return g;
 }
 
-// The desktop's own controls (the ordinary buttons) as a dark desktop draws them.
-QPalette darkDesktopPalette() {
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(40, 40, 44));
-    p.setColor(QPalette::WindowText, Qt::white);
-    p.setColor(QPalette::Base, QColor(30, 30, 34));
-    p.setColor(QPalette::Text, Qt::white);
-    p.setColor(QPalette::Button, QColor(62, 62, 68));
-    p.setColor(QPalette::ButtonText, Qt::white);
-    p.setColor(QPalette::Highlight, QColor(10, 132, 255));
-    return p;
-}
-
 QImage render(bool dark, const std::shared_ptr<ManualClock>& clock) {
     appearance::installAppearance(std::make_shared<appearance::SettableAppearance>(dark));
     const QPalette desktop = QApplication::palette();
-    if (dark) QApplication::setPalette(darkDesktopPalette());
+    if (dark) QApplication::setPalette(shots::darkDesktopPalette());
     Gallery g = buildGallery();
     g.root->resize(g.root->sizeHint().expandedTo(QSize(820, 600)));
     g.root->show();
@@ -311,25 +298,14 @@ QImage render(bool dark, const std::shared_ptr<ManualClock>& clock) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 2 || args[1].startsWith('-')) {
-        std::cerr << kUsage;
-        return args.size() == 2 && (args[1] == "-h" || args[1] == "--help") ? 0 : 2;
-    }
-    const QString folder = args[1];
-    if (!QDir().mkpath(folder)) {
-        std::cerr << "brevanto-component-shots: cannot create " << folder.toStdString() << "\n";
-        return 1;
-    }
+    int exitCode = 0;
+    const std::optional<QString> folder = shots::outputFolder("brevanto-component-shots", kUsage, exitCode);
+    if (!folder) return exitCode;
     auto clock = std::make_shared<ManualClock>();
     Theme::setAnimationClock(clock);
     for (const bool dark : {false, true}) {
-        const QString file = QDir(folder).filePath(dark ? "components-dark.png" : "components-light.png");
-        if (!render(dark, clock).save(file)) {
-            std::cerr << "brevanto-component-shots: cannot write " << file.toStdString() << "\n";
-            return 1;
-        }
-        std::cout << file.toStdString() << "\n";
+        const QString name = dark ? "components-dark.png" : "components-light.png";
+        if (!shots::save(render(dark, clock), *folder, name, "brevanto-component-shots")) return 1;
     }
     Theme::setAnimationClock(nullptr);
     return 0;

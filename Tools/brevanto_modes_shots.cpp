@@ -16,7 +16,6 @@
 //   mode-edit-*.png      the editor for a mode whose sensors are not listed
 //   mode-delete-*.png    the delete question
 #include <QApplication>
-#include <QDir>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -42,6 +41,7 @@
 #include "Platform/Simulated/SimulatedStartup.h"
 #include "Platform/Simulated/SimulatedSystemControls.h"
 #include "Platform/UserNotificationCenter.h"
+#include "ShotTool.h"
 
 namespace {
 
@@ -97,21 +97,6 @@ struct Machine {
     }
 };
 
-QPalette darkDesktopPalette() {
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(40, 40, 44));
-    p.setColor(QPalette::WindowText, Qt::white);
-    p.setColor(QPalette::Base, QColor(30, 30, 34));
-    p.setColor(QPalette::AlternateBase, QColor(44, 44, 48));
-    p.setColor(QPalette::Text, Qt::white);
-    p.setColor(QPalette::Button, QColor(62, 62, 68));
-    p.setColor(QPalette::ButtonText, Qt::white);
-    p.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 110));
-    p.setColor(QPalette::Highlight, QColor(10, 132, 255));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    return p;
-}
-
 // The page over the window's backdrop, at the size of the main window's content.
 struct Window {
     std::unique_ptr<AmbientBackdrop> root = std::make_unique<AmbientBackdrop>();
@@ -136,13 +121,7 @@ struct Window {
 };
 
 bool save(const QImage& image, const QString& folder, const QString& name) {
-    const QString file = QDir(folder).filePath(name);
-    if (!image.save(file)) {
-        std::cerr << "brevanto-modes-shots: cannot write " << file.toStdString() << "\n";
-        return false;
-    }
-    std::cout << file.toStdString() << "\n";
-    return true;
+    return shots::save(image, folder, name, "brevanto-modes-shots");
 }
 
 QImage grabDialog(QWidget* dialog) {
@@ -215,16 +194,9 @@ bool render(bool dark, const QString& folder) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 2 || args[1].startsWith('-')) {
-        std::cerr << kUsage;
-        return args.size() == 2 && (args[1] == "-h" || args[1] == "--help") ? 0 : 2;
-    }
-    const QString folder = args[1];
-    if (!QDir().mkpath(folder)) {
-        std::cerr << "brevanto-modes-shots: cannot create " << folder.toStdString() << "\n";
-        return 1;
-    }
+    int exitCode = 0;
+    const std::optional<QString> folder = shots::outputFolder("brevanto-modes-shots", kUsage, exitCode);
+    if (!folder) return exitCode;
     setMainBundleIdentifier("com.brevanto.app");
     installNotificationCenter(std::make_shared<SimulatedNotificationCenter>());
     Theme::setAnimationClock(std::make_shared<ManualClock>());
@@ -232,9 +204,9 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (const bool dark : {false, true}) {
         appearance::installAppearance(std::make_shared<appearance::SettableAppearance>(dark));
-        QApplication::setPalette(dark ? darkDesktopPalette() : desktop);
+        QApplication::setPalette(dark ? shots::darkDesktopPalette() : desktop);
         try {
-            ok &= render(dark, folder);
+            ok &= render(dark, *folder);
         } catch (const std::exception& e) {
             std::cerr << "brevanto-modes-shots: " << e.what() << "\n";
             return 1;

@@ -154,20 +154,25 @@ QWidget* column(QWidget* parent, int width) {
     return w;
 }
 
-void setItems(QComboBox* picker, const std::vector<ModeSensorPickerItem>& items) {
+// Shows `items` with `current` chosen; the items are replaced only when they
+// differ, so an open menu stays as it is while readings come in.
+void showItems(QComboBox* picker, const std::vector<ModeSensorPickerItem>& items, int current) {
+    const QSignalBlocker blocker(picker);
     bool same = picker->count() == int(items.size());
     for (int i = 0; same && i < picker->count(); ++i) {
         same = picker->itemText(i) == items[std::size_t(i)].label &&
                picker->itemData(i).toString().toStdString() == items[std::size_t(i)].optionID;
     }
-    if (same) return;
-    picker->clear();
-    for (const ModeSensorPickerItem& item : items) {
-        picker->addItem(item.label, QString::fromStdString(item.optionID));
-        if (!item.available) {
-            picker->setItemData(picker->count() - 1, SystemColor::secondary().resolve(picker), Qt::ForegroundRole);
+    if (!same) {
+        picker->clear();
+        for (const ModeSensorPickerItem& item : items) {
+            picker->addItem(item.label, QString::fromStdString(item.optionID));
+            if (!item.available) {
+                picker->setItemData(picker->count() - 1, SystemColor::secondary().resolve(picker), Qt::ForegroundRole);
+            }
         }
     }
+    picker->setCurrentIndex(current);
 }
 
 }  // namespace
@@ -200,7 +205,7 @@ ModeEditorSheet::ModeEditorSheet(BrevantoEngine& engine, const std::optional<Cus
     content_->setAutoFillBackground(false);  // setWidget fills it; the backdrop shows through
     inner->addWidget(scroll_);
 
-    engine_.deviceSensorsDisplay.onChange(this, [this] { scheduleRefresh(); });
+    engine_.deviceSensorsDisplay.onChange(this, [this] { refreshLater_.schedule(); });
     engine_.backdropScene.onChange(this, [this] {
         background_->setExplicitScene(engine_.backdropScene());
     });
@@ -302,24 +307,20 @@ QWidget* ModeEditorSheet::buildContent() {
     layout->addWidget(section(ModeEditorPresenter::speedCaption, speed, QString()), 0, Qt::AlignHCenter);
 
     // The two sensors: the user's pick is written (also a pick of the item shown).
-    trigger_ = new QComboBox();
-    trigger_->setAccessibleName(ModeEditorPresenter::triggerCaption);
-    connect(trigger_, &QComboBox::activated, this, [this](int index) {
-        ModeEditorPresenter::pickTrigger(draft_, trigger_->itemData(index).toString().toStdString(),
-                                         engine_.deviceSensorsDisplay());
-        refresh();
-    });
-    layout->addWidget(section(ModeEditorPresenter::triggerCaption, trigger_, ModeEditorPresenter::triggerNote), 0,
-                      Qt::AlignHCenter);
-    display_ = new QComboBox();
-    display_->setAccessibleName(ModeEditorPresenter::displayCaption);
-    connect(display_, &QComboBox::activated, this, [this](int index) {
-        ModeEditorPresenter::pickDisplay(draft_, display_->itemData(index).toString().toStdString(),
-                                         engine_.deviceSensorsDisplay());
-        refresh();
-    });
-    layout->addWidget(section(ModeEditorPresenter::displayCaption, display_, ModeEditorPresenter::displayNote), 0,
-                      Qt::AlignHCenter);
+    using Pick = void (*)(ModeEditorDraft&, std::string_view, std::span<const DeviceSensorReading>);
+    const auto sensorPicker = [&](QComboBox*& picker, const QString& captionText, const QString& noteText, Pick pick) {
+        picker = new QComboBox();
+        picker->setAccessibleName(captionText);
+        connect(picker, &QComboBox::activated, this, [this, box = picker, pick](int index) {
+            pick(draft_, box->itemData(index).toString().toStdString(), engine_.deviceSensorsDisplay());
+            refresh();
+        });
+        layout->addWidget(section(captionText, picker, noteText), 0, Qt::AlignHCenter);
+    };
+    sensorPicker(trigger_, ModeEditorPresenter::triggerCaption, ModeEditorPresenter::triggerNote,
+                 &ModeEditorPresenter::pickTrigger);
+    sensorPicker(display_, ModeEditorPresenter::displayCaption, ModeEditorPresenter::displayNote,
+                 &ModeEditorPresenter::pickDisplay);
 
     // The main-readout toggle; its text wraps, and a click on it toggles too.
     auto* readoutRow = new QWidget(content_);
@@ -380,18 +381,6 @@ void ModeEditorSheet::save() {
     accept();
 }
 
-void ModeEditorSheet::scheduleRefresh() {
-    if (refreshPending_) return;
-    refreshPending_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            refreshPending_ = false;
-            refresh();
-        },
-        Qt::QueuedConnection);
-}
-
 void ModeEditorSheet::refresh() {
     state_ = ModeEditorPresenter::present(draft_, engine_.deviceSensorsDisplay());
     const ModeEditorState& s = state_;
@@ -419,16 +408,8 @@ void ModeEditorSheet::refresh() {
         slider->setVisible(slider == speedSlider());
     }
     speedCaption_->setText(s.speedCaption);
-    {
-        const QSignalBlocker blocker(trigger_);
-        setItems(trigger_, s.triggerItems);
-        trigger_->setCurrentIndex(s.triggerIndex);
-    }
-    {
-        const QSignalBlocker blocker(display_);
-        setItems(display_, s.displayItems);
-        display_->setCurrentIndex(s.displayIndex);
-    }
+    showItems(trigger_, s.triggerItems, s.triggerIndex);
+    showItems(display_, s.displayItems, s.displayIndex);
     {
         const QSignalBlocker blocker(readout_);
         readout_->setChecked(draft_.drivesMainReadout);

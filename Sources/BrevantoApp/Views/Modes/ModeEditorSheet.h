@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "BrevantoApp/Views/Modes/CoalescedRefresh.h"
 #include "BrevantoApp/Views/Modes/ModeEditorPresenter.h"
 
 class QCheckBox;
@@ -83,7 +84,6 @@ private:
     QWidget* section(const QString& caption, QWidget* body, const QString& note, ThemedLabel** noteLabel = nullptr);
     // Shows the draft; the first showing moves nothing.
     void refresh();
-    void scheduleRefresh();
     void fitHeight();
 
     BrevantoEngine& engine_;
@@ -91,7 +91,7 @@ private:
     ModeEditorDraft draft_;
     ModeEditorState state_;
     bool shown_ = false;
-    bool refreshPending_ = false;
+    CoalescedRefresh refreshLater_{this, [this] { refresh(); }};
 
     AmbientBackdrop* background_ = nullptr;
     QScrollArea* scroll_ = nullptr;

@@ -142,10 +142,10 @@ ModesPage::ModesPage(BrevantoEngine& engine, QWidget* parent) : QWidget(parent),
          {engine_.customModes.signal(), engine_.activeCustomModeID.signal(), engine_.fans.signal(),
           engine_.availableSensors.signal(), engine_.deviceSensors.signal(), engine_.deviceSensorsDisplay.signal(),
           engine_.useFahrenheit.signal(), engine_.preciseTemperatures.signal(), engine_.accentChoice.signal()}) {
-        connect(signal, &FieldSignal::changed, this, &ModesPage::scheduleRefresh);
+        connect(signal, &FieldSignal::changed, this, [this] { refreshLater_.schedule(); });
     }
     connect(appearance::appearanceChanges(), &appearance::AppearanceChanges::changed, this,
-            &ModesPage::scheduleRefresh);
+            [this] { refreshLater_.schedule(); });
     refresh();
 }
 
@@ -216,21 +216,13 @@ const CustomMode* ModesPage::findMode(const Uuid& id) const {
     return found != modes.end() ? &*found : nullptr;
 }
 
-void ModesPage::scheduleRefresh() {
-    if (refreshPending_) return;
-    refreshPending_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            refreshPending_ = false;
-            // Hidden: nothing is drawn, so the page catches up when shown.
-            if (!isVisible()) {
-                stale_ = true;
-                return;
-            }
-            refresh();
-        },
-        Qt::QueuedConnection);
+void ModesPage::refreshIfShown() {
+    // Hidden: nothing is drawn, so the page catches up when shown.
+    if (!isVisible()) {
+        stale_ = true;
+        return;
+    }
+    refresh();
 }
 
 void ModesPage::showEvent(QShowEvent* event) {

@@ -25,6 +25,7 @@
 #include <optional>
 #include <vector>
 
+#include "BrevantoApp/Views/Modes/CoalescedRefresh.h"
 #include "BrevantoApp/Views/Modes/ModesPagePresenter.h"
 
 class QMessageBox;
@@ -93,7 +94,7 @@ protected:
 private:
     QWidget* buildEmptyState();
     ModeRow* makeRow();
-    void scheduleRefresh();
+    void refreshIfShown();
     // Puts a row per mode in the list, in order, reusing the rows of modes
     // that stay; rows and dividers that leave are hidden and deleted later.
     void arrangeRows(const std::vector<ModeRowState>& rows);
@@ -104,8 +105,8 @@ private:
     ModesPageState state_;
     QColor shownAccent_;
     bool refreshed_ = false;
-    bool refreshPending_ = false;
     bool stale_ = false;
+    CoalescedRefresh refreshLater_{this, [this] { refreshIfShown(); }};
     std::optional<ModeEditorTarget> editorTarget_;
     std::optional<CustomMode> pendingDelete_;
     QPointer<ModeEditorSheet> editor_;
