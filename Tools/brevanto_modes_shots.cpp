@@ -5,8 +5,8 @@
 //
 // The engine runs on the simulated laptop with two fans under a manual clock
 // (half a minute of a fixed load, so the readings are the same on every run),
-// with settings kept in memory and its files in a temporary folder. Writes,
-// for each appearance, at the sizes they are shown:
+// its helper connected, with settings kept in memory and its files in a
+// temporary folder. Writes, for each appearance, at the sizes they are shown:
 //   modes-empty-*.png    the page without modes, over the backdrop
 //   modes-list-*.png     the page with modes, one of them active, one whose
 //                        sensor is not there, one with a long name
@@ -17,7 +17,6 @@
 //   mode-delete-*.png    the delete question
 #include <QApplication>
 #include <QMessageBox>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -34,12 +33,6 @@
 #include "BrevantoApp/Views/Modes/ModesPagePresenter.h"
 #include "Platform/Appearance.h"
 #include "Platform/Foundation/Clock.h"
-#include "Platform/Foundation/UserDefaults.h"
-#include "Platform/ProcessInfoSource.h"
-#include "Platform/Simulated/SimulatedNotificationCenter.h"
-#include "Platform/Simulated/SimulatedObservers.h"
-#include "Platform/Simulated/SimulatedStartup.h"
-#include "Platform/Simulated/SimulatedSystemControls.h"
 #include "Platform/UserNotificationCenter.h"
 #include "ShotTool.h"
 
@@ -54,47 +47,15 @@ const char* kUsage =
 
 constexpr QSize kPageSize(760, 640);
 
-// One engine on one simulated Mac, moved on by hand.
-struct Machine {
-    ManualClocks clocks;
-    sim::SimulatedMacStart mac;
-    QTemporaryDir folder;
-    std::shared_ptr<SMCDriverActor> driver;
-    std::unique_ptr<BrevantoEngine> engine;
-
-    explicit Machine(const std::string& profile) {
-        mac = sim::startSimulatedMac(clocks.clocks().continuous, profile);
-        mac.mac->setLoad(0.85, 0.6);
-        sim::installSimulatedObservers(mac.mac);
-        sim::SimulatedSystemControls::install(mac.mac);
-        driver = std::make_shared<SMCDriverActor>();
-        BrevantoEngine::Environment environment;
-        environment.clocks = clocks.clocks();
-        environment.defaults = std::make_shared<InMemoryUserDefaults>();
-        environment.heatDirectory = folder.filePath("heat").toStdString();
-        environment.almanacDirectory = folder.filePath("almanac").toStdString();
-        environment.temporaryDirectory = folder.filePath("tmp").toStdString();
-        engine = std::make_unique<BrevantoEngine>(FanProfile::appleAuto(), driver, environment);
-        engine->start();
+// The engine on one simulated Mac, started, warmed for half a minute under a
+// fixed load.
+struct Machine : shots::ShotMachine {
+    explicit Machine(const std::string& profile) : ShotMachine(profile) {
+        engine().start();
+        mac().setLoad(0.85, 0.6);
         run(30s);
     }
-    ~Machine() {
-        engine.reset();
-        settle();
-        driver.reset();
-        settle();
-        sim::SimulatedObservers::uninstall();
-    }
-
-    static void settle() {
-        for (int round = 0; round < 20; ++round) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-    }
-    void run(Duration d) {
-        for (Duration t{0}; t < d; t += 100ms) {
-            clocks.advance(100ms);
-            settle();
-        }
-    }
+    static void settle() { shots::pumpUntil([] { return false; }, 40); }
 };
 
 // The page over the window's backdrop, at the size of the main window's content.
@@ -137,7 +98,7 @@ bool render(bool dark, const QString& folder) {
     bool ok = true;
     {
         Machine machine("laptop-two-fans");
-        BrevantoEngine& engine = *machine.engine;
+        BrevantoEngine& engine = machine.engine();
         Window window(engine);
         ok &= save(window.root->grab().toImage(), folder, "modes-empty" + suffix);
 
@@ -182,8 +143,8 @@ bool render(bool dark, const QString& folder) {
     }
     {
         Machine machine("laptop-fanless");
-        machine.engine->addCustomMode(ModesPagePresenter::modeFromTemplate(CustomMode::renderingTemplate()));
-        Window window(*machine.engine);
+        machine.engine().addCustomMode(ModesPagePresenter::modeFromTemplate(CustomMode::renderingTemplate()));
+        Window window(machine.engine());
         ok &= save(window.root->grab().toImage(), folder, "modes-fanless" + suffix);
     }
     return ok;
@@ -198,7 +159,6 @@ int main(int argc, char** argv) {
     const std::optional<QString> folder = shots::outputFolder("brevanto-modes-shots", kUsage, exitCode);
     if (!folder) return exitCode;
     setMainBundleIdentifier("com.brevanto.app");
-    installNotificationCenter(std::make_shared<SimulatedNotificationCenter>());
     Theme::setAnimationClock(std::make_shared<ManualClock>());
     const QPalette desktop = QApplication::palette();
     bool ok = true;

@@ -177,7 +177,6 @@ struct LoopMachine {
     std::shared_ptr<CountingProcesses> processes = std::make_shared<CountingProcesses>();
     sim::SimulatedHelper helper;
     TempDir folder;
-    // The engine's settings store, with every write it made.
     std::shared_ptr<RecordingDefaults> defaults = std::make_shared<RecordingDefaults>();
     std::shared_ptr<SimulatedNotificationCenter> center = std::make_shared<SimulatedNotificationCenter>();
     std::vector<Instant> outcomeHoldsUntil;

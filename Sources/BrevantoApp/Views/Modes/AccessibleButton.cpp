@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "BrevantoApp/Theme/AccentChoice.h"
+#include "BrevantoApp/Views/Components/AccessibleFactory.h"
 
 namespace brevanto {
 
@@ -57,21 +58,11 @@ private:
     AccessibleButton* button() const { return static_cast<AccessibleButton*>(widget()); }
 };
 
-QAccessibleInterface* accessibleButtonFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("brevanto::AccessibleButton") && object && object->isWidgetType()) {
-        return new AccessibleButtonInterface(static_cast<AccessibleButton*>(object));
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 AccessibleButton::AccessibleButton(QWidget* parent) : QAbstractButton(parent) {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(accessibleButtonFactory);
-        return true;
-    }();
-    (void)factoryInstalled;
+    // Its subclasses too: assistive technologies look a widget up by each of its classes in turn.
+    installAccessibleInterface<AccessibleButton, AccessibleButtonInterface>();
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_NoSystemBackground);
 }

@@ -19,6 +19,7 @@
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/CCActionButton.h"
 #include "BrevantoApp/Views/Components/CCSliderTrack.h"
+#include "BrevantoApp/Views/Components/EngineEnvironment.h"
 #include "BrevantoApp/Views/Components/Symbols.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
@@ -38,7 +39,7 @@ namespace {
 // Reduce Transparency is on.
 class SheetBackground final : public AmbientBackdrop {
 public:
-    explicit SheetBackground(BackdropScene scene) : AmbientBackdrop(scene, 1.0) {
+    SheetBackground() : AmbientBackdrop(std::nullopt, 1.0) {
         connect(accessibility::accessibilityChanges(), &accessibility::AccessibilityChanges::changed, this,
                 qOverload<>(&QWidget::update));
     }
@@ -189,7 +190,9 @@ ModeEditorSheet::ModeEditorSheet(BrevantoEngine& engine, const std::optional<Cus
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    background_ = new SheetBackground(engine_.backdropScene());
+    // A sheet is a window of its own: it takes the engine's backdrop scene and frost itself.
+    followEngineEnvironment(this, engine_);
+    background_ = new SheetBackground();
     outer->addWidget(background_);
     auto* inner = new QVBoxLayout(background_);
     inner->setContentsMargins(0, 0, 0, 0);
@@ -206,9 +209,6 @@ ModeEditorSheet::ModeEditorSheet(BrevantoEngine& engine, const std::optional<Cus
     inner->addWidget(scroll_);
 
     engine_.deviceSensorsDisplay.onChange(this, [this] { refreshLater_.schedule(); });
-    engine_.backdropScene.onChange(this, [this] {
-        background_->setExplicitScene(engine_.backdropScene());
-    });
     refresh();
     fitHeight();
     name_->setFocus(Qt::OtherFocusReason);

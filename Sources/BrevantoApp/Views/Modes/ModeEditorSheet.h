@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-#include "BrevantoApp/Views/Modes/CoalescedRefresh.h"
+#include "BrevantoApp/Views/Components/CoalescedRefresh.h"
 #include "BrevantoApp/Views/Modes/ModeEditorPresenter.h"
 
 class QCheckBox;

@@ -317,9 +317,7 @@ void ModesPage::presentEditor(const std::optional<CustomMode>& mode) {
         },
         this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    // A sheet is a window of its own: it is handed what the page's window shows.
-    Theme::EnvironmentValues::setBackdropScene(sheet, engine_.backdropScene());
-    Theme::EnvironmentValues::setGlassFrost(sheet, engine_.glassFrost());
+    // A sheet is a window of its own: it is handed the appearance the page's window is forced to.
     Theme::EnvironmentValues::setColorScheme(sheet, Theme::EnvironmentValues::colorScheme(this));
     // However it closes, no editor is open any more.
     connect(sheet, &QDialog::finished, this, [this] {

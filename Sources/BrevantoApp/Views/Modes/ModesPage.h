@@ -25,7 +25,7 @@
 #include <optional>
 #include <vector>
 
-#include "BrevantoApp/Views/Modes/CoalescedRefresh.h"
+#include "BrevantoApp/Views/Components/CoalescedRefresh.h"
 #include "BrevantoApp/Views/Modes/ModesPagePresenter.h"
 
 class QMessageBox;
