@@ -38,7 +38,7 @@
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "Platform/Appearance.h"
 #include "Platform/Foundation/Clock.h"
-#include "ShotSupport.h"
+#include "ShotTool.h"
 
 namespace {
 
