@@ -16,10 +16,14 @@ cmake --preset asan -B "$BREVANTO_TEST_BUILD_DIR"
 cmake --build "$BREVANTO_TEST_BUILD_DIR" -j "$(nproc)"
 # The desktop-notification tests talk to a private session bus of their own.
 if command -v dbus-run-session >/dev/null; then
-  dbus-run-session -- ctest --preset asan --test-dir "$BREVANTO_TEST_BUILD_DIR" -j "$(nproc)"
+  dbus-run-session -- ctest --preset asan --test-dir "$BREVANTO_TEST_BUILD_DIR" -LE tray -j "$(nproc)"
 else
-  ctest --preset asan --test-dir "$BREVANTO_TEST_BUILD_DIR" -j "$(nproc)"
+  ctest --preset asan --test-dir "$BREVANTO_TEST_BUILD_DIR" -LE tray -j "$(nproc)"
 fi
+# The status item in a real tray: a virtual display and a private session bus
+# of their own, started here (CI has neither).
+xvfb-run -a -s "-screen 0 1280x800x24" \
+  dbus-run-session -- ctest --preset asan --test-dir "$BREVANTO_TEST_BUILD_DIR" -L tray
 # Every backdrop scene renders, light and dark, into the build folder.
 echo "Rendering the backdrop scenes into $BREVANTO_TEST_BUILD_DIR/backdrop-renders"
 "$BREVANTO_TEST_BUILD_DIR/Tools/brevanto-backdrops" --size 240x160 --scale 1 "$BREVANTO_TEST_BUILD_DIR/backdrop-renders" >/dev/null

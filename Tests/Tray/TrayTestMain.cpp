@@ -1,0 +1,24 @@
+// Entry of the tray integration tests: a real display (Xvfb) and a private
+// session bus. Without a display (the test list is read, or a plain ctest
+// run) the application runs offscreen and every test skips.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QThreadPool>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    } else {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    QApplication app(argc, argv);
+    const int result = RUN_ALL_TESTS();
+    QThreadPool::globalInstance()->waitForDone();
+    for (int round = 0; round < 10; ++round) QCoreApplication::processEvents();
+    return result;
+}
