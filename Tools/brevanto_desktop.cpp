@@ -64,8 +64,8 @@ std::string usage() {
            "  --profile NAME      machine profile of the simulated Mac\n"
            "  --preset NAME       install the helper and drive the fans with this preset at start\n"
            "  --duration SECONDS  quit (in order) after this long\n"
-           "  --stats             at the end, print CPU time as a share of one core, the peak memory\n"
-           "                      and when the status item first showed a reading\n"
+           "  --stats             at the end, print CPU time as a share of one core (after the first\n"
+           "                      5 s), the peak memory and when the status item first showed a reading\n"
            "  --appearance=light|dark   force an appearance; --backdrop=SCENE picks the backdrop\n"
            "  --preview-panel     also open the \"Panel Preview\" window\n";
 }
@@ -192,7 +192,6 @@ int main(int argc, char** argv) {
     if (!options) return exitCode;
     if (options->terminal || !hasDisplay()) return runTerminalView(argc, argv);
 
-    const auto wallStart = std::chrono::steady_clock::now();
     QApplication application(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(BREVANTO_VERSION));
     setMainBundleIdentifier(HelperConstants::appBundleID());
@@ -222,7 +221,14 @@ int main(int argc, char** argv) {
     activation::installApplicationActivation(std::make_shared<DesktopActivation>());
     statusbar::installFactory([] { return std::make_unique<DesktopStatusItem>(); });
 
-    const double cpuStart = cpuSeconds();
+    // The settled figures leave out the first seconds (start-up, the first discovery).
+    constexpr int settleSeconds = 5;
+    double cpuStart = cpuSeconds();
+    auto settledStart = std::chrono::steady_clock::now();
+    QTimer::singleShot(settleSeconds * 1000, &application, [&] {
+        cpuStart = cpuSeconds();
+        settledStart = std::chrono::steady_clock::now();
+    });
     std::optional<double> firstReadout;
     auto brevanto = std::make_unique<BrevantoMain>();
     QObject::connect(&brevanto->engine().menuBarLabelModel(), &MenuBarLabelModel::stateChanged, &application,
@@ -246,7 +252,7 @@ int main(int argc, char** argv) {
 
     const int result = application.exec();
     const double cpu = cpuSeconds() - cpuStart;
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - settledStart).count();
 
     // Tasks still waiting (the loop's sleep, the heartbeat) end once their
     // owners are gone and the event loop turns a few more times.
@@ -268,7 +274,7 @@ int main(int argc, char** argv) {
     if (options->stats) {
         rusage usage{};
         ::getrusage(RUSAGE_SELF, &usage);
-        std::cout << "wall " << Format::fixed(wall, 1) << " s, CPU " << Format::fixed(cpu, 3) << " s = "
+        std::cout << "after the first " << settleSeconds << " s: wall " << Format::fixed(wall, 1) << " s, CPU " << Format::fixed(cpu, 3) << " s = "
                   << Format::fixed(wall > 0 ? 100 * cpu / wall : 0, 2) << " % of one core, peak RSS "
                   << Format::integer(usage.ru_maxrss / 1024) << " MiB\n";
         const std::optional<double> started = processStartSeconds();

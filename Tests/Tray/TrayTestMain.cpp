@@ -1,6 +1,6 @@
 // Entry of the tray integration tests: a real display (Xvfb) and a private
-// session bus. Without a display (the test list is read, or a plain ctest
-// run) the application runs offscreen and every test skips.
+// session bus. Without a display (a plain ctest run), and while the test
+// list is read, the application runs offscreen; the tests then skip.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -11,7 +11,8 @@
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') {
+    // Listing the tests needs no display (and ctest lists them with its own environment).
+    if (display == nullptr || *display == '\0' || ::testing::GTEST_FLAG(list_tests)) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     } else {
         qputenv("QT_QPA_PLATFORM", "xcb");

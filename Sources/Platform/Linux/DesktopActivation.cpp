@@ -9,15 +9,11 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "Platform/Foundation/Log.h"
 
-#if BREVANTO_HAVE_XCB
-#include <QtGui/qguiapplication_platform.h>
-#include <xcb/xcb.h>
-#endif
+#include "Platform/Linux/X11Connection.h"
 
 namespace brevanto {
 namespace {
@@ -29,23 +25,13 @@ bool followsPolicy(const QWindow& window) {
 }
 
 #if BREVANTO_HAVE_XCB
-xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-    if (reply == nullptr) return XCB_ATOM_NONE;
-    const xcb_atom_t found = reply->atom;
-    std::free(reply);
-    return found;
-}
-
 // False without an X11 connection.
 bool setSkipsTaskbar(QWindow& window, bool skip) {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = x11::connection();
     if (connection == nullptr) return false;
-    const xcb_atom_t state = atom(connection, "_NET_WM_STATE");
-    const std::array<xcb_atom_t, 2> states{atom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
-                                           atom(connection, "_NET_WM_STATE_SKIP_PAGER")};
+    const xcb_atom_t state = x11::atom(connection, "_NET_WM_STATE");
+    const std::array<xcb_atom_t, 2> states{x11::atom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
+                                           x11::atom(connection, "_NET_WM_STATE_SKIP_PAGER")};
     const auto xWindow = static_cast<xcb_window_t>(window.winId());
     if (!window.isVisible()) {
         // Before mapping the window manager reads the property; Qt keeps states it did not set.
@@ -63,21 +49,8 @@ bool setSkipsTaskbar(QWindow& window, bool skip) {
         if (skip) atoms.insert(atoms.end(), states.begin(), states.end());
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xWindow, state, XCB_ATOM_ATOM, 32,
                             static_cast<std::uint32_t>(atoms.size()), atoms.data());
-    } else {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-        if (screen == nullptr) return false;
-        xcb_client_message_event_t event{};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = xWindow;
-        event.type = state;
-        event.data.data32[0] = skip ? 1 : 0;  // add or remove
-        event.data.data32[1] = states[0];
-        event.data.data32[2] = states[1];
-        event.data.data32[3] = 1;  // the request comes from an ordinary application
-        xcb_send_event(connection, 0, screen->root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&event));
+    } else if (!x11::sendToWindowManager(connection, window, state, {skip ? 1u : 0u, states[0], states[1], 1})) {
+        return false;
     }
     xcb_flush(connection);
     return true;

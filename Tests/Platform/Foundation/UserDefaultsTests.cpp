@@ -437,9 +437,6 @@ TEST(UserDefaultsTest, ConcurrentWritersAllLand) {
     }
 }
 
-}  // namespace
-}  // namespace brevanto
-
 // Observers hear every write and removal of their key, after the value is
 // stored, and nothing of other keys; a removed observer hears nothing more.
 TEST(UserDefaultsTest, ObserversHearWritesOfTheirKeyOnly) {
@@ -457,3 +454,6 @@ TEST(UserDefaultsTest, ObserversHearWritesOfTheirKeyOnly) {
     EXPECT_EQ(heard, (std::vector<std::string>{"selectedSection=power", "selectedSection=power",
                                                "selectedSection=<none>"}));
 }
+
+}  // namespace
+}  // namespace brevanto
