@@ -4,10 +4,12 @@
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
+#include "BrevantoApp/Views/StatusItem/StatusItemRenderer.h"
 #include "BrevantoShared/FanProfile.h"
 #include "Platform/ApplicationActivation.h"
 #include "Platform/Concurrency/Tasks.h"
@@ -60,6 +62,8 @@ BrevantoMain::BrevantoMain(Options options) {
         QGuiApplication::setQuitOnLastWindowClosed(false);
         application->setApplicationName(QStringLiteral("Brevanto"));
         application->setApplicationDisplayName(QStringLiteral("Brevanto"));
+        // The fan, in the accent blue, for the title bars and the taskbar.
+        QGuiApplication::setWindowIcon(StatusItemRenderer::trayIcon(0, QColor(0, 122, 255)));
     }
     connect(delegate_.get(), &AppDelegate::terminationRequested, this, &BrevantoMain::terminate);
     buildCommands();
@@ -181,6 +185,14 @@ void BrevantoMain::openWindow(std::string_view windowID) {
                                              : makePlaceholderPage(MainViewSection::settings, settingsWindow_);
             layout->addWidget(form);
             if (!settingsFactory_) settingsWindow_->resize(560, 420);
+            // Centred over the main window when it is open, else on the screen.
+            QRect frame(QPoint(), settingsWindow_->size());
+            if (mainWindow_ && mainWindow_->isVisible()) {
+                frame.moveCenter(mainWindow_->geometry().center());
+            } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+                frame.moveCenter(screen->availableGeometry().center());
+            }
+            settingsWindow_->move(frame.topLeft());
             addCommands(*settingsWindow_);
         }
         settingsWindow_->show();

@@ -63,12 +63,17 @@ MainWindow::MainWindow(QWidget* content) {
     setObjectName(QStringLiteral("main"));
     content->setMinimumSize(minimumContentSize);
     setCentralWidget(content);
-    resize(defaultSize);
+    // The default size, within the screen's free area (the window manager adds
+    // a title bar of about 30 points), centred on it.
+    QSize size = defaultSize;
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), defaultSize);
-        frame.moveCenter(screen->availableGeometry().center());
+        const QRect available = screen->availableGeometry();
+        size = size.boundedTo(available.size() - QSize(0, 40));
+        QRect frame(QPoint(), size);
+        frame.moveCenter(available.center());
         move(frame.topLeft());
     }
+    resize(size);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

@@ -35,7 +35,10 @@ TEST(BrevantoMainTest, ClosingAndReopeningTheMainWindowStartsOnceAndKeepsOneStat
     ASSERT_NE(rig.app->mainWindow(), nullptr);
     EXPECT_TRUE(rig.app->mainWindow()->isVisible());
     EXPECT_EQ(rig.app->mainWindow()->windowTitle(), "Brevanto");
-    EXPECT_EQ(rig.app->mainWindow()->size(), MainWindow::defaultSize);
+    // The default size, within the screen's free area.
+    const QSize free = rig.app->mainWindow()->screen()->availableGeometry().size() - QSize(0, 40);
+    EXPECT_EQ(rig.app->mainWindow()->size(),
+              MainWindow::defaultSize.boundedTo(free).expandedTo(rig.app->mainWindow()->minimumSizeHint()));
     EXPECT_EQ(rig.app->startupTaskRuns(), 1);
     EXPECT_TRUE(rig.app->engine().controlTask().has_value());
     EXPECT_TRUE(rig.app->statusItemController().presenter());

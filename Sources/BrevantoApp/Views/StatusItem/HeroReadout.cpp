@@ -1,6 +1,7 @@
 #include "BrevantoApp/Views/StatusItem/HeroReadout.h"
 
 #include <QAccessible>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -124,7 +125,7 @@ void HeroReadoutView::paintEvent(QPaintEvent*) {
         captionMetrics.elidedText(readout_.caption, Qt::ElideRight, width() - padding * 2);
     painter.drawText(QPointF(padding, captionTop + captionMetrics.ascent()), caption);
 
-    if (hasFocus()) {
+    if (hasFocus() && focusRing_) {
         QColor ring = Theme::primary().resolve(dark);
         ring.setAlphaF(0.25f);
         painter.setPen(QPen(ring, 1));
@@ -143,6 +144,18 @@ void HeroReadoutView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void HeroReadoutView::focusInEvent(QFocusEvent* event) {
+    focusRing_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void HeroReadoutView::focusOutEvent(QFocusEvent* event) {
+    focusRing_ = false;
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void HeroReadoutView::openSensors() {

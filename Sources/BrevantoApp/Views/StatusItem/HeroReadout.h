@@ -40,6 +40,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void refresh();
@@ -51,6 +53,8 @@ private:
     std::optional<MenuBarPanelBridge> bridge_;
     HeroReadout readout_;
     CoalescedRefresh* refresh_;
+    // The focus ring shows only when the keyboard brought the focus.
+    bool focusRing_ = false;
 };
 
 }  // namespace brevanto

@@ -133,8 +133,10 @@ void StatusItemController::frame(bool force) {
     if (!presenter_) return;
     const Instant now = Theme::animationNow();
     const bool dark = Theme::isDark();
-    const QColor color = motion_.color(now, dark, StatusItemRenderer::templateColor(dark));
     const Kind kind = presenter_->kind();
+    const QColor untinted =
+        kind == Kind::tray ? StatusItemRenderer::trayUntintedColor() : StatusItemRenderer::templateColor(dark);
+    const QColor color = motion_.color(now, dark, untinted);
 
     Shown next{kind, 0, color.rgba(), labelText_, dark};
     double angle = 0;

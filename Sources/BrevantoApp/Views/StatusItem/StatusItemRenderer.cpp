@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <QtMath>
+
+#include <algorithm>
 #include <cmath>
 
 #include "BrevantoApp/Engine/MenuBarItemRenderer.h"
@@ -94,9 +97,17 @@ QIcon StatusItemRenderer::trayIcon(double angle, const QColor& color) {
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);
-        // A small inset keeps the blade tips clear of the edge as they turn.
-        const double inset = size / 11.0;
-        Symbols::drawFan(painter, QRectF(0, 0, size, size).adjusted(inset, inset, -inset, -inset), angle, color);
+        // A small inset keeps the blade tips and the outline clear of the edge as they turn.
+        const double radius = size / 2.0 - size / 11.0;
+        painter.translate(size / 2.0, size / 2.0);
+        painter.scale(radius, radius);
+        painter.rotate(qRadiansToDegrees(angle));
+        QPen outline(QColor(0, 0, 0, 150));
+        outline.setWidthF(std::max(1.0, size / 16.0) / radius);
+        outline.setJoinStyle(Qt::RoundJoin);
+        painter.setPen(outline);
+        painter.setBrush(color);
+        painter.drawPath(Symbols::fanPath());
         painter.end();
         icon.addPixmap(pixmap);
     }

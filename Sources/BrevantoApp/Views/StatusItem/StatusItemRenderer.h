@@ -38,13 +38,17 @@ struct StatusItemRenderer {
     // Green, green-yellow, yellow, orange, red for tiers 1 to 5; none otherwise.
     static std::optional<Theme::AdaptiveColor> tierTintColor(int tier);
 
-    // The glyph's colour without a tier tint, on a panel or strip of the given appearance.
+    // The glyph's colour without a tier tint, on the strip of the given appearance.
     static QColor templateColor(bool dark);
+    // The same in a tray, whose panel may be light or dark whatever the
+    // application's appearance: a light glyph that a dark outline keeps
+    // readable on both.
+    static QColor trayUntintedColor() { return QColor(232, 232, 234); }
     // The width of the item for `text` in the readout font: the glyph slot
     // alone without text, else slot + text width (whole points) + margin.
     static int itemLength(const QString& text);
 
-    // The fan at `angle` (radians, clockwise) in `color`, at every tray size.
+    // The fan at `angle` (radians, clockwise) in `color` with a dark outline, at every tray size.
     static QIcon trayIcon(double angle, const QColor& color);
     // The strip: its plate, the fan at `angle` in `color`, then `text`.
     static QPixmap stripPicture(double angle, const QColor& color, const QString& text, bool dark,
