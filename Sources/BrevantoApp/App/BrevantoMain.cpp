@@ -26,6 +26,8 @@ QString qstring(std::string_view text) { return QString::fromUtf8(text.data(), s
 // restore is awaited for a bounded time. True when the helper confirmed.
 QCoro::Task<bool> handBackFansBeforeQuit(QPointer<BrevantoEngine> engine, std::shared_ptr<SMCDriverActor> driver) {
     if (engine) engine->stop();
+    // Without a helper connection no fan was handed to us this run: nothing to give back.
+    if (engine && !engine->helperState().isConnected()) co_return true;
     auto restoring = driver->restoreAutoBeforeQuit();
     co_return co_await std::move(restoring);
 }
