@@ -92,7 +92,8 @@ void StatusItemController::apply(const MenuBarLabelState& state, bool force) {
         applySpin(0);
         applyTint(0);
     }
-    frame(force || relayout);
+    // A new text is compared with what the strip shows; a tray shows none.
+    frame(force);
 }
 
 void StatusItemController::layout(const QString& text) {
@@ -138,7 +139,7 @@ void StatusItemController::frame(bool force) {
         kind == Kind::tray ? StatusItemRenderer::trayUntintedColor() : StatusItemRenderer::templateColor(dark);
     const QColor color = motion_.color(now, dark, untinted);
 
-    Shown next{kind, 0, color.rgba(), labelText_, dark};
+    Shown next{kind, 0, color.rgba(), kind == Kind::tray ? QString() : labelText_, dark};
     double angle = 0;
     if (kind == Kind::tray) {
         // The tray's glyph turns on its own slower clock, from where it stands.
@@ -160,7 +161,14 @@ void StatusItemController::frame(bool force) {
     }
     shown_ = next;
     if (kind == Kind::tray) {
-        presenter_->setIcon(StatusItemRenderer::trayIcon(angle, color));
+        // Few pictures recur (a handful of steps, a few colours): each is drawn once.
+        const auto key = std::make_pair(next.frameIndex, next.color);
+        auto cached = trayIcons_.find(key);
+        if (cached == trayIcons_.end()) {
+            if (trayIcons_.size() >= maxCachedTrayIcons) trayIcons_.clear();
+            cached = trayIcons_.emplace(key, StatusItemRenderer::trayIcon(angle, color)).first;
+        }
+        presenter_->setIcon(cached->second);
     } else {
         const qreal dpr = qApp ? qApp->devicePixelRatio() : 1.0;
         presenter_->setReadout(StatusItemRenderer::stripPicture(angle, color, labelText_, dark, dpr));

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -117,6 +118,9 @@ private:
         bool operator==(const Shown&) const = default;
     };
     std::optional<Shown> shown_;
+    // Tray icons drawn so far, by step and colour; a fade's colours pass through once.
+    static constexpr std::size_t maxCachedTrayIcons = 64;
+    std::map<std::pair<int, QRgb>, QIcon> trayIcons_;
 };
 
 }  // namespace brevanto
