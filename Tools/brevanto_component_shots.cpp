@@ -9,8 +9,18 @@
 // with their tints, spinning fans, the press and hover styles, and every
 // symbol of the table. Motion is frozen on a manual clock, so the pictures are
 // the same on every run.
+//
+// Then readouts-light.png and readouts-dark.png: the views that read the
+// engine, over the engine running on the simulated Mac (the laptop with two
+// fans, warmed by a scripted load on a manual clock, its helper connected):
+// the dashboard's fan meters under manual control with their sliders, a meter
+// for a speed it cannot show, the panel's mini meters, device-sensor rows
+// (expanded, hot, hovered, plain, one whose sensor stopped answering) and
+// the backdrop scene picker. BREVANTO_SIM_SCENARIO is ignored here.
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -19,21 +29,27 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <functional>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
 
+#include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "BrevantoApp/Theme/AccentChoice.h"
 #include "BrevantoApp/Theme/AmbientBackdrop.h"
 #include "BrevantoApp/Theme/Motion.h"
 #include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/BackdropScenePicker.h"
 #include "BrevantoApp/Views/Components/CCHoverLighten.h"
 #include "BrevantoApp/Views/Components/CCModuleCard.h"
 #include "BrevantoApp/Views/Components/CCPressStyle.h"
 #include "BrevantoApp/Views/Components/CCSliderTrack.h"
 #include "BrevantoApp/Views/Components/CCSpinningSymbol.h"
+#include "BrevantoApp/Views/Components/DeviceSensorRow.h"
+#include "BrevantoApp/Views/Components/FanFlowMeter.h"
 #include "BrevantoApp/Views/Components/HelperStateActionView.h"
 #include "BrevantoApp/Views/Components/MiniGraph.h"
 #include "BrevantoApp/Views/Components/Presentation.h"
@@ -43,6 +59,13 @@
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "Platform/Appearance.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Simulated/SimulatedHelperDaemon.h"
+#include "Platform/Simulated/SimulatedNotificationCenter.h"
+#include "Platform/Simulated/SimulatedObservers.h"
+#include "Platform/Simulated/SimulatedStartup.h"
+#include "Platform/Simulated/SimulatedSystemControls.h"
+#include "Platform/SystemControls.h"
 
 namespace {
 
@@ -51,7 +74,8 @@ using HelperState = SMCDriverActor::HelperState;
 
 const char* kUsage =
     "usage: brevanto-component-shots FOLDER\n"
-    "  Writes components-light.png and components-dark.png into FOLDER.\n";
+    "  Writes components-light.png, components-dark.png, readouts-light.png and\n"
+    "  readouts-dark.png into FOLDER.\n";
 
 // A helper state that never changes; the buttons do nothing.
 class FixedHelperState final : public HelperStateActions {
@@ -141,17 +165,21 @@ void press(QWidget* target, QPointF at) {
     QCoreApplication::sendEvent(target, &event);
 }
 
-struct Gallery {
-    std::unique_ptr<AmbientBackdrop> root;
+// A picture to take: its root over the aurora backdrop, the fans that spin,
+// and what is held down or pointed at when it is taken.
+struct Scene {
+    std::unique_ptr<AmbientBackdrop> root = std::make_unique<AmbientBackdrop>(BackdropScene::aurora);
     std::vector<CCSpinningSymbol*> spinners;
-    CCSliderTrack* dragged = nullptr;
-    QPushButton* pressed = nullptr;
-    QPushButton* hovered = nullptr;
+    std::function<void()> hold;
 };
 
-Gallery buildGallery() {
-    Gallery g;
-    g.root = std::make_unique<AmbientBackdrop>(BackdropScene::aurora);
+void hover(QWidget* target) {
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(target, &enter);
+}
+
+Scene buildGallery() {
+    Scene g;
     QWidget* root = g.root.get();
     auto* grid = new QGridLayout(root);
     grid->setContentsMargins(24, 24, 24, 24);
@@ -164,14 +192,14 @@ Gallery buildGallery() {
     atRest->setValue(0.62);
     auto* atZero = new CCSliderTrack("fan.fill", "gauge.with.dots.needle.67percent");
     atZero->setValue(0);
-    g.dragged = new CCSliderTrack("fan.fill", "gauge.with.dots.needle.67percent", std::nullopt,
+    auto* dragged = new CCSliderTrack("fan.fill", "gauge.with.dots.needle.67percent", std::nullopt,
                                   [](double v) { return QString::number(qRound(1200 + v * 4800)) + " rpm"; });
     auto* rightToLeft = new CCSliderTrack("fan.fill", "gauge.with.dots.needle.67percent");
     rightToLeft->setLayoutDirection(Qt::RightToLeft);
     rightToLeft->setValue(0.3);
     auto* outside = new CCSliderTrack("snowflake", "flame.fill");
     outside->setValue(1.7);
-    for (auto* s : {atRest, atZero, g.dragged, rightToLeft, outside}) {
+    for (auto* s : {atRest, atZero, dragged, rightToLeft, outside}) {
         s->setMinimumWidth(300);
         sliders->addContent(s);
     }
@@ -251,12 +279,12 @@ Gallery buildGallery() {
         auto* fan = new CCSpinningSymbol(std::string(Symbols::kFan), speed, glyph, Theme::primary());
         g.spinners.push_back(fan);
     }
-    g.pressed = new QPushButton(QStringLiteral("Pressed"));
-    CCPressStyle::install(g.pressed);
-    g.hovered = new QPushButton(QStringLiteral("Hovered"));
-    g.hovered->setFixedHeight(28);
-    CCHoverLighten::install(g.hovered, Theme::SurfaceShape::capsule());
-    motion->addContent(row(motion, {g.spinners[0], g.spinners[1], g.spinners[2], g.pressed, g.hovered}, 16));
+    auto* pressed = new QPushButton(QStringLiteral("Pressed"));
+    CCPressStyle::install(pressed);
+    auto* hovered = new QPushButton(QStringLiteral("Hovered"));
+    hovered->setFixedHeight(28);
+    CCHoverLighten::install(hovered, Theme::SurfaceShape::capsule());
+    motion->addContent(row(motion, {g.spinners[0], g.spinners[1], g.spinners[2], pressed, hovered}, 16));
     motion->addContent(
         caption(QStringLiteral("untitled tinted card · fans at rest, 2π and 4π rad/s · press · hover"), motion));
     grid->addWidget(motion, 2, 0, 1, 2);
@@ -264,6 +292,11 @@ Gallery buildGallery() {
     auto* symbols = new CCModuleCard(QStringLiteral("Symbols"), 16);
     symbols->addContent(new SymbolSheet(symbols));
     grid->addWidget(symbols, 3, 0, 1, 2);
+    g.hold = [pressed, dragged, hovered] {
+        press(pressed, QPointF(pressed->rect().center()));
+        press(dragged, QPointF(dragged->width() * 0.45, dragged->height() / 2.0));
+        hover(hovered);
+    };
     return g;
 }
 
@@ -280,30 +313,201 @@ QPalette darkDesktopPalette() {
     return p;
 }
 
-QImage render(bool dark, const std::shared_ptr<ManualClock>& clock) {
+// Builds a scene in one appearance at `minimum` size or larger, lets its
+// fans spin for half a second, holds what it holds, and takes the picture.
+QImage photograph(bool dark, const std::shared_ptr<ManualClock>& clock, QSize minimum,
+                  const std::function<Scene()>& build) {
     appearance::installAppearance(std::make_shared<appearance::SettableAppearance>(dark));
     const QPalette desktop = QApplication::palette();
     if (dark) QApplication::setPalette(darkDesktopPalette());
-    Gallery g = buildGallery();
-    g.root->resize(g.root->sizeHint().expandedTo(QSize(820, 600)));
-    g.root->show();
+    Scene scene = build();
+    // Wrapped captions need their height for the width they get.
+    const QSize hint = scene.root->sizeHint().expandedTo(minimum);
+    scene.root->resize(hint.width(), std::max(hint.height(), scene.root->heightForWidth(hint.width())));
+    scene.root->show();
     QCoreApplication::processEvents();
-    // Half a second of spinning, then the press, the drag and the hover held.
     for (int k = 0; k < 6; ++k) {
         clock->advance(std::chrono::milliseconds(83));
-        for (auto* s : g.spinners) s->tick();
+        for (auto* s : scene.spinners) s->tick();
     }
-    press(g.pressed, QPointF(g.pressed->rect().center()));
-    press(g.dragged, QPointF(g.dragged->width() * 0.45, g.dragged->height() / 2.0));
-    QEvent enter(QEvent::Enter);
-    QCoreApplication::sendEvent(g.hovered, &enter);
+    if (scene.hold) scene.hold();
     clock->advance(std::chrono::seconds(1));
     QCoreApplication::processEvents();
-    QImage image = g.root->grab().toImage();
-    g.root.reset();
+    QImage image = scene.root->grab().toImage();
+    scene.root.reset();
     QApplication::setPalette(desktop);
     appearance::installAppearance(nullptr);
     return image;
+}
+
+// ---- the views that read the engine ------------------------------------------------
+
+// Turns the event loop until `done()` holds or `ms` of real time have passed.
+bool pumpUntil(const std::function<bool()>& done, int ms = 5000) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!done()) {
+        if (elapsed.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// The engine and its control loop on the simulated Mac, on manual clocks,
+// with the helper daemon connected. Built once for both pictures.
+class ShotMachine {
+public:
+    ShotMachine() {
+        qunsetenv(sim::kScenarioVariable);
+        start_ = sim::startSimulatedMac(clocks_.clocks().continuous, std::string(sim::kDefaultProfileName));
+        observers_ = sim::installSimulatedObservers(start_.mac, nullptr);
+        sim::SimulatedSystemControls::install(start_.mac);
+        sim::SimulatedHelperOptions helperOptions;
+        helperOptions.initialStatus = SMAppServiceStatus::enabled;
+        helper_ = sim::SimulatedHelper::start(std::make_shared<sim::SimulatedMacFans>(start_.mac),
+                                              clocks_.clocks().continuous, helperOptions);
+        helper_.install();
+        driver_ = std::make_shared<SMCDriverActor>();
+        BrevantoEngine::Environment environment;
+        environment.clocks = clocks_.clocks();
+        environment.defaults = std::make_shared<InMemoryUserDefaults>();
+        environment.heatDirectory = std::filesystem::path(folder_.filePath("heat").toStdString());
+        environment.almanacDirectory = std::filesystem::path(folder_.filePath("almanac").toStdString());
+        environment.temporaryDirectory = std::filesystem::path(folder_.filePath("tmp").toStdString());
+        environment.notificationCenter = std::make_shared<SimulatedNotificationCenter>();
+        engine_ = std::make_unique<BrevantoEngine>(FanProfile::appleAuto(), driver_, environment);
+    }
+    ~ShotMachine() {
+        engine_.reset();
+        pumpUntil([] { return false; }, 100);
+        driver_.reset();
+        pumpUntil([] { return false; }, 100);
+        helper_ = {};
+        sim::SimulatedHelper::uninstall();
+        sim::SimulatedObservers::uninstall();
+        sysctl::installSystemControls(nullptr);
+    }
+    ShotMachine(const ShotMachine&) = delete;
+    ShotMachine& operator=(const ShotMachine&) = delete;
+
+    BrevantoEngine& engine() { return *engine_; }
+    sim::SimulatedMac& mac() { return *start_.mac; }
+    bool connected() { return pumpUntil([this] { return engine_->helperState().isConnected(); }); }
+    // Passes of the loop for `d`, a tenth of a second at a time.
+    void run(Duration d) {
+        for (Duration t{0}; t < d; t += std::chrono::milliseconds(100)) {
+            clocks_.advance(std::chrono::milliseconds(100));
+            pumpUntil([this] { return clocks_.continuous().waiterCount() > 0; }, 2000);
+        }
+    }
+
+private:
+    ManualClocks clocks_;
+    QTemporaryDir folder_;
+    sim::SimulatedMacStart start_;
+    sim::SimulatedObservers observers_;
+    sim::SimulatedHelper helper_;
+    std::shared_ptr<SMCDriverActor> driver_;
+    std::unique_ptr<BrevantoEngine> engine_;
+};
+
+// Warms the machine under a heavy load, stops the drive's sensor and takes
+// the fans by hand, each towards a target it has not reached yet.
+bool prepare(ShotMachine& m) {
+    BrevantoEngine& engine = m.engine();
+    engine.start();
+    if (!m.connected()) return false;
+    m.mac().setLoad(0.95, 0.9);
+    engine.selectPreset(FanPreset::auto_);
+    m.run(std::chrono::seconds(50));
+    m.mac().failKey("TH0x");
+    m.run(std::chrono::seconds(10));
+    engine.enterManualControl();
+    engine.setFanTarget(0, 4600);
+    engine.setFanTarget(1, 2100);
+    m.run(std::chrono::milliseconds(600));
+    engine.backdropScene.assign(BackdropScene::nebula);
+    return !engine.fans().empty();
+}
+
+const DeviceSensorReading* findReading(BrevantoEngine& engine, std::string_view id) {
+    for (const auto& r : engine.deviceSensorsDisplay()) {
+        if (r.id == id) return &r;
+    }
+    return nullptr;
+}
+
+Scene buildReadouts(BrevantoEngine& engine) {
+    Scene r;
+    auto* grid = new QGridLayout(r.root.get());
+    grid->setContentsMargins(24, 24, 24, 24);
+    grid->setHorizontalSpacing(20);
+    grid->setVerticalSpacing(20);
+
+    std::vector<int> ids;
+    for (const auto& [id, fan] : engine.fans()) ids.push_back(id);
+
+    // The dashboard's meters, under manual control.
+    auto* fans = new CCModuleCard(QStringLiteral("Fans"), 16);
+    auto* meters = new QWidget(fans);
+    auto* meterRow = new QHBoxLayout(meters);
+    meterRow->setContentsMargins(0, 0, 0, 0);
+    meterRow->setSpacing(28);
+    for (const auto& [id, fan] : engine.fans()) {
+        auto* meter = new FanFlowMeter(engine, fan, ids, FanFlowMeter::Style::regular, meters);
+        meterRow->addWidget(meter, 0, Qt::AlignTop);
+        r.spinners.push_back(meter->glyph());
+    }
+    FanStatus unreadable = engine.fans().begin()->second;
+    unreadable.currentRPM = std::numeric_limits<double>::quiet_NaN();
+    auto* unknown = new FanFlowMeter(engine, unreadable, {0, 1, 2}, FanFlowMeter::Style::regular, meters);
+    meterRow->addWidget(unknown, 0, Qt::AlignTop);
+    fans->addContent(meters);
+    fans->addContent(caption(QStringLiteral("manual control · a speed that is not a number"), fans));
+    grid->addWidget(fans, 0, 0);
+
+    // The panel's mini meters.
+    auto* panel = new CCModuleCard(QStringLiteral("Panel"), 16);
+    auto* minis = new QWidget(panel);
+    auto* miniRow = new QHBoxLayout(minis);
+    miniRow->setContentsMargins(0, 0, 0, 0);
+    miniRow->setSpacing(18);
+    for (const auto& [id, fan] : engine.fans()) {
+        auto* meter = new FanFlowMeter(engine, fan, ids, FanFlowMeter::Style::mini, minis);
+        miniRow->addWidget(meter);
+        r.spinners.push_back(meter->glyph());
+    }
+    miniRow->addStretch(1);
+    panel->addContent(minis);
+    panel->addContent(caption(QStringLiteral("mini meters"), panel));
+    grid->addWidget(panel, 1, 0);
+
+    // Device-sensor rows.
+    auto* sensors = new CCModuleCard(QStringLiteral("Sensors"), 12);
+    const std::vector<std::tuple<std::string, bool, bool>> rows = {
+        // id, expanded, tappable
+        {"cpu.avg", true, true}, {"gpu.avg", false, true}, {"TB0T", false, true},
+        {"TH0x", true, true},    {"TW0P", false, false},
+    };
+    for (const auto& [id, expanded, tappable] : rows) {
+        const DeviceSensorReading* reading = findReading(engine, id);
+        if (reading == nullptr) continue;
+        DeviceSensorRow::TapAction tap;
+        if (tappable) tap = [] {};
+        auto* row = new DeviceSensorRow(engine, *reading, expanded, tap, sensors);
+        row->setMinimumWidth(340);
+        sensors->addContent(row);
+        if (id == "gpu.avg") r.hold = [row] { hover(row); };
+    }
+    sensors->addContent(caption(QStringLiteral("expanded · hovered · plain · SSD stopped answering"), sensors));
+    grid->addWidget(sensors, 0, 1, 3, 1);
+
+    // The backdrop scene picker.
+    auto* appearanceCard = new CCModuleCard(QStringLiteral("Appearance"), 16);
+    appearanceCard->addContent(new BackdropScenePicker(engine, appearanceCard));
+    grid->addWidget(appearanceCard, 2, 0);
+    grid->setRowStretch(3, 1);
+    return r;
 }
 
 }  // namespace
@@ -325,11 +529,27 @@ int main(int argc, char** argv) {
     Theme::setAnimationClock(clock);
     for (const bool dark : {false, true}) {
         const QString file = QDir(folder).filePath(dark ? "components-dark.png" : "components-light.png");
-        if (!render(dark, clock).save(file)) {
+        if (!photograph(dark, clock, QSize(820, 600), buildGallery).save(file)) {
             std::cerr << "brevanto-component-shots: cannot write " << file.toStdString() << "\n";
             return 1;
         }
         std::cout << file.toStdString() << "\n";
+    }
+    {
+        ShotMachine machine;
+        if (!prepare(machine)) {
+            std::cerr << "brevanto-component-shots: the simulated Mac's helper did not connect\n";
+            return 1;
+        }
+        for (const bool dark : {false, true}) {
+            const QString file = QDir(folder).filePath(dark ? "readouts-dark.png" : "readouts-light.png");
+            const auto build = [&machine] { return buildReadouts(machine.engine()); };
+            if (!photograph(dark, clock, QSize(820, 500), build).save(file)) {
+                std::cerr << "brevanto-component-shots: cannot write " << file.toStdString() << "\n";
+                return 1;
+            }
+            std::cout << file.toStdString() << "\n";
+        }
     }
     Theme::setAnimationClock(nullptr);
     return 0;

@@ -13,6 +13,7 @@
 
 #include "BrevantoApp/Theme/AccentChoice.h"
 #include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/AccessibleFactory.h"
 #include "BrevantoApp/Views/Components/Symbols.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "Platform/Appearance.h"
@@ -62,13 +63,6 @@ private:
     CCSliderTrack* slider() const { return static_cast<CCSliderTrack*>(widget()); }
 };
 
-QAccessibleInterface* sliderAccessibleFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("brevanto::CCSliderTrack") && object && object->isWidgetType()) {
-        return new SliderAccessible(static_cast<CCSliderTrack*>(object));
-    }
-    return nullptr;
-}
-
 double glyphSide(const QFont& font) { return font.pixelSize() + 2; }
 
 }  // namespace
@@ -81,11 +75,7 @@ CCSliderTrack::CCSliderTrack(std::string icon, std::optional<std::string> traili
       label_(std::move(label)),
       pendingLabel_(std::move(pendingLabel)),
       glass_(Theme::SurfaceShape::capsule(), std::nullopt, true) {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(sliderAccessibleFactory);
-        return true;
-    }();
-    (void)factoryInstalled;
+    installAccessibleInterface<CCSliderTrack, SliderAccessible>();
     setFixedHeight(trackHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus);

@@ -234,14 +234,22 @@ void MiniGraph::setThermal(bool thermal) {
     update();
 }
 
+void MiniGraph::setStill(bool still) {
+    if (still == still_) return;
+    still_ = still;
+    inputsChanged();
+}
+
 void MiniGraph::inputsChanged() {
-    // New inputs are drawn now; the timeline runs only while they move.
-    frame();
+    // New inputs are drawn now; the timeline runs only while they move (and
+    // stops at once when they have come to rest).
+    ticker_.tick();
     if (!isPaused() && isVisible()) ticker_.start();
 }
 
 void MiniGraph::frame() {
-    frame_ = layout(scroll_, samples_, sampleClock_, range_, nowSeconds(), QSizeF(size()), Theme::reduceMotion());
+    frame_ = layout(scroll_, samples_, sampleClock_, range_, nowSeconds(), QSizeF(size()),
+                    Theme::reduceMotion() || still_);
     update();
 }
 
@@ -255,7 +263,8 @@ QColor MiniGraph::tintColor() const { return tint_ ? tint_->resolve(this) : Them
 void MiniGraph::paintEvent(QPaintEvent*) {
     // A frame laid out for another size (the widget was resized) is laid out again.
     if (!frame_ || frame_->size != QSizeF(size())) {
-        frame_ = layout(scroll_, samples_, sampleClock_, range_, nowSeconds(), QSizeF(size()), Theme::reduceMotion());
+        frame_ = layout(scroll_, samples_, sampleClock_, range_, nowSeconds(), QSizeF(size()),
+                    Theme::reduceMotion() || still_);
     }
     if (frame_->empty) return;
     QPainter painter(this);

@@ -121,6 +121,10 @@ public:
     void setShowFill(bool showFill);
     void setRange(std::optional<Range> range);
     void setThermal(bool thermal);
+    // Still: the series is drawn as it is, as under Reduce Motion: no scroll,
+    // no easing, no frames (for a series that is no longer live).
+    void setStill(bool still);
+    bool isStill() const { return still_; }
 
     const std::vector<double>& samples() const { return samples_; }
     const Scroll& scroll() const { return scroll_; }
@@ -149,6 +153,7 @@ private:
     bool showFill_ = true;
     std::optional<Range> range_;
     bool thermal_ = false;
+    bool still_ = false;
 
     Scroll scroll_;
     std::optional<Frame> frame_;

@@ -49,4 +49,9 @@ const AdaptiveColor& secondary() {
     return c;
 }
 
+const AdaptiveColor& tertiary() {
+    static const AdaptiveColor c = adaptive(QColor(0, 0, 0, 77), QColor(255, 255, 255, 77));
+    return c;
+}
+
 }  // namespace brevanto::SystemColor

@@ -16,5 +16,7 @@ const Theme::AdaptiveColor& cyan();
 const Theme::AdaptiveColor& teal();
 // Secondary (dimmed) labels: the primary colour at half strength.
 const Theme::AdaptiveColor& secondary();
+// Tertiary (faint) labels and marks: units, placeholders, disclosure chevrons.
+const Theme::AdaptiveColor& tertiary();
 
 }  // namespace brevanto::SystemColor
