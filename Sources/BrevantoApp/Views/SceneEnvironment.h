@@ -35,17 +35,4 @@ struct SceneEnvironment {
     std::function<void()> terminateApplication;
 };
 
-// One refresh per event-loop turn however many changes arrive in it.
-class CoalescedRefresh final : public QObject {
-    Q_OBJECT
-public:
-    CoalescedRefresh(std::function<void()> refresh, QObject* parent) : QObject(parent), refresh_(std::move(refresh)) {}
-    void schedule();
-    bool isPending() const { return pending_; }
-
-private:
-    std::function<void()> refresh_;
-    bool pending_ = false;
-};
-
 }  // namespace brevanto

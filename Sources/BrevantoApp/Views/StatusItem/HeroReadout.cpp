@@ -52,13 +52,13 @@ HeroReadoutView::HeroReadoutView(SceneEnvironment environment, std::optional<Men
     : QWidget(parent),
       environment_(std::move(environment)),
       bridge_(std::move(bridge)),
-      refresh_(new CoalescedRefresh([this] { refresh(); }, this)) {
+      refresh_(this, [this] { refresh(); }) {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(QStringLiteral("Open Sensors"));
     setFixedWidth(panelWidth);
     if (BrevantoEngine* engine = environment_.engine) {
-        const auto schedule = [this] { refresh_->schedule(); };
+        const auto schedule = [this] { refresh_.schedule(); };
         engine->displayedTemperature.onChange(this, schedule);
         engine->useFahrenheit.onChange(this, schedule);
         engine->preciseTemperatures.onChange(this, schedule);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include "BrevantoApp/Views/Components/CoalescedRefresh.h"
 #include "BrevantoApp/Views/SceneEnvironment.h"
 #include "BrevantoApp/Views/StatusItem/PanelContent.h"
 
@@ -52,7 +53,7 @@ private:
     SceneEnvironment environment_;
     std::optional<MenuBarPanelBridge> bridge_;
     HeroReadout readout_;
-    CoalescedRefresh* refresh_;
+    CoalescedRefresh refresh_;
     // The focus ring shows only when the keyboard brought the focus.
     bool focusRing_ = false;
 };
