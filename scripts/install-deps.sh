@@ -10,6 +10,7 @@ packages=(
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   locales dbus dbus-daemon
   fonts-dejavu-core fonts-inter fonts-material-design-icons-iconfont
+  xvfb xauth
 )
 
 missing=()

@@ -10,6 +10,8 @@ const Theme::AdaptiveColor& purple();
 const Theme::AdaptiveColor& orange();  // the theme's warning orange
 const Theme::AdaptiveColor& green();   // the theme's healthy green
 const Theme::AdaptiveColor& gray();
+const Theme::AdaptiveColor& yellow();
+const Theme::AdaptiveColor& red();
 const Theme::AdaptiveColor& cyan();
 const Theme::AdaptiveColor& teal();
 // Secondary (dimmed) labels: the theme's secondary text colour.
