@@ -105,7 +105,6 @@ QCoro::Task<void> BrevantoEngine::runLoop(CancellationToken cancelled) {
     Instant nextPowerSample = clock->now();
     Instant nextMicProbe = nextPowerSample;
     Instant nextHeatSample = nextPowerSample;
-    bool firstPass = true;
 
     while (!cancelled.isCancelled()) {
         // An SMC reopen may have replaced the poller.
@@ -115,10 +114,6 @@ QCoro::Task<void> BrevantoEngine::runLoop(CancellationToken cancelled) {
         if (!self) co_return;
         apply(snapshot);
         if (!smcAvailable()) attemptSMCReopenFromTick();
-        // The first reading goes to the status item at once, before the first
-        // pass's slower samples (power, microphone, heat by process).
-        if (firstPass) publishMenuBarLabelState();
-        firstPass = false;
 
         // Deadlines move on from this pass's instant and are never caught up.
         const Instant now = clock->now();

@@ -177,8 +177,11 @@ TEST(StatusItemControllerTest, ATrayGetsAFrameOnlyForANewStepAndAToolTipOnlyForA
     ASSERT_EQ(tray->toolTips.size(), toolTips + 1);
     EXPECT_EQ(tray->toolTips.back(), "60.5°C");
     EXPECT_EQ(tray->icons, icons);
-    // The tick after a step's worth of turning draws one frame; a tick within the same step none.
+    // A state published after a step's worth of turning leaves the new step
+    // to the tick, which draws one frame; a tick within the same step none.
     rig.advance(480ms);
+    rig.publish(label(MenuBarReadout::controlTemperature, "60.5°C", "1450", 1));
+    EXPECT_EQ(tray->icons, icons);
     rig.controller->tick();
     EXPECT_EQ(tray->icons, icons + 1);
     rig.advance(10ms);
