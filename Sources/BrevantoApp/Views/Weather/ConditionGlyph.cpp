@@ -31,7 +31,7 @@ ConditionGlyph::ConditionGlyph(QWidget* parent)
           breathingFramesPerSecond, [this] { return isVisible() && breathingSince_.has_value(); },
           [this] { update(); }, this),
       replaceTicker_(
-          replaceFramesPerSecond, [this] { return isVisible() && replace_.isRunning(Theme::animationNow()); },
+          replaceFramesPerSecond, [this] { return isVisible() && symbol_.isRunning(); },
           [this] { update(); }, this) {
     setAttribute(Qt::WA_NoSystemBackground);
     setFixedSize(blockWidth, blockHeight);
@@ -41,18 +41,11 @@ ConditionGlyph::ConditionGlyph(QWidget* parent)
 
 void ConditionGlyph::setState(const State& state, bool animated) {
     if (state == state_) return;
-    if (state.symbol != state_.symbol && animated && !state_.symbol.empty()) {
-        previousSymbol_ = state_.symbol;
-        replace_ = Theme::Transition(
-            Theme::motionAwareAnimation(Theme::Animation::spring(Theme::smooth), Theme::reduceMotion()),
-            Theme::animationNow());
-    } else if (!animated) {
-        replace_ = Theme::Transition();
-    }
+    symbol_.replace(state.symbol, animated);
     state_ = state;
     updateBreathing();
     update();
-    if (isVisible() && replace_.isRunning(Theme::animationNow())) replaceTicker_.start();
+    if (isVisible() && symbol_.isRunning()) replaceTicker_.start();
 }
 
 void ConditionGlyph::updateBreathing() {
@@ -70,7 +63,7 @@ double ConditionGlyph::scale() const {
 void ConditionGlyph::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     updateBreathing();
-    if (replace_.isRunning(Theme::animationNow())) replaceTicker_.start();
+    if (symbol_.isRunning()) replaceTicker_.start();
 }
 
 void ConditionGlyph::hideEvent(QHideEvent* event) {
@@ -107,23 +100,8 @@ void ConditionGlyph::paintEvent(QPaintEvent*) {
     const QColor ink = state_.hot ? Theme::thermalTextColor(state_.celsius).resolve(this)
                                   : SystemColor::secondary().resolve(this);
     const double size = Theme::heroConditionGlyph().pixelSize();
-    const auto drawGlyph = [&](const std::string& symbol, double scale, double opacity) {
-        if (opacity <= 0 || symbol.empty()) return;
-        painter.save();
-        painter.setOpacity(opacity);
-        painter.translate(centre);
-        painter.scale(scale, scale);
-        Symbols::drawSymbol(painter, symbol, QRectF(-size / 2, -size / 2, size, size), ink, 0, QFont::Medium);
-        painter.restore();
-    };
-    const double breathing = scale();
-    const double p = replace_.progress(Theme::animationNow());
-    if (p < 1) {
-        drawGlyph(previousSymbol_, breathing * (1 - 0.4 * p), 1 - p);
-        drawGlyph(state_.symbol, breathing * (0.6 + 0.4 * p), p);
-    } else {
-        drawGlyph(state_.symbol, breathing, 1);
-    }
+    symbol_.paint(painter, QRectF(centre.x() - size / 2, centre.y() - size / 2, size, size), ink, QFont::Medium,
+                  scale());
 }
 
 }  // namespace brevanto

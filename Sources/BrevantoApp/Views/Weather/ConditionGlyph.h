@@ -13,6 +13,7 @@
 #include <string>
 
 #include "BrevantoApp/Theme/Motion.h"
+#include "BrevantoApp/Views/Components/SymbolReplacement.h"
 
 namespace brevanto {
 
@@ -66,8 +67,7 @@ private:
     void updateBreathing();
 
     State state_;
-    std::string previousSymbol_;
-    Theme::Transition replace_;
+    SymbolReplacement symbol_;
     std::optional<Instant> breathingSince_;
     Theme::FrameTicker breathTicker_;
     Theme::FrameTicker replaceTicker_;
