@@ -78,7 +78,7 @@ PowerAnalyticsView::PowerAnalyticsView(BrevantoEngine& engine, QWidget* parent)
       refresh_(this, [this] { reload(true); }),
       fanDraw_(new PowerTile),
       runtime_(new PowerTile),
-      systemWatts_(new ThemedLabel(QString(), Theme::captionRole(), SystemColor::secondary())),
+      systemWatts_(new ThemedLabel(QString(), Theme::monospacedDigits(Theme::captionRole()), SystemColor::secondary())),
       caption_(new ThemedLabel(QString(), Theme::captionRole(), SystemColor::secondary())),
       graph_(new MiniGraph),
       export_(new ExportButton) {

@@ -16,6 +16,11 @@ namespace brevanto {
 
 namespace {
 
+const QFont& valueFont() {
+    static const QFont font = Theme::monospacedDigits(Theme::rowValueLarge());
+    return font;
+}
+
 class TileAccessible final : public QAccessibleWidget {
 public:
     explicit TileAccessible(PowerTile* tile) : QAccessibleWidget(tile, QAccessible::StaticText) {}
@@ -61,9 +66,9 @@ void PowerTile::setTile(const PowerAnalyticsPresenter::Tile& tile, bool animated
 
 QSize PowerTile::sizeHint() const {
     const QFontMetricsF title(Theme::captionRole());
-    const QFontMetricsF value(Theme::rowValueLarge());
+    const QFontMetricsF value(valueFont());
     const double width = symbolColumn + spacing + title.horizontalAdvance(tile_.title) + spacing +
-                         value.horizontalAdvance(readout_.text());
+                         Theme::textAdvance(readout_.text(), valueFont());
     return {int(std::ceil(width)), int(std::ceil(std::max(value.height(), title.height())))};
 }
 
@@ -81,7 +86,7 @@ void PowerTile::paintEvent(QPaintEvent*) {
     painter.setFont(Theme::captionRole());
     painter.setPen(secondary);
     painter.drawText(area.adjusted(symbolColumn + spacing, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, tile_.title);
-    painter.setFont(Theme::rowValueLarge());
+    painter.setFont(valueFont());
     painter.setPen(Theme::primary().resolve(this));
     readout_.paint(painter, area, Qt::AlignRight | Qt::AlignVCenter, Theme::animationNow());
 }

@@ -14,6 +14,11 @@ namespace brevanto {
 
 namespace {
 
+const QFont& figureFont() {
+    static const QFont font = Theme::monospacedDigits(Theme::controlDetail());
+    return font;
+}
+
 double stripHeight() {
     return QFontMetricsF(Theme::captionSmall()).height() + HourlyStrip::rowSpacing + HourlyStrip::dotDiameter +
            HourlyStrip::rowSpacing + QFontMetricsF(Theme::controlDetail()).height();
@@ -45,13 +50,12 @@ void HourlyStrip::setColumns(const Columns& columns, bool animated) {
 
 std::vector<QRectF> HourlyStrip::columnRects(const Columns& columns) const {
     const QFontMetricsF label(Theme::captionSmall());
-    const QFontMetricsF figure(Theme::controlDetail());
     const double height = stripHeight();
     std::vector<QRectF> rects;
     double x = 0;
     for (const auto& column : columns) {
         const double width = std::max({label.horizontalAdvance(column.label),
-                                       figure.horizontalAdvance(column.temperature), double(dotDiameter)});
+                                       Theme::textAdvance(column.temperature, figureFont()), double(dotDiameter)});
         rects.emplace_back(x, 0, std::ceil(width), height);
         x += std::ceil(width) + columnSpacing;
     }
@@ -86,10 +90,9 @@ void HourlyStrip::paintColumns(QPainter& painter, const Columns& columns, double
         painter.setPen(Qt::NoPen);
         painter.setBrush(column.dot);
         painter.drawEllipse(QRectF(r.center().x() - dotDiameter / 2.0, dotTop, dotDiameter, dotDiameter));
-        painter.setFont(Theme::controlDetail());
         painter.setPen(column.isForecast ? tertiary : secondary);
-        painter.drawText(QRectF(r.left(), dotTop + dotDiameter + rowSpacing, r.width(), figure.height()),
-                         Qt::AlignHCenter | Qt::AlignVCenter, column.temperature);
+        Theme::drawText(painter, QRectF(r.left(), dotTop + dotDiameter + rowSpacing, r.width(), figure.height()),
+                        Qt::AlignHCenter | Qt::AlignVCenter, column.temperature, figureFont());
     }
 }
 

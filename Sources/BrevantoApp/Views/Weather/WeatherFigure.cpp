@@ -28,14 +28,14 @@ QFont WeatherFigure::figureFont(double scale) const {
     f.setPixelSize(std::max(1, int(std::floor(figurePixels * scale))));
     f.setWeight(QFont::DemiBold);
     f.setStyleStrategy(QFont::PreferAntialias);
-    return f;
+    return Theme::monospacedDigits(f);
 }
 
 void WeatherFigure::setFigure(const QString& figure, double value, const QString& unit, Theme::AdaptiveColor color,
                               bool animated) {
-    const bool wider = QFontMetricsF(figureFont(1)).horizontalAdvance(figure) !=
-                           QFontMetricsF(figureFont(1)).horizontalAdvance(readout_.text()) ||
-                       unit != unit_;
+    const bool wider =
+        Theme::textAdvance(figure, figureFont(1)) != Theme::textAdvance(readout_.text(), figureFont(1)) ||
+        unit != unit_;
     if (animated) {
         readout_.setValue(value, figure, Theme::animationNow(), Theme::reduceMotion());
     } else {
@@ -53,7 +53,7 @@ bool WeatherFigure::isAnimating() const { return readout_.isAnimating(Theme::ani
 
 double WeatherFigure::scale() const {
     const double unitWidth = QFontMetricsF(Theme::unitCaps()).horizontalAdvance(unit_);
-    const double full = QFontMetricsF(figureFont(1)).horizontalAdvance(readout_.text());
+    const double full = Theme::textAdvance(readout_.text(), figureFont(1));
     const double room = width() - unitWidth - unitGap;
     if (full <= 0 || full <= room) return 1.0;
     return std::max(minimumScale, room / full);
@@ -62,13 +62,13 @@ double WeatherFigure::scale() const {
 QSize WeatherFigure::sizeHint() const {
     const QFontMetricsF figure(figureFont(1));
     const double unitWidth = QFontMetricsF(Theme::unitCaps()).horizontalAdvance(unit_);
-    return {int(std::ceil(figure.horizontalAdvance(readout_.text()) + unitGap + unitWidth)),
+    return {int(std::ceil(Theme::textAdvance(readout_.text(), figureFont(1)) + unitGap + unitWidth)),
             int(std::ceil(figure.height()))};
 }
 
 QSize WeatherFigure::minimumSizeHint() const {
     const double unitWidth = QFontMetricsF(Theme::unitCaps()).horizontalAdvance(unit_);
-    const double smallest = QFontMetricsF(figureFont(minimumScale)).horizontalAdvance(readout_.text());
+    const double smallest = Theme::textAdvance(readout_.text(), figureFont(minimumScale));
     return {int(std::ceil(smallest + unitGap + unitWidth)), sizeHint().height()};
 }
 
@@ -80,7 +80,7 @@ void WeatherFigure::paintEvent(QPaintEvent*) {
     const QFontMetricsF metrics(font);
     // The figure sits on the baseline of its full size, so shrinking keeps the line.
     const double baseline = QFontMetricsF(figureFont(1)).ascent();
-    const double figureWidth = metrics.horizontalAdvance(readout_.text());
+    const double figureWidth = Theme::textAdvance(readout_.text(), font);
     painter.setFont(font);
     painter.setPen(color_.resolve(this));
     const QRectF figureRect(0, baseline - metrics.ascent(), std::ceil(figureWidth) + 1, metrics.height());

@@ -10,6 +10,7 @@
 #include "BrevantoApp/Theme/Glass.h"
 #include "BrevantoApp/Theme/Palette.h"
 #include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/AccessibilityHidden.h"
 #include "BrevantoApp/Views/Components/CCActionButton.h"
 #include "BrevantoApp/Views/Components/EngineEnvironment.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
@@ -64,6 +65,9 @@ FirstRunWizardView::FirstRunWizardView(BrevantoEngine& engine, std::shared_ptr<L
       skip_(new GlassCapsuleButton(QStringLiteral("Skip Setup"))),
       primary_(new CCActionButton(QString(), true)) {
     setWindowTitle(QStringLiteral("Brevanto Setup"));
+    // The symbol and the dots repeat what the page says.
+    hideFromAccessibility(icon_);
+    hideFromAccessibility(indicator_);
     setFixedSize(sheetWidth, sheetHeight);
     setSizeGripEnabled(false);
     // A sheet does not inherit the window's settings: the scene and frost come from the engine.

@@ -28,8 +28,12 @@
 #include <optional>
 
 #include "BrevantoApp/Engine/BrevantoEngine.h"
+#include "BrevantoApp/Views/Components/CCActionButton.h"
 #include "BrevantoApp/Views/Components/CoalescedRefresh.h"
+#include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "BrevantoApp/Views/Wizard/FirstRunWizardPresenter.h"
+#include "BrevantoApp/Views/Wizard/SwitchToggle.h"
+#include "BrevantoApp/Views/Wizard/SymbolLabel.h"
 #include "Platform/LoginItemService.h"
 #include "Platform/UserNotificationCenter.h"
 
@@ -39,13 +43,9 @@ class QPushButton;
 namespace brevanto {
 
 class AmbientBackdrop;
-class CCActionButton;
 class GlassCapsuleButton;
 class PageIndicator;
 class PageTransitionHost;
-class SwitchToggle;
-class SymbolLabel;
-class ThemedLabel;
 class WizardIcon;
 
 class FirstRunWizardView : public QDialog {
