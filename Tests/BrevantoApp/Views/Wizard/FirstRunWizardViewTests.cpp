@@ -22,6 +22,7 @@
 #include "BrevantoApp/Views/Wizard/SwitchToggle.h"
 #include "BrevantoApp/Views/Wizard/SymbolLabel.h"
 #include "BrevantoApp/Views/Wizard/WizardIcon.h"
+#include "BrevantoShared/HelperConstants.h"
 #include "Platform/Simulated/SimulatedLoginItem.h"
 
 namespace brevanto {
@@ -183,10 +184,18 @@ TEST_F(WizardOnTheMac, TheHelperPageAsksOnEachArrivalAndActsThroughTheEngine) {
     }));
     EXPECT_FALSE(wizard->bodyButton()->isVisible());
 
-    // A state the simulated helper reaches only by the user's hand in System Settings.
-    TrackedTestAccess::assign(engine().helperState, HelperState::requiresApproval());
-    QCoreApplication::processEvents();
-    EXPECT_EQ(wizard->statusLabel()->text(), "Needs approval in System Settings");
+    // The system now wants the helper approved: leaving and coming back asks
+    // again (the earlier attempt, overtaken, can no longer publish).
+    machine->helper.serviceManagement->setStatus(HelperConstants::daemonPlistName(),
+                                                 SMAppServiceStatus::requiresApproval);
+    const auto generation = engine().helperStateGeneration();
+    wizard->goForward();
+    wizard->goBack();
+    EXPECT_EQ(engine().helperStateGeneration(), generation + 1);
+    ASSERT_TRUE(test::pumpUntil([&] {
+        QCoreApplication::processEvents();
+        return wizard->statusLabel()->text() == "Needs approval in System Settings";
+    }));
     ASSERT_TRUE(wizard->bodyButton()->isVisible());
     EXPECT_EQ(wizard->bodyButton()->text(), "Open System Settings");
     EXPECT_TRUE(wizard->noteLabel()->isVisible());
@@ -201,11 +210,6 @@ TEST_F(WizardOnTheMac, TheHelperPageAsksOnEachArrivalAndActsThroughTheEngine) {
     EXPECT_EQ(wizard->noteLabel()->text(), "cannot open AppleSMC");
     EXPECT_EQ(wizard->noteLabel()->textFormat(), Qt::PlainText);
 
-    // Leaving and coming back asks again.
-    const auto generation = engine().helperStateGeneration();
-    wizard->goForward();
-    wizard->goBack();
-    EXPECT_EQ(engine().helperStateGeneration(), generation + 1);
 }
 
 TEST_F(WizardOnTheMac, NotificationsAreAskedForOnlyUnderTheApplicationsOwnIdentity) {
@@ -253,10 +257,11 @@ TEST_F(WizardOnTheMac, AnAnswerAfterTheWizardClosedIsDropped) {
     wizard->goForward();
     wizard->requestNotifications();
     ASSERT_TRUE(test::pumpUntil([&] { return machine->center->authorizationRequests().size() == 1; }));
-    wizard.reset();  // closed while the system asks
-    machine->center->releaseAnswers();
-    test::pumpBriefly();
+    wizard->reject();  // closed while the system asks, and gone
     EXPECT_TRUE(engine().hasCompletedFirstRunSetup());
+    wizard.reset();
+    machine->center->releaseAnswers();
+    test::pumpBriefly();  // the answer finds no wizard and is dropped
 }
 
 TEST_F(WizardOnTheMac, TheLoginSwitchShowsWhatTheLoginItemDid) {
