@@ -64,9 +64,14 @@ ManualClock& animationClock() { return *std::static_pointer_cast<ManualClock>(Th
 
 void settle() { shots::pumpUntil([] { return false; }, 40); }
 
-// Moves the views' animations to their end.
+// Moves the views' animations to their end. The window's first control
+// takes the focus when a lone card is shown; in the main window it does not,
+// so no focus ring is drawn.
 void finishMotion() {
     settle();
+    if (QWidget* focused = QApplication::focusWidget(); focused && !focused->window()->inherits("QDialog")) {
+        focused->clearFocus();
+    }
     animationClock().advance(2s);
     settle();
 }

@@ -199,7 +199,14 @@ QWidget* FirstRunWizardView::buildPage(Step step) {
     }
     if (body != nullptr) {
         body->setParent(page);
-        layout->addWidget(body, 0, step == Step::loginItem ? Qt::AlignHCenter : Qt::Alignment());
+        // Centred between stretches rather than by alignment: an aligned item
+        // gets its width hint and its wrapped lines lose their height.
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addStretch(0);
+        row->addWidget(body, 1);
+        row->addStretch(0);
+        layout->addLayout(row);
     }
     layout->addStretch(1);
     refreshBody();
