@@ -262,22 +262,7 @@ int main(int argc, char** argv) {
     if (!folder) return exitCode;
     setMainBundleIdentifier("com.brevanto.app");
     installNotificationCenter(std::make_shared<SimulatedNotificationCenter>());
-    Theme::setAnimationClock(std::make_shared<ManualClock>());
-    const QPalette desktop = QApplication::palette();
-    bool ok = true;
-    for (const bool dark : {false, true}) {
-        appearance::installAppearance(std::make_shared<appearance::SettableAppearance>(dark));
-        QApplication::setPalette(dark ? shots::darkDesktopPalette() : desktop);
-        try {
-            ok &= render(*folder, dark);
-        } catch (const std::exception& e) {
-            std::cerr << kTool << ": " << e.what() << "\n";
-            return 1;
-        }
-    }
-    QApplication::setPalette(desktop);
-    appearance::installAppearance(nullptr);
+    const int code = shots::renderBothAppearances(kTool, [&](bool dark) { return render(*folder, dark); });
     installNotificationCenter(nullptr);
-    Theme::setAnimationClock(nullptr);
-    return ok ? 0 : 1;
+    return code;
 }
