@@ -24,6 +24,8 @@
 #include <string>
 
 #include "BrevantoApp/Engine/BrevantoEngine.h"
+#include "BrevantoApp/Theme/Motion.h"
+#include "Platform/Appearance.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Simulated/SimulatedHelperDaemon.h"
@@ -66,6 +68,30 @@ inline QPalette darkDesktopPalette() {
     p.setColor(QPalette::Highlight, QColor(10, 132, 255));
     p.setColor(QPalette::HighlightedText, Qt::white);
     return p;
+}
+
+// Runs `render` in the light and then the dark appearance (the desktop's own
+// controls following) under a manual animation clock, and restores the
+// process's settings after; the exit code: 1 when a render failed or threw.
+inline int renderBothAppearances(const char* tool, const std::function<bool(bool dark)>& render) {
+    Theme::setAnimationClock(std::make_shared<ManualClock>());
+    const QPalette desktop = QApplication::palette();
+    bool ok = true;
+    for (const bool dark : {false, true}) {
+        appearance::installAppearance(std::make_shared<appearance::SettableAppearance>(dark));
+        QApplication::setPalette(dark ? darkDesktopPalette() : desktop);
+        try {
+            ok &= render(dark);
+        } catch (const std::exception& e) {
+            std::cerr << tool << ": " << e.what() << "\n";
+            ok = false;
+            break;
+        }
+    }
+    QApplication::setPalette(desktop);
+    appearance::installAppearance(nullptr);
+    Theme::setAnimationClock(nullptr);
+    return ok ? 0 : 1;
 }
 
 // Presses the left button on `target` at `at` (widget coordinates) and keeps it held.

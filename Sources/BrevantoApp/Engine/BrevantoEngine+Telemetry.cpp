@@ -35,6 +35,7 @@ void BrevantoEngine::recordTelemetry(const SensorPoller::Snapshot& snapshot) {
     }
 
     telemetry_.record(hottestTemp, fanRPM, powerTelemetry().systemWatts, PowerTelemetry::totalFanWatts(fanSpeeds));
+    telemetryRecordCount.assign(telemetry_.systemWatts().totalAppended());
     lastMaxTempSample.assign(hottestTemp);
     isOverheating.assign(computeOverheat(hottestTemp, overheatThreshold()));
     alerts_.update(isOverheating(), hottest ? hottest->name : std::string(unknownSensorName), hottestTemp);

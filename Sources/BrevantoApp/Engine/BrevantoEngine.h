@@ -248,6 +248,9 @@ public:
     // ---- power and window hooks ---------------------------------------------------------
 
     Field<PowerTelemetry> powerTelemetry{field("powerTelemetry"), {}};
+    // The telemetry store's recordings so far: it moves with every recording,
+    // so a view that reads the store (which is not observed) reads it again.
+    Field<std::int64_t> telemetryRecordCount{field("telemetryRecordCount"), 0};
     Field<double> displayPowerWatts{field("displayPowerWatts"), 0.0};
     Field<bool> isClamshell{field("isClamshell"), false};
     Field<std::optional<Instant>> lastFanPublish{field("lastFanPublish"), std::nullopt};

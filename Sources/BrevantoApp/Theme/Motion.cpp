@@ -2,11 +2,13 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QStyle>
 #include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <numbers>
 
+#include "BrevantoApp/Theme/Typography.h"
 #include "Platform/AccessibilitySettings.h"
 
 namespace brevanto::Theme {
@@ -167,51 +169,62 @@ void NumericReadout::setValue(double value, const QString& text, Instant now, bo
 }
 
 void NumericReadout::paint(QPainter& painter, const QRectF& rect, Qt::Alignment alignment, Instant now) const {
+    // Text goes through the theme's drawText, so a font with monospaced
+    // digits keeps them at their fixed advance while rolling too.
+    const QFont font = painter.font();
+    const auto draw = [&](const QRectF& r, Qt::Alignment a, const QString& text) {
+        drawText(painter, r, a, text, font);
+    };
     const double p = transition_.progress(now);
-    const int flags = int(alignment) | Qt::TextSingleLine;
     if (p >= 1 || previousText_ == text_) {
-        painter.drawText(rect, flags, text_);
+        draw(rect, alignment, text_);
         return;
     }
     const double opacity = painter.opacity();
     if (crossFade_) {
         painter.setOpacity(opacity * (1 - p));
-        painter.drawText(rect, flags, previousText_);
+        draw(rect, alignment, previousText_);
         painter.setOpacity(opacity * p);
-        painter.drawText(rect, flags, text_);
+        draw(rect, alignment, text_);
         painter.setOpacity(opacity);
         return;
     }
     // Rolling: the new characters come in from below when the value rises
     // (from above when it falls) while the old ones leave the other way.
-    const QFontMetricsF metrics(painter.font());
+    const QFontMetricsF metrics(font);
     const double travel = metrics.height();
     const double direction = rising_ ? 1 : -1;
-    const auto roll = [&](const QString& from, const QString& to, const QRectF& r, int f) {
+    const auto roll = [&](const QString& from, const QString& to, const QRectF& r, Qt::Alignment a) {
         painter.setOpacity(opacity * std::clamp(1 - p, 0.0, 1.0));
-        painter.drawText(r.translated(0, -direction * travel * p), f, from);
+        draw(r.translated(0, -direction * travel * p), a, from);
         painter.setOpacity(opacity * std::clamp(p, 0.0, 1.0));
-        painter.drawText(r.translated(0, direction * travel * (1 - p)), f, to);
+        draw(r.translated(0, direction * travel * (1 - p)), a, to);
     };
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);
-    if (previousText_.size() != text_.size() ||
-        !qFuzzyCompare(metrics.horizontalAdvance(previousText_), metrics.horizontalAdvance(text_))) {
-        roll(previousText_, text_, rect, flags);
+    const double width = textAdvance(text_, font);
+    if (previousText_.size() != text_.size() || !qFuzzyCompare(textAdvance(previousText_, font), width)) {
+        roll(previousText_, text_, rect, alignment);
     } else {
         // Same layout: unchanged characters stay, the others roll in place.
-        const QRectF whole = metrics.boundingRect(rect, flags, text_);
-        const int cellFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
-        double x = whole.left();
+        const Qt::Alignment horizontal =
+            QStyle::visualAlignment(painter.layoutDirection(), alignment) & Qt::AlignHorizontal_Mask;
+        double x = rect.left();
+        if (horizontal & Qt::AlignRight) {
+            x = rect.right() - width;
+        } else if (horizontal & Qt::AlignHCenter) {
+            x = rect.center().x() - width / 2;
+        }
+        const Qt::Alignment cellAlignment = Qt::AlignLeft | (alignment & Qt::AlignVertical_Mask);
         for (qsizetype i = 0; i < text_.size(); ++i) {
             const QString to(text_[i]), from(previousText_[i]);
-            const double advance = metrics.horizontalAdvance(to);
-            const QRectF cell(x, whole.top(), advance, whole.height());
+            const double advance = textAdvance(to, font);
+            const QRectF cell(x, rect.top(), advance, rect.height());
             if (to == from) {
                 painter.setOpacity(opacity);
-                painter.drawText(cell, cellFlags, to);
+                draw(cell, cellAlignment, to);
             } else {
-                roll(from, to, cell, cellFlags);
+                roll(from, to, cell, cellAlignment);
             }
             x += advance;
         }

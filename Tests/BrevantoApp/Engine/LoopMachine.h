@@ -129,6 +129,7 @@ struct LoopMachine {
         environment.defaults = defaults;
         environment.heatDirectory = folder.path() / "heat";
         environment.almanacDirectory = folder.path() / "almanac";
+        environment.temporaryDirectory = folder.path() / "tmp";
         environment.notificationCenter = center;
         engine = std::make_unique<BrevantoEngine>(FanProfile::appleAuto(), driver, environment);
         // Each end of a dust cycle holds its outcome on a timer of the engine's clock.

@@ -39,6 +39,17 @@ constexpr std::array kTable = {
     Entry{"trash", 0xE872, 0},                             // delete
     Entry{"fan.slash", 0xEC17, 0},                         // mode_fan_off
     Entry{"bell.slash.fill", 0xE7F6, 0},                   // notifications_off
+    // The Power page and the first-run wizard.
+    Entry{"fanblades.fill", 0, 0},                            // the fan
+    Entry{"minus.plus.batteryblock.fill", 0xEBD4, 90},       // battery_5_bar, lying down
+    Entry{"square.and.arrow.up", 0xE6B8, 0},                 // ios_share
+    Entry{"bolt.shield.fill", 0xE32A, 0},                    // security
+    Entry{"bell.badge.fill", 0xE7F7, 0},                     // notifications_active
+    Entry{"power", 0xE8AC, 0},                               // power_settings_new
+    Entry{"circle.dashed", 0xE836, 0},                       // radio_button_unchecked
+    Entry{"bolt.badge.checkmark", 0xE932, 0},                // offline_bolt
+    Entry{"checkmark.seal.fill", 0xEF76, 0},                 // verified
+    Entry{"xmark.octagon.fill", 0xE99A, 0},                  // dangerous
     Entry{"square.grid.2x2.fill", 0xE9B0, 0},              // grid_view
     // The custom modes' symbols.
     Entry{"gamecontroller.fill", 0xEA28, 0},  // sports_esports

@@ -1,0 +1,159 @@
+#include "BrevantoApp/Views/Power/ExportButton.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+#include "BrevantoApp/Theme/AccentChoice.h"
+#include "BrevantoApp/Theme/ImageBlur.h"
+#include "BrevantoApp/Theme/Shadows.h"
+#include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/CCHoverLighten.h"
+#include "BrevantoApp/Views/Components/CCPressStyle.h"
+#include "BrevantoApp/Views/Components/Symbols.h"
+#include "Platform/Appearance.h"
+
+namespace brevanto {
+
+namespace {
+
+QColor mix(const QColor& a, const QColor& b, double t) {
+    const QColor x = a.toRgb(), y = b.toRgb();
+    return QColor::fromRgbF(float(x.redF() + (y.redF() - x.redF()) * t), float(x.greenF() + (y.greenF() - x.greenF()) * t),
+                            float(x.blueF() + (y.blueF() - x.blueF()) * t),
+                            float(x.alphaF() + (y.alphaF() - x.alphaF()) * t));
+}
+
+QColor withAlpha(QColor color, double alpha) {
+    color.setAlphaF(float(color.alphaF() * alpha));
+    return color;
+}
+
+double symbolSide() { return std::round(Theme::controlLabelStrong().pixelSize() * 1.2); }
+
+}  // namespace
+
+ExportButton::ExportButton(QWidget* parent)
+    : QAbstractButton(parent),
+      exported_(Theme::Animation::spring(Theme::snappy), 0.0),
+      ticker_(
+          framesPerSecond, [this] { return isAnimating() && isVisible(); }, [this] { update(); }, this) {
+    setFont(Theme::controlLabelStrong());
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setText(PowerAnalyticsPresenter::exportLook(false).text);
+    setAccessibleName(PowerAnalyticsPresenter::exportAccessibilityLabel());
+    setToolTip(PowerAnalyticsPresenter::exportToolTip().toHtmlEscaped());
+    CCPressStyle::install(this);
+    CCHoverLighten::install(this, Theme::SurfaceShape::capsule())
+        ->setMargins(QMarginsF(shadowRoom, shadowRoom, shadowRoom, shadowRoom));
+    connect(appearance::appearanceChanges(), &appearance::AppearanceChanges::changed, this,
+            qOverload<>(&QWidget::update));
+}
+
+void ExportButton::setExported(bool exported, bool animated) {
+    if (animated) {
+        exported_.setTarget(exported ? 1.0 : 0.0, Theme::animationNow(), Theme::reduceMotion());
+    } else {
+        exported_ = Theme::AnimatedValue(Theme::Animation::spring(Theme::snappy), exported ? 1.0 : 0.0);
+    }
+    setText(PowerAnalyticsPresenter::exportLook(exported).text);
+    update();
+    if (isAnimating()) ticker_.start();
+}
+
+double ExportButton::exportedShare() const { return exported_.value(Theme::animationNow()); }
+
+QString ExportButton::shownText() const { return PowerAnalyticsPresenter::exportLook(isExported()).text; }
+
+QSize ExportButton::sizeHint() const {
+    // Wide enough for either label, so the flash does not move the layout.
+    const QFontMetricsF metrics(font());
+    const double label = std::max(metrics.horizontalAdvance(PowerAnalyticsPresenter::exportLook(false).text),
+                                  metrics.horizontalAdvance(PowerAnalyticsPresenter::exportLook(true).text));
+    const double width = symbolSide() + spacing + label + 2 * horizontalInset + 2 * shadowRoom;
+    const double height = std::max(symbolSide(), metrics.height()) + 2 * verticalInset + 2 * shadowRoom;
+    return {int(std::ceil(width)), int(std::ceil(height))};
+}
+
+QRectF ExportButton::capsuleRect() const {
+    return QRectF(rect()).adjusted(shadowRoom, shadowRoom, -shadowRoom, -shadowRoom);
+}
+
+const QImage& ExportButton::shadowImage(const PowerAnalyticsPresenter::ExportLook& look, double dpr) {
+    const int index = look.text == PowerAnalyticsPresenter::exportLook(true).text ? 1 : 0;
+    const QSize size = (QSizeF(this->size()) * dpr).toSize();
+    if (shadowSizes_[index] != size) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.fillPath(Theme::SurfaceShape::capsule().path(capsuleRect().translated(0, look.shadowOffset)),
+                       QColor(0, 0, 0, 255));
+        }
+        Theme::gaussianBlur(image, look.shadowRadius * dpr / 2, Theme::BlurEdges::transparent);
+        shadows_[index] = image;
+        shadowSizes_[index] = size;
+    }
+    return shadows_[index];
+}
+
+void ExportButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled()) painter.setOpacity(0.45);
+    const double t = std::clamp(exportedShare(), 0.0, 1.0);
+    const auto idle = PowerAnalyticsPresenter::exportLook(false);
+    const auto done = PowerAnalyticsPresenter::exportLook(true);
+    const double dpr = devicePixelRatioF();
+    const double base = painter.opacity();
+
+    // The two shadows, blended.
+    painter.setOpacity(base * (1 - t) * idle.shadowOpacity);
+    if (1 - t > 0) painter.drawImage(QPointF(0, 0), shadowImage(idle, dpr));
+    painter.setOpacity(base * t * done.shadowOpacity);
+    if (t > 0) painter.drawImage(QPointF(0, 0), shadowImage(done, dpr));
+    painter.setOpacity(base);
+
+    const QRectF face = capsuleRect();
+    const auto capsule = Theme::SurfaceShape::capsule();
+    // The quaternary fill: the primary colour, faint.
+    const bool dark = Theme::isDark(this);
+    painter.fillPath(capsule.path(face), withAlpha(Theme::primary().resolve(this), dark ? 0.10 : 0.05));
+    const QColor border = mix(withAlpha(idle.border.resolve(this), idle.borderOpacity),
+                              withAlpha(done.border.resolve(this), done.borderOpacity), t);
+    painter.setPen(QPen(border, borderWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(capsule.insetPath(face, borderWidth / 2));
+    if (hasFocus()) {
+        painter.setPen(QPen(withAlpha(Theme::accent(), 0.8), 1.5));
+        painter.drawPath(capsule.path(face.adjusted(-2.5, -2.5, 2.5, 2.5)));
+    }
+
+    // The label: symbol and text, each look fading into the other.
+    const QFontMetricsF metrics(font());
+    const double side = symbolSide();
+    const auto drawLabel = [&](const PowerAnalyticsPresenter::ExportLook& look, double opacity) {
+        if (opacity <= 0) return;
+        painter.setOpacity(base * opacity);
+        const QColor ink = look.foreground.resolve(this);
+        const double width = side + spacing + metrics.horizontalAdvance(look.text);
+        const double left = face.center().x() - width / 2;
+        Symbols::drawSymbol(painter, look.symbol, QRectF(left, face.center().y() - side / 2, side, side), ink, 0,
+                            QFont::DemiBold);
+        painter.setFont(font());
+        painter.setPen(ink);
+        painter.drawText(QRectF(left + side + spacing, face.top(), width, face.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, look.text);
+    };
+    drawLabel(idle, 1 - t);
+    drawLabel(done, t);
+}
+
+}  // namespace brevanto

@@ -1,0 +1,55 @@
+#pragma once
+// The Power page's "Export CSV" button: a capsule with a hairline border and
+// a soft shadow holding a symbol and a label in the accent colour; after a
+// save it flashes "Exported" in green with a green border and a deeper
+// shadow, moving between the two looks on the snappy spring (0.15 s under
+// Reduce Motion). It lightens under the pointer and shrinks a little while
+// pressed. Disabled it is the idle look, dimmed.
+#include <QAbstractButton>
+#include <QImage>
+
+#include "BrevantoApp/Theme/Motion.h"
+#include "BrevantoApp/Views/Power/PowerAnalyticsPresenter.h"
+
+namespace brevanto {
+
+class ExportButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    static constexpr int horizontalInset = 12;
+    static constexpr int verticalInset = 8;
+    static constexpr int spacing = 7;
+    static constexpr double borderWidth = 0.5;
+    // Room kept around the capsule for its shadow.
+    static constexpr int shadowRoom = 8;
+    static constexpr int framesPerSecond = 60;
+
+    explicit ExportButton(QWidget* parent = nullptr);
+
+    void setExported(bool exported, bool animated = true);
+    bool isExported() const { return exported_.target() >= 1; }
+    // How far the look is towards "Exported" now (0 idle, 1 exported).
+    double exportedShare() const;
+    // The face's text now.
+    QString shownText() const;
+    bool isAnimating() const { return exported_.isAnimating(Theme::animationNow()); }
+    void tick() { ticker_.tick(); }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QRectF capsuleRect() const;
+    const QImage& shadowImage(const PowerAnalyticsPresenter::ExportLook& look, double dpr);
+
+    Theme::AnimatedValue exported_;
+    Theme::FrameTicker ticker_;
+    // The two looks' shadows, blurred once per size.
+    QImage shadows_[2];
+    QSize shadowSizes_[2];
+};
+
+}  // namespace brevanto

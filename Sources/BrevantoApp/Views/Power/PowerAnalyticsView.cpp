@@ -1,0 +1,235 @@
+#include "BrevantoApp/Views/Power/PowerAnalyticsView.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+#include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/CCModuleCard.h"
+#include "BrevantoApp/Views/Components/MiniGraph.h"
+#include "BrevantoApp/Views/Components/SystemColors.h"
+#include "BrevantoApp/Views/Components/ThemedLabel.h"
+#include "BrevantoApp/Views/Power/DialogOutcome.h"
+#include "BrevantoApp/Views/Power/ExportButton.h"
+#include "BrevantoApp/Views/Power/PowerTile.h"
+#include "Platform/Concurrency/Tasks.h"
+
+namespace brevanto {
+
+namespace {
+
+// Where the save panel opens: the folder of the last save in this run, else
+// the user's documents, else home.
+QString& lastExportFolder() {
+    static QString folder;
+    return folder;
+}
+
+QString startFolder() {
+    if (!lastExportFolder().isEmpty() && QDir(lastExportFolder()).exists()) return lastExportFolder();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QDir(documents).exists()) return documents;
+    return QDir::homePath();
+}
+
+QFileDialog* makeSavePanel(QWidget* parent, const QString& proposedName) {
+    auto* panel = new QFileDialog(parent, QStringLiteral("Export Power History"));
+    panel->setAcceptMode(QFileDialog::AcceptSave);
+    panel->setFileMode(QFileDialog::AnyFile);
+    panel->setNameFilter(QStringLiteral("Comma-separated values (*.csv)"));
+    panel->setDefaultSuffix(QStringLiteral("csv"));
+    // The question about replacing a file is ours, asked without a nested event loop.
+    panel->setOption(QFileDialog::DontConfirmOverwrite, true);
+    panel->setDirectory(startFolder());
+    panel->selectFile(proposedName);
+    return panel;
+}
+
+QMessageBox* makeReplaceQuestion(QWidget* parent, const QFileInfo& destination) {
+    auto* box = new QMessageBox(parent);
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(QStringLiteral("Export Power History"));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(QStringLiteral("\u201C") + destination.fileName() +
+                 QStringLiteral("\u201D already exists. Do you want to replace it?"));
+    box->setInformativeText(QStringLiteral("A file with the same name already exists in \u201C") +
+                            QDir::toNativeSeparators(destination.absolutePath()) +
+                            QStringLiteral("\u201D. Replacing it will overwrite its current contents."));
+    QPushButton* replace = box->addButton(QStringLiteral("Replace"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    replace->setAutoDefault(false);
+    return box;
+}
+
+}  // namespace
+
+PowerAnalyticsView::PowerAnalyticsView(BrevantoEngine& engine, QWidget* parent)
+    : QWidget(parent),
+      engine_(engine),
+      refresh_(this, [this] { reload(true); }),
+      fanDraw_(new PowerTile),
+      runtime_(new PowerTile),
+      systemWatts_(new ThemedLabel(QString(), Theme::monospacedDigits(Theme::captionRole()), SystemColor::secondary())),
+      caption_(new ThemedLabel(QString(), Theme::captionRole(), SystemColor::secondary())),
+      graph_(new MiniGraph),
+      export_(new ExportButton) {
+    setAttribute(Qt::WA_NoSystemBackground);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(cardSpacing);
+
+    auto* costs = new CCModuleCard(std::nullopt, cardPadding, std::nullopt, this);
+    costs->addContent(new ThemedLabel(QStringLiteral("Power & Battery"), Theme::panelTitle(), Theme::primary()));
+    auto* tiles = new QVBoxLayout;
+    tiles->setSpacing(CCModuleCard::rowSpacing);
+    tiles->addWidget(fanDraw_);
+    tiles->addWidget(runtime_);
+    costs->addContent(tiles);
+    column->addWidget(costs);
+
+    auto* battery = new CCModuleCard(std::nullopt, cardPadding, std::nullopt, this);
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(0, 0, 0, 0);
+    header->addWidget(new ThemedLabel(QStringLiteral("Battery Power"), Theme::panelTitle(), Theme::primary()), 0,
+                      Qt::AlignTop);
+    header->addStretch(1);
+    header->addWidget(systemWatts_, 0, Qt::AlignTop);
+    battery->addContent(header);
+    caption_->setWordWrap(true);
+    caption_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    battery->addContent(caption_);
+    graph_->setTint(Theme::adaptive(Theme::accent(), Theme::accent()));
+    graph_->setLineWidth(1.5);
+    graph_->setShowFill(true);
+    graph_->setThermal(false);
+    graph_->setFixedHeight(graphHeight);
+    graph_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    battery->addContent(graph_);
+    // The button's shadow room lines its face up with the card's content.
+    auto* exportRow = new QHBoxLayout;
+    exportRow->setContentsMargins(-ExportButton::shadowRoom, 0, 0, 0);
+    exportRow->addWidget(export_);
+    exportRow->addStretch(1);
+    battery->addContent(exportRow);
+    column->addWidget(battery);
+    column->addStretch(1);
+
+    connect(export_, &ExportButton::clicked, this, [this] { startExport(); });
+    const auto schedule = [this] { refresh_.schedule(); };
+    engine_.fans.onChange(this, schedule);
+    engine_.powerTelemetry.onChange(this, schedule);
+    engine_.displayPowerWatts.onChange(this, schedule);
+    engine_.telemetryRecordCount.onChange(this, schedule);
+    reload(false);
+}
+
+PowerAnalyticsView::~PowerAnalyticsView() {
+    // A flash still waiting ends now.
+    lifetime_.cancel();
+    if (isVisible()) engine_.powerPanelVisible.assign(false);
+}
+
+void PowerAnalyticsView::refresh() { refresh_.run(); }
+
+void PowerAnalyticsView::reload(bool animated) {
+    const TelemetryStore& telemetry = engine_.telemetry();
+    page_ = PowerAnalyticsPresenter::present(engine_.fans(), engine_.powerTelemetry(), engine_.displayPowerWatts(),
+                                             telemetry.systemWatts().samples(), telemetry.systemWatts().totalAppended(),
+                                             telemetry.history().empty());
+    fanDraw_->setTile(page_.fanDraw, animated);
+    runtime_->setTile(page_.runtime, animated);
+    systemWatts_->setText(page_.systemWattsText);
+    caption_->setText(page_.caption);
+    graph_->setSamples(page_.samples, page_.sampleClock);
+    export_->setEnabled(page_.exportEnabled);
+}
+
+// Shown and hidden also as its window is minimised and restored, and as the
+// page stack around it switches pages.
+void PowerAnalyticsView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    engine_.powerPanelVisible.assign(true);
+    refresh();
+}
+
+void PowerAnalyticsView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    engine_.powerPanelVisible.assign(false);
+}
+
+void PowerAnalyticsView::startExport() {
+    if (!page_.exportEnabled) return;
+    spawn(this, [view = QPointer<PowerAnalyticsView>(this), engine = QPointer<BrevantoEngine>(&engine_)] {
+        return runExport(view, engine);
+    });
+}
+
+QCoro::Task<void> PowerAnalyticsView::runExport(QPointer<PowerAnalyticsView> view, QPointer<BrevantoEngine> engine) {
+    if (!engine) co_return;
+    auto writing = engine->exportHistoryCSV();
+    const std::optional<std::filesystem::path> exported = co_await std::move(writing);
+    // A file that could not be written is already reported by the engine.
+    if (!exported || !engine) co_return;
+
+    // The panel belongs to the page's window (it goes with it); it is read
+    // after it finishes and then released.
+    const QPointer<QFileDialog> panel =
+        makeSavePanel(view ? view->window() : nullptr, QString::fromStdString(exported->filename().string()));
+    if (view) view->savePanel_ = panel;
+    panel->open();
+    auto answering = dialogOutcome(panel);
+    const int answer = co_await std::move(answering);
+    if (!panel) co_return;
+    const QStringList chosen = panel->selectedFiles();
+    panel->deleteLater();
+    if (answer != QDialog::Accepted || chosen.isEmpty() || chosen.front().isEmpty()) co_return;
+    const QFileInfo destination(chosen.front());
+    lastExportFolder() = destination.absolutePath();
+
+    if (destination.exists()) {
+        const QPointer<QMessageBox> question =
+            makeReplaceQuestion(view ? view->window() : nullptr, destination);
+        if (view) view->replaceQuestion_ = question;
+        question->open();
+        auto asking = dialogOutcome(question);
+        co_await std::move(asking);
+        if (!question) co_return;
+        const bool replace = question->buttonRole(question->clickedButton()) == QMessageBox::AcceptRole;
+        question->deleteLater();
+        if (!replace) co_return;
+    }
+    if (!engine) co_return;
+    auto saving = engine->saveHistoryExport(*exported, std::filesystem::path(destination.absoluteFilePath().toStdString()));
+    const bool saved = co_await std::move(saving);
+    if (saved && view) view->flashExported();
+}
+
+void PowerAnalyticsView::flashExported() {
+    const std::int64_t generation = ++exportGeneration_;
+    justExported_ = true;
+    export_->setExported(true);
+    // The flash's end is fixed now, however late its task starts.
+    const std::shared_ptr<MonotonicClock> clock = Theme::animationClock();
+    const Instant until = clock->now() + std::chrono::duration_cast<Duration>(std::chrono::duration<double>(
+                                             PowerAnalyticsPresenter::exportedFlashSeconds));
+    spawn(this, [view = QPointer<PowerAnalyticsView>(this), generation, clock, until,
+                 lifetime = lifetime_]() -> QCoro::Task<void> {
+        auto holding = sleepUntil(until, *clock, lifetime);
+        co_await std::move(holding);
+        // Only the latest flash ends the look.
+        if (!view || view->exportGeneration_ != generation) co_return;
+        view->justExported_ = false;
+        view->export_->setExported(false);
+    });
+}
+
+}  // namespace brevanto

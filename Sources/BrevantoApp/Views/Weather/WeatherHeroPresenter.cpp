@@ -1,0 +1,144 @@
+#include "BrevantoApp/Views/Weather/WeatherHeroPresenter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "BrevantoApp/Theme/ThermalColors.h"
+#include "BrevantoShared/TemperatureFormat.h"
+#include "Platform/Foundation/Format.h"
+
+namespace brevanto {
+
+namespace {
+
+QString text(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+const QString kDegree = QStringLiteral("\u00B0");
+
+QString unitLetter(bool fahrenheit) { return fahrenheit ? QStringLiteral("F") : QStringLiteral("C"); }
+
+QString wholeText(std::optional<long long> value) {
+    return value ? QString::fromStdString(Format::integer(*value)) : QStringLiteral("--");
+}
+
+}  // namespace
+
+WeatherPage WeatherHeroPresenter::page(const std::optional<std::string>& stored) {
+    return stored && *stored == radarText ? WeatherPage::radar : WeatherPage::forecast;
+}
+
+WeatherHeroPresenter::Toggle WeatherHeroPresenter::toggle(WeatherPage shown) {
+    if (shown == WeatherPage::radar) {
+        return {"cloud.sun.fill", QStringLiteral("Forecast"), QStringLiteral("Show weather forecast"), forecastText};
+    }
+    return {"wind", QStringLiteral("Radar"), QStringLiteral("Show airflow radar"), radarText};
+}
+
+std::optional<long long> WeatherHeroPresenter::wholeDegrees(double celsius, bool fahrenheit) {
+    const double shown = fahrenheit ? celsius * 9.0 / 5.0 + 32.0 : celsius;
+    if (!std::isfinite(shown)) return std::nullopt;
+    return Format::saturatingInt64(Format::roundHalfAwayFromZero(shown, 0));
+}
+
+QString WeatherHeroPresenter::stripTemperature(double celsius, bool fahrenheit) {
+    const auto whole = wholeDegrees(celsius, fahrenheit);
+    return whole ? wholeText(whole) + kDegree : QStringLiteral("--");
+}
+
+QString WeatherHeroPresenter::stripAccessibilityLabel(const std::vector<WeatherSnapshot::HourlyEntry>& entries,
+                                                      bool fahrenheit) {
+    QStringList pieces;
+    for (const auto& entry : entries) {
+        QString piece = entry.isForecast ? QStringLiteral("forecast ") : QString();
+        piece += wholeText(wholeDegrees(entry.temperature, fahrenheit)) + kDegree + unitLetter(fahrenheit);
+        const QString label = QString::fromStdString(entry.label);
+        piece += label == QStringLiteral("now") ? QStringLiteral(" now") : QStringLiteral(" at ") + label;
+        pieces.push_back(piece);
+    }
+    return pieces.join(QStringLiteral(", "));
+}
+
+QString WeatherHeroPresenter::accessibilityLabel(const WeatherSnapshot& snapshot, bool fahrenheit) {
+    return QStringLiteral("Weather: ") + text(snapshot.condition.displayName()) + QStringLiteral(". ") +
+           wholeText(wholeDegrees(snapshot.temperature, fahrenheit)) + QStringLiteral(" degrees ") +
+           (fahrenheit ? QStringLiteral("Fahrenheit") : QStringLiteral("Celsius")) + QStringLiteral(". ") +
+           QString::fromStdString(snapshot.forecastLine);
+}
+
+double WeatherHeroPresenter::glowOpacity(double celsius) {
+    const double t = (celsius - 35) / 57;
+    if (!(t > 0)) return 0.08;
+    return 0.08 + 0.2 * std::min(t, 1.0);
+}
+
+WeatherHeroPresenter::Forecast WeatherHeroPresenter::forecast(const WeatherSnapshot& snapshot, bool fahrenheit,
+                                                              bool precise, bool breathingAllowed) {
+    Forecast f;
+    const double celsius = snapshot.temperature;
+    f.figure = std::isfinite(celsius) ? QString::fromStdString(TemperatureFormat::value(celsius, fahrenheit, precise))
+                                      : QStringLiteral("--");
+    f.unit = kDegree + unitLetter(fahrenheit);
+    f.celsius = celsius;
+    f.hot = celsius >= hotThreshold;
+    f.opacity = celsius == 0 ? placeholderOpacity : 1.0;
+    f.forecastLine = QString::fromStdString(snapshot.forecastLine);
+    if (snapshot.outlookLine) f.outlookLine = QString::fromStdString(*snapshot.outlookLine);
+    for (const auto& entry : snapshot.hourly) {
+        f.strip.push_back({entry.id, QString::fromStdString(entry.label), stripTemperature(entry.temperature, fahrenheit),
+                           Theme::thermalColor(entry.temperature), entry.isForecast});
+    }
+    f.stripAccessibilityLabel = stripAccessibilityLabel(snapshot.hourly, fahrenheit);
+    f.accessibilityLabel = accessibilityLabel(snapshot, fahrenheit);
+    f.conditionSymbol = std::string(snapshot.condition.symbolName());
+    f.glowOpacity = glowOpacity(celsius);
+    f.breathes = breathingAllowed && snapshot.condition != WeatherCondition::clear;
+    return f;
+}
+
+int WeatherHeroPresenter::flowTier(double fanFraction) {
+    if (!std::isfinite(fanFraction)) return 0;
+    const double tier = Format::roundHalfAwayFromZero(fanFraction * 6, 0);
+    return int(std::clamp(tier, 0.0, 6.0));
+}
+
+std::optional<double> WeatherHeroPresenter::flowPeriod(int tier) {
+    if (tier < 1) return std::nullopt;
+    return std::max(3.2 - 2.5 * std::min(tier, 6) / 6.0, 0.7);
+}
+
+QString WeatherHeroPresenter::radarAccessibilityLabel(bool hasFans, double fanFraction) {
+    if (!hasFans) return QStringLiteral("Airflow radar: no controllable fans");
+    const double fraction = std::isfinite(fanFraction) ? fanFraction : 0.0;
+    const long long percent = Format::saturatingInt64(Format::roundHalfAwayFromZero(fraction * 100, 0));
+    return QStringLiteral("Airflow radar: fans at ") + QString::fromStdString(Format::integer(percent)) +
+           QStringLiteral(" percent");
+}
+
+WeatherHeroPresenter::Radar WeatherHeroPresenter::radar(double celsius, bool hasFans, double fanFraction) {
+    Radar r;
+    r.tier = flowTier(fanFraction);
+    r.flowPeriod = flowPeriod(r.tier);
+    r.opacity = hasFans ? 1.0 : 0.4;
+    r.railTemperature = celsius;
+    r.lineTemperature = std::isfinite(celsius) ? std::max(celsius, 40.0) : 40.0;
+    r.accessibilityLabel = radarAccessibilityLabel(hasFans, fanFraction);
+    return r;
+}
+
+QPainterPath WeatherHeroPresenter::streamline(int index, int count, const QRectF& rect) {
+    const double f = double(index + 1) / double(count + 1);
+    const double y = rect.top() + f * rect.height();
+    const double bend = (index % 2 == 0 ? 0.1 : -0.1) * rect.height();
+    QPainterPath path(QPointF(rect.left(), y));
+    path.cubicTo(QPointF(rect.left() + 0.35 * rect.width(), y + bend),
+                 QPointF(rect.right() - 0.35 * rect.width(), y - bend), QPointF(rect.right(), y));
+    return path;
+}
+
+double WeatherHeroPresenter::dashPhase(double seconds, double period) {
+    if (!(period > 0) || !std::isfinite(seconds) || seconds <= 0) return 0;
+    const double loop = seconds / period;
+    return phaseTarget * (loop - std::floor(loop));
+}
+
+}  // namespace brevanto

@@ -1,0 +1,156 @@
+#include "BrevantoApp/Views/Weather/WeatherRadarPage.h"
+
+#include <QAccessibleWidget>
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <cmath>
+
+#include "BrevantoApp/Theme/Palette.h"
+#include "BrevantoApp/Theme/Shadows.h"
+#include "BrevantoApp/Theme/ThermalColors.h"
+#include "BrevantoApp/Views/Components/AccessibleFactory.h"
+#include "Platform/Appearance.h"
+
+namespace brevanto {
+
+namespace {
+
+// One element with the radar's spoken label; the drawing has no parts.
+class RadarAccessible final : public QAccessibleWidget {
+public:
+    explicit RadarAccessible(WeatherRadarPage* page) : QAccessibleWidget(page, QAccessible::Graphic) {}
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) return static_cast<WeatherRadarPage*>(widget())->radar().accessibilityLabel;
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QColor withAlpha(QColor color, double alpha) {
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+}  // namespace
+
+WeatherRadarPage::WeatherRadarPage(QWidget* parent)
+    : QWidget(parent),
+      ticker_(
+          framesPerSecond, [this] { return isFlowing() && isVisible(); }, [this] { update(); }, this) {
+    installAccessibleInterface<WeatherRadarPage, RadarAccessible>();
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFixedHeight(pageHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(appearance::appearanceChanges(), &appearance::AppearanceChanges::changed, this,
+            qOverload<>(&QWidget::update));
+}
+
+void WeatherRadarPage::setState(const WeatherHeroPresenter::Radar& radar, bool mainWindowVisible) {
+    const bool restart = radar.tier != radar_.tier || mainWindowVisible != mainWindowVisible_;
+    const bool renamed = radar.accessibilityLabel != radar_.accessibilityLabel;
+    const bool redraw = !(radar == radar_);
+    radar_ = radar;
+    mainWindowVisible_ = mainWindowVisible;
+    if (restart) restartFlow();
+    if (redraw) update();
+    if (renamed) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void WeatherRadarPage::restartFlow() {
+    // Under Reduce Motion nothing starts, stops or resets here.
+    if (Theme::reduceMotion()) return;
+    // Only the page on screen flows.
+    if (!isVisible()) return;
+    const auto period = WeatherHeroPresenter::flowPeriod(radar_.tier);
+    if (!period || !mainWindowVisible_) {
+        stopFlow();
+        return;
+    }
+    period_ = period;
+    loopStart_ = Theme::animationNow();
+    update();
+    ticker_.start();
+}
+
+void WeatherRadarPage::stopFlow() {
+    period_.reset();
+    update();
+}
+
+void WeatherRadarPage::reduceMotionChanged(bool reduceMotion) {
+    if (reduceMotion) {
+        stopFlow();
+    } else {
+        restartFlow();
+    }
+}
+
+double WeatherRadarPage::dashPhase() const {
+    if (!period_) return 0;
+    return WeatherHeroPresenter::dashPhase(seconds(Theme::animationNow() - loopStart_), *period_);
+}
+
+void WeatherRadarPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    restartFlow();
+}
+
+void WeatherRadarPage::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Off screen nothing moves; the next appearance starts from phase 0.
+    stopFlow();
+}
+
+void WeatherRadarPage::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(radar_.opacity);
+    const QRectF area(rect());
+
+    // The rails.
+    const auto rail = Theme::SurfaceShape::roundedRect(railRadius);
+    const double railTop = railInset;
+    const double railHeight = std::max(0.0, area.height() - 2 * railInset);
+    painter.fillPath(rail.path(QRectF(0, railTop, railWidth, railHeight)),
+                     withAlpha(Theme::primary().resolve(this), 0.22));
+    painter.fillPath(rail.path(QRectF(area.width() - railWidth, railTop, railWidth, railHeight)),
+                     withAlpha(Theme::thermalColor(radar_.railTemperature), 0.55));
+
+    // The streamlines: a glow under a core that runs from cool to the line's
+    // heat colour. QPen measures dashes in pen widths.
+    const QRectF lines = area.adjusted(lineInset, 0, -lineInset, 0);
+    const double pattern = WeatherHeroPresenter::dashOn + WeatherHeroPresenter::dashOff;
+    // The same dashes for any phase a whole pattern apart; kept within one pattern.
+    const double phase = dashPhase();
+    const double offset = phase - pattern * std::floor(phase / pattern);
+    const QColor cool = Theme::thermalColor(35);
+    const QColor warm = Theme::thermalColor(radar_.lineTemperature);
+    QLinearGradient core(lines.left(), 0, lines.right(), 0);
+    core.setColorAt(0, withAlpha(cool, 0));
+    core.setColorAt(1.0 / 3, withAlpha(cool, 0.8));
+    core.setColorAt(2.0 / 3, withAlpha(warm, 0.85));
+    core.setColorAt(1, withAlpha(warm, 0));
+    const auto pen = [&](const QBrush& brush, double width) {
+        QPen p(brush, width, Qt::CustomDashLine, Qt::RoundCap, Qt::MiterJoin);
+        p.setMiterLimit(10);
+        p.setDashPattern({WeatherHeroPresenter::dashOn / width, WeatherHeroPresenter::dashOff / width});
+        p.setDashOffset(offset / width);
+        return p;
+    };
+    const QPen glowPen = pen(withAlpha(warm, 0.22), glowWidth);
+    const QPen corePen = pen(QBrush(core), coreWidth);
+    painter.setBrush(Qt::NoBrush);
+    for (int i = 0; i < WeatherHeroPresenter::streamlineCount; ++i) {
+        const QPainterPath path = WeatherHeroPresenter::streamline(i, WeatherHeroPresenter::streamlineCount, lines);
+        painter.strokePath(path, glowPen);
+        painter.strokePath(path, corePen);
+    }
+}
+
+}  // namespace brevanto

@@ -1,0 +1,37 @@
+#pragma once
+// A status line: a symbol and a short text side by side in one colour, in
+// the callout face, medium weight (the wizard's helper and notification
+// states). The text is plain; assistive technologies read the text.
+#include <QWidget>
+
+#include <string>
+
+#include "BrevantoApp/Theme/Palette.h"
+
+namespace brevanto {
+
+class SymbolLabel : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int spacing = 6;
+
+    explicit SymbolLabel(QWidget* parent = nullptr);
+
+    void setContent(const std::string& symbol, const QString& text, Theme::AdaptiveColor color);
+    const std::string& symbol() const { return symbol_; }
+    const QString& text() const { return text_; }
+    const Theme::AdaptiveColor& color() const { return color_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::string symbol_;
+    QString text_;
+    Theme::AdaptiveColor color_;
+};
+
+}  // namespace brevanto

@@ -1,0 +1,187 @@
+// What the weather card shows, as a table: the stored page and its toggle,
+// the forecast page's texts (figure, unit, strip and spoken labels in the
+// display unit), the glow, the radar's flow tier, period and spoken label,
+// and the streamline geometry.
+#include "BrevantoApp/Views/Weather/WeatherHeroPresenter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "BrevantoApp/Theme/ThermalColors.h"
+
+namespace brevanto {
+namespace {
+
+using P = WeatherHeroPresenter;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+WeatherSnapshot snapshot(WeatherCondition condition, double celsius, std::vector<WeatherSnapshot::HourlyEntry> hourly = {},
+                         std::optional<std::string> outlook = std::nullopt) {
+    WeatherSnapshot s;
+    s.condition = condition;
+    s.temperature = celsius;
+    s.forecastLine = "Storm: fans answering, 40\u00B0 holding";
+    s.outlookLine = std::move(outlook);
+    s.hourly = std::move(hourly);
+    return s;
+}
+
+TEST(WeatherPageChoice, OnlyRadarShowsTheRadarAndTheToggleWritesTheOtherPage) {
+    EXPECT_EQ(P::page(std::string("radar")), WeatherPage::radar);
+    for (const auto& other : {std::optional<std::string>("forecast"), std::optional<std::string>("Radar"),
+                              std::optional<std::string>(""), std::optional<std::string>()}) {
+        EXPECT_EQ(P::page(other), WeatherPage::forecast) << other.value_or("(none)");
+    }
+    EXPECT_EQ(P::toggle(WeatherPage::forecast),
+              (P::Toggle{"wind", "Radar", "Show airflow radar", "radar"}));
+    EXPECT_EQ(P::toggle(WeatherPage::radar),
+              (P::Toggle{"cloud.sun.fill", "Forecast", "Show weather forecast", "forecast"}));
+}
+
+TEST(WeatherForecastTexts, FigureUnitOpacityAndSpokenLabelInTheDisplayUnit) {
+    struct Case {
+        const char* name;
+        WeatherSnapshot snap;
+        bool fahrenheit, precise;
+        QString figure, unit;
+        bool hot;
+        double opacity;
+        QString label;
+    };
+    const WeatherSnapshot placeholder = WeatherSnapshot::placeholder();
+    const Case cases[] = {
+        {"placeholder", placeholder, false, true, "0.0", "\u00B0C", false, 0.45,
+         "Weather: Clear. 0 degrees Celsius. \u2014"},
+        {"placeholder, whole degrees", placeholder, false, false, "0", "\u00B0C", false, 0.45,
+         "Weather: Clear. 0 degrees Celsius. \u2014"},
+        {"placeholder in Fahrenheit", placeholder, true, true, "32.0", "\u00B0F", false, 0.45,
+         "Weather: Clear. 32 degrees Fahrenheit. \u2014"},
+        {"72 is hot", snapshot(WeatherCondition::storm, 72), false, true, "72.0", "\u00B0C", true, 1,
+         "Weather: Storm. 72 degrees Celsius. Storm: fans answering, 40\u00B0 holding"},
+        {"71.9 is not", snapshot(WeatherCondition::building, 71.9), false, true, "71.9", "\u00B0C", false, 1,
+         "Weather: Building. 72 degrees Celsius. Storm: fans answering, 40\u00B0 holding"},
+        {"40 in Fahrenheit", snapshot(WeatherCondition::heatFront, 40), true, true, "104.0", "\u00B0F", false, 1,
+         "Weather: Heat Front. 104 degrees Fahrenheit. Storm: fans answering, 40\u00B0 holding"},
+        // The figure rounds as printf does (162.5 gives 162); spoken degrees round halves away from zero.
+        {"hot is judged in Celsius", snapshot(WeatherCondition::storm, 72.5), true, false, "162", "\u00B0F", true, 1,
+         "Weather: Storm. 163 degrees Fahrenheit. Storm: fans answering, 40\u00B0 holding"},
+        {"no value", snapshot(WeatherCondition::cooldown, kNaN), false, true, "--", "\u00B0C", false, 1,
+         "Weather: Cooldown. -- degrees Celsius. Storm: fans answering, 40\u00B0 holding"},
+    };
+    for (const Case& c : cases) {
+        const auto f = P::forecast(c.snap, c.fahrenheit, c.precise, true);
+        EXPECT_EQ(f.figure, c.figure) << c.name;
+        EXPECT_EQ(f.unit, c.unit) << c.name;
+        EXPECT_EQ(f.hot, c.hot) << c.name;
+        EXPECT_EQ(f.opacity, c.opacity) << c.name;
+        EXPECT_EQ(f.accessibilityLabel, c.label) << c.name;
+        EXPECT_EQ(f.conditionSymbol, c.snap.condition.symbolName()) << c.name;
+    }
+    const auto placeholderPage = P::forecast(placeholder, false, true, true);
+    EXPECT_TRUE(placeholderPage.strip.empty());
+    EXPECT_TRUE(placeholderPage.stripAccessibilityLabel.isEmpty());
+    EXPECT_FALSE(placeholderPage.outlookLine.has_value());
+    EXPECT_EQ(placeholderPage.conditionSymbol, "sun.max.fill");
+    EXPECT_FALSE(placeholderPage.breathes);  // a clear sky never breathes
+}
+
+TEST(WeatherForecastTexts, TheStripFollowsTheDisplayUnitInWholeDegrees) {
+    struct Case {
+        double celsius;
+        QString shownC, shownF;
+    };
+    const Case cases[] = {
+        {35.5, "36\u00B0", "96\u00B0"},   // 95.9 °F
+        {-0.5, "-1\u00B0", "31\u00B0"},   // 31.1 °F
+        {34.4, "34\u00B0", "94\u00B0"},   // 93.92 °F
+        {0, "0\u00B0", "32\u00B0"},
+        {kNaN, "--", "--"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(P::stripTemperature(c.celsius, false), c.shownC) << c.celsius;
+        EXPECT_EQ(P::stripTemperature(c.celsius, true), c.shownF) << c.celsius;
+    }
+
+    const std::vector<WeatherSnapshot::HourlyEntry> hours = {
+        {1, "1p", 34.2, false}, {2, "now", 36, false}, {3, "4p", 37.5, true}};
+    EXPECT_EQ(P::stripAccessibilityLabel(hours, false), "34\u00B0C at 1p, 36\u00B0C now, forecast 38\u00B0C at 4p");
+    EXPECT_EQ(P::stripAccessibilityLabel(hours, true), "94\u00B0F at 1p, 97\u00B0F now, forecast 100\u00B0F at 4p");
+    EXPECT_EQ(P::stripAccessibilityLabel({}, true), "");
+
+    const auto f = P::forecast(snapshot(WeatherCondition::storm, 40, hours, "Usually peaks near 80\u00B0 around 3p"),
+                               true, true, true);
+    ASSERT_EQ(f.strip.size(), 3u);
+    EXPECT_EQ(f.strip[2], (P::HourColumn{3, "4p", "100\u00B0", Theme::thermalColor(37.5), true}));
+    EXPECT_EQ(f.outlookLine, QString::fromUtf8("Usually peaks near 80\u00B0 around 3p"));
+    EXPECT_TRUE(f.breathes);
+    EXPECT_FALSE(P::forecast(snapshot(WeatherCondition::storm, 40), true, true, false).breathes);
+}
+
+TEST(WeatherForecastTexts, TheGlowStrengthensFrom35To92Degrees) {
+    EXPECT_DOUBLE_EQ(P::glowOpacity(20), 0.08);
+    EXPECT_DOUBLE_EQ(P::glowOpacity(35), 0.08);
+    EXPECT_DOUBLE_EQ(P::glowOpacity(63.5), 0.18);
+    EXPECT_DOUBLE_EQ(P::glowOpacity(92), 0.28);
+    EXPECT_DOUBLE_EQ(P::glowOpacity(120), 0.28);
+    EXPECT_DOUBLE_EQ(P::glowOpacity(kNaN), 0.08);
+}
+
+TEST(WeatherRadar, TierPeriodAndSpokenPercentFromTheFanFraction) {
+    struct Case {
+        double fraction;
+        int tier;
+        std::optional<double> period;
+        QString spoken;
+    };
+    const Case cases[] = {
+        {0, 0, std::nullopt, "Airflow radar: fans at 0 percent"},
+        {0.08, 0, std::nullopt, "Airflow radar: fans at 8 percent"},
+        {0.0834, 1, 3.2 - 2.5 / 6, "Airflow radar: fans at 8 percent"},
+        {0.5, 3, 1.95, "Airflow radar: fans at 50 percent"},
+        {0.745, 4, 3.2 - 2.5 * 4 / 6, "Airflow radar: fans at 75 percent"},
+        {1.0, 6, 0.7, "Airflow radar: fans at 100 percent"},
+        {kNaN, 0, std::nullopt, "Airflow radar: fans at 0 percent"},
+    };
+    for (const Case& c : cases) {
+        const auto r = P::radar(55, true, c.fraction);
+        EXPECT_EQ(r.tier, c.tier) << c.fraction;
+        ASSERT_EQ(r.flowPeriod.has_value(), c.period.has_value()) << c.fraction;
+        if (c.period) {
+            EXPECT_NEAR(*r.flowPeriod, *c.period, 1e-12) << c.fraction;
+        }
+        EXPECT_EQ(r.accessibilityLabel, c.spoken) << c.fraction;
+        EXPECT_EQ(r.opacity, 1.0);
+    }
+    const auto none = P::radar(30, false, 0);
+    EXPECT_EQ(none.opacity, 0.4);
+    EXPECT_EQ(none.accessibilityLabel, "Airflow radar: no controllable fans");
+    EXPECT_EQ(none.railTemperature, 30);
+    EXPECT_EQ(none.lineTemperature, 40);  // the lines never colder than 40 °C
+    EXPECT_EQ(P::radar(63, true, 0).lineTemperature, 63);
+}
+
+TEST(WeatherRadar, StreamlinesAndTheirDashPhase) {
+    const QRectF rect(12, 0, 300, 120);
+    for (int i = 0; i < 5; ++i) {
+        const QPainterPath line = P::streamline(i, 5, rect);
+        const double y = 120.0 * (i + 1) / 6;
+        EXPECT_EQ(line.elementAt(0), QPointF(12, y)) << i;
+        ASSERT_EQ(line.elementCount(), 4) << i;
+        EXPECT_EQ(QPointF(line.elementAt(1)), QPointF(12 + 105, y + (i % 2 == 0 ? 12 : -12))) << i;
+        EXPECT_EQ(QPointF(line.elementAt(3)), QPointF(312, y)) << i;
+    }
+    // No height: five straight lines along the top edge.
+    for (int i = 0; i < 5; ++i) {
+        const QPainterPath flat = P::streamline(i, 5, QRectF(0, 10, 200, 0));
+        for (int e = 0; e < flat.elementCount(); ++e) EXPECT_EQ(flat.elementAt(e).y, 10) << i;
+    }
+    EXPECT_EQ(P::dashPhase(0, 2), 0);
+    EXPECT_DOUBLE_EQ(P::dashPhase(1, 2), -13);
+    EXPECT_DOUBLE_EQ(P::dashPhase(2.5, 2), -6.5);  // a new loop starts from 0
+    EXPECT_EQ(P::dashPhase(1, 0), 0);
+}
+
+}  // namespace
+}  // namespace brevanto

@@ -1,0 +1,202 @@
+// The weather card over the engine on the simulated Mac: it shows the
+// engine's weather in the chosen unit, speaks it as one element, switches and
+// stores its page by a click, and its radar flows only while on screen, the
+// main window visible and Reduce Motion off. The glyph's breathing likewise.
+#include "BrevantoApp/Views/Components/SimulatedMacViewSupport.h"
+
+#include <QAccessible>
+#include <QTest>
+
+#include "BrevantoApp/Views/Weather/ConditionGlyph.h"
+#include "BrevantoApp/Views/Weather/FadingLine.h"
+#include "BrevantoApp/Views/Weather/HourlyStrip.h"
+#include "BrevantoApp/Views/Weather/WeatherFigure.h"
+#include "BrevantoApp/Views/Weather/WeatherForecastPage.h"
+#include "BrevantoApp/Views/Weather/WeatherHeroView.h"
+#include "BrevantoApp/Views/Weather/WeatherPageToggle.h"
+#include "BrevantoApp/Views/Weather/WeatherRadarPage.h"
+#include "BrevantoShared/TemperatureFormat.h"
+
+namespace brevanto {
+namespace {
+
+using namespace std::chrono_literals;
+using P = WeatherHeroPresenter;
+
+QString accessibleText(QWidget* widget, QAccessible::Text which = QAccessible::Name) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    return iface ? iface->text(which) : QString();
+}
+
+class WeatherCardOnTheMac : public test::SimulatedMacView {
+protected:
+    void SetUp() override {
+        SimulatedMacView::SetUp();
+        ASSERT_TRUE(test::pumpUntil([&] {
+            run(1s);
+            return engine().weatherSnapshot().temperature > 0;
+        }));
+    }
+    // The card's own refresh, then its page cross-fade to the end.
+    void settle(WeatherHeroView& card) {
+        QCoreApplication::processEvents();
+        animate(1s);
+        card.tick();
+    }
+
+    std::shared_ptr<InMemoryUserDefaults> viewSettings = std::make_shared<InMemoryUserDefaults>();
+};
+
+TEST_F(WeatherCardOnTheMac, ShowsTheEngineWeatherInTheChosenUnitAndSpeaksIt) {
+    WeatherHeroView card(engine(), viewSettings);
+    card.resize(640, card.sizeHint().height());
+    card.show();
+    EXPECT_EQ(card.height(), 204);
+    WeatherForecastPage* page = card.forecastPage();
+    ASSERT_TRUE(page->isVisible());
+    EXPECT_FALSE(card.radarPage()->isVisible());
+
+    const WeatherSnapshot weather = engine().weatherSnapshot();
+    EXPECT_EQ(page->figure()->figure(), QString::fromStdString(TemperatureFormat::value(weather.temperature, false, true)));
+    EXPECT_EQ(page->figure()->unit(), "\u00B0C");
+    EXPECT_EQ(page->forecastLine()->text(), QString::fromStdString(weather.forecastLine));
+    EXPECT_EQ(page->strip()->columns().size(), weather.hourly.size());
+    EXPECT_EQ(page->contentOpacity(), 1.0);
+    EXPECT_EQ(accessibleText(page), P::accessibilityLabel(weather, false));
+    EXPECT_TRUE(accessibleText(page).startsWith("Weather: "));
+    EXPECT_TRUE(accessibleText(page, QAccessible::Description).contains(P::stripAccessibilityLabel(weather.hourly, false)));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(page)->childCount(), 0);
+
+    // Fahrenheit: the figure, its unit, the strip and the spoken labels follow.
+    engine().useFahrenheit.assign(true);
+    settle(card);
+    const WeatherSnapshot now = engine().weatherSnapshot();
+    EXPECT_EQ(page->figure()->unit(), "\u00B0F");
+    EXPECT_EQ(page->figure()->figure(), QString::fromStdString(TemperatureFormat::value(now.temperature, true, true)));
+    ASSERT_FALSE(now.hourly.empty());
+    for (std::size_t i = 0; i < now.hourly.size(); ++i) {
+        EXPECT_EQ(page->strip()->columns()[i].temperature, P::stripTemperature(now.hourly[i].temperature, true));
+    }
+    EXPECT_TRUE(accessibleText(page).contains("degrees Fahrenheit"));
+    EXPECT_TRUE(accessibleText(page, QAccessible::Description).contains("\u00B0F"));
+}
+
+TEST_F(WeatherCardOnTheMac, TheToggleSwitchesAndStoresThePage) {
+    viewSettings->setString(P::pageKey, "Radar");  // not "radar": the forecast
+    WeatherHeroView card(engine(), viewSettings);
+    card.resize(640, 204);
+    card.show();
+    EXPECT_EQ(card.page(), WeatherPage::forecast);
+    EXPECT_EQ(accessibleText(card.pageToggle()), "Show airflow radar");
+    EXPECT_EQ(card.pageToggle()->text(), "Radar");
+
+    QTest::mouseClick(card.pageToggle(), Qt::LeftButton);
+    EXPECT_EQ(viewSettings->string(P::pageKey), "radar");
+    EXPECT_EQ(card.page(), WeatherPage::radar);
+    EXPECT_TRUE(card.isSwitchingPages());  // both pages show while they cross-fade
+    EXPECT_TRUE(card.forecastPage()->isVisible());
+    settle(card);
+    EXPECT_FALSE(card.isSwitchingPages());
+    EXPECT_FALSE(card.forecastPage()->isVisible());
+    EXPECT_TRUE(card.radarPage()->isVisible());
+    EXPECT_EQ(accessibleText(card.pageToggle()), "Show weather forecast");
+    EXPECT_EQ(card.pageToggle()->text(), "Forecast");
+    EXPECT_EQ(accessibleText(card.radarPage()), P::radarAccessibilityLabel(true, engine().menuBarFanFraction()));
+
+    // A card made later opens on the stored page.
+    WeatherHeroView later(engine(), viewSettings);
+    EXPECT_EQ(later.page(), WeatherPage::radar);
+    QTest::mouseClick(card.pageToggle(), Qt::LeftButton);
+    EXPECT_EQ(viewSettings->string(P::pageKey), "forecast");
+}
+
+TEST_F(WeatherCardOnTheMac, TheRadarFlowsOnlyOnScreenWithTheWindowVisibleAndMotionAllowed) {
+    engine().setConstantRPM(4200);
+    run(6s);
+    const int tier = P::flowTier(engine().menuBarFanFraction());
+    ASSERT_GE(tier, 1);
+    viewSettings->setString(P::pageKey, "radar");
+    WeatherHeroView card(engine(), viewSettings);
+    card.resize(640, 204);
+    WeatherRadarPage* radar = card.radarPage();
+    EXPECT_FALSE(radar->isFlowing());  // not on screen yet
+
+    card.show();
+    ASSERT_TRUE(radar->isFlowing());
+    EXPECT_TRUE(radar->isTicking());
+    EXPECT_NEAR(*radar->flowPeriod(), *P::flowPeriod(tier), 1e-12);
+    EXPECT_EQ(radar->dashPhase(), 0);
+    const double period = *radar->flowPeriod();
+    animate(std::chrono::duration_cast<Duration>(std::chrono::duration<double>(period / 2)));
+    EXPECT_NEAR(radar->dashPhase(), -13, 1e-6);
+
+    // Hidden: still at phase 0, no frames; shown again: from phase 0.
+    card.hide();
+    EXPECT_FALSE(radar->isFlowing());
+    EXPECT_EQ(radar->dashPhase(), 0);
+    radar->tick();
+    EXPECT_FALSE(radar->isTicking());
+    card.show();
+    EXPECT_TRUE(radar->isFlowing());
+    EXPECT_EQ(radar->dashPhase(), 0);
+
+    // The main window hidden stops the flow; shown again restarts it.
+    engine().mainWindowVisible.assign(false);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(radar->isFlowing());
+    engine().mainWindowVisible.assign(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(radar->isFlowing());
+
+    // Reduce Motion stops a running flow at phase 0 ...
+    animate(300ms);
+    accessibility_->setReduceMotion(true);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(radar->isFlowing());
+    EXPECT_EQ(radar->dashPhase(), 0);
+    radar->tick();
+    EXPECT_FALSE(radar->isTicking());
+    // ... and the page opened under it stays still.
+    card.hide();
+    card.show();
+    EXPECT_FALSE(radar->isFlowing());
+    accessibility_->setReduceMotion(false);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(radar->isFlowing());
+
+    // Fans back to automatic control and slowing to rest: the lines stand still.
+    engine().selectProfile(FanProfile::appleAuto());
+    ASSERT_TRUE(test::pumpUntil([&] {
+        run(1s);
+        return P::flowTier(engine().menuBarFanFraction()) == 0;
+    }));
+    EXPECT_FALSE(radar->isFlowing());
+}
+
+// The glyph block on its own: breathing is a state the simulated Mac's
+// weather reaches only under a scripted heat wave.
+TEST_F(WeatherCardOnTheMac, TheGlyphBreathesOnlyWhenAskedAndShown) {
+    ConditionGlyph glyph;
+    glyph.setState({"cloud.bolt.fill", 80, true, 0.2, true}, false);
+    EXPECT_FALSE(glyph.isBreathing());  // hidden
+    glyph.show();
+    EXPECT_TRUE(glyph.isBreathing());
+    EXPECT_TRUE(glyph.isTicking());
+    EXPECT_DOUBLE_EQ(glyph.scale(), ConditionGlyph::restScale);
+    animate(2600ms);
+    EXPECT_NEAR(glyph.scale(), ConditionGlyph::swellScale, 1e-9);
+    animate(4000ms);
+    EXPECT_NEAR(glyph.scale(), ConditionGlyph::restScale, 1e-9);
+
+    glyph.hide();
+    EXPECT_FALSE(glyph.isBreathing());
+    glyph.tick();
+    EXPECT_FALSE(glyph.isTicking());
+    glyph.show();
+    glyph.setState({"cloud.bolt.fill", 80, true, 0.2, false});
+    EXPECT_FALSE(glyph.isBreathing());
+    EXPECT_EQ(glyph.scale(), 1.0);
+}
+
+}  // namespace
+}  // namespace brevanto

@@ -1,0 +1,304 @@
+// The first-run wizard over the engine on the simulated Mac: Return walks it
+// from the welcome to the end and the first run is then done; Skip, Escape
+// and any other close end it too; pages come in from the trailing edge (a
+// cross-fade under Reduce Motion); the helper page asks afresh on each
+// arrival and acts through the engine; the notification page asks the system
+// once (not at all under another identity, and an answer after the wizard
+// closed is dropped); the login switch shows what the login item did.
+#include "BrevantoApp/Views/Components/SimulatedMacViewSupport.h"
+
+#include <QAccessible>
+#include <QTest>
+
+#include "BrevantoApp/Engine/Tracked.h"
+#include "BrevantoApp/Theme/AmbientBackdrop.h"
+#include "BrevantoApp/Views/Components/AccessibilityHidden.h"
+#include "BrevantoApp/Views/Components/CCActionButton.h"
+#include "BrevantoApp/Views/Components/ThemedLabel.h"
+#include "BrevantoApp/Views/Wizard/FirstRunWizardView.h"
+#include "BrevantoApp/Views/Wizard/GlassCapsuleButton.h"
+#include "BrevantoApp/Views/Wizard/PageIndicator.h"
+#include "BrevantoApp/Views/Wizard/PageTransitionHost.h"
+#include "BrevantoApp/Views/Wizard/SwitchToggle.h"
+#include "BrevantoApp/Views/Wizard/SymbolLabel.h"
+#include "BrevantoApp/Views/Wizard/WizardIcon.h"
+#include "BrevantoShared/HelperConstants.h"
+#include "Platform/Simulated/SimulatedLoginItem.h"
+
+namespace brevanto {
+namespace {
+
+using namespace std::chrono_literals;
+using Step = FirstRunWizardView::Step;
+using HelperState = SMCDriverActor::HelperState;
+constexpr std::string_view kFlag = "com.brevanto.hasCompletedFirstRunSetup";
+
+class WizardOnTheMac : public test::SimulatedMacView {
+protected:
+    void SetUp() override {
+        SimulatedMacView::SetUp();
+        previousIdentifier = mainBundleIdentifier();
+    }
+    void TearDown() override {
+        setMainBundleIdentifier(previousIdentifier);
+        SimulatedMacView::TearDown();
+    }
+    std::unique_ptr<FirstRunWizardView> makeWizard() {
+        auto wizard = std::make_unique<FirstRunWizardView>(engine(), loginItem, machine->center);
+        wizard->open();
+        return wizard;
+    }
+    // Lets a page change (and the engine's answers) finish.
+    void settle(FirstRunWizardView& wizard) {
+        QCoreApplication::processEvents();
+        animate(1s);
+        wizard.tick();
+        QCoreApplication::processEvents();
+    }
+    bool stored() const { return machine->defaults->hasValue(kFlag) && machine->defaults->boolean(kFlag); }
+
+    std::shared_ptr<sim::SimulatedLoginItem> loginItem = std::make_shared<sim::SimulatedLoginItem>();
+    std::optional<std::string> previousIdentifier;
+};
+
+TEST_F(WizardOnTheMac, ReturnWalksFromTheWelcomeToTheEndAndTheFirstRunIsDone) {
+    ASSERT_FALSE(engine().hasCompletedFirstRunSetup());
+    auto wizard = makeWizard();
+    EXPECT_EQ(wizard->size(), QSize(460, 420));
+    EXPECT_EQ(wizard->step(), Step::welcome);
+    EXPECT_EQ(wizard->titleLabel()->text(), "Welcome to Brevanto");
+    EXPECT_EQ(wizard->icon()->symbol(), "fan.fill");
+    EXPECT_EQ(wizard->pageIndicator()->current(), 0);
+    EXPECT_FALSE(wizard->backButton()->isVisible());
+    EXPECT_TRUE(wizard->skipButton()->isVisible());
+    EXPECT_EQ(wizard->primaryButton()->text(), "Get Started");
+
+    const struct {
+        Step step;
+        QString title, primary;
+        bool back, skip;
+    } walk[] = {
+        {Step::helper, "Fan-Control Helper", "Continue", true, true},
+        {Step::notifications, "Overheat Alerts", "Continue", true, true},
+        {Step::loginItem, "Launch at Login", "Continue", true, true},
+        {Step::done, "You're All Set", "Finish", false, false},
+    };
+    for (const auto& expected : walk) {
+        QTest::keyClick(wizard.get(), Qt::Key_Return);
+        settle(*wizard);
+        EXPECT_EQ(wizard->step(), expected.step);
+        EXPECT_EQ(wizard->titleLabel()->text(), expected.title);
+        EXPECT_EQ(wizard->primaryButton()->text(), expected.primary);
+        EXPECT_TRUE(wizard->primaryButton()->isDefault());
+        EXPECT_EQ(wizard->backButton()->isVisible(), expected.back);
+        EXPECT_EQ(wizard->skipButton()->isVisible(), expected.skip);
+        EXPECT_EQ(wizard->pageIndicator()->current(), int(expected.step));
+        EXPECT_TRUE(wizard->isVisible());
+    }
+    EXPECT_FALSE(engine().hasCompletedFirstRunSetup());
+    QTest::keyClick(wizard.get(), Qt::Key_Return);  // Finish
+    EXPECT_FALSE(wizard->isVisible());
+    EXPECT_EQ(wizard->result(), QDialog::Accepted);
+    EXPECT_TRUE(engine().hasCompletedFirstRunSetup());
+    EXPECT_TRUE(stored());
+}
+
+TEST_F(WizardOnTheMac, SkipEscapeAndAnyCloseEndTheFirstRun) {
+    {
+        auto wizard = makeWizard();
+        QTest::mouseClick(wizard->skipButton(), Qt::LeftButton);
+        EXPECT_FALSE(wizard->isVisible());
+        EXPECT_TRUE(engine().hasCompletedFirstRunSetup());
+        EXPECT_TRUE(stored());
+    }
+    engine().hasCompletedFirstRunSetup.assign(false);
+    {
+        auto wizard = makeWizard();
+        QTest::keyClick(wizard.get(), Qt::Key_Return);
+        settle(*wizard);
+        QTest::keyClick(wizard.get(), Qt::Key_Escape);
+        EXPECT_FALSE(wizard->isVisible());
+        EXPECT_TRUE(engine().hasCompletedFirstRunSetup());
+    }
+    engine().hasCompletedFirstRunSetup.assign(false);
+    {
+        auto wizard = makeWizard();
+        wizard->close();  // the window's own close
+        EXPECT_TRUE(engine().hasCompletedFirstRunSetup());
+    }
+    // A wizard made again starts on the welcome.
+    EXPECT_EQ(makeWizard()->step(), Step::welcome);
+}
+
+TEST_F(WizardOnTheMac, PagesEnterFromTheTrailingEdgeBothWaysAndCrossFadeUnderReduceMotion) {
+    auto wizard = makeWizard();
+    PageTransitionHost* host = wizard->pageHost();
+    QTest::mouseClick(wizard->primaryButton(), Qt::LeftButton);
+    ASSERT_TRUE(host->isMoving());
+    animate(120ms);
+    host->tick();
+    EXPECT_GT(host->page()->x(), 0);  // the helper page on its way in from the trailing side
+    settle(*wizard);
+    EXPECT_EQ(host->page()->x(), 0);
+
+    QTest::mouseClick(wizard->backButton(), Qt::LeftButton);
+    EXPECT_EQ(wizard->step(), Step::welcome);
+    animate(120ms);
+    host->tick();
+    EXPECT_GT(host->page()->x(), 0);  // going back, the welcome enters from the same side
+    settle(*wizard);
+
+    accessibility_->setReduceMotion(true);
+    QTest::mouseClick(wizard->primaryButton(), Qt::LeftButton);
+    animate(60ms);
+    host->tick();
+    EXPECT_TRUE(host->isMoving());
+    EXPECT_EQ(host->page()->x(), 0);  // only a cross-fade
+    animate(100ms);
+    host->tick();
+    EXPECT_FALSE(host->isMoving());  // in 0.15 s
+}
+
+TEST_F(WizardOnTheMac, TheBackdropGivesWayToTheCardColourUnderReduceTransparency) {
+    auto wizard = makeWizard();
+    auto* backdrop = wizard->findChild<AmbientBackdrop*>();
+    ASSERT_NE(backdrop, nullptr);
+    EXPECT_TRUE(backdrop->isVisible());
+    accessibility_->setReduceTransparency(true);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(backdrop->isVisible());
+    // The icon and the dots are not read; titles, texts and buttons are.
+    EXPECT_TRUE(isHiddenFromAccessibility(wizard->icon()));
+    EXPECT_TRUE(isHiddenFromAccessibility(wizard->pageIndicator()));
+    EXPECT_FALSE(isHiddenFromAccessibility(wizard->titleLabel()));
+}
+
+TEST_F(WizardOnTheMac, TheHelperPageAsksOnEachArrivalAndActsThroughTheEngine) {
+    auto wizard = makeWizard();
+    const auto before = engine().helperStateGeneration();
+    wizard->goForward();
+    EXPECT_EQ(engine().helperStateGeneration(), before + 1);  // a fresh refresh
+    ASSERT_TRUE(test::pumpUntil([&] {
+        QCoreApplication::processEvents();
+        return wizard->statusLabel() && wizard->statusLabel()->text() == "Connected";
+    }));
+    EXPECT_FALSE(wizard->bodyButton()->isVisible());
+
+    // The system now wants the helper approved: leaving and coming back asks
+    // again (the earlier attempt, overtaken, can no longer publish).
+    machine->helper.serviceManagement->setStatus(HelperConstants::daemonPlistName(),
+                                                 SMAppServiceStatus::requiresApproval);
+    const auto generation = engine().helperStateGeneration();
+    wizard->goForward();
+    wizard->goBack();
+    EXPECT_EQ(engine().helperStateGeneration(), generation + 1);
+    ASSERT_TRUE(test::pumpUntil([&] {
+        QCoreApplication::processEvents();
+        return wizard->statusLabel()->text() == "Needs approval in System Settings";
+    }));
+    ASSERT_TRUE(wizard->bodyButton()->isVisible());
+    EXPECT_EQ(wizard->bodyButton()->text(), "Open System Settings");
+    EXPECT_TRUE(wizard->noteLabel()->isVisible());
+    EXPECT_FALSE(wizard->bodyButton()->autoDefault());  // Return still continues
+    QTest::mouseClick(wizard->bodyButton(), Qt::LeftButton);
+    EXPECT_TRUE(test::pumpUntil([&] { return machine->helper.serviceManagement->loginItemsOpenCount() == 1; }));
+
+    TrackedTestAccess::assign(engine().helperState, HelperState::unavailable("cannot open AppleSMC"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(wizard->statusLabel()->text(), "Unavailable");
+    EXPECT_FALSE(wizard->bodyButton()->isVisible());
+    EXPECT_EQ(wizard->noteLabel()->text(), "cannot open AppleSMC");
+    EXPECT_EQ(wizard->noteLabel()->textFormat(), Qt::PlainText);
+
+}
+
+TEST_F(WizardOnTheMac, NotificationsAreAskedForOnlyUnderTheApplicationsOwnIdentity) {
+    setMainBundleIdentifier(std::string("org.example.other"));
+    auto wizard = makeWizard();
+    wizard->goForward();
+    wizard->goForward();
+    settle(*wizard);
+    ASSERT_EQ(wizard->step(), Step::notifications);
+    EXPECT_EQ(wizard->bodyButton()->text(), "Enable Notifications");
+    EXPECT_TRUE(wizard->thresholdsLabel()->isVisible());
+    QTest::mouseClick(wizard->bodyButton(), Qt::LeftButton);
+    EXPECT_FALSE(wizard->bodyButton()->isVisible());
+    EXPECT_EQ(wizard->statusLabel()->text(), "Notifications not enabled");
+    EXPECT_TRUE(wizard->noteLabel()->isVisible());
+    EXPECT_TRUE(machine->center->authorizationRequests().empty());
+
+    setMainBundleIdentifier(std::string("com.brevanto.app"));
+    auto second = makeWizard();
+    second->goForward();
+    second->goForward();
+    QTest::mouseClick(second->bodyButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::pumpUntil([&] { return second->notificationsRequested(); }));
+    EXPECT_TRUE(second->notificationsGranted());
+    EXPECT_EQ(second->statusLabel()->text(), "Notifications enabled");
+    EXPECT_FALSE(second->noteLabel()->isVisible());
+    EXPECT_TRUE(second->thresholdsLabel()->isVisible());
+    NotificationAuthorizationOptions alertAndSound;
+    alertAndSound.alert = true;
+    alertAndSound.sound = true;
+    ASSERT_EQ(machine->center->authorizationRequests().size(), 1u);
+    EXPECT_EQ(machine->center->authorizationRequests().front(), alertAndSound);
+    // Back to the page: the answer, not the button.
+    second->goForward();
+    second->goBack();
+    EXPECT_EQ(second->statusLabel()->text(), "Notifications enabled");
+    EXPECT_FALSE(second->bodyButton()->isVisible());
+}
+
+TEST_F(WizardOnTheMac, AnAnswerAfterTheWizardClosedIsDropped) {
+    setMainBundleIdentifier(std::string("com.brevanto.app"));
+    machine->center->holdAnswers();
+    auto wizard = makeWizard();
+    wizard->goForward();
+    wizard->goForward();
+    wizard->requestNotifications();
+    ASSERT_TRUE(test::pumpUntil([&] { return machine->center->authorizationRequests().size() == 1; }));
+    wizard->reject();  // closed while the system asks, and gone
+    EXPECT_TRUE(engine().hasCompletedFirstRunSetup());
+    wizard.reset();
+    machine->center->releaseAnswers();
+    test::pumpBriefly();  // the answer finds no wizard and is dropped
+}
+
+TEST_F(WizardOnTheMac, TheLoginSwitchShowsWhatTheLoginItemDid) {
+    loginItem->setStatus(LoginItemStatus::enabled);
+    auto wizard = makeWizard();  // the switch starts from the status at creation
+    loginItem->setStatus(LoginItemStatus::notRegistered);
+    for (int i = 0; i < 3; ++i) wizard->goForward();
+    settle(*wizard);
+    ASSERT_EQ(wizard->step(), Step::loginItem);
+    SwitchToggle* toggle = wizard->loginSwitch();
+    EXPECT_EQ(toggle->text(), "Start at login");
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_FALSE(wizard->errorLabel()->isVisible());
+
+    QTest::mouseClick(toggle, Qt::LeftButton);  // off
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_EQ(loginItem->calls().back(), sim::SimulatedLoginItem::Call::unregisterItem);
+
+    loginItem->setRegisterFailure(LoginItemErrors::fileError("\"/x/autostart\" cannot be created: Permission denied"));
+    QTest::mouseClick(toggle, Qt::LeftButton);  // on, but it fails
+    EXPECT_FALSE(toggle->isChecked());          // set back to what the service reports
+    EXPECT_FALSE(wizard->loginItemEnabled());
+    ASSERT_TRUE(wizard->errorLabel()->isVisible());
+    EXPECT_EQ(wizard->errorLabel()->text(), "\"/x/autostart\" cannot be created: Permission denied");
+
+    // Leaving and returning keeps the switch and the error.
+    wizard->goBack();
+    wizard->goForward();
+    EXPECT_FALSE(wizard->loginSwitch()->isChecked());
+    EXPECT_TRUE(wizard->errorLabel()->isVisible());
+
+    loginItem->setRegisterFailure(std::nullopt);
+    QTest::mouseClick(wizard->loginSwitch(), Qt::LeftButton);
+    EXPECT_TRUE(wizard->loginSwitch()->isChecked());
+    EXPECT_EQ(loginItem->status(), LoginItemStatus::enabled);
+    EXPECT_FALSE(wizard->errorLabel()->isVisible());
+}
+
+}  // namespace
+}  // namespace brevanto
