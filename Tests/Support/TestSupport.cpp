@@ -7,6 +7,9 @@
 #include <locale>
 #include <random>
 #include <stdexcept>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace brevanto::test {
@@ -50,6 +53,39 @@ CommaLocaleGuard::CommaLocaleGuard() {
 CommaLocaleGuard::~CommaLocaleGuard() {
     std::setlocale(LC_ALL, savedC_.c_str());
     std::locale::global(std::locale::classic());
+}
+
+ReadOnlyFolder::ReadOnlyFolder(std::filesystem::path folder) : folder_(std::move(folder)) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace, ec);
+    if (::geteuid() == 0) setImmutable(true);
+    const fs::path probe = folder_ / ".brevanto-write-probe";
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(probe.c_str());
+    } else {
+        holds_ = true;
+    }
+}
+
+ReadOnlyFolder::~ReadOnlyFolder() {
+    if (immutable_) setImmutable(false);
+    std::error_code ec;
+    std::filesystem::permissions(folder_, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
+                                 ec);
+}
+
+void ReadOnlyFolder::setImmutable(bool on) {
+    const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0) immutable_ = on;
+    }
+    ::close(fd);
 }
 
 std::string readText(const std::filesystem::path& file) {

@@ -33,6 +33,26 @@ private:
     bool active_ = false;
 };
 
+// Makes an existing folder refuse new files, renames and removals for its
+// lifetime: no write permission, and for a process that passes permission
+// checks (root) the file system's immutable flag as well. `holds()` tells
+// whether a new file is really refused (not, for example, as root on a file
+// system without that flag); tests skip when it does not.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(std::filesystem::path folder);
+    ~ReadOnlyFolder();
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+    bool holds() const { return holds_; }
+
+private:
+    void setImmutable(bool on);
+    std::filesystem::path folder_;
+    bool immutable_ = false;
+    bool holds_ = false;
+};
+
 // A whole file's bytes ("" when it cannot be read), and a file made of `text`.
 std::string readText(const std::filesystem::path& file);
 void writeText(const std::filesystem::path& file, const std::string& text);
