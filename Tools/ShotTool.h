@@ -32,6 +32,9 @@
 #include "Platform/Simulated/SimulatedStartup.h"
 #include "Platform/Simulated/SimulatedSystemControls.h"
 #include "Platform/SystemControls.h"
+#include "Platform/Appearance.h"
+#include "Platform/UserNotificationCenter.h"
+#include "BrevantoApp/Theme/Motion.h"
 
 namespace brevanto::shots {
 
@@ -66,6 +69,36 @@ inline QPalette darkDesktopPalette() {
     p.setColor(QPalette::Highlight, QColor(10, 132, 255));
     p.setColor(QPalette::HighlightedText, Qt::white);
     return p;
+}
+
+// The body of a screenshot tool's main(), after its QApplication is made:
+// reads the folder argument, then runs `render(dark, folder)` for the light
+// and then the dark appearance, each with the desktop's (or a dark desktop's)
+// palette and a manual animation clock; answers the exit code.
+inline int renderBothAppearances(const char* tool, const char* usage,
+                                 const std::function<bool(bool dark, const QString& folder)>& render) {
+    int exitCode = 0;
+    const std::optional<QString> folder = outputFolder(tool, usage, exitCode);
+    if (!folder) return exitCode;
+    setMainBundleIdentifier("com.brevanto.app");
+    Theme::setAnimationClock(std::make_shared<ManualClock>());
+    const QPalette desktop = QApplication::palette();
+    bool ok = true;
+    for (const bool dark : {false, true}) {
+        appearance::installAppearance(std::make_shared<appearance::SettableAppearance>(dark));
+        QApplication::setPalette(dark ? darkDesktopPalette() : desktop);
+        try {
+            ok &= render(dark, *folder);
+        } catch (const std::exception& e) {
+            std::cerr << tool << ": " << e.what() << "\n";
+            ok = false;
+            break;
+        }
+    }
+    QApplication::setPalette(desktop);
+    appearance::installAppearance(nullptr);
+    Theme::setAnimationClock(nullptr);
+    return ok ? 0 : 1;
 }
 
 // Presses the left button on `target` at `at` (widget coordinates) and keeps it held.

@@ -150,25 +150,5 @@ bool render(bool dark, const QString& folder) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    int exitCode = 0;
-    const std::optional<QString> folder = shots::outputFolder("brevanto-settings-shots", kUsage, exitCode);
-    if (!folder) return exitCode;
-    setMainBundleIdentifier("com.brevanto.app");
-    Theme::setAnimationClock(std::make_shared<ManualClock>());
-    const QPalette desktop = QApplication::palette();
-    bool ok = true;
-    for (const bool dark : {false, true}) {
-        appearance::installAppearance(std::make_shared<appearance::SettableAppearance>(dark));
-        QApplication::setPalette(dark ? shots::darkDesktopPalette() : desktop);
-        try {
-            ok &= render(dark, *folder);
-        } catch (const std::exception& e) {
-            std::cerr << "brevanto-settings-shots: " << e.what() << "\n";
-            return 1;
-        }
-    }
-    QApplication::setPalette(desktop);
-    appearance::installAppearance(nullptr);
-    Theme::setAnimationClock(nullptr);
-    return ok ? 0 : 1;
+    return shots::renderBothAppearances("brevanto-settings-shots", kUsage, render);
 }
