@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "BrevantoApp/Theme/Palette.h"
+#include "BrevantoApp/Views/Components/Presentation.h"
 #include "BrevantoApp/Views/Settings/SettingsPresenter.h"
 #include "Support/TestSupport.h"
 
