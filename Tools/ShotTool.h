@@ -68,6 +68,11 @@ inline QPalette darkDesktopPalette() {
     p.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 110));
     p.setColor(QPalette::Highlight, QColor(10, 132, 255));
     p.setColor(QPalette::HighlightedText, Qt::white);
+    // Disabled controls dim their text, as a dark desktop's do.
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        p.setColor(QPalette::Disabled, role, QColor(255, 255, 255, 90));
+    }
+    p.setColor(QPalette::Disabled, QPalette::Base, QColor(36, 36, 40));
     return p;
 }
 

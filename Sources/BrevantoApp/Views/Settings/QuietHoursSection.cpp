@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QTimeEdit>
 
@@ -21,7 +22,12 @@ namespace {
 // Hours and minutes in the user's own time format, seconds left out.
 QString timeFormat() {
     QString format = QLocale().timeFormat(QLocale::ShortFormat);
-    if (format.isEmpty()) format = QStringLiteral("HH:mm");
+    // Some locales' short form (the C locale's among them) still has seconds
+    // and time-zone names; a picker of hour and minute shows neither.
+    static const QRegularExpression unwanted(QStringLiteral("[.:,]?\\s*s+(\\.z+)?|\\s*t+"));
+    format.remove(unwanted);
+    format = format.trimmed();
+    if (!format.contains(u'h', Qt::CaseInsensitive) || !format.contains(u'm')) format = QStringLiteral("HH:mm");
     return format;
 }
 

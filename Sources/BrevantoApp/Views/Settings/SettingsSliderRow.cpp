@@ -12,6 +12,8 @@ namespace brevanto {
 SettingsSliderRow::SettingsSliderRow(const Style& style, double minimum, double maximum, std::optional<double> step,
                                      QWidget* parent)
     : QWidget(parent) {
+    // The row takes the card's width; the slider takes what the label and readout leave.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, verticalPadding, 0, verticalPadding);
     row->setSpacing(10);

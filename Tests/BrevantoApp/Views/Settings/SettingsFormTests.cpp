@@ -439,6 +439,9 @@ TEST_F(SettingsFormTest, QuietHoursShowTheStoredMinuteOnAClockChangeDay) {
     open();
     QTimeEdit* from = form->quietHoursSection()->fromPicker();
     EXPECT_EQ(from->time(), QTime(2, 30));
+    // Hour and minute only, in the user's own form.
+    EXPECT_FALSE(from->displayFormat().contains(u's'));
+    EXPECT_TRUE(from->text().contains(QStringLiteral("30")));
     const std::size_t before = stored().writeCount();
     from->setFocus();
     QTest::keyClick(from, Qt::Key_Up);
