@@ -5,6 +5,8 @@
 #include <QFocusEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 #include "BrevantoApp/Theme/AccentChoice.h"
 #include "BrevantoApp/Theme/Palette.h"
 #include "BrevantoApp/Views/Components/AccessibleFactory.h"
@@ -34,7 +36,11 @@ public:
 }  // namespace
 
 AccentSwatch::AccentSwatch(const QString& name, const QColor& color, QWidget* parent)
-    : QAbstractButton(parent), color_(color) {
+    : QAbstractButton(parent),
+      color_(color),
+      ring_(Theme::Animation::spring(Theme::snappy), 0.0),
+      ticker_(
+          framesPerSecond, [this] { return isAnimating() && isVisible(); }, [this] { update(); }, this) {
     installAccessibleInterface<AccentSwatch, AccentSwatchAccessible>();
     setAccessibleName(name);
     setToolTip(name.toHtmlEscaped());
@@ -54,7 +60,16 @@ void AccentSwatch::setColor(const QColor& color) {
 void AccentSwatch::setSelected(bool selected) {
     if (selected == selected_) return;
     selected_ = selected;
+    // A swatch not on screen (the first state it is given included) takes the
+    // new state at once; one in view moves to it.
+    const double target = selected ? 1.0 : 0.0;
+    if (isVisible()) {
+        ring_.setTarget(target, Theme::animationNow(), Theme::reduceMotion());
+    } else {
+        ring_ = Theme::AnimatedValue(Theme::Animation::spring(Theme::snappy), target);
+    }
     update();
+    if (isAnimating()) ticker_.start();
     if (QAccessible::isActive()) {
         QAccessible::State changed;
         changed.selected = true;
@@ -62,6 +77,10 @@ void AccentSwatch::setSelected(bool selected) {
         QAccessible::updateAccessibility(&event);
     }
 }
+
+double AccentSwatch::ringOpacity() const { return std::clamp(ring_.value(Theme::animationNow()), 0.0, 1.0); }
+
+bool AccentSwatch::isAnimating() const { return ring_.isAnimating(Theme::animationNow()); }
 
 bool AccentSwatch::hitButton(const QPoint& pos) const {
     const QPointF d = QPointF(pos) - QRectF(rect()).center();
@@ -90,9 +109,9 @@ void AccentSwatch::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(QColor(0, 0, 0, 30), 0.5));
     painter.drawEllipse(centre, discSide / 2.0 - 0.25, discSide / 2.0 - 0.25);
-    if (selected_) {
+    if (const double opacity = ringOpacity(); opacity > 0) {
         QColor ring = Theme::primary().resolve(this);
-        ring.setAlphaF(0.85f);
+        ring.setAlphaF(float(0.85 * opacity));
         painter.setPen(QPen(ring, ringWidth));
         const double r = side / 2.0 - ringWidth / 2;  // stroked inside the 24-point circle
         painter.drawEllipse(centre, r, r);

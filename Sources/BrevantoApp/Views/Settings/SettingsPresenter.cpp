@@ -228,22 +228,27 @@ AlertsSectionState presentAlerts(const Input& input) {
     return s;
 }
 
+namespace {
+
+// One entry per case in declaration order, named by its displayName; `index`
+// becomes the place of `current`.
+template <typename Enum>
+std::vector<SettingsChoice> choices(Enum current, int& index) {
+    std::vector<SettingsChoice> entries;
+    for (const Enum option : Enum::allCases()) {
+        const bool selected = option == current;
+        if (selected) index = static_cast<int>(entries.size());
+        entries.push_back({qstring(option.displayName()), selected});
+    }
+    return entries;
+}
+
+}  // namespace
+
 MenuBarSectionState presentMenuBar(const Input& input) {
     MenuBarSectionState s;
-    int index = 0;
-    for (const MenuBarReadout readout : MenuBarReadout::allCases()) {
-        const bool selected = readout == input.menuBarReadout;
-        s.readouts.push_back({qstring(readout.displayName()), selected});
-        if (selected) s.readoutIndex = index;
-        ++index;
-    }
-    index = 0;
-    for (const MenuBarTempSource source : MenuBarTempSource::allCases()) {
-        const bool selected = source == input.menuBarTempSource;
-        s.temperatureSources.push_back({qstring(source.displayName()), selected});
-        if (selected) s.temperatureSourceIndex = index;
-        ++index;
-    }
+    s.readouts = choices(input.menuBarReadout, s.readoutIndex);
+    s.temperatureSources = choices(input.menuBarTempSource, s.temperatureSourceIndex);
     s.animateIcon = input.menuBarIconAnimated;
     return s;
 }

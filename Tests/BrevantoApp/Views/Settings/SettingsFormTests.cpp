@@ -543,6 +543,31 @@ TEST_F(SettingsFormTest, TheHelperSectionFollowsTheHelperState) {
     EXPECT_FALSE(helper->actions()->approveButton()->isVisible());
 }
 
+TEST_F(SettingsFormTest, TheAccentRingMovesToTheChosenSwatchAndAgainChangesNothing) {
+    open();
+    const std::vector<AccentSwatch*>& swatches = form->generalSection()->accentSwatches();
+    // As opened: the selected ring stands, nothing moves.
+    EXPECT_EQ(swatches.at(0)->ringOpacity(), 1.0);
+    EXPECT_EQ(swatches.at(3)->ringOpacity(), 0.0);
+    EXPECT_FALSE(swatches.at(0)->isAnimating());
+
+    click(swatches.at(3));
+    EXPECT_TRUE(swatches.at(3)->isSelected());
+    EXPECT_TRUE(swatches.at(3)->isAnimating());
+    EXPECT_LT(swatches.at(3)->ringOpacity(), 1.0);
+    clock_->advance(2s);
+    EXPECT_EQ(swatches.at(3)->ringOpacity(), 1.0);
+    EXPECT_EQ(swatches.at(0)->ringOpacity(), 0.0);
+    EXPECT_FALSE(swatches.at(3)->isAnimating());
+
+    // The chosen one again: assigned (and stored) once more, nothing moves.
+    const std::size_t before = stored().writeCount();
+    click(swatches.at(3));
+    EXPECT_EQ(keysWrittenSince(before), std::set<std::string>{key("accentChoice")});
+    EXPECT_FALSE(swatches.at(3)->isAnimating());
+    EXPECT_EQ(swatches.at(3)->ringOpacity(), 1.0);
+}
+
 TEST_F(SettingsFormTest, AHiddenFormCatchesUpWhenShown) {
     open();
     form->hide();
