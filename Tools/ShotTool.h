@@ -34,6 +34,9 @@
 #include "Platform/Simulated/SimulatedStartup.h"
 #include "Platform/Simulated/SimulatedSystemControls.h"
 #include "Platform/SystemControls.h"
+#include "Platform/Appearance.h"
+#include "Platform/UserNotificationCenter.h"
+#include "BrevantoApp/Theme/Motion.h"
 
 namespace brevanto::shots {
 
@@ -67,6 +70,11 @@ inline QPalette darkDesktopPalette() {
     p.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 110));
     p.setColor(QPalette::Highlight, QColor(10, 132, 255));
     p.setColor(QPalette::HighlightedText, Qt::white);
+    // Disabled controls dim their text, as a dark desktop's do.
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        p.setColor(QPalette::Disabled, role, QColor(255, 255, 255, 90));
+    }
+    p.setColor(QPalette::Disabled, QPalette::Base, QColor(36, 36, 40));
     return p;
 }
 
@@ -92,6 +100,18 @@ inline int renderBothAppearances(const char* tool, const std::function<bool(bool
     appearance::installAppearance(nullptr);
     Theme::setAnimationClock(nullptr);
     return ok ? 0 : 1;
+}
+
+// The body of a screenshot tool's main(), after its QApplication is made:
+// reads the folder argument, then runs `render(dark, folder)` for the light
+// and then the dark appearance; answers the exit code.
+inline int renderBothAppearances(const char* tool, const char* usage,
+                                 const std::function<bool(bool dark, const QString& folder)>& render) {
+    int exitCode = 0;
+    const std::optional<QString> folder = outputFolder(tool, usage, exitCode);
+    if (!folder) return exitCode;
+    setMainBundleIdentifier("com.brevanto.app");
+    return renderBothAppearances(tool, [&](bool dark) { return render(dark, *folder); });
 }
 
 // Presses the left button on `target` at `at` (widget coordinates) and keeps it held.

@@ -32,6 +32,7 @@
 #include "ProgramOptions.h"
 #include "BrevantoShared/HelperConstants.h"
 #include "Platform/ApplicationActivation.h"
+#include "Platform/LoginItemService.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/ProcessArguments.h"
@@ -39,6 +40,7 @@
 #include "Platform/Linux/DesktopActivation.h"
 #include "Platform/Linux/DesktopStatusItem.h"
 #include "Platform/Linux/DesktopWindowServices.h"
+#include "Platform/Linux/XdgAutostartLoginItem.h"
 #include "Platform/Linux/ProcfsProcessInfoSource.h"
 #include "Platform/ProcessInfoSource.h"
 #include "Platform/Simulated/SimulatedHelperDaemon.h"
@@ -215,6 +217,8 @@ int main(int argc, char** argv) {
     windowservices::installBackend(std::make_shared<DesktopWindowServices>());
     activation::installApplicationActivation(std::make_shared<DesktopActivation>());
     statusbar::installFactory([] { return std::make_unique<DesktopStatusItem>(); });
+    // "Start at login" is this program's XDG autostart entry.
+    loginitem::installBackend(std::make_shared<XdgAutostartLoginItem>());
 
     // The settled figures leave out the first seconds (start-up, the first discovery).
     constexpr int settleSeconds = 5;
@@ -268,6 +272,7 @@ int main(int argc, char** argv) {
     Log::category("simulation").notice("simulated fans at exit: %{public}s", fans.empty() ? "none" : fans);
     statusbar::installFactory(nullptr);
     activation::installApplicationActivation(nullptr);
+    loginitem::installBackend(nullptr);
 
     if (options->stats) {
         rusage usage{};

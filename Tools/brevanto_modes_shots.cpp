@@ -155,9 +155,5 @@ bool render(bool dark, const QString& folder) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    int exitCode = 0;
-    const std::optional<QString> folder = shots::outputFolder("brevanto-modes-shots", kUsage, exitCode);
-    if (!folder) return exitCode;
-    setMainBundleIdentifier("com.brevanto.app");
-    return shots::renderBothAppearances("brevanto-modes-shots", [&](bool dark) { return render(dark, *folder); });
+    return shots::renderBothAppearances("brevanto-modes-shots", kUsage, render);
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "BrevantoApp/Views/Settings/SettingsForm.h"
 #include "BrevantoApp/Views/StatusItem/StatusItemRenderer.h"
 #include "BrevantoShared/FanProfile.h"
 #include "Platform/ApplicationActivation.h"
@@ -67,6 +68,9 @@ BrevantoMain::BrevantoMain(Options options) {
         // The fan, in the accent blue, for the title bars and the taskbar.
         QGuiApplication::setWindowIcon(StatusItemRenderer::trayIcon(0, QColor(0, 122, 255)));
     }
+    // The settings form is the Settings window's content and the main window's Settings page.
+    settingsFactory_ = &SettingsForm::make;
+    pageFactories_[MainViewSection::settings] = &SettingsForm::make;
     connect(delegate_.get(), &AppDelegate::terminationRequested, this, &BrevantoMain::terminate);
     buildCommands();
 }

@@ -12,9 +12,11 @@
 // Closing every window does not quit: the process lives on with its status
 // item. Quitting goes through `terminate()`: the fans are handed back first.
 //
-// Plug points for the views to come: the main window's content, one page per
+// Plug points for the views: the main window's content, one page per
 // section, the settings form and the panel are each made by a factory set
-// here before `launch()`; until set, plain placeholders name what will be there.
+// here before `launch()`. The settings form (SettingsForm::make) is the
+// default of the Settings window and of the Settings page; a page without a
+// factory shows a plain placeholder naming what will be there.
 #include <QAction>
 #include <QMenu>
 #include <QObject>

@@ -66,6 +66,11 @@ constexpr std::array kTable = {
     Entry{"arrow.right", 0xE5C8, 0},       // arrow_forward
     Entry{"arrow.up.right", 0xF1E1, 0},    // north_east
     Entry{"arrow.down.right", 0xF1E4, 0},  // south_east
+    // The helper's status badge in the settings.
+    Entry{"circle.dashed", 0xE836, 0},          // radio_button_unchecked
+    Entry{"bolt.badge.checkmark", 0xE932, 0},   // offline_bolt
+    Entry{"checkmark.seal.fill", 0xEF76, 0},    // verified
+    Entry{"xmark.octagon.fill", 0xE99A, 0},     // dangerous
 };
 
 // One blade pointing up: its centre line leaves the hub and sweeps clockwise

@@ -1,0 +1,38 @@
+#pragma once
+// The helper's status as the Settings form shows it: a symbol and a text in
+// the state's colour, in the caption role. The text may come from outside
+// (the reason the helper is unavailable) and is shown as plain text,
+// wrapped rather than cut.
+#include <QWidget>
+
+#include <string>
+
+#include "BrevantoApp/Theme/Palette.h"
+
+namespace brevanto {
+
+class ThemedLabel;
+
+class HelperStatusBadge : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int symbolSide = 16;
+
+    explicit HelperStatusBadge(QWidget* parent = nullptr);
+
+    void apply(const QString& text, const std::string& symbol, const Theme::AdaptiveColor& tint);
+
+    QString text() const;
+    const std::string& symbol() const { return symbol_; }
+    const Theme::AdaptiveColor& tint() const { return tint_; }
+    ThemedLabel* textLabel() const { return label_; }
+
+private:
+    class SymbolMark;
+    SymbolMark* mark_;
+    ThemedLabel* label_;
+    std::string symbol_;
+    Theme::AdaptiveColor tint_;
+};
+
+}  // namespace brevanto

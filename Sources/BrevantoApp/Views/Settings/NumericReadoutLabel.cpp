@@ -1,0 +1,51 @@
+#include "BrevantoApp/Views/Settings/NumericReadoutLabel.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/AccessibilityHidden.h"
+#include "Platform/Appearance.h"
+
+namespace brevanto {
+
+NumericReadoutLabel::NumericReadoutLabel(int width, Theme::AdaptiveColor color, QWidget* parent)
+    : QWidget(parent),
+      width_(width),
+      color_(std::move(color)),
+      ticker_(
+          framesPerSecond, [this] { return isAnimating(); }, [this] { update(); }, this) {
+    setFont(Theme::monospacedDigits(Theme::captionRole()));
+    setAttribute(Qt::WA_NoSystemBackground);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    hideFromAccessibility(this);
+    connect(appearance::appearanceChanges(), &appearance::AppearanceChanges::changed, this,
+            qOverload<>(&QWidget::update));
+}
+
+void NumericReadoutLabel::setValue(double value, const QString& text) {
+    if (text == readout_.text() && value == readout_.value()) return;
+    // Off screen the text simply changes: no frames run for a hidden readout.
+    readout_.setValue(value, text, Theme::animationNow(), Theme::reduceMotion());
+    if (isVisible()) ticker_.start();
+    update();
+}
+
+void NumericReadoutLabel::setColor(Theme::AdaptiveColor color) {
+    if (color == color_) return;
+    color_ = std::move(color);
+    update();
+}
+
+QSize NumericReadoutLabel::sizeHint() const { return {width_, QFontMetrics(font()).height()}; }
+
+void NumericReadoutLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    if (!isEnabled()) painter.setOpacity(0.45);
+    painter.setFont(font());
+    painter.setPen(color_.resolve(this));
+    readout_.paint(painter, QRectF(rect()), Qt::AlignRight | Qt::AlignVCenter, Theme::animationNow());
+}
+
+}  // namespace brevanto

@@ -1,0 +1,41 @@
+#pragma once
+// A short numeric readout beside a slider: its text in the caption role with
+// monospaced digits, in an adaptive colour, aligned trailing in a fixed width.
+// A change of value rolls the changed characters with the numeric-roll spring
+// (a cross-fade under Reduce Motion); the frames run only while it moves. It
+// is hidden from assistive technologies: the slider announces the value.
+#include <QWidget>
+
+#include "BrevantoApp/Theme/Motion.h"
+#include "BrevantoApp/Theme/Palette.h"
+
+namespace brevanto {
+
+class NumericReadoutLabel : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int framesPerSecond = 60;
+
+    NumericReadoutLabel(int width, Theme::AdaptiveColor color, QWidget* parent = nullptr);
+
+    void setValue(double value, const QString& text);
+    const QString& text() const { return readout_.text(); }
+    void setColor(Theme::AdaptiveColor color);
+    const Theme::AdaptiveColor& color() const { return color_; }
+    bool isAnimating() const { return readout_.isAnimating(Theme::animationNow()); }
+    void tick() { ticker_.tick(); }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int width_;
+    Theme::AdaptiveColor color_;
+    Theme::NumericReadout readout_;
+    Theme::FrameTicker ticker_;
+};
+
+}  // namespace brevanto

@@ -1,0 +1,38 @@
+#pragma once
+// The Settings form's Quiet Hours section: "Automatically switch to Quiet",
+// the "From" and "Until" time pickers (usable only while the schedule is on,
+// always showing the stored times), "Quiet during meetings" and the caption.
+// A picked time is stored as hour × 60 + minute; a stored minute m shows as
+// hour m / 60, minute m % 60, with no date involved. apply() shows the
+// presenter's state without writing.
+#include "BrevantoApp/Views/Components/CCModuleCard.h"
+
+class QTimeEdit;
+
+namespace brevanto {
+
+class BrevantoEngine;
+class SettingsToggle;
+struct QuietHoursSectionState;
+
+class QuietHoursSection : public CCModuleCard {
+    Q_OBJECT
+public:
+    QuietHoursSection(BrevantoEngine& engine, QWidget* parent = nullptr);
+
+    void apply(const QuietHoursSectionState& state);
+
+    SettingsToggle* scheduleToggle() const { return schedule_; }
+    QTimeEdit* fromPicker() const { return from_; }
+    QTimeEdit* untilPicker() const { return until_; }
+    SettingsToggle* meetingToggle() const { return meeting_; }
+
+private:
+    BrevantoEngine& engine_;
+    SettingsToggle* schedule_;
+    QTimeEdit* from_;
+    QTimeEdit* until_;
+    SettingsToggle* meeting_;
+};
+
+}  // namespace brevanto

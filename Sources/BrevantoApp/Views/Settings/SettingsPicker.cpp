@@ -1,0 +1,43 @@
+#include "BrevantoApp/Views/Settings/SettingsPicker.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QSignalBlocker>
+
+#include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/ThemedLabel.h"
+#include "BrevantoApp/Views/Settings/SettingsPresenter.h"
+
+namespace brevanto {
+
+SettingsPicker::SettingsPicker(const QString& label, QWidget* parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 2, 0, 2);
+    row->setSpacing(12);
+    label_ = new ThemedLabel(label, Theme::rowLabel(), Theme::primary(), this);
+    row->addWidget(label_, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    picker_ = new QComboBox(this);
+    picker_->setAccessibleName(label);
+    picker_->setMinimumWidth(pickerMinimumWidth);
+    picker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    picker_->setFocusPolicy(Qt::TabFocus);
+    row->addWidget(picker_, 0, Qt::AlignVCenter);
+    connect(picker_, &QComboBox::activated, this, &SettingsPicker::picked);
+}
+
+void SettingsPicker::apply(const std::vector<SettingsChoice>& entries, std::optional<int> current,
+                           const QString& heldText) {
+    const QSignalBlocker blocker(picker_);
+    bool same = picker_->count() == static_cast<int>(entries.size());
+    for (int i = 0; same && i < picker_->count(); ++i) same = picker_->itemText(i) == entries[std::size_t(i)].title;
+    if (!same) {
+        picker_->clear();
+        for (const SettingsChoice& entry : entries) picker_->addItem(entry.title);
+    }
+    picker_->setPlaceholderText(heldText);
+    picker_->setCurrentIndex(current.value_or(-1));
+}
+
+}  // namespace brevanto

@@ -1,0 +1,39 @@
+#pragma once
+// A pop-up picker row of the Settings form: its label at the leading edge
+// and the picker at the trailing edge, named for assistive technologies by
+// the label. The user's pick (also of the entry already shown) arrives as
+// picked(index); apply() shows entries and the current one under a signal
+// blocker, and with no current entry the picker shows `heldText` unmarked.
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+class QComboBox;
+
+namespace brevanto {
+
+class ThemedLabel;
+struct SettingsChoice;
+
+class SettingsPicker : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int pickerMinimumWidth = 150;
+
+    SettingsPicker(const QString& label, QWidget* parent = nullptr);
+
+    void apply(const std::vector<SettingsChoice>& entries, std::optional<int> current, const QString& heldText = {});
+
+    QComboBox* picker() const { return picker_; }
+    ThemedLabel* label() const { return label_; }
+
+signals:
+    void picked(int index);
+
+private:
+    ThemedLabel* label_;
+    QComboBox* picker_;
+};
+
+}  // namespace brevanto

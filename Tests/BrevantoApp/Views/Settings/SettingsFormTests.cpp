@@ -1,0 +1,583 @@
+// The Settings form through the real engine on the simulated Mac (its control
+// loop under the manual clock, the simulated helper connected), used as a
+// user uses it: clicks, presses, drags and keys; texts, values and
+// accessibility read back; every write counted on the settings store.
+#include "BrevantoApp/Engine/LoopMachine.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QComboBox>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTimeEdit>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "BrevantoApp/Engine/UpdaterViewModel.h"
+#include "BrevantoApp/Theme/ThemeTestSupport.h"
+#include "BrevantoApp/Views/Components/BackdropScenePicker.h"
+#include "BrevantoApp/Views/Components/CCActionButton.h"
+#include "BrevantoApp/Views/Components/HelperStateActionView.h"
+#include "BrevantoApp/Views/Components/ThemedLabel.h"
+#include "BrevantoApp/Views/Settings/AccentSwatch.h"
+#include "BrevantoApp/Views/Settings/AlertsSection.h"
+#include "BrevantoApp/Views/Settings/FanBehaviorSection.h"
+#include "BrevantoApp/Views/Settings/FormSlider.h"
+#include "BrevantoApp/Views/Settings/GeneralSection.h"
+#include "BrevantoApp/Views/Settings/HelperSection.h"
+#include "BrevantoApp/Views/Settings/HelperStatusBadge.h"
+#include "BrevantoApp/Views/Settings/LastErrorSection.h"
+#include "BrevantoApp/Views/Settings/MenuBarSection.h"
+#include "BrevantoApp/Views/Settings/NumericReadoutLabel.h"
+#include "BrevantoApp/Views/Settings/PowerSection.h"
+#include "BrevantoApp/Views/Settings/QuietHoursSection.h"
+#include "BrevantoApp/Views/Settings/SettingsForm.h"
+#include "BrevantoApp/Views/Settings/SettingsPicker.h"
+#include "BrevantoApp/Views/Settings/SettingsSliderRow.h"
+#include "BrevantoApp/Views/Settings/SettingsToggle.h"
+#include "BrevantoApp/Views/Settings/UpdatesSection.h"
+#include "Platform/ApplicationActivation.h"
+#include "Platform/Linux/XdgAutostartLoginItem.h"
+#include "Platform/Simulated/SimulatedLoginItem.h"
+#include "Platform/SoftwareUpdate.h"
+
+namespace brevanto {
+namespace {
+
+using namespace std::chrono_literals;
+namespace P = SettingsPresenter;
+
+std::string key(std::string_view property) { return BrevantoEngine::settingsKey(property); }
+
+class SettingsFormTest : public Theme::test::ThemeFixture {
+protected:
+    void SetUp() override {
+        ThemeFixture::SetUp();
+        activation::installApplicationActivation(activationBackend);
+        machine = std::make_unique<test::LoopMachine>(true, true);
+        machine->startAndSettle();
+        ASSERT_TRUE(test::pumpUntil([&] { return engine().helperState().isConnected(); }));
+        run(2s);
+    }
+    void TearDown() override {
+        form.reset();
+        settle();
+        updater.reset();
+        machine.reset();
+        activation::installApplicationActivation(nullptr);
+        ThemeFixture::TearDown();
+    }
+
+    // Opens the form at a real size, shown.
+    void open() {
+        if (!updater) updater = std::make_unique<UpdaterViewModel>();
+        form = std::make_unique<SettingsForm>(engine(), *updater, loginItem);
+        form->resize(560, 720);
+        form->show();
+        settle();
+    }
+
+    BrevantoEngine& engine() { return *machine->engine; }
+    test::RecordingDefaults& stored() { return *machine->defaults; }
+    void run(Duration d) {
+        for (Duration t{0}; t < d; t += 100ms) machine->advance(100ms);
+        settle();
+    }
+    static void settle() { test::pumpBriefly(5); }
+    // The keys written since write number `from`.
+    std::set<std::string> keysWrittenSince(std::size_t from) {
+        std::set<std::string> keys;
+        for (std::size_t i = from; i < stored().writes.size(); ++i) keys.insert(stored().writes[i].key);
+        return keys;
+    }
+
+    static void click(QWidget* widget) {
+        ASSERT_NE(widget, nullptr);
+        ASSERT_TRUE(widget->isVisible());
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+        settle();
+    }
+    // A press and release on the slider at `fraction` of its width.
+    static void clickSlider(FormSlider* slider, double fraction) {
+        ASSERT_TRUE(slider->isVisible());
+        const QPoint at(int(slider->width() * fraction), slider->height() / 2);
+        QTest::mouseClick(slider, Qt::LeftButton, {}, at);
+        settle();
+    }
+    static void mouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &event);
+    }
+    // Picks entry `index` of a closed picker from the keyboard.
+    static void pick(QComboBox* picker, int index) {
+        QTest::keyClick(picker, Qt::Key_Home);
+        for (int i = 0; i < index; ++i) QTest::keyClick(picker, Qt::Key_Down);
+        settle();
+    }
+    static QAccessibleInterface* a11y(QWidget* widget) { return QAccessible::queryAccessibleInterface(widget); }
+
+    std::shared_ptr<activation::ApplicationActivation> activationBackend =
+        std::make_shared<activation::ApplicationActivation>();
+    std::shared_ptr<sim::SimulatedLoginItem> loginItem = std::make_shared<sim::SimulatedLoginItem>();
+    std::unique_ptr<test::LoopMachine> machine;
+    std::unique_ptr<UpdaterViewModel> updater;
+    std::unique_ptr<SettingsForm> form;
+};
+
+TEST_F(SettingsFormTest, OpeningWritesNothingAndShowsOutOfRangeValuesAsHeld) {
+    // Values beyond what the controls can set, as the engine may hold them.
+    engine().setPresetCap(FanPreset::quiet, 0.05, std::nullopt);
+    engine().overheatThreshold.assign(45);
+    engine().setAlertRule(SensorCategory::cpu, true, 120, std::nullopt);
+    engine().cooldownDuration.assign(450);
+    engine().spoolRate.assign(20000);
+    engine().glassFrost.assign(0.35);
+    const std::size_t writes = stored().writeCount();
+    const int policyWrites = activationBackend->policyWrites();
+    const auto heldCaps = engine().presetPowerCaps();
+    const auto heldRules = engine().alertRules();
+
+    open();
+    run(1s);
+    form->hide();
+    form->show();
+    settle();
+
+    EXPECT_EQ(stored().writeCount(), writes) << *keysWrittenSince(writes).begin();
+    EXPECT_EQ(activationBackend->policyWrites(), policyWrites);
+    EXPECT_EQ(engine().presetPowerCaps(), heldCaps);
+    EXPECT_EQ(engine().alertRules(), heldRules);
+    EXPECT_EQ(engine().overheatThreshold(), 45);
+    EXPECT_EQ(engine().cooldownDuration(), 450);
+    EXPECT_TRUE(loginItem->calls().empty());
+
+    // The readouts show the engine's values; the sliders keep them as given.
+    const PowerSection::PresetRows& quiet = form->powerSection()->presetRows().at(0);
+    EXPECT_EQ(quiet.ac->readout()->text(), QStringLiteral("5%"));
+    EXPECT_EQ(quiet.ac->slider()->value(), 0.05);
+    EXPECT_EQ(form->alertsSection()->thresholdReadout()->text(), QStringLiteral("45\u00B0C"));
+    EXPECT_EQ(form->alertsSection()->thresholdSlider()->value(), 45);
+    const AlertsSection::RuleRow& cpu = form->alertsSection()->ruleRows().at(0);
+    EXPECT_TRUE(cpu.details->isVisible());
+    EXPECT_EQ(cpu.threshold->readout()->text(), QStringLiteral("120\u00B0C"));
+    EXPECT_EQ(form->fanBehaviorSection()->spoolRateRow()->readout()->text(), QStringLiteral("Instant"));
+    QComboBox* cooldown = form->fanBehaviorSection()->cooldownPicker()->picker();
+    EXPECT_EQ(cooldown->currentIndex(), -1);
+    EXPECT_EQ(cooldown->placeholderText(), QStringLiteral("7 min 30 s"));
+
+    // What assistive technologies hear.
+    QAccessibleInterface* glass = a11y(form->generalSection()->glassSlider());
+    EXPECT_EQ(glass->role(), QAccessible::Slider);
+    EXPECT_EQ(glass->text(QAccessible::Name), QStringLiteral("Glass frost"));
+    EXPECT_EQ(glass->text(QAccessible::Value), QStringLiteral("35 percent"));
+    EXPECT_EQ(a11y(cpu.threshold->slider())->text(QAccessible::Name), QStringLiteral("CPU threshold"));
+    QAccessibleInterface* dock = a11y(form->generalSection()->dockIconToggle());
+    EXPECT_EQ(dock->role(), QAccessible::CheckBox);
+    EXPECT_EQ(dock->text(QAccessible::Name), QStringLiteral("Show icon in Dock"));
+    EXPECT_TRUE(dock->state().checked);
+    QAccessibleInterface* system = a11y(form->generalSection()->accentSwatches().at(0));
+    EXPECT_EQ(system->text(QAccessible::Name), QStringLiteral("System"));
+    EXPECT_TRUE(system->state().selected);
+    EXPECT_FALSE(a11y(form->generalSection()->accentSwatches().at(1))->state().selected);
+}
+
+TEST_F(SettingsFormTest, SectionsComeInOrderAndUpdatesOnlyWithAValidFeed) {
+    open();
+    std::vector<QString> titles;
+    for (QWidget* section : form->sections()) {
+        auto* card = static_cast<CCModuleCard*>(section);
+        titles.push_back(card->titleLabel() ? card->titleLabel()->text() : QString());
+    }
+    const std::vector<QString> expected{P::Text::general,    P::Text::fanBehavior, P::Text::power,
+                                        P::Text::quietHours, P::Text::alerts,      P::Text::menuBar,
+                                        P::Text::helper,     P::Text::updates,     P::Text::lastError,
+                                        QString()};
+    EXPECT_EQ(titles, expected);
+    EXPECT_FALSE(form->updatesSection()->isVisible());
+    EXPECT_FALSE(form->lastErrorSection()->isVisible());
+    EXPECT_GE(form->minimumWidth(), 420);
+    EXPECT_GE(form->minimumHeight(), 520);
+}
+
+TEST_F(SettingsFormTest, TheUpdatesSectionChecksThroughTheModel) {
+    softwareupdate::RecordingUpdaterController* controller = nullptr;
+    softwareupdate::installControllerFactory([&controller] {
+        auto made = std::make_unique<softwareupdate::RecordingUpdaterController>(false);
+        controller = made.get();
+        return made;
+    });
+    {
+        ScopedBundleInfoEntry feed(std::string(softwareupdate::kFeedURLKey), "https://updates.example.com/feed.xml");
+        updater = std::make_unique<UpdaterViewModel>();
+    }
+    open();
+    UpdatesSection* updates = form->updatesSection();
+    ASSERT_TRUE(updates->isVisible());
+    EXPECT_FALSE(updates->automaticToggle()->isChecked());
+    click(updates->automaticToggle());
+    EXPECT_TRUE(updater->automaticallyChecksForUpdates());
+    EXPECT_EQ(controller->flagWrites, std::vector<bool>{true});
+    EXPECT_TRUE(updates->automaticToggle()->isChecked());
+    click(updates->checkButton());
+    EXPECT_EQ(controller->checkCount, 1);
+    EXPECT_EQ(updates->checkButton()->text(), QStringLiteral("Check for Updates\u2026"));
+    form.reset();
+    updater.reset();
+    softwareupdate::installControllerFactory(nullptr);
+}
+
+TEST_F(SettingsFormTest, EveryControlWritesExactlyItsSetting) {
+    open();
+    GeneralSection* general = form->generalSection();
+    FanBehaviorSection* behavior = form->fanBehaviorSection();
+    PowerSection* power = form->powerSection();
+    QuietHoursSection* quiet = form->quietHoursSection();
+    AlertsSection* alerts = form->alertsSection();
+    MenuBarSection* menuBar = form->menuBarSection();
+    const auto cpuRow = [&] { return alerts->ruleRows().at(0); };
+
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::optional<std::string> writes;  // the one key written; none: a setting that is not stored
+        std::function<bool()> changed;
+    };
+    const double alphaBefore = engine().acousticAlpha();
+    const BrevantoEngine::PresetPowerCaps balancedBefore = engine().presetPowerCaps().at(FanPreset::auto_);
+    const double quietBatteryBefore = engine().presetPowerCaps().at(FanPreset::quiet).battery;
+    const std::vector<Case> cases{
+        {"Show icon in Dock", [&] { click(general->dockIconToggle()); }, key("showDockIcon"),
+         [&] {
+             return !engine().showDockIcon() &&
+                    activationBackend->activationPolicy() == activation::ActivationPolicy::accessory;
+         }},
+        {"Fahrenheit", [&] { click(general->fahrenheitToggle()); }, key("useFahrenheit"),
+         [&] { return engine().useFahrenheit(); }},
+        {"Precise", [&] { click(general->preciseToggle()); }, key("preciseTemperatures"),
+         [&] { return !engine().preciseTemperatures(); }},
+        {"Accent", [&] { click(general->accentSwatches().at(3)); }, key("accentChoice"),
+         [&] { return engine().accentChoice() == Theme::AccentChoice::indigo; }},
+        {"Backdrop", [&] { click(general->backdropPicker()->swatch(BackdropScene::nebula)); }, key("backdropScene"),
+         [&] { return engine().backdropScene() == BackdropScene::nebula; }},
+        {"Glass", [&] { clickSlider(general->glassSlider(), 0.75); }, key("glassFrost"),
+         [&] { return engine().glassFrost() > 0.6 && engine().glassFrost() < 0.9; }},
+        {"Smoothing", [&] { clickSlider(behavior->smoothingRow()->slider(), 0.9); }, std::nullopt,
+         [&] { return engine().acousticAlpha() != alphaBefore && engine().acousticAlpha() > 0.8; }},
+        {"Spool rate", [&] { clickSlider(behavior->spoolRateRow()->slider(), 0.5); }, key("spoolRate"),
+         [&] { return engine().spoolRate() > 3000 && engine().spoolRate() < 6000; }},
+        {"Pre-spool", [&] { click(behavior->preSpoolToggle()); }, key("preSpoolEnabled"),
+         [&] { return engine().preSpoolEnabled(); }},
+        {"Cooldown", [&] { pick(behavior->cooldownPicker()->picker(), 3); }, key("cooldownDuration"),
+         [&] { return engine().cooldownDuration() == 600; }},
+        {"Quiet on AC", [&] { clickSlider(power->presetRows().at(0).ac->slider(), 0.99); }, key("presetPowerCaps"),
+         [&] {
+             const auto& caps = engine().presetPowerCaps();
+             return caps.at(FanPreset::quiet).ac > 0.95 && caps.at(FanPreset::quiet).battery == quietBatteryBefore &&
+                    caps.at(FanPreset::auto_) == balancedBefore;
+         }},
+        {"Battery fallback", [&] { click(power->autoSwitchToggle()); }, std::nullopt,
+         [&] { return !engine().autoSwitchOnBattery(); }},
+        {"Quiet schedule", [&] { click(quiet->scheduleToggle()); }, key("quietHoursEnabled"),
+         [&] { return engine().quietHoursEnabled() && quiet->fromPicker()->isEnabled(); }},
+        {"From", [&] {
+             quiet->fromPicker()->setFocus();
+             QTest::keyClick(quiet->fromPicker(), Qt::Key_Up);
+             settle();
+         },
+         key("quietHoursStart"), [&] { return engine().quietHoursStart() == 1380; }},
+        {"Meetings", [&] { click(quiet->meetingToggle()); }, key("meetingQuietEnabled"),
+         [&] { return engine().meetingQuietEnabled(); }},
+        {"Threshold", [&] { clickSlider(alerts->thresholdSlider(), 0.0); }, key("overheatThreshold"),
+         [&] { return engine().overheatThreshold() == 50; }},
+        {"CPU rule", [&] { click(cpuRow().toggle); }, key("alertRules"),
+         [&] { return engine().alertRules().at(SensorCategory::cpu).enabled && cpuRow().details->isVisible(); }},
+        {"CPU threshold", [&] { clickSlider(cpuRow().threshold->slider(), 1.0); }, key("alertRules"),
+         [&] {
+             const AlertRule rule = engine().alertRules().at(SensorCategory::cpu);
+             return rule.thresholdCelsius == 110 && rule.enabled && !rule.autoBoost &&
+                    engine().alertRules().at(SensorCategory::gpu) ==
+                        BrevantoEngine::defaultAlertRules().at(SensorCategory::gpu);
+         }},
+        {"CPU auto-boost", [&] { click(cpuRow().autoBoost); }, key("alertRules"),
+         [&] {
+             const AlertRule rule = engine().alertRules().at(SensorCategory::cpu);
+             return rule.autoBoost && rule.thresholdCelsius == 110 && rule.enabled;
+         }},
+        {"Fan problems", [&] { click(alerts->fanHealthToggle()); }, key("fanHealthWarningsEnabled"),
+         [&] { return !engine().fanHealthWarningsEnabled(); }},
+        {"Show in menu bar", [&] { pick(menuBar->readoutPicker()->picker(), 3); }, key("menuBarReadout"),
+         [&] { return engine().menuBarReadout() == MenuBarReadout::both; }},
+        {"Temperature source", [&] { pick(menuBar->sourcePicker()->picker(), 2); }, key("menuBarTempSource"),
+         [&] { return engine().menuBarTempSource() == MenuBarTempSource::cpuAverage; }},
+        {"Animate fan icon", [&] { click(menuBar->animateToggle()); }, key("menuBarIconAnimated"),
+         [&] { return !engine().menuBarIconAnimated(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = stored().writeCount();
+        c.act();
+        const std::set<std::string> written = keysWrittenSince(before);
+        if (c.writes) {
+            EXPECT_EQ(written, std::set<std::string>{*c.writes});
+        } else {
+            EXPECT_TRUE(written.empty());
+        }
+        EXPECT_TRUE(c.changed());
+    }
+    EXPECT_TRUE(loginItem->calls().empty());
+}
+
+TEST_F(SettingsFormTest, RestoreDefaultsRestoresExactlyItsSettings) {
+    engine().acousticAlpha.assign(0.8);
+    engine().spoolRate.assign(3000);
+    engine().autoSwitchOnBattery.assign(false);
+    engine().overheatThreshold.assign(70);
+    engine().useFahrenheit.assign(true);
+    engine().preciseTemperatures.assign(false);
+    engine().glassFrost.assign(0.6);
+    engine().backdropScene.assign(BackdropScene::abyss);
+    engine().accentChoice.assign(Theme::AccentChoice::violet);
+    engine().setPresetCap(FanPreset::quiet, 0.9, 0.2);
+    engine().setAlertRule(SensorCategory::memory, true, 70, true);
+    engine().quietHoursEnabled.assign(true);
+    engine().quietHoursStart.assign(60);
+    engine().quietHoursEnd.assign(120);
+    engine().cooldownDuration.assign(900);
+    engine().preSpoolEnabled.assign(true);
+    engine().meetingQuietEnabled.assign(true);
+    // Left alone by Restore Defaults.
+    engine().showDockIcon.assign(false);
+    engine().menuBarReadout.assign(MenuBarReadout::both);
+    engine().menuBarTempSource.assign(MenuBarTempSource::gpuAverage);
+    engine().menuBarIconAnimated.assign(false);
+    engine().fanHealthWarningsEnabled.assign(false);
+    open();
+
+    const std::size_t before = stored().writeCount();
+    click(form->restoreDefaultsButton());
+    EXPECT_EQ(keysWrittenSince(before),
+              (std::set<std::string>{key("spoolRate"), key("overheatThreshold"), key("useFahrenheit"),
+                                     key("preciseTemperatures"), key("glassFrost"), key("backdropScene"),
+                                     key("accentChoice"), key("presetPowerCaps"), key("alertRules"),
+                                     key("quietHoursEnabled"), key("quietHoursStart"), key("quietHoursEnd"),
+                                     key("cooldownDuration"), key("preSpoolEnabled"), key("meetingQuietEnabled")}));
+    EXPECT_EQ(engine().acousticAlpha(), BrevantoEngine::defaultAcousticAlpha);
+    EXPECT_EQ(engine().spoolRate(), BrevantoEngine::defaultSpoolRate);
+    EXPECT_TRUE(engine().autoSwitchOnBattery());
+    EXPECT_EQ(engine().overheatThreshold(), 90);
+    EXPECT_FALSE(engine().useFahrenheit());
+    EXPECT_TRUE(engine().preciseTemperatures());
+    EXPECT_EQ(engine().glassFrost(), 0);
+    EXPECT_EQ(engine().backdropScene(), BackdropScene::aurora);
+    EXPECT_EQ(engine().accentChoice(), Theme::AccentChoice::system);
+    EXPECT_EQ(engine().presetPowerCaps(), BrevantoEngine::defaultPresetPowerCaps());
+    EXPECT_EQ(engine().alertRules(), BrevantoEngine::defaultAlertRules());
+    EXPECT_FALSE(engine().quietHoursEnabled());
+    EXPECT_EQ(engine().quietHoursStart(), 1320);
+    EXPECT_EQ(engine().quietHoursEnd(), 480);
+    EXPECT_EQ(engine().cooldownDuration(), 300);
+    EXPECT_FALSE(engine().preSpoolEnabled());
+    EXPECT_FALSE(engine().meetingQuietEnabled());
+    EXPECT_FALSE(engine().showDockIcon());
+    EXPECT_EQ(engine().menuBarReadout(), MenuBarReadout::both);
+    EXPECT_EQ(engine().menuBarTempSource(), MenuBarTempSource::gpuAverage);
+    EXPECT_FALSE(engine().menuBarIconAnimated());
+    EXPECT_FALSE(engine().fanHealthWarningsEnabled());
+    EXPECT_TRUE(loginItem->calls().empty());
+    // The form shows the restored values at once.
+    EXPECT_EQ(form->fanBehaviorSection()->smoothingRow()->readout()->text(), QStringLiteral("0.35"));
+    EXPECT_EQ(form->quietHoursSection()->fromPicker()->time(), QTime(22, 0));
+    EXPECT_FALSE(form->alertsSection()->ruleRows().at(3).details->isVisible());
+    EXPECT_EQ(form->restoreDefaultsButton()->toolTip(), P::Text::restoreDefaultsToolTip.toHtmlEscaped());
+}
+
+TEST_F(SettingsFormTest, ADraggedRuleSliderStaysInItsRowAndUnderThePointer) {
+    engine().setAlertRule(SensorCategory::gpu, true, 95, false);
+    open();
+    const AlertsSection::RuleRow gpu = form->alertsSection()->ruleRows().at(1);
+    const QPointer<FormSlider> slider = gpu.threshold->slider();
+    const QPointer<QWidget> row = gpu.row;
+    const int y = slider->height() / 2;
+    mouse(slider, QEvent::MouseButtonPress, QPoint(slider->width() / 4, y), Qt::LeftButton);
+    settle();
+    for (int step = 1; step <= 4; ++step) {
+        mouse(slider, QEvent::MouseMove, QPoint(slider->width() / 4 + step * 10, y), Qt::LeftButton);
+        settle();
+    }
+    ASSERT_TRUE(slider && row);
+    EXPECT_TRUE(slider->isDragging());
+    const double dragged = slider->value();
+    EXPECT_EQ(engine().alertRules().at(SensorCategory::gpu).thresholdCelsius, dragged);
+    // A change made elsewhere while the user holds the slider moves the readout, not the knob.
+    engine().setAlertRule(SensorCategory::gpu, std::nullopt, 61, std::nullopt);
+    settle();
+    EXPECT_EQ(slider->value(), dragged);
+    EXPECT_EQ(gpu.threshold->readout()->text(), QStringLiteral("61\u00B0C"));
+    mouse(slider, QEvent::MouseButtonRelease, QPoint(slider->width() / 4 + 40, y), Qt::NoButton);
+    settle();
+    EXPECT_FALSE(slider->isDragging());
+    EXPECT_EQ(form->alertsSection()->ruleRows().at(1).threshold->slider(), slider.data());
+    // The rule's other fields never moved.
+    EXPECT_TRUE(engine().alertRules().at(SensorCategory::gpu).enabled);
+    EXPECT_FALSE(engine().alertRules().at(SensorCategory::gpu).autoBoost);
+}
+
+TEST_F(SettingsFormTest, QuietHoursShowTheStoredMinuteOnAClockChangeDay) {
+    const char* saved = std::getenv("TZ");
+    const std::optional<std::string> savedZone = saved ? std::optional<std::string>(saved) : std::nullopt;
+    ::setenv("TZ", "Europe/Berlin", 1);
+    ::tzset();
+    engine().quietHoursEnabled.assign(true);
+    engine().quietHoursStart.assign(150);
+    open();
+    QTimeEdit* from = form->quietHoursSection()->fromPicker();
+    EXPECT_EQ(from->time(), QTime(2, 30));
+    // Hour and minute only, in the user's own form.
+    EXPECT_FALSE(from->displayFormat().contains(u's'));
+    EXPECT_TRUE(from->text().contains(QStringLiteral("30")));
+    const std::size_t before = stored().writeCount();
+    from->setFocus();
+    QTest::keyClick(from, Qt::Key_Up);
+    settle();
+    EXPECT_EQ(engine().quietHoursStart(), 210);
+    EXPECT_EQ(keysWrittenSince(before), std::set<std::string>{key("quietHoursStart")});
+    // Off: both pickers still show the times, but cannot be changed.
+    click(form->quietHoursSection()->scheduleToggle());
+    EXPECT_FALSE(from->isEnabled());
+    EXPECT_FALSE(form->quietHoursSection()->untilPicker()->isEnabled());
+    EXPECT_EQ(from->time(), QTime(3, 30));
+    EXPECT_TRUE(form->quietHoursSection()->meetingToggle()->isEnabled());
+    if (savedZone) {
+        ::setenv("TZ", savedZone->c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
+}
+
+TEST_F(SettingsFormTest, TheLoginItemShowsWhatTheSystemReportsAfterEachChange) {
+    open();
+    SettingsToggle* toggle = form->generalSection()->startAtLoginToggle();
+    ThemedLabel* error = form->generalSection()->loginItemErrorLabel();
+    EXPECT_FALSE(toggle->isChecked());
+    loginItem->setRegisterFailure(PlatformError("test", 1, "<b>Not allowed</b> by policy"));
+    click(toggle);
+    EXPECT_FALSE(toggle->isChecked());
+    ASSERT_TRUE(error->isVisible());
+    EXPECT_EQ(error->text(), QStringLiteral("<b>Not allowed</b> by policy"));
+    EXPECT_EQ(error->textFormat(), Qt::PlainText);
+    loginItem->setRegisterFailure(std::nullopt);
+    click(toggle);
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_FALSE(error->isVisible());
+    EXPECT_EQ(loginItem->calls(), (std::vector<sim::SimulatedLoginItem::Call>{
+                                      sim::SimulatedLoginItem::Call::registerItem,
+                                      sim::SimulatedLoginItem::Call::registerItem}));
+    // Changed outside while the form was away: shown when it comes back.
+    form->hide();
+    loginItem->setStatus(LoginItemStatus::notRegistered);
+    form->show();
+    settle();
+    EXPECT_FALSE(toggle->isChecked());
+}
+
+TEST_F(SettingsFormTest, TheLoginItemWritesAndRemovesTheAutostartEntry) {
+    test::TempDir folder;
+    XdgAutostartLoginItem::Options options;
+    options.folder = folder.path() / "autostart";
+    options.executable = std::filesystem::path("/opt/Bre vanto/bin/brevanto \"$HOME\"");
+    auto xdg = std::make_shared<XdgAutostartLoginItem>(options);
+    updater = std::make_unique<UpdaterViewModel>();
+    form = std::make_unique<SettingsForm>(engine(), *updater, xdg);
+    form->show();
+    settle();
+    SettingsToggle* toggle = form->generalSection()->startAtLoginToggle();
+    click(toggle);
+    ASSERT_TRUE(toggle->isChecked());
+    const std::filesystem::path entry = *options.folder / "com.brevanto.app.desktop";
+    ASSERT_TRUE(std::filesystem::exists(entry));
+    std::ifstream in(entry);
+    std::stringstream text;
+    text << in.rdbuf();
+    // Plain text; the program path quoted and escaped, never split into arguments.
+    EXPECT_NE(text.str().find("[Desktop Entry]"), std::string::npos);
+    const std::optional<std::string> exec = XdgAutostartLoginItem::execValue({options.executable->string()});
+    ASSERT_TRUE(exec);
+    EXPECT_TRUE(exec->starts_with("\"/opt/Bre vanto/bin/brevanto ")) << *exec;
+    EXPECT_EQ(exec->find("\"$HOME"), std::string::npos) << *exec;
+    EXPECT_NE(text.str().find("\nExec=" + *exec + "\n"), std::string::npos) << text.str();
+    // Written in place by a rename: nothing else is left in the folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(*options.folder), {}), 1);
+    click(toggle);
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_FALSE(std::filesystem::exists(entry));
+}
+
+TEST_F(SettingsFormTest, TheLastErrorComesAndGoesWithTheEngine) {
+    open();
+    EXPECT_FALSE(form->lastErrorSection()->isVisible());
+    TrackedTestAccess::assign(engine().lastError, std::optional<std::string>("write failed: <i>helper</i> gone"));
+    settle();
+    ASSERT_TRUE(form->lastErrorSection()->isVisible());
+    EXPECT_EQ(form->lastErrorSection()->textLabel()->text(), QStringLiteral("write failed: <i>helper</i> gone"));
+    EXPECT_EQ(form->lastErrorSection()->textLabel()->textFormat(), Qt::PlainText);
+    TrackedTestAccess::assign(engine().lastError, std::optional<std::string>());
+    settle();
+    EXPECT_FALSE(form->lastErrorSection()->isVisible());
+}
+
+TEST_F(SettingsFormTest, TheHelperSectionFollowsTheHelperState) {
+    open();
+    HelperSection* helper = form->helperSection();
+    EXPECT_EQ(helper->badge()->text(), QStringLiteral("Connected"));
+    EXPECT_EQ(helper->badge()->symbol(), "checkmark.seal.fill");
+    // Connected: no action offered.
+    EXPECT_FALSE(helper->actions()->installButton()->isVisible());
+    EXPECT_FALSE(helper->actions()->approveButton()->isVisible());
+}
+
+TEST_F(SettingsFormTest, TheAccentRingMovesToTheChosenSwatchAndAgainChangesNothing) {
+    open();
+    const std::vector<AccentSwatch*>& swatches = form->generalSection()->accentSwatches();
+    // As opened: the selected ring stands, nothing moves.
+    EXPECT_EQ(swatches.at(0)->ringOpacity(), 1.0);
+    EXPECT_EQ(swatches.at(3)->ringOpacity(), 0.0);
+    EXPECT_FALSE(swatches.at(0)->isAnimating());
+
+    click(swatches.at(3));
+    EXPECT_TRUE(swatches.at(3)->isSelected());
+    EXPECT_TRUE(swatches.at(3)->isAnimating());
+    EXPECT_LT(swatches.at(3)->ringOpacity(), 1.0);
+    clock_->advance(2s);
+    EXPECT_EQ(swatches.at(3)->ringOpacity(), 1.0);
+    EXPECT_EQ(swatches.at(0)->ringOpacity(), 0.0);
+    EXPECT_FALSE(swatches.at(3)->isAnimating());
+
+    // The chosen one again: assigned (and stored) once more, nothing moves.
+    const std::size_t before = stored().writeCount();
+    click(swatches.at(3));
+    EXPECT_EQ(keysWrittenSince(before), std::set<std::string>{key("accentChoice")});
+    EXPECT_FALSE(swatches.at(3)->isAnimating());
+    EXPECT_EQ(swatches.at(3)->ringOpacity(), 1.0);
+}
+
+TEST_F(SettingsFormTest, AHiddenFormCatchesUpWhenShown) {
+    open();
+    form->hide();
+    engine().useFahrenheit.assign(true);
+    run(1s);
+    EXPECT_FALSE(form->generalSection()->fahrenheitToggle()->isChecked());
+    form->show();
+    settle();
+    EXPECT_TRUE(form->generalSection()->fahrenheitToggle()->isChecked());
+}
+
+}  // namespace
+}  // namespace brevanto
