@@ -53,6 +53,16 @@ constexpr std::array kTable = {
     Entry{"arrow.right", 0xE5C8, 0},       // arrow_forward
     Entry{"arrow.up.right", 0xF1E1, 0},    // north_east
     Entry{"arrow.down.right", 0xF1E4, 0},  // south_east
+    // The sensor classes and categories, pins and the Sensors page.
+    Entry{"brain", 0xEA4A, 0},                     // psychology
+    Entry{"minus.plus.batteryblock", 0xE1A4, 90},  // battery_full, lying down
+    Entry{"dot.scope", 0xE39E, 0},                 // adjust
+    Entry{"pin.fill", 0xF10D, 0},                  // push_pin
+    Entry{"sensor", 0xE51E, 0},                    // sensors
+    Entry{"magnifyingglass", 0xE8B6, 0},           // search
+    // The dashboard's banners.
+    Entry{"lock.shield.fill", 0xE32A, 0},   // security
+    Entry{"xmark.circle.fill", 0xE5C9, 0},  // cancel
 };
 
 QPainterPath makeFanPath() {
