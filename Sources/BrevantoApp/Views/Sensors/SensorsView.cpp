@@ -1,0 +1,489 @@
+#include "BrevantoApp/Views/Sensors/SensorsView.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+#include <numeric>
+#include <utility>
+
+#include "BrevantoApp/Theme/Glass.h"
+#include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/CCSegmentedPicker.h"
+#include "BrevantoApp/Views/Components/CCSpinningSymbol.h"
+#include "BrevantoApp/Views/Components/DeviceSensorRow.h"
+#include "BrevantoApp/Views/Components/SystemColors.h"
+#include "BrevantoApp/Views/Components/ThemedLabel.h"
+#include "Platform/Foundation/Format.h"
+
+namespace brevanto {
+
+namespace {
+
+constexpr int kHeaderSpacing = 10;
+constexpr int kSearchWidth = 240;
+
+struct ClassGroup {
+    SensorClass sensorClass;
+    const char* title;
+};
+constexpr std::array<ClassGroup, 5> kClassGroups{{{SensorClass::temperature, "Temperature"},
+                                                  {SensorClass::power, "Power"},
+                                                  {SensorClass::voltage, "Voltage"},
+                                                  {SensorClass::current, "Current"},
+                                                  {SensorClass::fan, "Fans"}}};
+
+QString number(std::size_t n) { return QString::fromStdString(Format::integer(static_cast<long long>(n))); }
+
+QScrollArea* makeScrollArea(QWidget* content, QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The plate's glass shows through.
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+}  // namespace
+
+// ---- small parts -------------------------------------------------------------------------
+
+EmptyContentView::EmptyContentView(QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(8);
+    column->addStretch(1);
+    QFont glyph = Theme::bannerGlyph();
+    glyph.setPixelSize(glyphSize);
+    glyph.setWeight(QFont::Normal);
+    symbol_ = new CCSpinningSymbol("sensor", 0, glyph, SystemColor::secondary(), this);
+    column->addWidget(symbol_, 0, Qt::AlignHCenter);
+    title_ = new ThemedLabel(QString(), Theme::panelTitle(), Theme::primary(), this);
+    description_ = new ThemedLabel(QString(), Theme::stateSubtitle(), SystemColor::secondary(), this);
+    for (ThemedLabel* label : {title_, description_}) {
+        label->setAlignment(Qt::AlignHCenter);
+        label->setWordWrap(true);
+        column->addWidget(label);
+    }
+    column->addStretch(1);
+}
+
+void EmptyContentView::setContent(const std::string& symbol, const QString& title, const QString& description) {
+    symbol_->setSystemName(symbol);
+    title_->setText(title);
+    description_->setText(description);
+}
+
+SensorGroupHeader::SensorGroupHeader(QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, above, 0, below);
+    row->setSpacing(spacing);
+    title_ = new ThemedLabel(QString(), Theme::sectionHeader(), Theme::primary(), this);
+    count_ = new ThemedLabel(QString(), Theme::sectionHeader(), SystemColor::tertiary(), this);
+    row->addWidget(title_);
+    row->addWidget(count_);
+    row->addStretch(1);
+}
+
+void SensorGroupHeader::setGroup(const QString& title, std::size_t count) {
+    title_->setText(title);
+    count_->setText(number(count));
+}
+
+// ---- the pure step -----------------------------------------------------------------------
+
+bool SensorsView::searching(const QString& query) { return !query.trimmed().isEmpty(); }
+
+void SensorsView::sortByName(std::vector<SMCSensor>& sensors) {
+    std::vector<QList<uint>> keys;
+    keys.reserve(sensors.size());
+    for (const auto& sensor : sensors) {
+        keys.push_back(QString::fromStdString(sensor.name).normalized(QString::NormalizationForm_C).toUcs4());
+    }
+    std::vector<std::size_t> order(sensors.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return std::lexicographical_compare(keys[a].begin(), keys[a].end(), keys[b].begin(), keys[b].end());
+    });
+    std::vector<SMCSensor> sorted;
+    sorted.reserve(sensors.size());
+    for (const std::size_t i : order) sorted.push_back(std::move(sensors[i]));
+    sensors = std::move(sorted);
+}
+
+std::vector<SMCSensor> SensorsView::unpinned(const std::vector<SMCSensor>& from, const std::vector<SMCSensor>& pinned) {
+    std::set<std::string_view> keys;
+    for (const auto& sensor : pinned) keys.insert(sensor.key);
+    std::vector<SMCSensor> rest;
+    for (const auto& sensor : from) {
+        if (!keys.contains(sensor.key)) rest.push_back(sensor);
+    }
+    return rest;
+}
+
+std::vector<SensorsView::Group> SensorsView::rawGroups(const std::vector<SMCSensor>& allSensors,
+                                                       const std::set<std::string>& pinnedKeys,
+                                                       const QString& query) {
+    // A plain text to look for, never a pattern; lower-casing is the same in every locale.
+    const QString q = query.trimmed().toLower();
+    std::vector<SMCSensor> base;
+    if (q.isEmpty()) {
+        base = allSensors;
+    } else {
+        for (const auto& sensor : allSensors) {
+            if (QString::fromStdString(sensor.name).toLower().contains(q) ||
+                QString::fromStdString(sensor.key).toLower().contains(q)) {
+                base.push_back(sensor);
+            }
+        }
+    }
+    std::vector<SMCSensor> pinned;
+    for (const auto& sensor : base) {
+        if (pinnedKeys.contains(sensor.key)) pinned.push_back(sensor);
+    }
+    sortByName(pinned);
+    std::vector<Group> groups;
+    const std::vector<SMCSensor> rest = unpinned(base, pinned);
+    if (!pinned.empty()) groups.push_back({QStringLiteral("Pinned"), std::move(pinned)});
+    for (const ClassGroup& group : kClassGroups) {
+        std::vector<SMCSensor> members;
+        for (const auto& sensor : rest) {
+            if (sensor.sensorClass == group.sensorClass) members.push_back(sensor);
+        }
+        if (members.empty()) continue;
+        sortByName(members);
+        groups.push_back({QString::fromLatin1(group.title), std::move(members)});
+    }
+    return groups;
+}
+
+QString SensorsView::countText(bool showAll, bool isSearching, std::size_t deviceReadingCount, bool fahrenheit,
+                               const std::vector<Group>& groups, std::size_t allSensorCount) {
+    if (!showAll && !isSearching) {
+        return number(deviceReadingCount) + QStringLiteral(" key readings \u00B7 ") +
+               (fahrenheit ? QStringLiteral("\u00B0F") : QStringLiteral("\u00B0C"));
+    }
+    std::size_t shown = 0;
+    for (const auto& group : groups) shown += group.sensors.size();
+    return number(shown) + QStringLiteral(" of ") + number(allSensorCount);
+}
+
+SensorsView::Presentation SensorsView::present(const Inputs& in) {
+    static const std::vector<SMCSensor> noSensors;
+    static const std::set<std::string> noPins;
+    const std::vector<SMCSensor>& all = in.allSensors != nullptr ? *in.allSensors : noSensors;
+    const std::set<std::string>& pinned = in.pinned != nullptr ? *in.pinned : noPins;
+    const bool isSearching = searching(in.query);
+    const bool wholeList = in.showAll || isSearching;
+
+    Presentation p;
+    p.title = wholeList ? QStringLiteral("All Sensors") : QStringLiteral("Essentials");
+    p.showsScopePicker = !isSearching;
+    if (wholeList) p.groups = rawGroups(all, pinned, in.query);
+    p.countText = countText(in.showAll, isSearching, in.deviceReadingCount, in.fahrenheit, p.groups, all.size());
+    if (!in.hasDiscoveredSensors) {
+        p.content = Content::notDiscovered;
+        p.emptyTitle = QStringLiteral("No sensors discovered");
+        p.emptyDescription = in.smcAvailable ? QStringLiteral("Discovery hasn't finished yet.")
+                                             : QStringLiteral("Couldn't open the SMC.");
+    } else {
+        p.content = wholeList ? Content::allSensors : Content::essentials;
+    }
+    // Only a search can find nothing; an empty list without one shows no message.
+    p.showsNoResults = p.content == Content::allSensors && p.groups.empty() && isSearching;
+    if (p.showsNoResults) p.noResultsTitle = QStringLiteral("No Results for \u201C") + in.query + QStringLiteral("\u201D");
+    return p;
+}
+
+// ---- the widget --------------------------------------------------------------------------
+
+SensorsView::SensorsView(BrevantoEngine& engine, std::shared_ptr<UserDefaults> defaults, QWidget* parent)
+    : QWidget(parent),
+      engine_(engine),
+      defaults_(std::move(defaults)),
+      refresh_(this, [this] {
+          // Nothing is done while the page is off screen; it catches up when shown.
+          if (isVisible()) {
+              reload();
+          } else {
+              stale_ = true;
+          }
+      }) {
+    setWindowTitle(QStringLiteral("Sensors"));
+    setAttribute(Qt::WA_NoSystemBackground);
+    showAll_ = defaults_->boolean(showAllKey);
+
+    outer_ = new QVBoxLayout(this);
+    outer_->setContentsMargins(outerMargin, outerMargin, outerMargin, outerMargin);
+    outer_->setSpacing(12);
+
+    search_ = new QLineEdit(this);
+    search_->setPlaceholderText(QStringLiteral("Search all sensors"));
+    search_->setAccessibleName(QStringLiteral("Search all sensors"));
+    search_->setClearButtonEnabled(true);
+    search_->setFixedWidth(kSearchWidth);
+    outer_->addWidget(search_, 0, Qt::AlignRight);
+
+    auto* plate = new Theme::ContentPlate(cornerRadius, this);
+    auto* column = new QVBoxLayout(plate);
+    column->setContentsMargins(padding, padding, padding, padding);
+    column->setSpacing(spacing);
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(0, 0, 0, 0);
+    header->setSpacing(kHeaderSpacing);
+    title_ = new ThemedLabel(QString(), Theme::panelTitle(), Theme::primary(), plate);
+    count_ = new ThemedLabel(QString(), Theme::captionRole(), SystemColor::secondary(), plate);
+    scope_ = new CCSegmentedPicker(QStringLiteral("Scope"), {QStringLiteral("Essentials"), QStringLiteral("All")},
+                                   Theme::controlDetail(), plate);
+    header->addWidget(title_, 0, Qt::AlignVCenter);
+    header->addWidget(count_, 0, Qt::AlignVCenter);
+    header->addStretch(1);
+    header->addWidget(scope_, 0, Qt::AlignVCenter);
+    column->addLayout(header);
+
+    stack_ = new QStackedWidget(plate);
+    empty_ = new EmptyContentView(stack_);
+    stack_->addWidget(empty_);
+
+    auto* essentials = new QWidget;
+    essentialsLayout_ = new QVBoxLayout(essentials);
+    essentialsLayout_->setContentsMargins(0, 0, 0, 0);
+    essentialsLayout_->setSpacing(0);
+    essentialsLayout_->addStretch(1);
+    essentialsScroll_ = makeScrollArea(essentials, stack_);
+    stack_->addWidget(essentialsScroll_);
+
+    rawContainer_ = new QWidget;
+    rawLayout_ = new QVBoxLayout(rawContainer_);
+    rawLayout_->setContentsMargins(0, 0, 0, 0);
+    rawLayout_->setSpacing(0);
+    rawLayout_->addStretch(1);
+    rawScroll_ = makeScrollArea(rawContainer_, stack_);
+    stack_->addWidget(rawScroll_);
+    noResults_ = new EmptyContentView(rawScroll_);
+    noResults_->hide();
+    column->addWidget(stack_, 1);
+    outer_->addWidget(plate, 1);
+
+    // Only the user's typing and picking change the page's state.
+    connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) { setQuery(text); });
+    connect(scope_, &CCSegmentedPicker::activated, this, [this](int index) {
+        showAll_ = index == 1;
+        defaults_->setBoolean(showAllKey, showAll_);
+        refresh_.schedule();
+    });
+    const auto schedule = [this] { refresh_.schedule(); };
+    engine_.hasDiscoveredSensors.onChange(this, schedule);
+    engine_.smcAvailable.onChange(this, schedule);
+    engine_.deviceSensorsDisplay.onChange(this, schedule);
+    engine_.allSensors.onChange(this, schedule);
+    engine_.pinnedSensorKeys.onChange(this, schedule);
+    engine_.useFahrenheit.onChange(this, schedule);
+    engine_.preciseTemperatures.onChange(this, schedule);
+    reload();
+}
+
+void SensorsView::refresh() { reload(); }
+
+void SensorsView::setQuery(const QString& query) {
+    if (query == query_) return;
+    query_ = query;
+    if (search_->text() != query) {
+        const QSignalBlocker blocker(search_);
+        search_->setText(query);
+    }
+    refresh_.schedule();
+}
+
+QLineEdit* SensorsView::takeSearchField() {
+    outer_->removeWidget(search_);
+    return search_;
+}
+
+void SensorsView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (stale_) reload();
+}
+
+void SensorsView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeNoResults();
+}
+
+void SensorsView::placeNoResults() { noResults_->setGeometry(rawScroll_->rect()); }
+
+std::vector<DeviceSensorRow*> SensorsView::essentialsRows() const {
+    std::vector<DeviceSensorRow*> rows;
+    for (const auto& id : essentialsOrder_) rows.push_back(essentialsByID_.at(id));
+    return rows;
+}
+
+std::vector<SensorRow*> SensorsView::rawRows() const {
+    std::vector<SensorRow*> rows;
+    for (const auto& key : rawOrder_) {
+        if (key.starts_with("r:")) rows.push_back(static_cast<SensorRow*>(rawItems_.at(key)));
+    }
+    return rows;
+}
+
+std::vector<SensorGroupHeader*> SensorsView::groupHeaders() const {
+    std::vector<SensorGroupHeader*> headers;
+    for (const auto& key : rawOrder_) {
+        if (key.starts_with("h:")) headers.push_back(static_cast<SensorGroupHeader*>(rawItems_.at(key)));
+    }
+    return headers;
+}
+
+void SensorsView::reload() {
+    stale_ = false;
+    Inputs in;
+    in.hasDiscoveredSensors = engine_.hasDiscoveredSensors();
+    in.smcAvailable = engine_.smcAvailable();
+    in.showAll = showAll_;
+    in.query = query_;
+    in.deviceReadingCount = engine_.deviceSensorsDisplay().size();
+    in.fahrenheit = engine_.useFahrenheit();
+    in.allSensors = &engine_.allSensors();
+    in.pinned = &engine_.pinnedSensorKeys();
+    presentation_ = present(in);
+    const Presentation& p = presentation_;
+
+    title_->setText(p.title);
+    count_->setText(p.countText);
+    {
+        const QSignalBlocker blocker(scope_);
+        scope_->setCurrentIndex(showAll_ ? 1 : 0);
+    }
+    scope_->setVisible(p.showsScopePicker);
+    switch (p.content) {
+    case Content::notDiscovered:
+        empty_->setContent("sensor", p.emptyTitle, p.emptyDescription);
+        stack_->setCurrentWidget(empty_);
+        break;
+    case Content::essentials:
+        applyEssentials();
+        stack_->setCurrentWidget(essentialsScroll_);
+        break;
+    case Content::allSensors:
+        applyRaw();
+        stack_->setCurrentWidget(rawScroll_);
+        break;
+    }
+    if (p.showsNoResults) {
+        noResults_->setContent("magnifyingglass", p.noResultsTitle,
+                               QStringLiteral("Check the spelling or try a new search."));
+        placeNoResults();
+        noResults_->raise();
+    }
+    noResults_->setVisible(p.showsNoResults);
+}
+
+void SensorsView::applyEssentials() {
+    const std::vector<DeviceSensorReading>& readings = engine_.deviceSensorsDisplay();
+    QWidget* list = essentialsScroll_->widget();
+    std::vector<std::string> order;
+    for (const auto& reading : readings) {
+        if (std::find(order.begin(), order.end(), reading.id) != order.end()) continue;
+        order.push_back(reading.id);
+        const bool expanded = expandedSensorID_ == reading.id;
+        if (const auto it = essentialsByID_.find(reading.id); it != essentialsByID_.end()) {
+            if (!(it->second->reading() == reading)) it->second->setReading(reading);
+            it->second->setExpanded(expanded);
+            continue;
+        }
+        const std::string id = reading.id;
+        essentialsByID_.emplace(id, new DeviceSensorRow(engine_, reading, expanded,
+                                                         [this, id] {
+                                                             if (expandedSensorID_ == id) {
+                                                                 expandedSensorID_.reset();
+                                                             } else {
+                                                                 expandedSensorID_ = id;
+                                                             }
+                                                             refresh_.schedule();
+                                                         },
+                                                         list));
+    }
+    for (auto it = essentialsByID_.begin(); it != essentialsByID_.end();) {
+        if (std::find(order.begin(), order.end(), it->first) == order.end()) {
+            it->second->hide();
+            it->second->deleteLater();
+            it = essentialsByID_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (order != essentialsOrder_) {
+        while (essentialsLayout_->count() > 0) delete essentialsLayout_->takeAt(0);
+        for (const auto& id : order) {
+            DeviceSensorRow* row = essentialsByID_.at(id);
+            essentialsLayout_->addWidget(row);
+            row->show();
+        }
+        essentialsLayout_->addStretch(1);
+        essentialsOrder_ = std::move(order);
+    }
+}
+
+void SensorsView::applyRaw() {
+    const bool fahrenheit = engine_.useFahrenheit();
+    const bool precise = engine_.preciseTemperatures();
+    const std::set<std::string>& pinned = engine_.pinnedSensorKeys();
+    std::vector<std::string> order;
+    std::map<std::string, int> seen;
+    for (const Group& group : presentation_.groups) {
+        const std::string headerKey = "h:" + group.title.toStdString();
+        order.push_back(headerKey);
+        auto header = rawItems_.find(headerKey);
+        if (header == rawItems_.end()) header = rawItems_.emplace(headerKey, new SensorGroupHeader(rawContainer_)).first;
+        static_cast<SensorGroupHeader*>(header->second)->setGroup(group.title, group.sensors.size());
+        for (const SMCSensor& sensor : group.sensors) {
+            const std::string key = "r:" + sensor.id + ":" + std::to_string(seen[sensor.id]++);
+            order.push_back(key);
+            auto item = rawItems_.find(key);
+            if (item == rawItems_.end()) {
+                auto* row = new SensorRow(rawContainer_);
+                connect(row, &SensorRow::pinToggleRequested, this, [this, row] {
+                    if (const auto it = rowSensorKeys_.find(row); it != rowSensorKeys_.end()) {
+                        engine_.togglePin(it->second);
+                    }
+                });
+                item = rawItems_.emplace(key, row).first;
+            }
+            auto* row = static_cast<SensorRow*>(item->second);
+            rowSensorKeys_[row] = sensor.key;
+            row->setPresentation(SensorRow::present(sensor, pinned.contains(sensor.key), fahrenheit, precise));
+        }
+    }
+    const std::set<std::string_view> kept(order.begin(), order.end());
+    for (auto it = rawItems_.begin(); it != rawItems_.end();) {
+        if (!kept.contains(it->first)) {
+            if (it->first.starts_with("r:")) rowSensorKeys_.erase(static_cast<SensorRow*>(it->second));
+            it->second->hide();
+            it->second->deleteLater();
+            it = rawItems_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (order != rawOrder_) {
+        while (rawLayout_->count() > 0) delete rawLayout_->takeAt(0);
+        for (const auto& key : order) {
+            QWidget* item = rawItems_.at(key);
+            rawLayout_->addWidget(item);
+            item->show();
+        }
+        rawLayout_->addStretch(1);
+        rawOrder_ = std::move(order);
+    }
+}
+
+}  // namespace brevanto
