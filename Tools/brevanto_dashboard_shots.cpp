@@ -16,12 +16,9 @@
 //   sensors-*.png            the Sensors page in Essentials, a row expanded;
 //   sensors-search-*.png     the page searching, a sensor pinned;
 //   sensors-noresults-*.png  a search that finds nothing.
-// Motion is frozen on a manual clock, so the pictures are the same on every run.
+// Motion is frozen on a manual clock, so every transition has come to rest.
 #include <QApplication>
-#include <QDir>
 #include <QKeyEvent>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -46,6 +43,7 @@
 #include "Platform/Appearance.h"
 #include "Platform/Simulated/SimulatedProcessTable.h"
 #include "ShotMachine.h"
+#include "ShotTool.h"
 
 namespace {
 
@@ -61,20 +59,6 @@ const char* kUsage =
 
 // The width of the main window's detail column.
 constexpr int kColumnWidth = 720;
-
-// The desktop's own controls (buttons, the search field) as a dark desktop draws them.
-QPalette darkDesktopPalette() {
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(40, 40, 44));
-    p.setColor(QPalette::WindowText, Qt::white);
-    p.setColor(QPalette::Base, QColor(30, 30, 34));
-    p.setColor(QPalette::Text, Qt::white);
-    p.setColor(QPalette::Button, QColor(62, 62, 68));
-    p.setColor(QPalette::ButtonText, Qt::white);
-    p.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 110));
-    p.setColor(QPalette::Highlight, QColor(10, 132, 255));
-    return p;
-}
 
 void hover(QWidget* target) {
     QEvent enter(QEvent::Enter);
@@ -93,7 +77,7 @@ struct Scene {
 QImage photograph(bool dark, const std::shared_ptr<ManualClock>& clock, const std::function<Scene()>& build) {
     appearance::installAppearance(std::make_shared<appearance::SettableAppearance>(dark));
     const QPalette desktop = QApplication::palette();
-    if (dark) QApplication::setPalette(darkDesktopPalette());
+    if (dark) QApplication::setPalette(shots::darkDesktopPalette());
     Scene scene = build();
     scene.root->show();
     QCoreApplication::processEvents();
@@ -110,16 +94,6 @@ QImage photograph(bool dark, const std::shared_ptr<ManualClock>& clock, const st
     QApplication::setPalette(desktop);
     appearance::installAppearance(nullptr);
     return image;
-}
-
-bool save(const QImage& image, const QString& folder, const QString& name) {
-    const QString file = QDir(folder).filePath(name);
-    if (!image.save(file)) {
-        std::cerr << kTool << ": cannot write " << file.toStdString() << "\n";
-        return false;
-    }
-    std::cout << file.toStdString() << "\n";
-    return true;
 }
 
 // Applications burning CPU time on the simulated Mac: an editor with its
@@ -168,8 +142,13 @@ bool prepare(shots::ShotMachine& m, Workload& load) {
         load.burn();
         m.run(5s);
     }
-    // A pinned sensor for the search picture.
-    engine.togglePin("TC0P");
+    // A pinned performance core for the search picture.
+    for (const SMCSensor& sensor : engine.allSensors()) {
+        if (sensor.key.starts_with("Tp")) {
+            engine.togglePin(sensor.key);
+            break;
+        }
+    }
     engine.backdropScene.assign(BackdropScene::nebula);
     return !engine.heatSources().empty();
 }
@@ -270,14 +249,14 @@ Scene buildSensors(BrevantoEngine& engine, SensorsShot shot) {
     column->addWidget(page);
     s.onScreen = [page, shot] {
         if (shot == SensorsShot::essentials) {
-            // A press of Space on the second row, as a user expands it.
-            const auto rows = page->essentialsRows();
-            if (rows.size() > 1) {
+            // A press of Space on the CPU average's row, as a user expands it.
+            for (DeviceSensorRow* row : page->essentialsRows()) {
+                if (row->reading().id != "cpu.avg") continue;
                 QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
-                QCoreApplication::sendEvent(rows[1], &space);
+                QCoreApplication::sendEvent(row, &space);
             }
         } else {
-            page->setQuery(shot == SensorsShot::searching ? QStringLiteral("cpu") : QStringLiteral("gpu cor3"));
+            page->setQuery(shot == SensorsShot::searching ? QStringLiteral("core") : QStringLiteral("gpu cor3"));
             page->searchField()->setText(page->query());
         }
     };
@@ -289,16 +268,9 @@ Scene buildSensors(BrevantoEngine& engine, SensorsShot shot) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 2 || args[1].startsWith('-')) {
-        std::cerr << kUsage;
-        return args.size() == 2 && (args[1] == "-h" || args[1] == "--help") ? 0 : 2;
-    }
-    const QString folder = args[1];
-    if (!QDir().mkpath(folder)) {
-        std::cerr << kTool << ": cannot create " << folder.toStdString() << "\n";
-        return 1;
-    }
+    int exitCode = 0;
+    const std::optional<QString> folder = shots::outputFolder(kTool, kUsage, exitCode);
+    if (!folder) return exitCode;
     auto clock = std::make_shared<ManualClock>();
     Theme::setAnimationClock(clock);
     int status = 0;
@@ -323,7 +295,7 @@ int main(int argc, char** argv) {
                 {"sensors-noresults", [&] { return buildSensors(engine, SensorsShot::noResults); }},
             };
             for (const auto& [name, build] : shots) {
-                if (!save(photograph(dark, clock, build), folder, name + suffix)) status = 1;
+                if (!shots::save(photograph(dark, clock, build), *folder, name + suffix, kTool)) status = 1;
             }
         }
     }

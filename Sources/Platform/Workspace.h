@@ -34,8 +34,8 @@ struct RunningApplication {
     std::optional<std::string> bundleIdentifier;  // none for programs without a bundle
     std::int64_t processIdentifier = 0;
     std::string localizedName;                    // empty when the application has none
-    std::optional<std::string> bundlePath;        // "/Applications/Mail.app"; none without a bundle
-    std::optional<std::string> executablePath;    // ".../Contents/MacOS/Mail"; none when unknown
+    std::optional<std::string> bundlePath{};      // "/Applications/Mail.app"; none without a bundle
+    std::optional<std::string> executablePath{};  // ".../Contents/MacOS/Mail"; none when unknown
     ActivationPolicy activationPolicy = ActivationPolicy::regular;
 
     bool operator==(const RunningApplication&) const = default;

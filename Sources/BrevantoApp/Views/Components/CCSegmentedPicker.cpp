@@ -9,6 +9,7 @@
 #include "BrevantoApp/Theme/AccentChoice.h"
 #include "BrevantoApp/Theme/Shadows.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
+#include "BrevantoApp/Views/Components/FocusReason.h"
 #include "Platform/Appearance.h"
 
 namespace brevanto {
@@ -62,7 +63,7 @@ protected:
         }
     }
     void focusInEvent(QFocusEvent* event) override {
-        keyboardFocus_ = event->reason() != Qt::MouseFocusReason;
+        keyboardFocus_ = isKeyboardFocus(event->reason());
         QRadioButton::focusInEvent(event);
     }
 

@@ -11,6 +11,7 @@
 #include "BrevantoApp/Views/Components/Symbols.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
+#include "BrevantoApp/Views/Components/FocusReason.h"
 #include "Platform/Appearance.h"
 
 namespace brevanto {
@@ -101,7 +102,7 @@ void DashboardLinkButton::paintEvent(QPaintEvent*) {
 }
 
 void DashboardLinkButton::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ = event->reason() != Qt::MouseFocusReason;
+    keyboardFocus_ = isKeyboardFocus(event->reason());
     QPushButton::focusInEvent(event);
 }
 

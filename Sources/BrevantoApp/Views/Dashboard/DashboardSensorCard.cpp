@@ -29,14 +29,13 @@ DashboardSensorCard::DashboardSensorCard(BrevantoEngine& engine, DashboardViewSt
       engine_(engine),
       state_(state),
       defaults_(std::move(defaults)),
-      rowsLayout_(new QVBoxLayout),
+      link_(new DashboardLinkButton(QStringLiteral("All Sensors"), std::string("chevron.right"), 6, 3, this)),
+      list_(new QWidget(this)),
+      rows_(list_, [] { return Theme::insetDivider(); }),
       refresh_(this, [this] { reload(); }) {
     header()->addStretch(1);
-    link_ = new DashboardLinkButton(QStringLiteral("All Sensors"), std::string("chevron.right"), 6, 3, this);
     header()->addWidget(link_, 0, Qt::AlignVCenter);
-    rowsLayout_->setContentsMargins(0, 0, 0, 0);
-    rowsLayout_->setSpacing(0);
-    column()->addLayout(rowsLayout_);
+    column()->addWidget(list_);
 
     // Only the user's click writes the section; nothing else changes here.
     connect(link_, &QPushButton::clicked, this, [this] { selectMainSection(*defaults_, kSensorsSectionID); });
@@ -47,61 +46,27 @@ DashboardSensorCard::DashboardSensorCard(BrevantoEngine& engine, DashboardViewSt
 
 void DashboardSensorCard::refresh() { refresh_.run(); }
 
-std::vector<DeviceSensorRow*> DashboardSensorCard::rows() const {
-    std::vector<DeviceSensorRow*> out;
-    for (const auto& id : order_) out.push_back(rowsByID_.at(id));
-    return out;
-}
+std::vector<DeviceSensorRow*> DashboardSensorCard::rows() const { return rows_.widgets<DeviceSensorRow>(); }
 
 void DashboardSensorCard::reload() {
     const std::vector<DeviceSensorReading> readings = dashboardSensorReadings(engine_.deviceSensorsDisplay());
     const std::optional<std::string>& expanded = state_.expandedSensorID();
-
-    std::vector<std::string> order;
+    std::vector<std::string> ids;
+    for (const auto& reading : readings) ids.push_back(reading.id);
+    // A tap only changes the view state, whose change arrives here on a later
+    // turn: no row is ever removed inside its own signal.
+    rows_.setOrder(ids, [&](const std::string& id) {
+        const auto& reading = *std::find_if(readings.begin(), readings.end(), [&](auto& r) { return r.id == id; });
+        return new DeviceSensorRow(engine_, reading, expanded == id, [this, id] { state_.toggleSensorExpansion(id); });
+    });
+    // Rows update in place.
     for (const auto& reading : readings) {
-        order.push_back(reading.id);
-        const bool isExpanded = expanded == reading.id;
-        if (const auto it = rowsByID_.find(reading.id); it != rowsByID_.end()) {
-            // Rows update in place.
-            if (!(it->second->reading() == reading)) it->second->setReading(reading);
-            it->second->setExpanded(isExpanded);
-            continue;
-        }
-        const std::string id = reading.id;
-        auto* row = new DeviceSensorRow(engine_, reading, isExpanded, [this, id] { state_.toggleSensorExpansion(id); },
-                                        this);
-        rowsByID_.emplace(id, row);
-    }
-    // Rows that left the list go (never from inside their own signal: a tap
-    // only changes the view state, whose change arrives here on a later turn).
-    for (auto it = rowsByID_.begin(); it != rowsByID_.end();) {
-        if (std::find(order.begin(), order.end(), it->first) == order.end()) {
-            it->second->hide();
-            it->second->deleteLater();
-            it = rowsByID_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    if (order != order_) {
-        while (rowsLayout_->count() > 0) delete rowsLayout_->takeAt(0);
-        for (QWidget* divider : dividers_) divider->deleteLater();
-        dividers_.clear();
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            if (i > 0) {
-                QWidget* divider = Theme::insetDivider(this);
-                dividers_.push_back(divider);
-                rowsLayout_->addWidget(divider);
-                divider->show();
-            }
-            DeviceSensorRow* row = rowsByID_.at(order[i]);
-            rowsLayout_->addWidget(row);
-            row->show();
-        }
-        order_ = std::move(order);
+        auto* row = rows_.find<DeviceSensorRow>(reading.id);
+        if (!(row->reading() == reading)) row->setReading(reading);
+        row->setExpanded(expanded == reading.id);
     }
     // No readings: no card at all.
-    selfHiding_.apply(this, !order_.empty());
+    selfHiding_.apply(this, !ids.empty());
 }
 
 }  // namespace brevanto

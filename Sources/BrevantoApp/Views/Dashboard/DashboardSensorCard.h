@@ -12,7 +12,6 @@
 #include <QWidget>
 
 #include <array>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,12 +19,11 @@
 
 #include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "BrevantoApp/Views/Components/CoalescedRefresh.h"
+#include "BrevantoApp/Views/Components/KeyedRows.h"
 #include "BrevantoApp/Views/Dashboard/DashboardCard.h"
 #include "BrevantoApp/Views/Dashboard/DashboardViewState.h"
 #include "BrevantoShared/DeviceSensorMap.h"
 #include "Platform/Foundation/UserDefaults.h"
-
-class QVBoxLayout;
 
 namespace brevanto {
 
@@ -55,7 +53,7 @@ public:
     // The rows shown, in order.
     std::vector<DeviceSensorRow*> rows() const;
     // The dividers between them.
-    std::size_t dividerCount() const { return dividers_.size(); }
+    std::size_t dividerCount() const { return rows_.dividerCount(); }
 
 private:
     void reload();
@@ -64,10 +62,8 @@ private:
     DashboardViewState& state_;
     std::shared_ptr<UserDefaults> defaults_;
     DashboardLinkButton* link_;
-    QVBoxLayout* rowsLayout_;
-    std::map<std::string, DeviceSensorRow*> rowsByID_;
-    std::vector<std::string> order_;
-    std::vector<QWidget*> dividers_;
+    QWidget* list_;
+    KeyedRows rows_;
     SelfHiding selfHiding_;
     CoalescedRefresh refresh_;
 };

@@ -43,6 +43,8 @@ HeatSourcesCard::HeatSourcesCard(BrevantoEngine& engine, DashboardViewState& sta
       engine_(engine),
       state_(state),
       workspace_(std::move(workspace)),
+      list_(new QWidget(this)),
+      rows_(list_, [] { return Theme::insetDivider(); }),
       refresh_(this, [this] { reload(); }) {
     header()->addStretch(1);
     QStringList titles;
@@ -53,10 +55,6 @@ HeatSourcesCard::HeatSourcesCard(BrevantoEngine& engine, DashboardViewState& sta
     picker_ = new CCSegmentedPicker(QStringLiteral("Heat Sources period"), titles, Theme::captionRole(), this);
     header()->addWidget(picker_, 0, Qt::AlignVCenter);
 
-    list_ = new QWidget(this);
-    rowsLayout_ = new QVBoxLayout(list_);
-    rowsLayout_->setContentsMargins(0, 0, 0, 0);
-    rowsLayout_->setSpacing(0);
     column()->addWidget(list_);
 
     empty_ = new QWidget(this);
@@ -88,11 +86,7 @@ HeatSourcesCard::HeatSourcesCard(BrevantoEngine& engine, DashboardViewState& sta
 
 void HeatSourcesCard::refresh() { refresh_.run(); }
 
-std::vector<HeatSourceRow*> HeatSourcesCard::rows() const {
-    std::vector<HeatSourceRow*> out;
-    for (const auto& name : order_) out.push_back(rowsByName_.at(name));
-    return out;
-}
+std::vector<HeatSourceRow*> HeatSourcesCard::rows() const { return rows_.widgets<HeatSourceRow>(); }
 
 void HeatSourcesCard::reload() {
     const HeatSourceMode mode = state_.heatSourceMode();
@@ -104,50 +98,23 @@ void HeatSourcesCard::reload() {
     const std::vector<HeatSource> sources =
         displayedHeatSources(mode, engine_.heatSources(), engine_.dailyHeatSources());
 
-    std::vector<std::string> order;
+    std::vector<std::string> names;
     for (const auto& source : sources) {
-        // Rows are the applications' own: a row keeps its hover and its bar
-        // moves to the new share.
-        if (std::find(order.begin(), order.end(), source.name) != order.end()) continue;
-        order.push_back(source.name);
-        if (const auto it = rowsByName_.find(source.name); it != rowsByName_.end()) {
-            it->second->setSource(source);
-        } else {
-            rowsByName_.emplace(source.name, new HeatSourceRow(source, workspace_, list_));
-        }
+        if (std::find(names.begin(), names.end(), source.name) == names.end()) names.push_back(source.name);
     }
-    for (auto it = rowsByName_.begin(); it != rowsByName_.end();) {
-        if (std::find(order.begin(), order.end(), it->first) == order.end()) {
-            it->second->hide();
-            it->second->deleteLater();
-            it = rowsByName_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    if (order != order_) {
-        while (rowsLayout_->count() > 0) delete rowsLayout_->takeAt(0);
-        for (QWidget* divider : dividers_) divider->deleteLater();
-        dividers_.clear();
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            if (i > 0) {
-                QWidget* divider = Theme::insetDivider(list_);
-                divider->show();
-                dividers_.push_back(divider);
-                rowsLayout_->addWidget(divider);
-            }
-            HeatSourceRow* row = rowsByName_.at(order[i]);
-            rowsLayout_->addWidget(row);
-            row->show();
-        }
-        order_ = std::move(order);
-    }
+    // Rows are the applications' own: a row keeps its hover, and its bar
+    // moves to the new share.
+    rows_.setOrder(names, [&](const std::string& name) {
+        const auto& source = *std::find_if(sources.begin(), sources.end(), [&](auto& s) { return s.name == name; });
+        return new HeatSourceRow(source, workspace_);
+    });
+    for (const auto& source : sources) rows_.find<HeatSourceRow>(source.name)->setSource(source);
 
     const EmptyState words = emptyState(mode);
     emptyTitle_->setText(words.title);
     emptySubtitle_->setText(words.subtitle);
-    list_->setVisible(!order_.empty());
-    empty_->setVisible(order_.empty());
+    list_->setVisible(!names.empty());
+    empty_->setVisible(names.empty());
 }
 
 }  // namespace brevanto

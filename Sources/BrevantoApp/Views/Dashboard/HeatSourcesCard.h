@@ -6,18 +6,16 @@
 // with no applications the card says so. The card is always present.
 #include <QWidget>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "BrevantoApp/Views/Components/CoalescedRefresh.h"
+#include "BrevantoApp/Views/Components/KeyedRows.h"
 #include "BrevantoApp/Views/Dashboard/DashboardCard.h"
 #include "BrevantoApp/Views/Dashboard/DashboardViewState.h"
 #include "Platform/Workspace.h"
-
-class QVBoxLayout;
 
 namespace brevanto {
 
@@ -52,7 +50,7 @@ public:
     CCSegmentedPicker* periodPicker() const { return picker_; }
     // The rows shown, in order.
     std::vector<HeatSourceRow*> rows() const;
-    std::size_t dividerCount() const { return dividers_.size(); }
+    std::size_t dividerCount() const { return rows_.dividerCount(); }
     QWidget* emptyView() const { return empty_; }
     ThemedLabel* emptyTitle() const { return emptyTitle_; }
     ThemedLabel* emptySubtitle() const { return emptySubtitle_; }
@@ -65,13 +63,10 @@ private:
     std::shared_ptr<workspace::Workspace> workspace_;
     CCSegmentedPicker* picker_;
     QWidget* list_;
-    QVBoxLayout* rowsLayout_;
+    KeyedRows rows_;
     QWidget* empty_;
     ThemedLabel* emptyTitle_;
     ThemedLabel* emptySubtitle_;
-    std::map<std::string, HeatSourceRow*> rowsByName_;
-    std::vector<std::string> order_;
-    std::vector<QWidget*> dividers_;
     CoalescedRefresh refresh_;
 };
 

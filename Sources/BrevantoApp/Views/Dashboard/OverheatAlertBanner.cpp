@@ -13,6 +13,7 @@
 #include "BrevantoApp/Views/Components/Symbols.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
+#include "BrevantoApp/Views/Components/FocusReason.h"
 #include "Platform/Appearance.h"
 
 namespace brevanto {
@@ -48,7 +49,7 @@ protected:
         }
     }
     void focusInEvent(QFocusEvent* event) override {
-        keyboardFocus_ = event->reason() != Qt::MouseFocusReason;
+        keyboardFocus_ = isKeyboardFocus(event->reason());
         QPushButton::focusInEvent(event);
     }
 

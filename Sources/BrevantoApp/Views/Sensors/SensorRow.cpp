@@ -15,6 +15,7 @@
 #include "BrevantoApp/Views/Components/AccessibleFactory.h"
 #include "BrevantoApp/Views/Components/Symbols.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
+#include "BrevantoApp/Views/Components/FocusReason.h"
 #include "BrevantoShared/TemperatureFormat.h"
 #include "Platform/Appearance.h"
 #include "Platform/Foundation/Format.h"
@@ -120,7 +121,8 @@ SensorRow::SensorRow(QWidget* parent) : QWidget(parent) {
             qOverload<>(&QWidget::update));
 }
 
-void SensorRow::setPresentation(Presentation presentation) {
+void SensorRow::setSensor(std::string key, Presentation presentation) {
+    sensorKey_ = std::move(key);
     if (presentation == presentation_) return;
     const bool renamed = presentation.accessibilityLabel != presentation_.accessibilityLabel;
     presentation_ = std::move(presentation);
@@ -221,7 +223,7 @@ void SensorRow::keyPressEvent(QKeyEvent* event) {
 }
 
 void SensorRow::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ = event->reason() != Qt::MouseFocusReason;
+    keyboardFocus_ = isKeyboardFocus(event->reason());
     update();
     QWidget::focusInEvent(event);
 }

@@ -55,7 +55,9 @@ public:
 
     explicit SensorRow(QWidget* parent = nullptr);
 
-    void setPresentation(Presentation presentation);
+    // The sensor the row shows (its key is what a pin toggles) and how.
+    void setSensor(std::string key, Presentation presentation);
+    const std::string& sensorKey() const { return sensorKey_; }
     const Presentation& presentation() const { return presentation_; }
     // Shows the pin menu at `globalPos` (what a right click does).
     void openPinMenu(const QPoint& globalPos);
@@ -77,6 +79,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    std::string sensorKey_;
     Presentation presentation_;
     bool keyboardFocus_ = false;
 };

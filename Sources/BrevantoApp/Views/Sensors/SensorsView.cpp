@@ -2,11 +2,13 @@
 
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
 #include <array>
 #include <numeric>
 #include <utility>
@@ -45,11 +47,19 @@ QScrollArea* makeScrollArea(QWidget* content, QWidget* parent) {
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    // The plate's glass shows through.
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
+    // A slim indicator on the glass rather than the desktop's boxed bar with arrows.
+    scroll->verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }"
+        "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 120); border-radius: 3px;"
+        " min-height: 28px; margin: 2px 2px 2px 2px; }"
+        "QScrollBar::handle:vertical:hover { background: rgba(128, 128, 128, 170); }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
     scroll->setWidget(content);
+    // The plate's glass shows through (setWidget() made the content opaque).
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
     return scroll;
 }
 
@@ -255,19 +265,13 @@ SensorsView::SensorsView(BrevantoEngine& engine, std::shared_ptr<UserDefaults> d
     stack_->addWidget(empty_);
 
     auto* essentials = new QWidget;
-    essentialsLayout_ = new QVBoxLayout(essentials);
-    essentialsLayout_->setContentsMargins(0, 0, 0, 0);
-    essentialsLayout_->setSpacing(0);
-    essentialsLayout_->addStretch(1);
+    essentials_ = std::make_unique<KeyedRows>(essentials, KeyedRows::MakeDivider{}, true);
     essentialsScroll_ = makeScrollArea(essentials, stack_);
     stack_->addWidget(essentialsScroll_);
 
-    rawContainer_ = new QWidget;
-    rawLayout_ = new QVBoxLayout(rawContainer_);
-    rawLayout_->setContentsMargins(0, 0, 0, 0);
-    rawLayout_->setSpacing(0);
-    rawLayout_->addStretch(1);
-    rawScroll_ = makeScrollArea(rawContainer_, stack_);
+    auto* raw = new QWidget;
+    raw_ = std::make_unique<KeyedRows>(raw, KeyedRows::MakeDivider{}, true);
+    rawScroll_ = makeScrollArea(raw, stack_);
     stack_->addWidget(rawScroll_);
     noResults_ = new EmptyContentView(rawScroll_);
     noResults_->hide();
@@ -321,24 +325,20 @@ void SensorsView::resizeEvent(QResizeEvent* event) {
 
 void SensorsView::placeNoResults() { noResults_->setGeometry(rawScroll_->rect()); }
 
-std::vector<DeviceSensorRow*> SensorsView::essentialsRows() const {
-    std::vector<DeviceSensorRow*> rows;
-    for (const auto& id : essentialsOrder_) rows.push_back(essentialsByID_.at(id));
-    return rows;
-}
+std::vector<DeviceSensorRow*> SensorsView::essentialsRows() const { return essentials_->widgets<DeviceSensorRow>(); }
 
 std::vector<SensorRow*> SensorsView::rawRows() const {
     std::vector<SensorRow*> rows;
-    for (const auto& key : rawOrder_) {
-        if (key.starts_with("r:")) rows.push_back(static_cast<SensorRow*>(rawItems_.at(key)));
+    for (const auto& key : raw_->order()) {
+        if (key.starts_with("r:")) rows.push_back(raw_->find<SensorRow>(key));
     }
     return rows;
 }
 
 std::vector<SensorGroupHeader*> SensorsView::groupHeaders() const {
     std::vector<SensorGroupHeader*> headers;
-    for (const auto& key : rawOrder_) {
-        if (key.starts_with("h:")) headers.push_back(static_cast<SensorGroupHeader*>(rawItems_.at(key)));
+    for (const auto& key : raw_->order()) {
+        if (key.starts_with("h:")) headers.push_back(raw_->find<SensorGroupHeader>(key));
     }
     return headers;
 }
@@ -389,47 +389,24 @@ void SensorsView::reload() {
 
 void SensorsView::applyEssentials() {
     const std::vector<DeviceSensorReading>& readings = engine_.deviceSensorsDisplay();
-    QWidget* list = essentialsScroll_->widget();
-    std::vector<std::string> order;
+    std::vector<std::string> ids;
     for (const auto& reading : readings) {
-        if (std::find(order.begin(), order.end(), reading.id) != order.end()) continue;
-        order.push_back(reading.id);
-        const bool expanded = expandedSensorID_ == reading.id;
-        if (const auto it = essentialsByID_.find(reading.id); it != essentialsByID_.end()) {
-            if (!(it->second->reading() == reading)) it->second->setReading(reading);
-            it->second->setExpanded(expanded);
-            continue;
-        }
-        const std::string id = reading.id;
-        essentialsByID_.emplace(id, new DeviceSensorRow(engine_, reading, expanded,
-                                                         [this, id] {
-                                                             if (expandedSensorID_ == id) {
-                                                                 expandedSensorID_.reset();
-                                                             } else {
-                                                                 expandedSensorID_ = id;
-                                                             }
-                                                             refresh_.schedule();
-                                                         },
-                                                         list));
+        if (std::find(ids.begin(), ids.end(), reading.id) == ids.end()) ids.push_back(reading.id);
     }
-    for (auto it = essentialsByID_.begin(); it != essentialsByID_.end();) {
-        if (std::find(order.begin(), order.end(), it->first) == order.end()) {
-            it->second->hide();
-            it->second->deleteLater();
-            it = essentialsByID_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    if (order != essentialsOrder_) {
-        while (essentialsLayout_->count() > 0) delete essentialsLayout_->takeAt(0);
-        for (const auto& id : order) {
-            DeviceSensorRow* row = essentialsByID_.at(id);
-            essentialsLayout_->addWidget(row);
-            row->show();
-        }
-        essentialsLayout_->addStretch(1);
-        essentialsOrder_ = std::move(order);
+    const auto readingOf = [&](const std::string& id) -> const DeviceSensorReading& {
+        return *std::find_if(readings.begin(), readings.end(), [&](auto& r) { return r.id == id; });
+    };
+    essentials_->setOrder(ids, [&](const std::string& id) {
+        return new DeviceSensorRow(engine_, readingOf(id), expandedSensorID_ == id, [this, id] {
+            expandedSensorID_ = expandedSensorID_ == id ? std::nullopt : std::optional<std::string>(id);
+            refresh_.schedule();
+        });
+    });
+    for (const auto& id : ids) {
+        auto* row = essentials_->find<DeviceSensorRow>(id);
+        const DeviceSensorReading& reading = readingOf(id);
+        if (!(row->reading() == reading)) row->setReading(reading);
+        row->setExpanded(expandedSensorID_ == id);
     }
 }
 
@@ -437,52 +414,37 @@ void SensorsView::applyRaw() {
     const bool fahrenheit = engine_.useFahrenheit();
     const bool precise = engine_.preciseTemperatures();
     const std::set<std::string>& pinned = engine_.pinnedSensorKeys();
-    std::vector<std::string> order;
+    // One entry per header and row, in the list's order.
+    struct Entry {
+        std::string key;
+        const Group* group = nullptr;
+        const SMCSensor* sensor = nullptr;
+    };
+    std::vector<Entry> entries;
     std::map<std::string, int> seen;
     for (const Group& group : presentation_.groups) {
-        const std::string headerKey = "h:" + group.title.toStdString();
-        order.push_back(headerKey);
-        auto header = rawItems_.find(headerKey);
-        if (header == rawItems_.end()) header = rawItems_.emplace(headerKey, new SensorGroupHeader(rawContainer_)).first;
-        static_cast<SensorGroupHeader*>(header->second)->setGroup(group.title, group.sensors.size());
+        entries.push_back({"h:" + group.title.toStdString(), &group, nullptr});
         for (const SMCSensor& sensor : group.sensors) {
-            const std::string key = "r:" + sensor.id + ":" + std::to_string(seen[sensor.id]++);
-            order.push_back(key);
-            auto item = rawItems_.find(key);
-            if (item == rawItems_.end()) {
-                auto* row = new SensorRow(rawContainer_);
-                connect(row, &SensorRow::pinToggleRequested, this, [this, row] {
-                    if (const auto it = rowSensorKeys_.find(row); it != rowSensorKeys_.end()) {
-                        engine_.togglePin(it->second);
-                    }
-                });
-                item = rawItems_.emplace(key, row).first;
-            }
-            auto* row = static_cast<SensorRow*>(item->second);
-            rowSensorKeys_[row] = sensor.key;
-            row->setPresentation(SensorRow::present(sensor, pinned.contains(sensor.key), fahrenheit, precise));
+            entries.push_back({"r:" + sensor.id + ":" + std::to_string(seen[sensor.id]++), nullptr, &sensor});
         }
     }
-    const std::set<std::string_view> kept(order.begin(), order.end());
-    for (auto it = rawItems_.begin(); it != rawItems_.end();) {
-        if (!kept.contains(it->first)) {
-            if (it->first.starts_with("r:")) rowSensorKeys_.erase(static_cast<SensorRow*>(it->second));
-            it->second->hide();
-            it->second->deleteLater();
-            it = rawItems_.erase(it);
+    std::vector<std::string> keys;
+    keys.reserve(entries.size());
+    for (const auto& entry : entries) keys.push_back(entry.key);
+    raw_->setOrder(keys, [this](const std::string& key) -> QWidget* {
+        if (key.starts_with("h:")) return new SensorGroupHeader;
+        auto* row = new SensorRow;
+        connect(row, &SensorRow::pinToggleRequested, this, [this, row] { engine_.togglePin(row->sensorKey()); });
+        return row;
+    });
+    for (const auto& entry : entries) {
+        if (entry.group != nullptr) {
+            raw_->find<SensorGroupHeader>(entry.key)->setGroup(entry.group->title, entry.group->sensors.size());
         } else {
-            ++it;
+            const SMCSensor& sensor = *entry.sensor;
+            raw_->find<SensorRow>(entry.key)->setSensor(
+                sensor.key, SensorRow::present(sensor, pinned.contains(sensor.key), fahrenheit, precise));
         }
-    }
-    if (order != rawOrder_) {
-        while (rawLayout_->count() > 0) delete rawLayout_->takeAt(0);
-        for (const auto& key : order) {
-            QWidget* item = rawItems_.at(key);
-            rawLayout_->addWidget(item);
-            item->show();
-        }
-        rawLayout_->addStretch(1);
-        rawOrder_ = std::move(order);
     }
 }
 

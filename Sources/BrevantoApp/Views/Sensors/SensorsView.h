@@ -19,7 +19,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -29,6 +28,7 @@
 
 #include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "BrevantoApp/Views/Components/CoalescedRefresh.h"
+#include "BrevantoApp/Views/Components/KeyedRows.h"
 #include "BrevantoApp/Views/Sensors/SensorRow.h"
 #include "BrevantoShared/DeviceSensorMap.h"
 #include "BrevantoShared/SensorModels.h"
@@ -36,7 +36,6 @@
 
 class QScrollArea;
 class QStackedWidget;
-class QVBoxLayout;
 
 namespace brevanto {
 
@@ -194,17 +193,11 @@ private:
     QStackedWidget* stack_;
     EmptyContentView* empty_;
     QScrollArea* essentialsScroll_;
-    QVBoxLayout* essentialsLayout_;
-    std::map<std::string, DeviceSensorRow*> essentialsByID_;
-    std::vector<std::string> essentialsOrder_;
+    std::unique_ptr<KeyedRows> essentials_;
     QScrollArea* rawScroll_;
-    QWidget* rawContainer_;
-    QVBoxLayout* rawLayout_;
-    EmptyContentView* noResults_;
     // Keyed "h:<title>" for a group header, "r:<id>:<n>" for the n-th row of a sensor id.
-    std::map<std::string, QWidget*> rawItems_;
-    std::vector<std::string> rawOrder_;
-    std::map<const SensorRow*, std::string> rowSensorKeys_;  // what a row's pin toggles
+    std::unique_ptr<KeyedRows> raw_;
+    EmptyContentView* noResults_;
     CoalescedRefresh refresh_;
 };
 

@@ -5,8 +5,6 @@
 // closed (the rule the panel's status line shares).
 #include <gtest/gtest.h>
 
-#include <QLocale>
-
 #include <cmath>
 #include <limits>
 
@@ -21,7 +19,7 @@
 #include "BrevantoApp/Views/Dashboard/HeatSourcesCard.h"
 #include "BrevantoApp/Views/Dashboard/HelperBanner.h"
 #include "BrevantoApp/Views/Dashboard/OverheatAlertBanner.h"
-#include "Support/TestSupport.h"
+#include "BrevantoApp/Views/GermanLocaleTest.h"
 
 namespace brevanto {
 namespace {
@@ -29,19 +27,6 @@ namespace {
 using HelperState = SMCDriverActor::HelperState;
 using workspace::ActivationPolicy;
 using workspace::RunningApplication;
-
-// A German locale for the C, C++ and Qt defaults while a table runs.
-class GermanLocale : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(comma_.active()) << "no comma-decimal locale installed (de_DE.UTF-8 expected)";
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    }
-    void TearDown() override { QLocale::setDefault(QLocale::c()); }
-
-private:
-    test::CommaLocaleGuard comma_;
-};
 
 DeviceSensorReading reading(std::string id, std::optional<double> value = 50.0, std::string name = "") {
     return {id, name.empty() ? id : std::move(name), "cpu", value};
@@ -53,7 +38,7 @@ std::vector<std::string> ids(const std::vector<DeviceSensorReading>& rows) {
     return out;
 }
 
-using DashboardTables = GermanLocale;
+using DashboardTables = test::GermanLocaleTest;
 
 TEST_F(DashboardTables, SensorCardReadingsKeepTheCardsOrderAndTheFirstOfAnId) {
     struct Case {

@@ -4,8 +4,6 @@
 // what the page shows when.
 #include <gtest/gtest.h>
 
-#include <QLocale>
-
 #include <cmath>
 #include <limits>
 
@@ -13,22 +11,12 @@
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Sensors/SensorRow.h"
 #include "BrevantoApp/Views/Sensors/SensorsView.h"
-#include "Support/TestSupport.h"
+#include "BrevantoApp/Views/GermanLocaleTest.h"
 
 namespace brevanto {
 namespace {
 
-class SensorsTables : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(comma_.active()) << "no comma-decimal locale installed (de_DE.UTF-8 expected)";
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    }
-    void TearDown() override { QLocale::setDefault(QLocale::c()); }
-
-private:
-    test::CommaLocaleGuard comma_;
-};
+using SensorsTables = test::GermanLocaleTest;
 
 SMCSensor sensor(std::string key, std::string name, SensorClass cls = SensorClass::temperature, double value = 50,
                  SensorCategory category = SensorCategory::cpu) {
