@@ -18,12 +18,10 @@
 // (expanded, hot, hovered, plain, one whose sensor stopped answering) and
 // the backdrop scene picker. BREVANTO_SIM_SCENARIO is ignored here.
 #include <QApplication>
-#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -32,6 +30,7 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,9 +40,8 @@
 #include "BrevantoApp/Theme/Motion.h"
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/BackdropScenePicker.h"
-#include "BrevantoApp/Views/Components/CCHoverLighten.h"
+#include "BrevantoApp/Views/Components/CCActionButton.h"
 #include "BrevantoApp/Views/Components/CCModuleCard.h"
-#include "BrevantoApp/Views/Components/CCPressStyle.h"
 #include "BrevantoApp/Views/Components/CCSliderTrack.h"
 #include "BrevantoApp/Views/Components/CCSpinningSymbol.h"
 #include "BrevantoApp/Views/Components/DeviceSensorRow.h"
@@ -57,14 +55,14 @@
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "Platform/Appearance.h"
 #include "Platform/Foundation/Clock.h"
-#include "Platform/Foundation/UserDefaults.h"
-#include "ShotMachine.h"
+#include "ShotTool.h"
 
 namespace {
 
 using namespace brevanto;
 using HelperState = SMCDriverActor::HelperState;
 
+const char* kTool = "brevanto-component-shots";
 const char* kUsage =
     "usage: brevanto-component-shots FOLDER\n"
     "  Writes components-light.png, components-dark.png, readouts-light.png and\n"
@@ -150,12 +148,6 @@ QWidget* row(QWidget* parent, std::initializer_list<QWidget*> items, int spacing
     }
     layout->addStretch(1);
     return w;
-}
-
-void press(QWidget* target, QPointF at) {
-    QMouseEvent event(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &event);
 }
 
 // A picture to take: its root over the aurora backdrop, the fans that spin,
@@ -272,38 +264,28 @@ Scene buildGallery() {
         auto* fan = new CCSpinningSymbol(std::string(Symbols::kFan), speed, glyph, Theme::primary());
         g.spinners.push_back(fan);
     }
-    auto* pressed = new QPushButton(QStringLiteral("Pressed"));
-    CCPressStyle::install(pressed);
-    auto* hovered = new QPushButton(QStringLiteral("Hovered"));
-    hovered->setFixedHeight(28);
-    CCHoverLighten::install(hovered, Theme::SurfaceShape::capsule());
-    motion->addContent(row(motion, {g.spinners[0], g.spinners[1], g.spinners[2], pressed, hovered}, 16));
+    // The theme's buttons carry the press style and the hover wash themselves.
+    auto* pressed = new CCActionButton(QStringLiteral("Pressed"), true);
+    auto* hovered = new CCActionButton(QStringLiteral("Hovered"), false);
+    auto* plainButton = new CCActionButton(QStringLiteral("Plain"), false);
+    auto* disabled = new CCActionButton(QStringLiteral("Disabled"), true);
+    disabled->setEnabled(false);
     motion->addContent(
-        caption(QStringLiteral("untitled tinted card · fans at rest, 2π and 4π rad/s · press · hover"), motion));
+        row(motion, {g.spinners[0], g.spinners[1], g.spinners[2], pressed, hovered, plainButton, disabled}, 16));
+    motion->addContent(caption(
+        QStringLiteral("untitled tinted card · fans at rest, 2π and 4π rad/s · pressed · hovered · plain · disabled"),
+        motion));
     grid->addWidget(motion, 2, 0, 1, 2);
 
     auto* symbols = new CCModuleCard(QStringLiteral("Symbols"), 16);
     symbols->addContent(new SymbolSheet(symbols));
     grid->addWidget(symbols, 3, 0, 1, 2);
     g.hold = [pressed, dragged, hovered] {
-        press(pressed, QPointF(pressed->rect().center()));
-        press(dragged, QPointF(dragged->width() * 0.45, dragged->height() / 2.0));
+        shots::press(pressed, QPointF(pressed->rect().center()));
+        shots::press(dragged, QPointF(dragged->width() * 0.45, dragged->height() / 2.0));
         hover(hovered);
     };
     return g;
-}
-
-// The desktop's own controls (the ordinary buttons) as a dark desktop draws them.
-QPalette darkDesktopPalette() {
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(40, 40, 44));
-    p.setColor(QPalette::WindowText, Qt::white);
-    p.setColor(QPalette::Base, QColor(30, 30, 34));
-    p.setColor(QPalette::Text, Qt::white);
-    p.setColor(QPalette::Button, QColor(62, 62, 68));
-    p.setColor(QPalette::ButtonText, Qt::white);
-    p.setColor(QPalette::Highlight, QColor(10, 132, 255));
-    return p;
 }
 
 // Builds a scene in one appearance at `minimum` size or larger, lets its
@@ -312,7 +294,7 @@ QImage photograph(bool dark, const std::shared_ptr<ManualClock>& clock, QSize mi
                   const std::function<Scene()>& build) {
     appearance::installAppearance(std::make_shared<appearance::SettableAppearance>(dark));
     const QPalette desktop = QApplication::palette();
-    if (dark) QApplication::setPalette(darkDesktopPalette());
+    if (dark) QApplication::setPalette(shots::darkDesktopPalette());
     Scene scene = build();
     // Wrapped captions need their height for the width they get.
     const QSize hint = scene.root->sizeHint().expandedTo(minimum);
@@ -335,11 +317,9 @@ QImage photograph(bool dark, const std::shared_ptr<ManualClock>& clock, QSize mi
 
 // ---- the views that read the engine ------------------------------------------------
 
-using shots::ShotMachine;
-
 // Warms the machine under a heavy load, stops the drive's sensor and takes
 // the fans by hand, each towards a target it has not reached yet.
-bool prepare(ShotMachine& m) {
+bool prepare(shots::ShotMachine& m) {
     BrevantoEngine& engine = m.engine();
     engine.start();
     if (!m.connected()) return false;
@@ -441,40 +421,25 @@ Scene buildReadouts(BrevantoEngine& engine) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 2 || args[1].startsWith('-')) {
-        std::cerr << kUsage;
-        return args.size() == 2 && (args[1] == "-h" || args[1] == "--help") ? 0 : 2;
-    }
-    const QString folder = args[1];
-    if (!QDir().mkpath(folder)) {
-        std::cerr << "brevanto-component-shots: cannot create " << folder.toStdString() << "\n";
-        return 1;
-    }
+    int exitCode = 0;
+    const std::optional<QString> folder = shots::outputFolder(kTool, kUsage, exitCode);
+    if (!folder) return exitCode;
     auto clock = std::make_shared<ManualClock>();
     Theme::setAnimationClock(clock);
     for (const bool dark : {false, true}) {
-        const QString file = QDir(folder).filePath(dark ? "components-dark.png" : "components-light.png");
-        if (!photograph(dark, clock, QSize(820, 600), buildGallery).save(file)) {
-            std::cerr << "brevanto-component-shots: cannot write " << file.toStdString() << "\n";
-            return 1;
-        }
-        std::cout << file.toStdString() << "\n";
+        const QImage image = photograph(dark, clock, QSize(820, 600), buildGallery);
+        if (!shots::save(image, *folder, dark ? "components-dark.png" : "components-light.png", kTool)) return 1;
     }
     {
-        ShotMachine machine;
+        shots::ShotMachine machine;
         if (!prepare(machine)) {
-            std::cerr << "brevanto-component-shots: the simulated Mac's helper did not connect\n";
+            std::cerr << kTool << ": the simulated Mac's helper did not connect\n";
             return 1;
         }
         for (const bool dark : {false, true}) {
-            const QString file = QDir(folder).filePath(dark ? "readouts-dark.png" : "readouts-light.png");
             const auto build = [&machine] { return buildReadouts(machine.engine()); };
-            if (!photograph(dark, clock, QSize(820, 500), build).save(file)) {
-                std::cerr << "brevanto-component-shots: cannot write " << file.toStdString() << "\n";
-                return 1;
-            }
-            std::cout << file.toStdString() << "\n";
+            const QImage image = photograph(dark, clock, QSize(820, 500), build);
+            if (!shots::save(image, *folder, dark ? "readouts-dark.png" : "readouts-light.png", kTool)) return 1;
         }
     }
     Theme::setAnimationClock(nullptr);

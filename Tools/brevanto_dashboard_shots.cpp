@@ -41,8 +41,8 @@
 #include "BrevantoApp/Views/Dashboard/OverheatAlertBanner.h"
 #include "BrevantoApp/Views/Sensors/SensorsView.h"
 #include "Platform/Appearance.h"
+#include "Platform/ProcessInfoSource.h"
 #include "Platform/Simulated/SimulatedProcessTable.h"
-#include "ShotMachine.h"
 #include "ShotTool.h"
 
 namespace {
@@ -161,7 +161,7 @@ std::unique_ptr<AmbientBackdrop> makeRoot(BrevantoEngine& engine, QSize size) {
 }
 
 // The Dashboard's column: what the page stacks, 32 points apart, padded 24.
-Scene buildDashboard(BrevantoEngine& engine, DashboardViewState& state) {
+Scene buildDashboard(BrevantoEngine& engine, DashboardViewState& state, SelectedSection& section) {
     Scene s;
     s.root = makeRoot(engine, {kColumnWidth + 48, 1060});
     auto* column = new QVBoxLayout(s.root.get());
@@ -172,7 +172,7 @@ Scene buildDashboard(BrevantoEngine& engine, DashboardViewState& state) {
     column->addWidget(new HelperBanner(engine));
     auto* heat = new HeatSourcesCard(engine, state);
     column->addWidget(heat);
-    column->addWidget(new DashboardSensorCard(engine, state, std::make_shared<InMemoryUserDefaults>()));
+    column->addWidget(new DashboardSensorCard(engine, state, section));
     column->addStretch(1);
     state.toggleSensorExpansion("cpu.avg");
     engine.alerts().setInAppAlert("CPU Performance Core 3 is running hot at 96\u00B0C");
@@ -276,7 +276,9 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         Workload load;
-        shots::ShotMachine machine(load.table);
+        // The heat sampler reads the process table installed when the engine is made.
+        installProcessInfoSource(load.table);
+        shots::ShotMachine machine;
         if (!prepare(machine, load)) {
             std::cerr << kTool << ": the simulated Mac's helper did not connect or nothing was sampled\n";
             return 1;
@@ -286,9 +288,10 @@ int main(int argc, char** argv) {
         for (const bool dark : {false, true}) {
             const QString suffix = dark ? "-dark.png" : "-light.png";
             DashboardViewState dashboardState;
+            SelectedSection section(std::make_shared<InMemoryUserDefaults>());
             DashboardViewState emptyState;
             const std::vector<std::pair<QString, std::function<Scene()>>> shots = {
-                {"dashboard", [&] { return buildDashboard(engine, dashboardState); }},
+                {"dashboard", [&] { return buildDashboard(engine, dashboardState, section); }},
                 {"banners", [&] { return buildBanners(engine, banners, emptyState); }},
                 {"sensors", [&] { return buildSensors(engine, SensorsShot::essentials); }},
                 {"sensors-search", [&] { return buildSensors(engine, SensorsShot::searching); }},
@@ -299,6 +302,7 @@ int main(int argc, char** argv) {
             }
         }
     }
+    installProcessInfoSource(nullptr);
     Theme::setAnimationClock(nullptr);
     return status;
 }

@@ -7,7 +7,6 @@
 
 #include "BrevantoApp/Theme/Palette.h"
 #include "BrevantoApp/Views/Components/DeviceSensorRow.h"
-#include "BrevantoApp/Views/Dashboard/MainSectionSelection.h"
 
 namespace brevanto {
 
@@ -24,11 +23,11 @@ std::vector<DeviceSensorReading> DashboardSensorCard::dashboardSensorReadings(
 }
 
 DashboardSensorCard::DashboardSensorCard(BrevantoEngine& engine, DashboardViewState& state,
-                                         std::shared_ptr<UserDefaults> defaults, QWidget* parent)
+                                         SelectedSection& section, QWidget* parent)
     : DashboardCard(QStringLiteral("Sensors"), parent),
       engine_(engine),
       state_(state),
-      defaults_(std::move(defaults)),
+      section_(section),
       link_(new DashboardLinkButton(QStringLiteral("All Sensors"), std::string("chevron.right"), 6, 3, this)),
       list_(new QWidget(this)),
       rows_(list_, [] { return Theme::insetDivider(); }),
@@ -38,7 +37,7 @@ DashboardSensorCard::DashboardSensorCard(BrevantoEngine& engine, DashboardViewSt
     column()->addWidget(list_);
 
     // Only the user's click writes the section; nothing else changes here.
-    connect(link_, &QPushButton::clicked, this, [this] { selectMainSection(*defaults_, kSensorsSectionID); });
+    connect(link_, &QPushButton::clicked, this, [this] { section_.select(MainViewSection::sensors); });
     engine_.deviceSensorsDisplay.onChange(this, [this] { refresh_.schedule(); });
     connect(&state_, &DashboardViewState::expandedSensorIDChanged, this, [this] { refresh_.schedule(); });
     refresh();

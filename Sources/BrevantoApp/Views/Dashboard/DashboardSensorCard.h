@@ -12,7 +12,6 @@
 #include <QWidget>
 
 #include <array>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +21,8 @@
 #include "BrevantoApp/Views/Components/KeyedRows.h"
 #include "BrevantoApp/Views/Dashboard/DashboardCard.h"
 #include "BrevantoApp/Views/Dashboard/DashboardViewState.h"
+#include "BrevantoApp/Views/MainViewSection.h"
 #include "BrevantoShared/DeviceSensorMap.h"
-#include "Platform/Foundation/UserDefaults.h"
 
 namespace brevanto {
 
@@ -40,10 +39,9 @@ public:
     // reading without a value is kept).
     static std::vector<DeviceSensorReading> dashboardSensorReadings(const std::vector<DeviceSensorReading>& display);
 
-    // Over the engine and the shared view state, which must outlive the card;
-    // "All Sensors" writes the section into `defaults`.
-    DashboardSensorCard(BrevantoEngine& engine, DashboardViewState& state,
-                        std::shared_ptr<UserDefaults> defaults = UserDefaults::standardShared(),
+    // Over the engine, the shared view state and the stored section, which
+    // must outlive the card; "All Sensors" selects the Sensors page there.
+    DashboardSensorCard(BrevantoEngine& engine, DashboardViewState& state, SelectedSection& section,
                         QWidget* parent = nullptr);
 
     // Reads the engine and the view state now.
@@ -60,7 +58,7 @@ private:
 
     BrevantoEngine& engine_;
     DashboardViewState& state_;
-    std::shared_ptr<UserDefaults> defaults_;
+    SelectedSection& section_;
     DashboardLinkButton* link_;
     QWidget* list_;
     KeyedRows rows_;

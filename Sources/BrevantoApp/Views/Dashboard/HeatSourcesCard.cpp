@@ -7,7 +7,7 @@
 
 #include "BrevantoApp/Theme/Palette.h"
 #include "BrevantoApp/Theme/Typography.h"
-#include "BrevantoApp/Views/Components/CCSegmentedPicker.h"
+#include "BrevantoApp/Views/Components/SegmentedPicker.h"
 #include "BrevantoApp/Views/Components/CCSpinningSymbol.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
@@ -52,7 +52,8 @@ HeatSourcesCard::HeatSourcesCard(BrevantoEngine& engine, DashboardViewState& sta
         const std::string_view raw = rawValue(mode);
         titles << QString::fromUtf8(raw.data(), qsizetype(raw.size()));
     }
-    picker_ = new CCSegmentedPicker(QStringLiteral("Heat Sources period"), titles, Theme::captionRole(), this);
+    picker_ = new SegmentedPicker(QStringLiteral("Heat Sources period"), titles, Theme::captionRole(), this);
+    picker_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     header()->addWidget(picker_, 0, Qt::AlignVCenter);
 
     column()->addWidget(list_);
@@ -76,7 +77,7 @@ HeatSourcesCard::HeatSourcesCard(BrevantoEngine& engine, DashboardViewState& sta
     column()->addWidget(empty_);
 
     // Only the user's pick changes the period.
-    connect(picker_, &CCSegmentedPicker::activated, this,
+    connect(picker_, &SegmentedPicker::activated, this,
             [this](int index) { state_.setHeatSourceMode(allHeatSourceModes.at(std::size_t(index))); });
     connect(&state_, &DashboardViewState::heatSourceModeChanged, this, [this] { refresh_.schedule(); });
     engine_.heatSources.onChange(this, [this] { refresh_.schedule(); });

@@ -19,7 +19,7 @@
 
 namespace brevanto {
 
-class CCSegmentedPicker;
+class SegmentedPicker;
 class HeatSourceRow;
 class ThemedLabel;
 
@@ -47,7 +47,7 @@ public:
 
     void refresh();
 
-    CCSegmentedPicker* periodPicker() const { return picker_; }
+    SegmentedPicker* periodPicker() const { return picker_; }
     // The rows shown, in order.
     std::vector<HeatSourceRow*> rows() const;
     std::size_t dividerCount() const { return rows_.dividerCount(); }
@@ -61,7 +61,7 @@ private:
     BrevantoEngine& engine_;
     DashboardViewState& state_;
     std::shared_ptr<workspace::Workspace> workspace_;
-    CCSegmentedPicker* picker_;
+    SegmentedPicker* picker_;
     QWidget* list_;
     KeyedRows rows_;
     QWidget* empty_;

@@ -15,7 +15,7 @@
 
 #include "BrevantoApp/Theme/Glass.h"
 #include "BrevantoApp/Theme/Typography.h"
-#include "BrevantoApp/Views/Components/CCSegmentedPicker.h"
+#include "BrevantoApp/Views/Components/SegmentedPicker.h"
 #include "BrevantoApp/Views/Components/CCSpinningSymbol.h"
 #include "BrevantoApp/Views/Components/DeviceSensorRow.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
@@ -252,8 +252,8 @@ SensorsView::SensorsView(BrevantoEngine& engine, std::shared_ptr<UserDefaults> d
     header->setSpacing(kHeaderSpacing);
     title_ = new ThemedLabel(QString(), Theme::panelTitle(), Theme::primary(), plate);
     count_ = new ThemedLabel(QString(), Theme::captionRole(), SystemColor::secondary(), plate);
-    scope_ = new CCSegmentedPicker(QStringLiteral("Scope"), {QStringLiteral("Essentials"), QStringLiteral("All")},
-                                   Theme::controlDetail(), plate);
+    scope_ = new SegmentedPicker(QStringLiteral("Scope"), {QStringLiteral("Essentials"), QStringLiteral("All")}, plate);
+    scope_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     header->addWidget(title_, 0, Qt::AlignVCenter);
     header->addWidget(count_, 0, Qt::AlignVCenter);
     header->addStretch(1);
@@ -280,7 +280,7 @@ SensorsView::SensorsView(BrevantoEngine& engine, std::shared_ptr<UserDefaults> d
 
     // Only the user's typing and picking change the page's state.
     connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) { setQuery(text); });
-    connect(scope_, &CCSegmentedPicker::activated, this, [this](int index) {
+    connect(scope_, &SegmentedPicker::activated, this, [this](int index) {
         showAll_ = index == 1;
         defaults_->setBoolean(showAllKey, showAll_);
         refresh_.schedule();

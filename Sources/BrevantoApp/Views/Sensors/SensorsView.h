@@ -39,7 +39,7 @@ class QStackedWidget;
 
 namespace brevanto {
 
-class CCSegmentedPicker;
+class SegmentedPicker;
 class CCSpinningSymbol;
 class DeviceSensorRow;
 class ThemedLabel;
@@ -157,7 +157,7 @@ public:
     // The parts, for tests.
     ThemedLabel* titleLabel() const { return title_; }
     ThemedLabel* countLabel() const { return count_; }
-    CCSegmentedPicker* scopePicker() const { return scope_; }
+    SegmentedPicker* scopePicker() const { return scope_; }
     EmptyContentView* emptyView() const { return empty_; }
     EmptyContentView* noResultsView() const { return noResults_; }
     QScrollArea* essentialsList() const { return essentialsScroll_; }
@@ -189,7 +189,7 @@ private:
     QVBoxLayout* outer_;
     ThemedLabel* title_;
     ThemedLabel* count_;
-    CCSegmentedPicker* scope_;
+    SegmentedPicker* scope_;
     QStackedWidget* stack_;
     EmptyContentView* empty_;
     QScrollArea* essentialsScroll_;

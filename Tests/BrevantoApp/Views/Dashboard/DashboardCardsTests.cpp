@@ -12,15 +12,15 @@
 #include <algorithm>
 
 #include "BrevantoApp/Engine/Tracked.h"
-#include "BrevantoApp/Views/Components/CCSegmentedPicker.h"
+#include "BrevantoApp/Views/Components/AccessibleButton.h"
 #include "BrevantoApp/Views/Components/DeviceSensorRow.h"
+#include "BrevantoApp/Views/Components/SegmentedPicker.h"
 #include "BrevantoApp/Views/Components/SensorIconChip.h"
 #include "BrevantoApp/Views/Components/ShrinkingLabel.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "BrevantoApp/Views/Dashboard/DashboardSensorCard.h"
 #include "BrevantoApp/Views/Dashboard/HeatSourceRow.h"
 #include "BrevantoApp/Views/Dashboard/HeatSourcesCard.h"
-#include "BrevantoApp/Views/Dashboard/MainSectionSelection.h"
 
 namespace brevanto {
 namespace {
@@ -38,9 +38,10 @@ TEST_F(DashboardOnTheMac, TheSensorCardExpandsOneRowAtATimeAndLinksToTheSensorsP
     start();
     DashboardViewState state;
     auto defaults = std::make_shared<InMemoryUserDefaults>();
+    SelectedSection section(defaults);
     QWidget& page = showPage();
     auto* layout = new QVBoxLayout(&page);
-    auto* card = new DashboardSensorCard(engine(), state, defaults);
+    auto* card = new DashboardSensorCard(engine(), state, section);
     layout->addWidget(card);
     layout->addStretch(1);
     page.show();
@@ -77,15 +78,17 @@ TEST_F(DashboardOnTheMac, TheSensorCardExpandsOneRowAtATimeAndLinksToTheSensorsP
     QTest::mouseClick(card->allSensorsLink(), Qt::LeftButton);
     const auto stored = defaults->snapshot();
     ASSERT_EQ(stored.size(), 1u);
-    EXPECT_EQ(defaults->string(kSelectedSectionKey), "sensors");
+    EXPECT_EQ(defaults->string(SelectedSection::key), "sensors");
+    EXPECT_EQ(section.section(), MainViewSection::sensors);
 }
 
 TEST_F(DashboardOnTheMac, AnExpandedRowThatLeavesComesBackExpandedAndNoReadingsMeanNoCard) {
     start();
     DashboardViewState state;
+    SelectedSection section(std::make_shared<InMemoryUserDefaults>());
     QWidget& page = showPage();
     auto* layout = new QVBoxLayout(&page);
-    auto* card = new DashboardSensorCard(engine(), state, std::make_shared<InMemoryUserDefaults>());
+    auto* card = new DashboardSensorCard(engine(), state, section);
     layout->addWidget(card);
     page.show();
     state.toggleSensorExpansion("TB0T");

@@ -15,8 +15,9 @@
 
 #include "BrevantoApp/Engine/Tracked.h"
 #include "BrevantoApp/Theme/ThemeTestSupport.h"
-#include "BrevantoApp/Views/Components/CCSegmentedPicker.h"
+#include "BrevantoApp/Views/Components/AccessibleButton.h"
 #include "BrevantoApp/Views/Components/DeviceSensorRow.h"
+#include "BrevantoApp/Views/Components/SegmentedPicker.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "BrevantoApp/Views/Sensors/SensorsView.h"
 
