@@ -24,6 +24,7 @@
 #include <string>
 
 #include "BrevantoApp/Engine/BrevantoEngine.h"
+#include "Platform/Appearance.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Simulated/SimulatedHelperDaemon.h"
@@ -67,6 +68,25 @@ inline QPalette darkDesktopPalette() {
     p.setColor(QPalette::HighlightedText, Qt::white);
     return p;
 }
+
+// The appearance a picture is taken in, with the palette a desktop of that
+// appearance gives its own controls; both are put back when it ends.
+class AppearanceScope {
+public:
+    explicit AppearanceScope(bool dark) : desktop_(QApplication::palette()) {
+        appearance::installAppearance(std::make_shared<appearance::SettableAppearance>(dark));
+        if (dark) QApplication::setPalette(darkDesktopPalette());
+    }
+    ~AppearanceScope() {
+        QApplication::setPalette(desktop_);
+        appearance::installAppearance(nullptr);
+    }
+    AppearanceScope(const AppearanceScope&) = delete;
+    AppearanceScope& operator=(const AppearanceScope&) = delete;
+
+private:
+    QPalette desktop_;
+};
 
 // Presses the left button on `target` at `at` (widget coordinates) and keeps it held.
 inline void press(QWidget* target, QPointF at) {

@@ -75,9 +75,7 @@ struct Scene {
 // Builds a scene in one appearance, shows it, settles every transition and
 // takes the picture.
 QImage photograph(bool dark, const std::shared_ptr<ManualClock>& clock, const std::function<Scene()>& build) {
-    appearance::installAppearance(std::make_shared<appearance::SettableAppearance>(dark));
-    const QPalette desktop = QApplication::palette();
-    if (dark) QApplication::setPalette(shots::darkDesktopPalette());
+    const shots::AppearanceScope inAppearance(dark);
     Scene scene = build();
     scene.root->show();
     QCoreApplication::processEvents();
@@ -91,8 +89,6 @@ QImage photograph(bool dark, const std::shared_ptr<ManualClock>& clock, const st
     }
     QImage image = scene.root->grab().toImage();
     scene.root.reset();
-    QApplication::setPalette(desktop);
-    appearance::installAppearance(nullptr);
     return image;
 }
 
