@@ -83,16 +83,20 @@ HeatAttributionLedger::Snapshot HeatAttributionLedger::sample(WallTime now) {
     rolloverIfNeeded(now);
     const auto deltas = sampleProcessDeltas();
 
-    // A source's pid is its application's main process (the one whose
-    // executable has the application's name) when one was seen in this pass,
-    // so a look-up finds the application rather than one of its helpers;
-    // else the first process of that name that used CPU time.
-    std::unordered_map<std::string, std::int32_t> pidByName = mainPIDs_;
+    // A pid is known for a name whose processes used CPU time in this pass.
+    // It is the application's main process (the one whose executable has the
+    // application's name) when one was seen, even idle, so a look-up finds
+    // the application rather than one of its helpers; else the first process
+    // of that name that used CPU time.
+    std::unordered_map<std::string, std::int32_t> pidByName;
     std::map<std::string, double> secondsByName;
     std::vector<std::pair<std::string, double>> liveDeltas;
     liveDeltas.reserve(deltas.size());
     for (const auto& delta : deltas) {
-        pidByName.try_emplace(delta.name, delta.pid);
+        if (!pidByName.contains(delta.name)) {
+            const auto main = mainPIDs_.find(delta.name);
+            pidByName.emplace(delta.name, main != mainPIDs_.end() ? main->second : delta.pid);
+        }
         secondsByName[delta.name] += delta.seconds;
         liveDeltas.emplace_back(delta.name, delta.seconds);
     }
