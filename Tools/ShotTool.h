@@ -78,16 +78,33 @@ inline QPalette darkDesktopPalette() {
     return p;
 }
 
+// The appearance a picture is taken in, with the palette a desktop of that
+// appearance gives its own controls; both are put back when it ends.
+class AppearanceScope {
+public:
+    explicit AppearanceScope(bool dark) : desktop_(QApplication::palette()) {
+        appearance::installAppearance(std::make_shared<appearance::SettableAppearance>(dark));
+        if (dark) QApplication::setPalette(darkDesktopPalette());
+    }
+    ~AppearanceScope() {
+        QApplication::setPalette(desktop_);
+        appearance::installAppearance(nullptr);
+    }
+    AppearanceScope(const AppearanceScope&) = delete;
+    AppearanceScope& operator=(const AppearanceScope&) = delete;
+
+private:
+    QPalette desktop_;
+};
+
 // Runs `render` in the light and then the dark appearance (the desktop's own
 // controls following) under a manual animation clock, and restores the
 // process's settings after; the exit code: 1 when a render failed or threw.
 inline int renderBothAppearances(const char* tool, const std::function<bool(bool dark)>& render) {
     Theme::setAnimationClock(std::make_shared<ManualClock>());
-    const QPalette desktop = QApplication::palette();
     bool ok = true;
     for (const bool dark : {false, true}) {
-        appearance::installAppearance(std::make_shared<appearance::SettableAppearance>(dark));
-        QApplication::setPalette(dark ? darkDesktopPalette() : desktop);
+        const AppearanceScope scope(dark);
         try {
             ok &= render(dark);
         } catch (const std::exception& e) {
@@ -96,8 +113,6 @@ inline int renderBothAppearances(const char* tool, const std::function<bool(bool
             break;
         }
     }
-    QApplication::setPalette(desktop);
-    appearance::installAppearance(nullptr);
     Theme::setAnimationClock(nullptr);
     return ok ? 0 : 1;
 }
@@ -183,6 +198,7 @@ public:
 
     BrevantoEngine& engine() { return *engine_; }
     sim::SimulatedMac& mac() { return *start_.mac; }
+    sim::SimulatedWorkspace& workspace() { return *observers_.workspace; }
     bool connected() { return pumpUntil([this] { return engine_->helperState().isConnected(); }); }
     // Passes of the loop for `d`, a tenth of a second at a time.
     void run(Duration d) {

@@ -292,9 +292,7 @@ Scene buildGallery() {
 // fans spin for half a second, holds what it holds, and takes the picture.
 QImage photograph(bool dark, const std::shared_ptr<ManualClock>& clock, QSize minimum,
                   const std::function<Scene()>& build) {
-    appearance::installAppearance(std::make_shared<appearance::SettableAppearance>(dark));
-    const QPalette desktop = QApplication::palette();
-    if (dark) QApplication::setPalette(shots::darkDesktopPalette());
+    const shots::AppearanceScope inAppearance(dark);
     Scene scene = build();
     // Wrapped captions need their height for the width they get.
     const QSize hint = scene.root->sizeHint().expandedTo(minimum);
@@ -310,8 +308,6 @@ QImage photograph(bool dark, const std::shared_ptr<ManualClock>& clock, QSize mi
     QCoreApplication::processEvents();
     QImage image = scene.root->grab().toImage();
     scene.root.reset();
-    QApplication::setPalette(desktop);
-    appearance::installAppearance(nullptr);
     return image;
 }
 

@@ -47,6 +47,17 @@ void NotificationCenter::post(const Notification& notification) {
     }
 }
 
+std::optional<RunningApplication> Workspace::runningApplication(std::int64_t pid) {
+    for (auto& app : runningApplications()) {
+        if (app.processIdentifier == pid) return std::move(app);
+    }
+    return std::nullopt;
+}
+
+QImage Workspace::applicationIcon(std::int64_t) { return {}; }
+
+bool Workspace::requestQuit(std::int64_t) { return false; }
+
 std::size_t NotificationCenter::observerCount() const {
     std::lock_guard lock(state_->mutex);
     return state_->observers.size();

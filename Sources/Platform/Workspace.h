@@ -1,9 +1,13 @@
 #pragma once
 // Our stand-in for the shared workspace's running applications and its own
-// notification centre (launch and termination of applications).
+// notification centre (launch and termination of applications), and for the
+// running application of a process: its names and locations, its icon,
+// whether it is an ordinary application, and the polite quit request.
 //
 // The backend is chosen once at start-up (the simulated Mac by default); tests
 // pass their own to the code under test.
+#include <QImage>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -20,11 +24,19 @@ inline constexpr std::string_view kDidLaunchApplicationNotification = "NSWorkspa
 inline constexpr std::string_view kDidTerminateApplicationNotification =
     "NSWorkspaceDidTerminateApplicationNotification";
 
+// How an application takes part in the desktop (NSApplicationActivationPolicy):
+// an ordinary application with a Dock icon and menus, an agent without them,
+// or a background-only process.
+enum class ActivationPolicy { regular, accessory, prohibited };
+
 // One running application (NSRunningApplication).
 struct RunningApplication {
     std::optional<std::string> bundleIdentifier;  // none for programs without a bundle
     std::int64_t processIdentifier = 0;
-    std::string localizedName;
+    std::string localizedName;                    // empty when the application has none
+    std::optional<std::string> bundlePath{};      // "/Applications/Mail.app"; none without a bundle
+    std::optional<std::string> executablePath{};  // ".../Contents/MacOS/Mail"; none when unknown
+    ActivationPolicy activationPolicy = ActivationPolicy::regular;
 
     bool operator==(const RunningApplication&) const = default;
 };
@@ -53,6 +65,18 @@ public:
     virtual ObserverToken addObserver(std::string_view name, NotificationHandler handler) = 0;
     // removeObserver(token): no delivery starts for the token afterwards.
     virtual void removeObserver(ObserverToken token) = 0;
+
+    // NSRunningApplication(processIdentifier:): the application of that
+    // process; none when no application runs under it.
+    virtual std::optional<RunningApplication> runningApplication(std::int64_t pid);
+    // The application's icon; a null image when it has none. Made on the GUI
+    // thread only (a null image elsewhere).
+    virtual QImage applicationIcon(std::int64_t pid);
+    // terminate(): asks the application to quit the ordinary way (it may ask
+    // the user to save, or refuse). True when the request was delivered;
+    // false when no application runs under `pid`. There is deliberately no
+    // forced form.
+    virtual bool requestQuit(std::int64_t pid);
 };
 
 // The delivery half of a workspace backend: keeps the observers and hands each

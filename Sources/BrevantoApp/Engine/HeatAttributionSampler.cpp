@@ -83,12 +83,20 @@ HeatAttributionLedger::Snapshot HeatAttributionLedger::sample(WallTime now) {
     rolloverIfNeeded(now);
     const auto deltas = sampleProcessDeltas();
 
+    // A pid is known for a name whose processes used CPU time in this pass.
+    // It is the application's main process (the one whose executable has the
+    // application's name) when one was seen, even idle, so a look-up finds
+    // the application rather than one of its helpers; else the first process
+    // of that name that used CPU time.
     std::unordered_map<std::string, std::int32_t> pidByName;
     std::map<std::string, double> secondsByName;
     std::vector<std::pair<std::string, double>> liveDeltas;
     liveDeltas.reserve(deltas.size());
     for (const auto& delta : deltas) {
-        pidByName.try_emplace(delta.name, delta.pid);
+        if (!pidByName.contains(delta.name)) {
+            const auto main = mainPIDs_.find(delta.name);
+            pidByName.emplace(delta.name, main != mainPIDs_.end() ? main->second : delta.pid);
+        }
         secondsByName[delta.name] += delta.seconds;
         liveDeltas.emplace_back(delta.name, delta.seconds);
     }
@@ -114,7 +122,7 @@ HeatAttributionLedger::Snapshot HeatAttributionLedger::sample(WallTime now) {
     return snapshot;
 }
 
-std::optional<std::string> HeatAttributionLedger::applicationName(const ProcessRecord& process) {
+std::optional<std::string> HeatAttributionLedger::executableName(const ProcessRecord& process) {
     std::optional<std::string> raw;
     if (process.path) {
         const auto last = fs::path(*process.path).filename().string();
@@ -122,7 +130,13 @@ std::optional<std::string> HeatAttributionLedger::applicationName(const ProcessR
     }
     if (!raw && process.name) raw = *process.name;
     if (!raw) return std::nullopt;
-    return removingHelperSuffix(repairedUtf8(*raw));
+    return repairedUtf8(*raw);
+}
+
+std::optional<std::string> HeatAttributionLedger::applicationName(const ProcessRecord& process) {
+    auto name = executableName(process);
+    if (!name) return std::nullopt;
+    return removingHelperSuffix(std::move(*name));
 }
 
 std::string HeatAttributionLedger::removingHelperSuffix(std::string name) {
@@ -193,6 +207,7 @@ void HeatAttributionLedger::rolloverIfNeeded(WallTime now) {
 
 std::vector<HeatAttributionLedger::Delta> HeatAttributionLedger::sampleProcessDeltas() {
     const auto processes = processes_ ? processes_->allProcesses() : std::nullopt;
+    mainPIDs_.clear();
     if (!processes || processes->empty()) return {};
 
     std::unordered_map<std::int32_t, CPUTimes> times;
@@ -202,6 +217,13 @@ std::vector<HeatAttributionLedger::Delta> HeatAttributionLedger::sampleProcessDe
         // An unreadable process has no times: it leaves the baseline, so time
         // it spends while unreadable is never counted later as one pass's delta.
         if (process.pid < 1 || !process.readable) continue;
+        const auto executable = executableName(process);
+        std::optional<std::string> name;
+        if (executable) {
+            name = removingHelperSuffix(*executable);
+            // No helper suffix came off: the application's own process.
+            if (*name == *executable) mainPIDs_.try_emplace(*name, process.pid);
+        }
         const CPUTimes current{process.userTimeNs, process.systemTimeNs};
         times[process.pid] = current;
         const auto previous = lastCPUTimes_.find(process.pid);
@@ -211,9 +233,7 @@ std::vector<HeatAttributionLedger::Delta> HeatAttributionLedger::sampleProcessDe
         const std::uint64_t system =
             current.system > previous->second.system ? current.system - previous->second.system : 0;
         const double seconds = (static_cast<double>(user) + static_cast<double>(system)) / 1e9;
-        if (!(seconds > 0)) continue;
-        auto name = applicationName(process);
-        if (!name) continue;
+        if (!(seconds > 0) || !name) continue;
         deltas.push_back({std::move(*name), seconds, process.pid});
     }
     // Processes that ended are forgotten.

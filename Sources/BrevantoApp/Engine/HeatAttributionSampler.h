@@ -81,9 +81,11 @@ public:
     // not created here.
     static std::optional<std::filesystem::path> defaultDirectory();
 
-    // The name a process is counted under: the last component of its path, else
-    // its short name; none when neither is known. Repaired to valid UTF-8 and
-    // stripped of the first helper suffix that ends it.
+    // The process's executable name: the last component of its path, else its
+    // short name, repaired to valid UTF-8; none when neither is known.
+    static std::optional<std::string> executableName(const ProcessRecord& process);
+    // The name a process is counted under: its executable name stripped of
+    // the first helper suffix that ends it.
     static std::optional<std::string> applicationName(const ProcessRecord& process);
     // Removes the first suffix of the helper table that ends `name`, and only that one.
     static std::string removingHelperSuffix(std::string name);
@@ -119,6 +121,9 @@ private:
     std::filesystem::path dayFile(WallTime dayStart) const;
 
     std::unordered_map<std::int32_t, CPUTimes> lastCPUTimes_;
+    // Per application name, the first process of the latest pass whose
+    // executable bears that name itself (its main process, not a helper).
+    std::unordered_map<std::string, std::int32_t> mainPIDs_;
     std::optional<std::filesystem::path> directory_;
     std::shared_ptr<const WallClock> calendar_;
     std::shared_ptr<ProcessInfoSource> processes_;

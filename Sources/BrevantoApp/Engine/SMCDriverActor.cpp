@@ -115,15 +115,17 @@ std::shared_ptr<SMAppService> SMCDriverActor::daemonService() {
 }
 
 QCoro::Task<SMCDriverActor::HelperState> SMCDriverActor::currentState() {
-    co_return co_await onActor([this]() -> QCoro::Task<HelperState> {
-        if (!activeBridge_) co_return HelperState::unavailable("cannot open AppleSMC");
-        if (!fanReader_) fanReader_ = std::make_unique<SMCFanReader>(activeBridge_);
-        if (!didInstallExitSafety_) {
-            installExitSafety();
-            didInstallExitSafety_ = true;
-        }
-        co_return co_await resolveState();
-    });
+    co_return co_await onActor([this]() -> QCoro::Task<HelperState> { co_return co_await checkStateOnActor(); });
+}
+
+QCoro::Task<SMCDriverActor::HelperState> SMCDriverActor::checkStateOnActor() {
+    if (!activeBridge_) co_return HelperState::unavailable("cannot open AppleSMC");
+    if (!fanReader_) fanReader_ = std::make_unique<SMCFanReader>(activeBridge_);
+    if (!didInstallExitSafety_) {
+        installExitSafety();
+        didInstallExitSafety_ = true;
+    }
+    co_return co_await resolveState();
 }
 
 QCoro::Task<SMCDriverActor::HelperState> SMCDriverActor::resolveState() {
@@ -182,7 +184,10 @@ QCoro::Task<SMCDriverActor::HelperState> SMCDriverActor::registerOnActor() {
             co_return HelperState::unavailable("register failed: " + description);
         }
     }
-    co_return co_await resolveState();
+    // The same check as currentState(): without the SMC the helper cannot
+    // drive anything, so a registration never reports it connected, and a
+    // connection made here gets the exit restore like any other.
+    co_return co_await checkStateOnActor();
 }
 
 QCoro::Task<void> SMCDriverActor::unregisterDaemon(bool logFailure) {

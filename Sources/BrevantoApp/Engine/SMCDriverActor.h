@@ -181,7 +181,8 @@ public:
     QCoro::Task<std::shared_ptr<SMCKernelBridge>> reopenBridgeIfNeeded();
     // The helper-state check.
     QCoro::Task<HelperState> currentState();
-    // Registers the daemon when it is not registered, then resolves the state.
+    // Registers the daemon when it is not registered, then checks the state
+    // as currentState() does.
     QCoro::Task<HelperState> registerHelper();
     // Restores, disconnects, unregisters, then resolves the state.
     QCoro::Task<HelperState> unregisterHelper();
@@ -242,6 +243,9 @@ private:
 
     // Everything below runs on the actor's thread.
     QCoro::Task<HelperState> resolveState();
+    // currentState()'s body: unavailable without the SMC; otherwise the
+    // exit safety (once) and the resolved state.
+    QCoro::Task<HelperState> checkStateOnActor();
     QCoro::Task<HelperState> handshakeOnActor();
     QCoro::Task<HelperState> registerOnActor();
     QCoro::Task<void> restoreAutoOnActor();

@@ -1,5 +1,9 @@
 #include "Platform/Simulated/SimulatedWorkspace.h"
 
+#include <QGuiApplication>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -17,30 +21,105 @@ using json::dot;
 
 namespace {
 
-workspace::RunningApplication readApplication(const json::Reader& r, const nlohmann::json& v, const std::string& w) {
-    const auto& a = r.object(v, w);
-    r.onlyKeys(a, {"bundleID", "name"}, w);
+struct ReadApplication {
     workspace::RunningApplication app;
-    if (r.has(a, "bundleID")) app.bundleIdentifier = r.string(a.at("bundleID"), dot(w, "bundleID"));
-    app.localizedName = r.string(r.member(a, "name", w), dot(w, "name"));
-    return app;
+    bool hasIcon = true;
+};
+
+workspace::ActivationPolicy readPolicy(const json::Reader& r, const nlohmann::json& v, const std::string& w) {
+    const std::string text = r.string(v, w);
+    if (text == "regular") return workspace::ActivationPolicy::regular;
+    if (text == "accessory") return workspace::ActivationPolicy::accessory;
+    if (text == "prohibited") return workspace::ActivationPolicy::prohibited;
+    r.fail(w, "unknown policy \"" + text + "\" (regular, accessory, prohibited)");
+}
+
+// An application of the running list, or of a launch event (which also has
+// its time and action).
+ReadApplication readApplication(const json::Reader& r, const nlohmann::json& a, const std::string& w, bool event) {
+    if (event) {
+        r.onlyKeys(a, {"at", "action", "bundleID", "name", "bundlePath", "executable", "policy", "icon"}, w);
+    } else {
+        r.onlyKeys(a, {"bundleID", "name", "bundlePath", "executable", "policy", "icon"}, w);
+    }
+    std::optional<std::string> bundleID;
+    if (r.has(a, "bundleID")) bundleID = r.string(a.at("bundleID"), dot(w, "bundleID"));
+    ReadApplication read;
+    read.app = SimulatedWorkspace::described(bundleID, r.string(r.member(a, "name", w), dot(w, "name")));
+    if (r.has(a, "bundlePath")) read.app.bundlePath = r.string(a.at("bundlePath"), dot(w, "bundlePath"));
+    if (r.has(a, "executable")) read.app.executablePath = r.string(a.at("executable"), dot(w, "executable"));
+    if (r.has(a, "policy")) read.app.activationPolicy = readPolicy(r, a.at("policy"), dot(w, "policy"));
+    read.hasIcon = read.app.bundlePath.has_value();
+    if (r.has(a, "icon")) read.hasIcon = r.boolean(a.at("icon"), dot(w, "icon"));
+    return read;
 }
 
 // What runs on a freshly started machine.
-std::vector<workspace::RunningApplication> defaultApplications() {
-    return {{"com.apple.finder", 0, "Finder"}, {"com.apple.dock", 0, "Dock"},
-            {"com.apple.systemuiserver", 0, "SystemUIServer"}, {std::nullopt, 0, "ssh-agent"}};
+std::vector<ReadApplication> defaultApplications() {
+    auto finder = SimulatedWorkspace::described("com.apple.finder", "Finder");
+    finder.bundlePath = "/System/Library/CoreServices/Finder.app";
+    finder.executablePath = *finder.bundlePath + "/Contents/MacOS/Finder";
+    auto dock = SimulatedWorkspace::described("com.apple.dock", "Dock");
+    dock.bundlePath = "/System/Library/CoreServices/Dock.app";
+    dock.executablePath = *dock.bundlePath + "/Contents/MacOS/Dock";
+    dock.activationPolicy = workspace::ActivationPolicy::accessory;
+    auto uiServer = SimulatedWorkspace::described("com.apple.systemuiserver", "SystemUIServer");
+    uiServer.bundlePath = "/System/Library/CoreServices/SystemUIServer.app";
+    uiServer.executablePath = *uiServer.bundlePath + "/Contents/MacOS/SystemUIServer";
+    uiServer.activationPolicy = workspace::ActivationPolicy::accessory;
+    return {{finder, true}, {dock, true}, {uiServer, true}, {SimulatedWorkspace::described(std::nullopt, "ssh-agent"), false}};
+}
+
+// A plain tile: a rounded square in a colour of the name's own, its initial on it.
+QImage tileIcon(const std::string& name) {
+    constexpr int side = 64;
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    std::uint32_t hash = 2166136261u;
+    for (const unsigned char c : name) hash = (hash ^ c) * 16777619u;
+    const QColor base = QColor::fromHsvF(double(hash % 360) / 360.0, 0.55, 0.85);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient fill(0, 0, 0, side);
+    fill.setColorAt(0, base.lighter(118));
+    fill.setColorAt(1, base.darker(112));
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(4, 4, side - 8, side - 8), 13, 13);
+    const QString text = QString::fromStdString(name).left(1).toUpper();
+    QFont font;
+    font.setPixelSize(34);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(4, 4, side - 8, side - 8), Qt::AlignCenter, text);
+    return image;
 }
 
 }  // namespace
 
 SimulatedWorkspace::SimulatedWorkspace(std::shared_ptr<SimulatedMac> mac) : mac_(std::move(mac)), clock_(mac_->clock()) {}
 
+workspace::RunningApplication SimulatedWorkspace::described(std::optional<std::string> bundleID, std::string name) {
+    workspace::RunningApplication app;
+    app.bundleIdentifier = std::move(bundleID);
+    if (app.bundleIdentifier) {
+        app.bundlePath = "/Applications/" + name + ".app";
+        app.executablePath = *app.bundlePath + "/Contents/MacOS/" + name;
+        app.activationPolicy = workspace::ActivationPolicy::regular;
+    } else {
+        app.executablePath = "/usr/bin/" + name;
+        app.activationPolicy = workspace::ActivationPolicy::prohibited;
+    }
+    app.localizedName = std::move(name);
+    return app;
+}
+
 std::shared_ptr<SimulatedWorkspace> SimulatedWorkspace::make(std::shared_ptr<SimulatedMac> mac,
                                                              const nlohmann::json* scenarioSection,
                                                              std::string_view scenarioOrigin) {
     auto ws = std::shared_ptr<SimulatedWorkspace>(new SimulatedWorkspace(std::move(mac)));
-    std::vector<workspace::RunningApplication> running = defaultApplications();
+    std::vector<ReadApplication> running = defaultApplications();
 
     if (scenarioSection && !scenarioSection->is_null()) {
         const json::Reader r{std::string(scenarioOrigin)};
@@ -50,7 +129,8 @@ std::shared_ptr<SimulatedWorkspace> SimulatedWorkspace::make(std::shared_ptr<Sim
             running.clear();
             const auto& list = r.array(section.at("running"), "workspace.running");
             for (std::size_t i = 0; i < list.size(); ++i) {
-                running.push_back(readApplication(r, list[i], at("workspace.running", i)));
+                const std::string w = at("workspace.running", i);
+                running.push_back(readApplication(r, r.object(list[i], w), w, false));
             }
         }
         if (r.has(section, "events")) {
@@ -66,10 +146,10 @@ std::shared_ptr<SimulatedWorkspace> SimulatedWorkspace::make(std::shared_ptr<Sim
                 ev.deadline = now + durationFromSeconds(t - elapsed);
                 const std::string action = r.string(r.member(e, "action", w), dot(w, "action"));
                 if (action == "launch") {
-                    r.onlyKeys(e, {"at", "action", "bundleID", "name"}, w);
                     ev.action = Action::launch;
-                    if (r.has(e, "bundleID")) ev.bundleID = r.string(e.at("bundleID"), dot(w, "bundleID"));
-                    ev.name = r.string(r.member(e, "name", w), dot(w, "name"));
+                    ReadApplication read = readApplication(r, e, w, true);
+                    ev.app = std::move(read.app);
+                    ev.hasIcon = read.hasIcon;
                 } else if (action == "terminate") {
                     r.onlyKeys(e, {"at", "action", "bundleID", "pid"}, w);
                     ev.action = Action::terminate;
@@ -85,9 +165,10 @@ std::shared_ptr<SimulatedWorkspace> SimulatedWorkspace::make(std::shared_ptr<Sim
             }
         }
     }
-    for (auto& app : running) {
-        app.processIdentifier = ws->nextPid_++;
-        ws->running_.push_back(std::move(app));
+    for (auto& read : running) {
+        read.app.processIdentifier = ws->nextPid_++;
+        ws->hasIcon_[read.app.processIdentifier] = read.hasIcon;
+        ws->running_.push_back(std::move(read.app));
     }
     ws->schedule();
     ws->applyDue();
@@ -134,7 +215,9 @@ void SimulatedWorkspace::applyDue() {
 
 std::optional<workspace::Notification> SimulatedWorkspace::applyLocked(const Event& e) {
     if (e.action == Action::launch) {
-        workspace::RunningApplication app{e.bundleID, nextPid_++, e.name};
+        workspace::RunningApplication app = e.app;
+        app.processIdentifier = nextPid_++;
+        hasIcon_[app.processIdentifier] = e.hasIcon;
         running_.push_back(app);
         return workspace::Notification{std::string(workspace::kDidLaunchApplicationNotification), std::move(app)};
     }
@@ -152,6 +235,8 @@ std::optional<workspace::RunningApplication> SimulatedWorkspace::removeLocked(
                                : (bundleID && it->bundleIdentifier && *it->bundleIdentifier == *bundleID);
         if (match) {
             workspace::RunningApplication app = std::move(*it);
+            hasIcon_.erase(app.processIdentifier);
+            icons_.erase(app.processIdentifier);
             running_.erase(std::next(it).base());
             return app;
         }
@@ -173,14 +258,19 @@ workspace::ObserverToken SimulatedWorkspace::addObserver(std::string_view name,
 void SimulatedWorkspace::removeObserver(workspace::ObserverToken token) { center_.removeObserver(token); }
 
 std::int64_t SimulatedWorkspace::launch(std::optional<std::string> bundleID, std::string name) {
+    const bool hasIcon = bundleID.has_value();
+    return launch(described(std::move(bundleID), std::move(name)), hasIcon);
+}
+
+std::int64_t SimulatedWorkspace::launch(workspace::RunningApplication app, bool hasIcon) {
     applyDue();
     workspace::Notification notice;
     {
         std::lock_guard lock(mutex_);
         Event e;
         e.action = Action::launch;
-        e.bundleID = std::move(bundleID);
-        e.name = std::move(name);
+        e.app = std::move(app);
+        e.hasIcon = hasIcon;
         notice = *applyLocked(e);
     }
     center_.post(notice);
@@ -216,5 +306,49 @@ bool SimulatedWorkspace::terminateApplication(std::string_view bundleID) {
 }
 
 void SimulatedWorkspace::post(const workspace::Notification& notification) { center_.post(notification); }
+
+std::optional<workspace::RunningApplication> SimulatedWorkspace::runningApplication(std::int64_t pid) {
+    applyDue();
+    std::lock_guard lock(mutex_);
+    for (const auto& app : running_) {
+        if (app.processIdentifier == pid) return app;
+    }
+    return std::nullopt;
+}
+
+QImage SimulatedWorkspace::applicationIcon(std::int64_t pid) {
+    // Drawing text needs the GUI application's fonts, on its thread.
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (gui == nullptr || QThread::currentThread() != gui->thread()) return {};
+    std::optional<std::string> name;
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto it = icons_.find(pid); it != icons_.end()) return it->second;
+        const auto has = hasIcon_.find(pid);
+        if (has == hasIcon_.end() || !has->second) return {};
+        for (const auto& app : running_) {
+            if (app.processIdentifier == pid) name = app.localizedName;
+        }
+    }
+    if (!name) return {};
+    QImage icon = tileIcon(*name);
+    std::lock_guard lock(mutex_);
+    if (hasIcon_.contains(pid)) icons_[pid] = icon;
+    return icon;
+}
+
+bool SimulatedWorkspace::requestQuit(std::int64_t pid) {
+    {
+        std::lock_guard lock(mutex_);
+        quitRequests_.push_back(pid);
+    }
+    // An ordinary application quits when asked.
+    return terminate(pid);
+}
+
+std::vector<std::int64_t> SimulatedWorkspace::quitRequests() const {
+    std::lock_guard lock(mutex_);
+    return quitRequests_;
+}
 
 }  // namespace brevanto::sim

@@ -11,9 +11,21 @@
 // ends the most recently launched instance with that identifier (or the
 // process named by "pid").
 //
+// An application (in "running" and in "launch") may also say where it lives
+// and what kind it is: "bundlePath" (default "/Applications/<name>.app" for
+// one with a bundle identifier, none otherwise), "executable" (default
+// "<bundlePath>/Contents/MacOS/<name>", or "/usr/bin/<name>" without a
+// bundle), "policy" ("regular", "accessory" or "prohibited"; default regular
+// with a bundle, prohibited without) and "icon" (default true with a bundle).
+// Its icon is a plain tile of its own colour with its initial.
+//
+// A polite quit request is recorded; the application then quits as an
+// ordinary application does (its termination is posted).
+//
 // Scripted events are delivered at their time: under a manual clock when it is
 // advanced past them, under a real clock by a timer on the main thread.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -43,11 +55,20 @@ public:
     std::vector<workspace::RunningApplication> runningApplications() override;
     workspace::ObserverToken addObserver(std::string_view name, workspace::NotificationHandler handler) override;
     void removeObserver(workspace::ObserverToken token) override;
+    std::optional<workspace::RunningApplication> runningApplication(std::int64_t pid) override;
+    QImage applicationIcon(std::int64_t pid) override;
+    bool requestQuit(std::int64_t pid) override;
 
     // ---- controls (tests and scenarios)
     // Starts an application (none: without a bundle identifier) and posts its
     // launch notification; answers its process identifier.
     std::int64_t launch(std::optional<std::string> bundleID, std::string name);
+    // Starts `app` as given (its process identifier is assigned here; empty
+    // locations and the policy are taken as they are) and posts its launch.
+    std::int64_t launch(workspace::RunningApplication app, bool hasIcon);
+    // Fills an application's locations and policy from its name and bundle
+    // identifier, as the scenario's defaults do.
+    static workspace::RunningApplication described(std::optional<std::string> bundleID, std::string name);
     // Ends the process and posts its termination notification; false when no
     // such process runs.
     bool terminate(std::int64_t pid);
@@ -58,15 +79,19 @@ public:
 
     // ---- inspection
     std::size_t observerCount() const { return center_.observerCount(); }
+    // Every polite quit request, in order, by process identifier (also those
+    // for processes that were not running).
+    std::vector<std::int64_t> quitRequests() const;
 
 private:
     enum class Action { launch, terminate };
     struct Event {
         Instant deadline{};
         Action action = Action::launch;
-        std::optional<std::string> bundleID;
-        std::string name;
+        std::optional<std::string> bundleID;  // a termination's application
         std::optional<std::int64_t> pid;
+        workspace::RunningApplication app;  // a launch's application
+        bool hasIcon = true;
     };
 
     explicit SimulatedWorkspace(std::shared_ptr<SimulatedMac> mac);
@@ -79,8 +104,11 @@ private:
     const std::shared_ptr<SimulatedMac> mac_;
     const std::shared_ptr<MonotonicClock> clock_;
     workspace::NotificationCenter center_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::vector<workspace::RunningApplication> running_;  // launch order
+    std::map<std::int64_t, bool> hasIcon_;                 // by process
+    std::map<std::int64_t, QImage> icons_;                 // made on first use
+    std::vector<std::int64_t> quitRequests_;
     std::int64_t nextPid_ = 401;
     std::vector<Event> events_;  // ascending deadlines
     std::size_t nextEvent_ = 0;

@@ -200,6 +200,19 @@ TEST(HelperActions, InstallRegistersApprovalOpensSettingsUninstallHandsBackFirst
     EXPECT_TRUE(rig->rampedTargets().empty());
 }
 
+// Installing cannot open the SMC: the registration goes through the same
+// check as a refresh, so it never reports the helper connected (nor starts
+// its heartbeat) while the SMC is closed, though the daemon would answer.
+TEST(HelperActions, InstallWithTheSMCClosedRegistersYetNeverReportsConnected) {
+    ControlRig rig({.withSMC = false});
+    rig->installHelper();
+    ASSERT_TRUE(test::pumpUntil([&] { return rig.serviceManagement->registerCount() == 1; }));
+    ASSERT_TRUE(test::pumpUntil([&] { return rig->helperState() == HelperState::unavailable("cannot open AppleSMC"); }));
+    test::pumpBriefly();
+    EXPECT_EQ(rig.heartbeats(), 0u);
+    EXPECT_EQ(rig->helperState(), HelperState::unavailable("cannot open AppleSMC"));
+}
+
 // ---- the SMC reopen ----------------------------------------------------------------------------
 
 TEST(SMCReopen, ASuccessfulReopenGivesTheEngineANewPollerOverTheNewConnection) {

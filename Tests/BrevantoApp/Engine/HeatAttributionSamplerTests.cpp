@@ -187,16 +187,26 @@ TEST_F(HeatAttributionTest, HelperSuffixesFoldIntoTheApplication) {
     }
 
     auto ledger = makeLedger(time(2024, 5, 1, 12));
-    processes_->launch(1, "/Applications/Browser.app/Contents/MacOS/Browser");
     processes_->launch(2, "/Applications/Browser.app/Helpers/Browser Helper (Renderer)");
     processes_->launch(3, "/Applications/Browser.app/Helpers/Browser Helper (GPU)");
+    processes_->launch(1, "/Applications/Browser.app/Contents/MacOS/Browser");  // listed after its helpers
+    processes_->launch(4, "/usr/libexec/Indexer Helper");                        // no main process runs
     ledger.sample(time(2024, 5, 1, 12, 0, 1));
     burn(2, 2);
     burn(3, 1);
-    burn(1, 1);
+    burn(4, 1);
     const auto snapshot = ledger.sample(time(2024, 5, 1, 12, 0, 2));
-    // The pid is the first of the pass in list order that carries the name.
-    EXPECT_EQ(snapshot.live, (std::vector<HeatSource>{{"Browser", 1.0, 4.0, 1}}));
+    // The pid is the application's main process (its executable bears the
+    // name), even while it is idle, so a look-up finds the application and
+    // not a helper; without one, the first process of the name with CPU time.
+    const std::vector<HeatSource> expected{{"Browser", 0.75, 3.0, 1}, {"Indexer", 0.25, 1.0, 4}};
+    EXPECT_EQ(snapshot.live, expected);
+    EXPECT_EQ(snapshot.today, expected);
+
+    // Once the main process ends, a helper of the name stands in.
+    processes_->terminate(1);
+    burn(3, 1);
+    EXPECT_EQ(ledger.sample(time(2024, 5, 1, 12, 0, 3)).live, (std::vector<HeatSource>{{"Browser", 1.0, 1.0, 3}}));
 }
 
 TEST_F(HeatAttributionTest, NameComesFromThePathElseTheShortNameAndIsRepairedToUtf8) {

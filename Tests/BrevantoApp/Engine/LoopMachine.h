@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,14 +76,17 @@ private:
     std::shared_ptr<coreaudio::AudioObjects> inner_;
 };
 
-// Counts heat samples: each walks the process list once.
+// Counts heat samples: each walks the process list once. The list is empty
+// unless a test puts a process table behind it (before the engine samples).
 class CountingProcesses final : public ProcessInfoSource {
 public:
     std::optional<std::vector<ProcessRecord>> allProcesses() override {
         ++samples;
+        if (table) return table->allProcesses();
         return std::vector<ProcessRecord>{};
     }
     std::atomic<int> samples{0};
+    std::shared_ptr<ProcessInfoSource> table;
 };
 
 
@@ -91,7 +95,9 @@ public:
 // engine's clock are the control loop and the engine's own timers (a
 // cooldown, a dust cycle's outcome hold). Notices go to a simulated centre.
 struct LoopMachine {
-    explicit LoopMachine(bool withSMC = true, bool withHelper = false, const std::string& profile = "laptop-two-fans")
+    // `helperOptions` adjusts the helper's options (registered and approved unless changed).
+    explicit LoopMachine(bool withSMC = true, bool withHelper = false, const std::string& profile = "laptop-two-fans",
+                         const std::function<void(sim::SimulatedHelperOptions&)>& helperOptions = {})
         : script(sim::Scenario::fromText(R"({"profile": ")" + profile +
                                              R"(", "load": {"points": [{"at": 0, "cpu": 0.3}]}})",
                                          "scenario loop")),
@@ -108,6 +114,7 @@ struct LoopMachine {
         if (withHelper) {
             sim::SimulatedHelperOptions options;
             options.initialStatus = SMAppServiceStatus::enabled;
+            if (helperOptions) helperOptions(options);
             helper = sim::SimulatedHelper::start(std::make_shared<sim::SimulatedMacFans>(mac),
                                                  clocks.clocks().continuous, options);
             helper.install();

@@ -332,6 +332,40 @@ TEST(SimulatedWorkspace, ScenarioEventsArriveWhenTheClockPassesThem) {
     EXPECT_EQ(names(ws.runningApplications()), (std::vector<std::string>{"Finder"}));
 }
 
+TEST(SimulatedWorkspace, ApplicationsSayWhereTheyLiveWhatKindTheyAreAndQuitWhenAsked) {
+    Machine m("laptop-two-fans", R"("workspace": {"running": [
+        {"name": "Mail", "bundleID": "com.apple.mail"},
+        {"name": "Sync", "bundleID": "com.example.sync", "policy": "accessory", "icon": false},
+        {"name": "Editor", "bundleID": "com.example.editor", "bundlePath": "/Opt/Editor.app",
+         "executable": "/Opt/Editor.app/Contents/MacOS/Electron"},
+        {"name": "backupd"}]})");
+    auto& ws = *m.parts.workspace;
+    const auto running = ws.runningApplications();
+    ASSERT_EQ(running.size(), 4u);
+    EXPECT_EQ(running[0].bundlePath, "/Applications/Mail.app");
+    EXPECT_EQ(running[0].executablePath, "/Applications/Mail.app/Contents/MacOS/Mail");
+    EXPECT_EQ(running[0].activationPolicy, workspace::ActivationPolicy::regular);
+    EXPECT_EQ(running[1].activationPolicy, workspace::ActivationPolicy::accessory);
+    EXPECT_EQ(running[2].executablePath, "/Opt/Editor.app/Contents/MacOS/Electron");
+    EXPECT_EQ(running[3].bundlePath, std::nullopt);
+    EXPECT_EQ(running[3].activationPolicy, workspace::ActivationPolicy::prohibited);
+    EXPECT_EQ(ws.runningApplication(running[2].processIdentifier), running[2]);
+    EXPECT_EQ(ws.runningApplication(99999), std::nullopt);
+    // No icons without the GUI application's fonts (this suite runs without one).
+    EXPECT_TRUE(ws.applicationIcon(running[0].processIdentifier).isNull());
+
+    // A polite request is recorded, and the application quits as one does.
+    std::vector<std::string> quit;
+    ws.addObserver(workspace::kDidTerminateApplicationNotification,
+                   [&](const auto& n) { quit.push_back(n.application->localizedName); });
+    EXPECT_TRUE(ws.requestQuit(running[0].processIdentifier));
+    EXPECT_FALSE(ws.requestQuit(99999));
+    EXPECT_EQ(ws.quitRequests(), (std::vector<std::int64_t>{running[0].processIdentifier, 99999}));
+    ASSERT_TRUE(pumpUntil([&] { return quit.size() == 1; }));
+    EXPECT_EQ(quit, (std::vector<std::string>{"Mail"}));
+    EXPECT_EQ(ws.runningApplication(running[0].processIdentifier), std::nullopt);
+}
+
 // ---- sections that do not hang together -----------------------------------------
 
 TEST(SimulatedObservers, BadSectionsAreRefusedWithWhereAndWhat) {
@@ -349,6 +383,7 @@ TEST(SimulatedObservers, BadSectionsAreRefusedWithWhereAndWhat) {
          "audio.events[1].at"},
         {R"("workspace": {"events": [{"at": 1, "action": "terminate"}]})", "either a \"bundleID\" or a \"pid\""},
         {R"("workspace": {"running": [{"bundleID": "x"}]})", "workspace.running[0]"},
+        {R"("workspace": {"running": [{"name": "x", "policy": "daemon"}]})", "unknown policy \"daemon\""},
     };
     for (const auto& c : cases) {
         try {

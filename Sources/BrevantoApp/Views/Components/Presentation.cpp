@@ -45,3 +45,54 @@ Theme::AdaptiveColor severityTint(const SMCDriverActor::HelperState& state) {
 }
 
 }  // namespace brevanto
+
+namespace brevanto {
+
+HelperStatusWording helperStatusWording(const SMCDriverActor::HelperState& state, bool smcAvailable) {
+    using Kind = SMCDriverActor::HelperState::Kind;
+    const auto reason = [&] { return QString::fromStdString(state.reason()); };
+    HelperStatusWording w;
+    w.tint = severityTint(state);
+    if (!smcAvailable && state.kind() != Kind::connected) {
+        w.title = QStringLiteral("SMC unavailable");
+        if (state.kind() == Kind::unavailable) w.title += QStringLiteral(": ") + reason();
+        w.subtitle = QStringLiteral("Readings and fan control are both unavailable.");
+        w.statusLine = w.title + QStringLiteral(". ") + w.subtitle;
+        w.tint = Theme::adaptive(unavailableRed(), unavailableRed());
+        w.offersHelperStep = false;
+        return w;
+    }
+    switch (state.kind()) {
+    case Kind::notRegistered:
+        w.title = QStringLiteral("Fan control needs the helper installed");
+        w.subtitle = QStringLiteral("Readings are live. Install the helper to enable fan control.");
+        w.statusLine = QStringLiteral("Monitoring only. Open Brevanto to install the fan-control helper.");
+        break;
+    case Kind::requiresApproval:
+        w.title = QStringLiteral("Fan control needs approval");
+        w.subtitle = QStringLiteral(
+            "Approve Brevanto's helper in System Settings \u2192 Login Items to enable fan control.");
+        w.statusLine =
+            QStringLiteral("Monitoring only. Approve Brevanto in System Settings \u25B8 Login Items & Extensions.");
+        break;
+    case Kind::enabled:
+        w.title = QStringLiteral("Connecting to the fan-control helper\u2026");
+        w.subtitle = QStringLiteral("The helper is registered. Establishing the control connection.");
+        w.statusLine = QStringLiteral("Monitoring only. Connecting to the fan-control helper\u2026");
+        break;
+    case Kind::connected:
+        w.title = QStringLiteral("Fan control active");
+        w.subtitle = QStringLiteral("Readings and fan control are live.");
+        w.offersHelperStep = false;
+        break;
+    case Kind::unavailable:
+        w.title = QStringLiteral("Fan-control helper unavailable: ") + reason();
+        w.subtitle = QStringLiteral("Readings are live. Fan control is unavailable.");
+        w.statusLine = QStringLiteral("Monitoring only. The fan-control helper is unavailable (") + reason() +
+                       QStringLiteral(").");
+        break;
+    }
+    return w;
+}
+
+}  // namespace brevanto

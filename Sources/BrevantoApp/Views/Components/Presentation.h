@@ -4,6 +4,7 @@
 // name fans and colour readings and helper states alike.
 #include <QString>
 
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -29,5 +30,29 @@ const Theme::AdaptiveColor& sensorTint(std::string_view readingID);
 Theme::AdaptiveColor severityTint(const SMCDriverActor::HelperState& state);
 // The warm red of an unavailable helper: hue 0.009, saturation 0.773, brightness 1.
 QColor unavailableRed();
+
+// What the dashboard's helper banner and the panel's status line say about
+// fan control, from the helper state and whether the SMC is open. One rule
+// for both, so they always use the same words:
+//  - with the SMC closed (and the helper not connected) the SMC is the
+//    problem: "SMC unavailable" (": " and the reason when the helper state is
+//    unavailable), "Readings and fan control are both unavailable.", in the
+//    unavailable red, and no helper step is offered (installing or approving
+//    cannot open the SMC);
+//  - with the SMC open an unavailable helper (a failed handshake or
+//    registration) is a helper problem: "Fan-control helper unavailable: "
+//    and the reason, "Readings are live. Fan control is unavailable.";
+//  - every other state has its own words and offers its step.
+struct HelperStatusWording {
+    QString title;
+    QString subtitle;
+    // The panel's status line; none while the helper is connected.
+    std::optional<QString> statusLine;
+    Theme::AdaptiveColor tint;
+    // Whether the helper's next step (install, approve, refresh) is offered.
+    bool offersHelperStep = true;
+    bool operator==(const HelperStatusWording&) const = default;
+};
+HelperStatusWording helperStatusWording(const SMCDriverActor::HelperState& state, bool smcAvailable);
 
 }  // namespace brevanto

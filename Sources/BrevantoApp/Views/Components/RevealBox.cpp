@@ -35,6 +35,8 @@ bool RevealBox::isAnimating() const { return progress_.isAnimating(Theme::animat
 void RevealBox::setRevealed(bool revealed, bool animated) {
     if (revealed == revealed_ && (animated || !isAnimating())) return;
     revealed_ = revealed;
+    // Under Reduce Motion a transition only fades: nothing slides.
+    moving_ = movesFromTop_ && !Theme::reduceMotion();
     const double target = revealed ? 1.0 : 0.0;
     if (animated) {
         progress_.setTarget(target, Theme::animationNow(), Theme::reduceMotion());
@@ -66,7 +68,7 @@ void RevealBox::frame() {
 
 void RevealBox::placeContent() {
     const int h = contentHeight();
-    const int offset = movesFromTop_ ? -int(std::lround((1 - progress()) * h)) : 0;
+    const int offset = moving_ ? -int(std::lround((1 - progress()) * h)) : 0;
     content_->setGeometry(0, offset, width(), h);
 }
 

@@ -3,7 +3,8 @@
 // or out while the box's height follows it, so the layout around it opens and
 // closes smoothly, and, when asked, the content moves in from the box's top
 // edge. The change runs on the given spring, or on the 0.15 s ease-in-out
-// while Reduce Motion is on. Fully hidden, the box takes no room at all.
+// while Reduce Motion is on (and then only fades, without moving). Fully
+// hidden, the box takes no room at all.
 //
 // Time comes from the theme's animation clock: tests move a manual clock and
 // call tick().
@@ -51,6 +52,7 @@ private:
 
     QWidget* content_;
     bool movesFromTop_;
+    bool moving_ = false;  // the current transition moves the content
     bool revealed_ = false;
     Theme::Spring spring_;
     Theme::AnimatedValue progress_;

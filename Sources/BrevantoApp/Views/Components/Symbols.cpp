@@ -71,6 +71,16 @@ constexpr std::array kTable = {
     Entry{"bolt.badge.checkmark", 0xE932, 0},   // offline_bolt
     Entry{"checkmark.seal.fill", 0xEF76, 0},    // verified
     Entry{"xmark.octagon.fill", 0xE99A, 0},     // dangerous
+    // The sensor classes and categories, pins and the Sensors page.
+    Entry{"brain", 0xEA4A, 0},                     // psychology
+    Entry{"minus.plus.batteryblock", 0xE1A4, 90},  // battery_full, lying down
+    Entry{"dot.scope", 0xE39E, 0},                 // adjust
+    Entry{"pin.fill", 0xF10D, 0},                  // push_pin
+    Entry{"sensor", 0xE51E, 0},                    // sensors
+    Entry{"magnifyingglass", 0xE8B6, 0},           // search
+    // The dashboard's banners.
+    Entry{"lock.shield.fill", 0xE32A, 0},   // security
+    Entry{"xmark.circle.fill", 0xE5C9, 0},  // cancel
 };
 
 // One blade pointing up: its centre line leaves the hub and sweeps clockwise

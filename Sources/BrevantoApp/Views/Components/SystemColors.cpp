@@ -51,4 +51,9 @@ const AdaptiveColor& tertiary() {
     return c;
 }
 
+const AdaptiveColor& quaternaryFill() {
+    static const AdaptiveColor c = adaptive(QColor(116, 116, 128, 20), QColor(118, 118, 128, 46));
+    return c;
+}
+
 }  // namespace brevanto::SystemColor

@@ -18,5 +18,8 @@ const Theme::AdaptiveColor& teal();
 const Theme::AdaptiveColor& secondary();
 // Tertiary (faint) labels and marks: units, placeholders, disclosure chevrons.
 const Theme::AdaptiveColor& tertiary();
+// The faint fill behind small buttons, pickers and cards: gray at 8 % in the
+// light appearance, 18 % in the dark.
+const Theme::AdaptiveColor& quaternaryFill();
 
 }  // namespace brevanto::SystemColor

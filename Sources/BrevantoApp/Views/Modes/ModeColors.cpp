@@ -8,11 +8,6 @@
 
 namespace brevanto::ModeColors {
 
-const Theme::AdaptiveColor& quaternaryFill() {
-    static const Theme::AdaptiveColor c = Theme::adaptive(QColor(116, 116, 128, 20), QColor(118, 118, 128, 46));
-    return c;
-}
-
 Theme::AdaptiveColor accent() {
     const QColor a = Theme::accent();
     return Theme::adaptive(a, a);

@@ -5,9 +5,6 @@
 
 namespace brevanto::ModeColors {
 
-// The faint fill behind small buttons and cards (the quaternary fill):
-// gray at 8 % in the light appearance, 18 % in the dark.
-const Theme::AdaptiveColor& quaternaryFill();
 // The current accent in both appearances (read when called).
 Theme::AdaptiveColor accent();
 // A tone's colour; `celsius` is read for the thermal tone.

@@ -19,7 +19,7 @@
 #include "BrevantoApp/Views/Components/SensorIconChip.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
-#include "BrevantoApp/Views/Modes/AccessibleButton.h"
+#include "BrevantoApp/Views/Components/AccessibleButton.h"
 #include "BrevantoApp/Views/Modes/ModeColors.h"
 #include "BrevantoApp/Views/Modes/ModeEditorSheet.h"
 #include "BrevantoApp/Views/Modes/ModeRow.h"
@@ -71,7 +71,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const Theme::SurfaceShape shape = Theme::SurfaceShape::roundedRect(cornerRadius);
-        painter.fillPath(shape.path(QRectF(rect())), ModeColors::quaternaryFill().resolve(this));
+        painter.fillPath(shape.path(QRectF(rect())), SystemColor::quaternaryFill().resolve(this));
         paintFocusRing(painter, shape);
     }
 

@@ -2,7 +2,7 @@
 // A borderless button that is only its text, in a font and colour of the
 // theme ("New Custom Mode…", "Cancel"). The text is shown as it is.
 #include "BrevantoApp/Theme/Palette.h"
-#include "BrevantoApp/Views/Modes/AccessibleButton.h"
+#include "BrevantoApp/Views/Components/AccessibleButton.h"
 
 namespace brevanto {
 

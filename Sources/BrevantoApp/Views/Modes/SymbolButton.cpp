@@ -22,7 +22,7 @@ void SymbolButton::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF face(rect());
     const Theme::SurfaceShape shape = Theme::SurfaceShape::roundedRect(cornerRadius);
-    if (filled_) painter.fillPath(shape.path(face), ModeColors::quaternaryFill().resolve(this));
+    if (filled_) painter.fillPath(shape.path(face), SystemColor::quaternaryFill().resolve(this));
     QColor ink = SystemColor::secondary().resolve(this);
     if (isDown()) ink.setAlphaF(std::min(1.0f, ink.alphaF() * 1.5f));
     if (!isEnabled()) ink.setAlphaF(ink.alphaF() * 0.5f);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "BrevantoApp/Theme/Palette.h"
-#include "BrevantoApp/Views/Modes/AccessibleButton.h"
+#include "BrevantoApp/Views/Components/AccessibleButton.h"
 
 namespace brevanto {
 

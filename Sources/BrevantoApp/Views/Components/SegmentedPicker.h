@@ -25,6 +25,8 @@ public:
 
     // `label` names the picker for assistive technologies (it is not shown).
     SegmentedPicker(const QString& label, const QStringList& segments, QWidget* parent = nullptr);
+    // The same with the segments' font (the controls' emphasised detail font by default).
+    SegmentedPicker(const QString& label, const QStringList& segments, const QFont& font, QWidget* parent = nullptr);
 
     int currentIndex() const { return current_; }
     // `animated` false puts the face there at once (a first showing).

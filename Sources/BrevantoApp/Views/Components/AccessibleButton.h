@@ -1,5 +1,5 @@
 #pragma once
-// The base of the Modes page's hand-drawn buttons: a button reached with Tab
+// The base of the hand-drawn buttons (the Modes page's, the segmented picker's): a button reached with Tab
 // (a click does not take the focus), drawing a focus ring only for focus from
 // the keyboard, whose accessibility carries what a standard button cannot: a
 // role of its choice, an on/off or selected state, and a value text ("On").

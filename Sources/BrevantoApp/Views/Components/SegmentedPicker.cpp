@@ -1,13 +1,12 @@
-#include "BrevantoApp/Views/Modes/SegmentedPicker.h"
+#include "BrevantoApp/Views/Components/SegmentedPicker.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 
 #include "BrevantoApp/Theme/Shadows.h"
 #include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/AccessibleButton.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
-#include "BrevantoApp/Views/Modes/AccessibleButton.h"
-#include "BrevantoApp/Views/Modes/ModeColors.h"
 #include "Platform/Appearance.h"
 
 namespace brevanto {
@@ -22,12 +21,12 @@ const Theme::AdaptiveColor& faceColor() {
 
 class Segment final : public AccessibleButton {
 public:
-    Segment(const QString& text, QWidget* parent) : AccessibleButton(parent) {
+    Segment(const QString& text, const QFont& font, QWidget* parent) : AccessibleButton(parent) {
         setText(text);
         setAccessibleName(text);
         setAccessibleRole(QAccessible::RadioButton);
         setAccessibleChecked(false);
-        setFont(Theme::controlDetailEmphasis());
+        setFont(font);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     }
 
@@ -50,6 +49,10 @@ protected:
 }  // namespace
 
 SegmentedPicker::SegmentedPicker(const QString& label, const QStringList& segments, QWidget* parent)
+    : SegmentedPicker(label, segments, Theme::controlDetailEmphasis(), parent) {}
+
+SegmentedPicker::SegmentedPicker(const QString& label, const QStringList& segments, const QFont& font,
+                                 QWidget* parent)
     : QWidget(parent),
       face_(Theme::Animation::spring(Theme::snappy), 0.0),
       ticker_(
@@ -61,7 +64,7 @@ SegmentedPicker::SegmentedPicker(const QString& label, const QStringList& segmen
     row->setContentsMargins(inset, inset, inset, inset);
     row->setSpacing(0);
     for (int i = 0; i < segments.size(); ++i) {
-        auto* segment = new Segment(segments[i], this);
+        auto* segment = new Segment(segments[i], font, this);
         row->addWidget(segment, 1);
         segments_.push_back(segment);
         connect(segment, &QAbstractButton::clicked, this, [this, i] {
@@ -100,7 +103,7 @@ void SegmentedPicker::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF track(rect());
-    painter.fillPath(Theme::SurfaceShape::roundedRect(cornerRadius).path(track), ModeColors::quaternaryFill().resolve(this));
+    painter.fillPath(Theme::SurfaceShape::roundedRect(cornerRadius).path(track), SystemColor::quaternaryFill().resolve(this));
     if (segments_.empty()) return;
     const double segmentWidth = (track.width() - 2 * inset) / count();
     const QRectF face(inset + facePosition() * segmentWidth, inset, segmentWidth, track.height() - 2 * inset);

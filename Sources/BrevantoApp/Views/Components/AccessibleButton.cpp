@@ -1,4 +1,4 @@
-#include "BrevantoApp/Views/Modes/AccessibleButton.h"
+#include "BrevantoApp/Views/Components/AccessibleButton.h"
 
 #include <QAccessibleWidget>
 #include <QFocusEvent>

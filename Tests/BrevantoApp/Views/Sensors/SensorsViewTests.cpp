@@ -1,0 +1,257 @@
+// The Sensors page over the engine on the simulated Mac, used as a user uses
+// it: the stored scope, typing a search, pinning and unpinning from a row's
+// menu, expanding Essentials rows, and what shows before discovery.
+#include "Platform/Foundation/Log.h"
+
+#include "BrevantoApp/Engine/LoopMachine.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QMenu>
+#include <QScrollArea>
+#include <QTest>
+
+#include "BrevantoApp/Engine/Tracked.h"
+#include "BrevantoApp/Theme/ThemeTestSupport.h"
+#include "BrevantoApp/Views/Components/AccessibleButton.h"
+#include "BrevantoApp/Views/Components/DeviceSensorRow.h"
+#include "BrevantoApp/Views/Components/SegmentedPicker.h"
+#include "BrevantoApp/Views/Components/ThemedLabel.h"
+#include "BrevantoApp/Views/Sensors/SensorsView.h"
+
+namespace brevanto {
+namespace {
+
+using namespace std::chrono_literals;
+
+class SensorsOnTheMac : public Theme::test::ThemeFixture {
+protected:
+    void TearDown() override {
+        view.reset();
+        machine.reset();
+        ThemeFixture::TearDown();
+    }
+    void start(bool withSMC = true) {
+        machine = std::make_unique<test::LoopMachine>(withSMC, true);
+        machine->startAndSettle();
+        run(2s);
+    }
+    BrevantoEngine& engine() { return *machine->engine; }
+    void run(Duration d) {
+        for (Duration t{0}; t < d; t += 100ms) {
+            machine->advance(100ms);
+            QCoreApplication::processEvents();
+        }
+    }
+    SensorsView& open() {
+        view = std::make_unique<SensorsView>(engine(), defaults);
+        view->resize(720, 900);
+        view->show();
+        QCoreApplication::processEvents();
+        return *view;
+    }
+    static void settle() { QCoreApplication::processEvents(); }
+    std::vector<std::string> groupTitles() const {
+        std::vector<std::string> titles;
+        for (auto* header : view->groupHeaders()) titles.push_back(header->titleLabel()->text().toStdString());
+        return titles;
+    }
+    SensorRow* rowNamed(const QString& name) const {
+        for (SensorRow* row : view->rawRows()) {
+            if (row->presentation().name == name) return row;
+        }
+        return nullptr;
+    }
+
+    std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
+    std::unique_ptr<test::LoopMachine> machine;
+    std::unique_ptr<SensorsView> view;
+};
+
+TEST_F(SensorsOnTheMac, EssentialsFirstThenTheStoredScopeAndASearchOverNamesAndKeys) {
+    start();
+    SensorsView& page = open();
+    EXPECT_EQ(page.windowTitle(), "Sensors");
+    EXPECT_EQ(page.searchField()->placeholderText(), "Search all sensors");
+    EXPECT_EQ(page.titleLabel()->text(), "Essentials");
+    const std::size_t readings = engine().deviceSensorsDisplay().size();
+    ASSERT_GT(readings, 4u);
+    EXPECT_EQ(page.countLabel()->text(),
+              QString::number(qulonglong(readings)) + QString::fromUtf8(" key readings \u00B7 \u00B0C"));
+    EXPECT_TRUE(page.essentialsList()->isVisible());
+    ASSERT_EQ(page.essentialsRows().size(), readings);
+
+    // Rows expand one at a time, each its own.
+    auto rows = page.essentialsRows();
+    QTest::mouseClick(rows[0], Qt::LeftButton, {}, QPoint(20, 12));
+    settle();
+    EXPECT_TRUE(rows[0]->isExpanded());
+    QTest::mouseClick(rows[2], Qt::LeftButton, {}, QPoint(20, 12));
+    settle();
+    EXPECT_FALSE(rows[0]->isExpanded());
+    EXPECT_TRUE(rows[2]->isExpanded());
+
+    // "All" is the user's choice, stored.
+    QTest::mouseClick(page.scopePicker()->segment(1), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(defaults->boolean(SensorsView::showAllKey));
+    EXPECT_EQ(page.titleLabel()->text(), "All Sensors");
+    EXPECT_TRUE(page.rawList()->isVisible());
+    const auto groups = SensorsView::rawGroups(engine().allSensors(), {}, "");
+    std::size_t listed = 0;
+    for (const auto& g : groups) listed += g.sensors.size();
+    EXPECT_EQ(page.rawRows().size(), listed);
+    EXPECT_EQ(page.countLabel()->text(),
+              QString::number(qulonglong(listed)) + " of " + QString::number(qulonglong(engine().allSensors().size())));
+    ASSERT_FALSE(groupTitles().empty());
+    EXPECT_EQ(groupTitles().front(), "Temperature");
+
+    // Typing searches all sensors, keys too (in lower case), and hides the scope picker.
+    const auto& all = engine().allSensors();
+    const auto byKey = std::find_if(all.begin(), all.end(), [](const SMCSensor& s) {
+        return s.sensorClass != SensorClass::other && s.name.find(s.key) == std::string::npos;
+    });
+    ASSERT_NE(byKey, all.end());
+    const QString key = QString::fromStdString(byKey->key).toLower();
+    page.searchField()->setFocus();
+    QTest::keyClicks(page.searchField(), key);
+    settle();
+    EXPECT_FALSE(page.scopePicker()->isVisible());
+    EXPECT_EQ(page.titleLabel()->text(), "All Sensors");
+    ASSERT_NE(rowNamed(QString::fromStdString(byKey->name)), nullptr);
+    for (SensorRow* row : page.rawRows()) {
+        const auto it = std::find_if(all.begin(), all.end(), [&](const SMCSensor& s) {
+            return QString::fromStdString(s.name) == row->presentation().name;
+        });
+        ASSERT_NE(it, all.end());
+        EXPECT_TRUE(QString::fromStdString(it->key).contains(key, Qt::CaseInsensitive) ||
+                    QString::fromStdString(it->name).contains(key, Qt::CaseInsensitive));
+    }
+    // Nothing found: the no-results view names the query.
+    QTest::keyClicks(page.searchField(), "zzz");
+    settle();
+    EXPECT_TRUE(page.rawRows().empty());
+    EXPECT_TRUE(page.noResultsView()->isVisible());
+    EXPECT_EQ(page.noResultsView()->titleLabel()->text(),
+              QString::fromUtf8("No Results for \u201C") + key + QString::fromUtf8("zzz\u201D"));
+    EXPECT_EQ(page.countLabel()->text(), "0 of " + QString::number(qulonglong(engine().allSensors().size())));
+
+    // Clearing the search returns to the stored scope; Essentials again is stored too.
+    page.searchField()->selectAll();
+    QTest::keyClick(page.searchField(), Qt::Key_Backspace);
+    settle();
+    EXPECT_FALSE(page.noResultsView()->isVisible());
+    EXPECT_TRUE(page.scopePicker()->isVisible());
+    EXPECT_EQ(page.titleLabel()->text(), "All Sensors");
+    QTest::mouseClick(page.scopePicker()->segment(0), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(defaults->boolean(SensorsView::showAllKey));
+    EXPECT_EQ(page.titleLabel()->text(), "Essentials");
+
+    // A new page keeps the stored scope but starts without a search or an expanded row.
+    QTest::mouseClick(page.scopePicker()->segment(1), Qt::LeftButton);
+    QTest::keyClicks(page.searchField(), "fan");
+    settle();
+    SensorsView& again = open();
+    EXPECT_TRUE(again.showAll());
+    EXPECT_TRUE(again.query().isEmpty());
+    EXPECT_TRUE(again.searchField()->text().isEmpty());
+    EXPECT_EQ(again.expandedSensorID(), std::nullopt);
+    EXPECT_EQ(again.titleLabel()->text(), "All Sensors");
+}
+
+TEST_F(SensorsOnTheMac, PinningFromARowsMenuMovesItIntoPinnedAndBack) {
+    start();
+    defaults->setBoolean(SensorsView::showAllKey, true);
+    SensorsView& page = open();
+    ASSERT_FALSE(page.rawRows().empty());
+    SensorRow* row = page.rawRows().back();
+    const QString name = row->presentation().name;
+    EXPECT_FALSE(row->presentation().pinned);
+
+    // The row's menu offers "Pin"; choosing it pins the sensor's key and stores the set.
+    row->openPinMenu(row->mapToGlobal(QPoint(10, 10)));
+    auto* menu = row->findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text(), "Pin");
+    menu->actions()[0]->trigger();
+    menu->close();
+    settle();
+    ASSERT_EQ(engine().pinnedSensorKeys().size(), 1u);
+    EXPECT_TRUE(machine->defaults->hasValue("com.brevanto.pinnedSensorKeys"));
+    ASSERT_EQ(groupTitles().front(), "Pinned");
+    SensorRow* pinned = rowNamed(name);
+    ASSERT_NE(pinned, nullptr);
+    EXPECT_TRUE(pinned->presentation().pinned);
+    EXPECT_EQ(page.rawRows().front(), pinned);
+    auto* a11y = QAccessible::queryAccessibleInterface(pinned);
+    EXPECT_TRUE(a11y->text(QAccessible::Name).endsWith(", pinned"));
+    // The count lists each sensor once.
+    std::size_t listed = 0;
+    for (const auto& g : page.presentation().groups) listed += g.sensors.size();
+    EXPECT_EQ(page.rawRows().size(), listed);
+
+    // A search the pinned sensor does not match hides it everywhere.
+    page.setQuery("zz-no-such");
+    settle();
+    EXPECT_EQ(rowNamed(name), nullptr);
+    page.setQuery("");
+    settle();
+
+    // Unpinned again through the row's action, as assistive technologies reach it.
+    pinned = rowNamed(name);
+    ASSERT_NE(pinned, nullptr);
+    a11y = QAccessible::queryAccessibleInterface(pinned);
+    ASSERT_NE(a11y->actionInterface(), nullptr);
+    EXPECT_EQ(a11y->actionInterface()->actionNames(), QStringList{"Unpin"});
+    a11y->actionInterface()->doAction("Unpin");
+    settle();
+    EXPECT_TRUE(engine().pinnedSensorKeys().empty());
+    EXPECT_NE(groupTitles().front(), "Pinned");
+    EXPECT_FALSE(rowNamed(name)->presentation().pinned);
+}
+
+TEST_F(SensorsOnTheMac, BeforeDiscoveryThePageSaysWhy) {
+    // The moment between the SMC opening and discovery finishing is too short
+    // to catch on the running machine: the engine is told so directly.
+    machine = std::make_unique<test::LoopMachine>(true, false);
+    TrackedTestAccess::assign(engine().smcAvailable, true);
+    SensorsView& page = open();
+    EXPECT_EQ(page.titleLabel()->text(), "Essentials");
+    EXPECT_TRUE(page.emptyView()->isVisible());
+    EXPECT_EQ(page.emptyView()->titleLabel()->text(), "No sensors discovered");
+    EXPECT_EQ(page.emptyView()->descriptionLabel()->text(), "Discovery hasn't finished yet.");
+    view.reset();
+
+    // Without the SMC nothing is ever discovered.
+    start(false);
+    ASSERT_FALSE(engine().smcAvailable());
+    SensorsView& closed = open();
+    EXPECT_TRUE(closed.emptyView()->isVisible());
+    EXPECT_EQ(closed.emptyView()->descriptionLabel()->text(), "Couldn't open the SMC.");
+    EXPECT_TRUE(closed.scopePicker()->isVisible());
+}
+
+TEST_F(SensorsOnTheMac, AHiddenPageDoesNoWorkAndCatchesUpWhenShown) {
+    start();
+    defaults->setBoolean(SensorsView::showAllKey, true);
+    SensorsView& page = open();
+    ASSERT_FALSE(page.rawRows().empty());
+    SensorRow* row = page.rawRows().front();
+    const SensorsView::Presentation shown = page.presentation();
+    page.hide();
+    engine().useFahrenheit.assign(true);
+    run(2s);
+    EXPECT_EQ(page.presentation(), shown);  // nothing read while hidden
+    page.show();
+    settle();
+    EXPECT_NE(page.presentation(), shown);
+    ASSERT_EQ(groupTitles().front(), "Temperature");
+    EXPECT_TRUE(row->presentation().valueText.endsWith("\u00B0F"));
+}
+
+}  // namespace
+}  // namespace brevanto
