@@ -36,14 +36,10 @@
 #include "Platform/Foundation/Format.h"
 #include "Platform/Linux/DBusNotificationCenter.h"
 #include "Platform/Linux/ProcfsProcessInfoSource.h"
-#include "Platform/ProcessInfoSource.h"
-#include "Platform/Simulated/SimulatedHelperDaemon.h"
-#include "Platform/Simulated/SimulatedNotificationCenter.h"
-#include "Platform/Simulated/SimulatedObservers.h"
+#include "Platform/Simulated/SimulatedMac.h"
+#include "Platform/Simulated/SimulatedSession.h"
 #include "Platform/Simulated/SimulatedStartup.h"
-#include "Platform/Simulated/SimulatedSystemControls.h"
 #include "Platform/Simulated/SimulationError.h"
-#include "Platform/UserNotificationCenter.h"
 
 namespace {
 
@@ -238,14 +234,18 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     setMainBundleIdentifier(HelperConstants::appBundleID());
 
-    sim::SimulatedMacStart machine;
-    sim::SimulatedHelper helper;
+    // Declared before the driver and the engine, so it goes after them even
+    // on an early return: its backends are uninstalled and its helper daemon
+    // ends before main() returns.
+    std::unique_ptr<sim::SimulatedSession> session;
     try {
-        machine = sim::startSimulatedMac(std::make_shared<SystemContinuousClock>(), options->profile);
-        sim::installSimulatedObservers(machine.mac, machine.scenario ? &*machine.scenario : nullptr);
-        sim::SimulatedSystemControls::install(machine.mac);
-        helper = sim::SimulatedHelper::startOn(machine);
-        helper.install();
+        sim::SimulatedSessionOptions simulation;
+        simulation.profile = options->profile;
+        simulation.processes = std::make_shared<ProcfsProcessInfoSource>();
+        if (QDBusConnection::sessionBus().isConnected()) {
+            simulation.notifications = std::make_shared<DBusNotificationCenter>();
+        }
+        session = std::make_unique<sim::SimulatedSession>(std::move(simulation));
     } catch (const sim::SimulationError& e) {
         std::cerr << "brevanto: " << e.what() << "\n";
         return 1;
@@ -254,12 +254,6 @@ int main(int argc, char** argv) {
         // program still ends with a message and an error status, not an abort.
         std::cerr << "brevanto: the simulated Mac could not start: " << e.what() << "\n";
         return 1;
-    }
-    installProcessInfoSource(std::make_shared<ProcfsProcessInfoSource>());
-    if (QDBusConnection::sessionBus().isConnected()) {
-        installNotificationCenter(std::make_shared<DBusNotificationCenter>());
-    } else {
-        installNotificationCenter(std::make_shared<SimulatedNotificationCenter>());
     }
 
     const Usage usage;
@@ -273,18 +267,22 @@ int main(int argc, char** argv) {
 
     const bool terminal = ::isatty(STDOUT_FILENO) == 1;
     const auto show = [&] {
-        std::cout << (terminal && !options->once ? "\x1b[H\x1b[2J" : "") << frame(*engine, *machine.mac) << std::flush;
+        std::cout << (terminal && !options->once ? "\x1b[H\x1b[2J" : "") << frame(*engine, session->mac()) << std::flush;
     };
 
-    // An orderly quit: the fans go back to automatic control (for at most
-    // 1.5 s), then the event loop ends and the almanac is saved.
+    // An orderly quit: every writer stops and the fans go back to automatic
+    // control (for at most 1.5 s), then the event loop ends and the almanac
+    // is saved.
     bool quitting = false;
     const auto quit = [&] {
         if (quitting) return;
         quitting = true;
-        spawn([driver, app = QPointer<QCoreApplication>(&application)]() -> QCoro::Task<void> {
-            auto restoring = driver->restoreAutoBeforeQuit();
-            co_await std::move(restoring);
+        spawn([engine = QPointer<BrevantoEngine>(engine.get()),
+               app = QPointer<QCoreApplication>(&application)]() -> QCoro::Task<void> {
+            if (engine) {
+                auto stopping = engine->stopAndHandBackFans();
+                co_await std::move(stopping);
+            }
             if (app) app->quit();
         });
     };
@@ -327,6 +325,9 @@ int main(int argc, char** argv) {
     drain();
     driver.reset();
     drain();
+    // Last: the simulated Mac's backends go, its helper daemon ends, and the
+    // last log line says how the fans were left.
+    session.reset();
     if (options->stats) std::cout << usage.report() << std::flush;
     return 0;
 }
