@@ -231,6 +231,18 @@ int main(int argc, char** argv) {
     const std::optional<Options> options = parse(argc, argv, exitCode);
     if (!options) return exitCode;
 
+    // Signals are caught from the start, so one that comes while the machine
+    // starts still ends in an orderly quit.
+    if (::pipe(signalPipe) != 0) {
+        std::cerr << "brevanto: cannot watch for signals\n";
+        return 1;
+    }
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    ::sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+
     QCoreApplication application(argc, argv);
     setMainBundleIdentifier(HelperConstants::appBundleID());
 
@@ -287,21 +299,13 @@ int main(int argc, char** argv) {
         });
     };
 
-    if (::pipe(signalPipe) != 0) {
-        std::cerr << "brevanto: cannot watch for signals\n";
-        return 1;
-    }
+    // A signal that came during start-up waits in the pipe until now.
     QSocketNotifier signalWatch(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&signalWatch, &QSocketNotifier::activated, [&] {
         char byte = 0;
         [[maybe_unused]] const auto got = ::read(signalPipe[0], &byte, 1);
         quit();
     });
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    ::sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
 
     QTimer refresh;
     if (!options->once && !options->headless) {
@@ -316,6 +320,9 @@ int main(int argc, char** argv) {
     }
 
     application.exec();
+    // Nothing shows the engine any more: it goes next.
+    refresh.stop();
+    signalWatch.setEnabled(false);
     // Tasks still waiting (the loop's sleep, the heartbeat) end once their
     // owners are gone and the event loop turns a few more times.
     const auto drain = [] {

@@ -63,12 +63,15 @@ QCoro::Task<bool> BrevantoEngine::stopAndHandBackFans() {
     stoppedForQuit_ = true;
     stop();
     cancelTimedTasks();
+    const bool wasDriving = isControlling();
     const QPointer<BrevantoEngine> alive(this);
     const std::shared_ptr<SMCDriverActor> driver = driver_;
     auto restoring = driver->restoreAutoBeforeQuit();
     const bool restored = co_await std::move(restoring);
-    if (!restored) {
-        Log::engine().error("quit: the helper did not confirm in time that the fans are back under automatic control");
+    // Said only when this run drove the fans: a helper that is not installed
+    // has nothing to hand back.
+    if (wasDriving && !restored) {
+        Log::engine().error("quit: the helper did not confirm that the fans are back under automatic control");
     }
     if (alive && restored) {
         isControlling.assign(false);
