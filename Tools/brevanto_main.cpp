@@ -10,15 +10,12 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QPointer>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -30,9 +27,9 @@
 #include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "ProgramOptions.h"
 #include "BrevantoApp/Engine/MenuBarItemRenderer.h"
+#include "BrevantoApp/Engine/OrderlyQuit.h"
 #include "BrevantoShared/HelperConstants.h"
 #include "BrevantoShared/TemperatureFormat.h"
-#include "Platform/Concurrency/Tasks.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Format.h"
 #include "Platform/Linux/DBusNotificationCenter.h"
@@ -41,6 +38,7 @@
 #include "Platform/Simulated/SimulatedSession.h"
 #include "Platform/Simulated/SimulatedStartup.h"
 #include "Platform/Simulated/SimulationError.h"
+#include "Platform/TerminationSignals.h"
 
 namespace {
 
@@ -191,13 +189,6 @@ std::string frame(const BrevantoEngine& engine, const sim::SimulatedMac& mac) {
     return out;
 }
 
-// The end of a signal's journey: its handler writes one byte, the event loop reads it.
-int signalPipe[2] = {-1, -1};
-void onSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
-}
-
 struct Usage {
     std::chrono::steady_clock::time_point wallStart = std::chrono::steady_clock::now();
     double cpuStart = cpuSeconds();
@@ -226,18 +217,9 @@ int main(int argc, char** argv) {
     const std::optional<Options> options = parse(argc, argv, exitCode);
     if (!options) return exitCode;
 
-    // Signals are caught from the start, so one that comes while the machine
-    // starts still ends in an orderly quit.
-    if (::pipe(signalPipe) != 0) {
-        std::cerr << "brevanto: cannot watch for signals\n";
-        return 1;
-    }
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    ::sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
-
+    // Before any thread starts, so no thread is interrupted by them; one that
+    // comes while the machine starts still ends in an orderly quit.
+    blockTerminationSignals();
     QCoreApplication application(argc, argv);
     setMainBundleIdentifier(HelperConstants::appBundleID());
 
@@ -277,30 +259,15 @@ int main(int argc, char** argv) {
         std::cout << (terminal && !options->once ? "\x1b[H\x1b[2J" : "") << frame(*engine, session->mac()) << std::flush;
     };
 
-    // An orderly quit: every writer stops and the fans go back to automatic
-    // control (for at most 1.5 s), then the event loop ends and the almanac
-    // is saved.
-    bool quitting = false;
-    const auto quit = [&] {
-        if (quitting) return;
-        quitting = true;
-        spawn([engine = QPointer<BrevantoEngine>(engine.get()),
-               app = QPointer<QCoreApplication>(&application)]() -> QCoro::Task<void> {
-            if (engine) {
-                auto stopping = engine->stopAndHandBackFans();
-                co_await std::move(stopping);
-            }
-            if (app) app->quit();
-        });
-    };
+    // The orderly quit the desktop program takes too: every writer stops and
+    // the fans go back to automatic control (for at most 1.5 s), then the
+    // event loop ends and the almanac is saved.
+    OrderlyQuit orderlyQuit(*engine, [&application] { application.quit(); });
+    const auto quit = [&orderlyQuit] { orderlyQuit.request(); };
 
-    // A signal that came during start-up waits in the pipe until now.
-    QSocketNotifier signalWatch(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalWatch, &QSocketNotifier::activated, [&] {
-        char byte = 0;
-        [[maybe_unused]] const auto got = ::read(signalPipe[0], &byte, 1);
-        quit();
-    });
+    // A signal that came during start-up waits until now.
+    TerminationSignalSource terminationSignals;
+    QObject::connect(&terminationSignals, &TerminationSignalSource::received, [&](int) { quit(); });
 
     QTimer refresh;
     if (!options->once && !options->headless) {
@@ -317,16 +284,7 @@ int main(int argc, char** argv) {
     application.exec();
     // Nothing shows the engine any more: it goes next.
     refresh.stop();
-    signalWatch.setEnabled(false);
-    // Tasks still waiting (the loop's sleep, the heartbeat) end once their
-    // owners are gone and the event loop turns a few more times.
-    const auto drain = [] {
-        for (int round = 0; round < 20; ++round) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    };
-    engine.reset();
-    drain();
-    driver.reset();
-    drain();
+    releaseEngineThenDriver(engine, driver);
     // Last: the simulated Mac's backends go, its helper daemon ends, and the
     // last log line says how the fans were left.
     session.reset();

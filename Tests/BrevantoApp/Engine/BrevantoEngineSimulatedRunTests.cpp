@@ -6,6 +6,7 @@
 // helper that awaits the user's approval.
 #include "ControlPathTestSupport.h"
 
+#include "BrevantoApp/Engine/OrderlyQuit.h"
 #include "BrevantoSMC/IOKitSMCTransport.h"
 #include "Platform/Simulated/SimTestSupport.h"
 #include "Platform/Simulated/SimulatedHelperDaemon.h"
@@ -175,11 +176,20 @@ TEST(SimulatedRunTest, QuitWhileDrivingThroughTheOutdatedHelperHandsEveryFanBack
     program.run(300ms);  // still ramping: writes are on their way to the helper
     ASSERT_TRUE(program.engine->isControlling());
 
-    Running<bool> quit(program.engine->stopAndHandBackFans());
-    ASSERT_TRUE(program.runUntil([&] { return quit.done(); }, 3s));
-    EXPECT_TRUE(quit.value());
+    // The programs' quit: asked twice (a signal, then another), it ends the loop once.
+    int finished = 0;
+    OrderlyQuit quit(*program.engine, [&] {
+        ++finished;
+        EXPECT_FALSE(anyFanForced(mac)) << "the fans are back before the loop ends";
+    });
+    quit.request();
+    quit.request();
+    ASSERT_TRUE(program.runUntil([&] { return finished > 0; }, 3s));
+    EXPECT_EQ(finished, 1);
+    EXPECT_TRUE(program.engine->isStoppedForQuit());
     EXPECT_FALSE(anyFanForced(mac));
     EXPECT_FALSE(program.engine->isControlling());
+    EXPECT_FALSE(log.sink().contains("quit: the helper did not confirm that the fans are back under automatic control"));
     program.run(2s);
     EXPECT_FALSE(anyFanForced(mac)) << "nothing writes once the quit has begun";
 
