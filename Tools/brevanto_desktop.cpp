@@ -9,7 +9,6 @@
 #include "Platform/Foundation/Log.h"
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -30,6 +29,7 @@
 
 #include "BrevantoApp/App/BrevantoMain.h"
 #include "ProgramOptions.h"
+#include "ProgramSession.h"
 #include "BrevantoShared/HelperConstants.h"
 #include "Platform/AccessibilitySettings.h"
 #include "Platform/Appearance.h"
@@ -37,14 +37,11 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/ProcessArguments.h"
-#include "Platform/Linux/DBusNotificationCenter.h"
 #include "Platform/Linux/DesktopActivation.h"
 #include "Platform/Linux/DesktopPortalSettings.h"
 #include "Platform/Linux/DesktopStatusItem.h"
 #include "Platform/Linux/DesktopWindowServices.h"
-#include "Platform/Linux/ProcfsProcessInfoSource.h"
 #include "Platform/Simulated/SimulatedSession.h"
-#include "Platform/Simulated/SimulationError.h"
 #include "Platform/StatusPresenter.h"
 #include "Platform/TerminationSignals.h"
 #include "Platform/WindowServices.h"
@@ -190,22 +187,8 @@ int main(int argc, char** argv) {
     // Declared before the application's own objects, so it goes after them
     // even on an early return: its backends are uninstalled and its helper
     // daemon ends before main() returns.
-    std::unique_ptr<sim::SimulatedSession> session;
-    try {
-        sim::SimulatedSessionOptions simulation;
-        simulation.profile = options->profile;
-        simulation.processes = std::make_shared<ProcfsProcessInfoSource>();
-        if (QDBusConnection::sessionBus().isConnected()) {
-            simulation.notifications = std::make_shared<DBusNotificationCenter>();
-        }
-        session = std::make_unique<sim::SimulatedSession>(std::move(simulation));
-    } catch (const sim::SimulationError& e) {
-        std::cerr << "brevanto: " << e.what() << "\n";
-        return 1;
-    } catch (const std::exception& e) {
-        std::cerr << "brevanto: the simulated Mac could not start: " << e.what() << "\n";
-        return 1;
-    }
+    std::unique_ptr<sim::SimulatedSession> session = tools::startSimulatedSession(options->profile);
+    if (!session) return 1;
     // The desktop's light or dark and its contrast and motion settings, read
     // over the portal and followed live (an "--appearance" argument still
     // wins: the launch installs it over this).

@@ -9,14 +9,12 @@
 #include "Platform/Foundation/Log.h"
 
 #include <QCoreApplication>
-#include <QDBusConnection>
 #include <QTimer>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <exception>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -26,18 +24,16 @@
 
 #include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "ProgramOptions.h"
+#include "ProgramSession.h"
 #include "BrevantoApp/Engine/MenuBarItemRenderer.h"
 #include "BrevantoApp/Engine/OrderlyQuit.h"
 #include "BrevantoShared/HelperConstants.h"
 #include "BrevantoShared/TemperatureFormat.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Format.h"
-#include "Platform/Linux/DBusNotificationCenter.h"
-#include "Platform/Linux/ProcfsProcessInfoSource.h"
 #include "Platform/Simulated/SimulatedMac.h"
 #include "Platform/Simulated/SimulatedSession.h"
 #include "Platform/Simulated/SimulatedStartup.h"
-#include "Platform/Simulated/SimulationError.h"
 #include "Platform/TerminationSignals.h"
 
 namespace {
@@ -226,24 +222,8 @@ int main(int argc, char** argv) {
     // Declared before the driver and the engine, so it goes after them even
     // on an early return: its backends are uninstalled and its helper daemon
     // ends before main() returns.
-    std::unique_ptr<sim::SimulatedSession> session;
-    try {
-        sim::SimulatedSessionOptions simulation;
-        simulation.profile = options->profile;
-        simulation.processes = std::make_shared<ProcfsProcessInfoSource>();
-        if (QDBusConnection::sessionBus().isConnected()) {
-            simulation.notifications = std::make_shared<DBusNotificationCenter>();
-        }
-        session = std::make_unique<sim::SimulatedSession>(std::move(simulation));
-    } catch (const sim::SimulationError& e) {
-        std::cerr << "brevanto: " << e.what() << "\n";
-        return 1;
-    } catch (const std::exception& e) {
-        // Every reader reports its own errors; this is the last guard, so the
-        // program still ends with a message and an error status, not an abort.
-        std::cerr << "brevanto: the simulated Mac could not start: " << e.what() << "\n";
-        return 1;
-    }
+    std::unique_ptr<sim::SimulatedSession> session = tools::startSimulatedSession(options->profile);
+    if (!session) return 1;
 
     const Usage usage;
     auto driver = std::make_shared<SMCDriverActor>();
