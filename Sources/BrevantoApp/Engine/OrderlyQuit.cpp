@@ -1,6 +1,9 @@
 #include "BrevantoApp/Engine/OrderlyQuit.h"
 
-#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <chrono>
 
 #include <utility>
 
@@ -28,13 +31,21 @@ void OrderlyQuit::request() {
 
 void releaseEngineThenDriver(std::unique_ptr<BrevantoEngine>& engine, std::shared_ptr<SMCDriverActor>& driver) {
     BREVANTO_ASSERT_MAIN_THREAD();
-    const auto drain = [] {
-        for (int round = 0; round < 20; ++round) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // A turn of the loop that also waits a moment, so a reply on its way back
+    // from another thread (a hop the engine or the driver was waiting on)
+    // arrives and its task ends, instead of leaving its frame behind.
+    const auto turn = [] {
+        QEventLoop loop;
+        QTimer::singleShot(std::chrono::milliseconds(5), &loop, &QEventLoop::quit);
+        loop.exec();
     };
+    const std::weak_ptr<SMCDriverActor> driverGone = driver;
     engine.reset();
-    drain();
+    for (int round = 0; round < 10; ++round) turn();
     driver.reset();
-    drain();
+    // The tasks still holding the driver end as their replies come in; at most about a second.
+    for (int round = 0; round < 200 && !driverGone.expired(); ++round) turn();
+    for (int round = 0; round < 4; ++round) turn();
 }
 
 }  // namespace brevanto
