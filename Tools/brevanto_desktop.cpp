@@ -9,7 +9,6 @@
 #include "Platform/Foundation/Log.h"
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -30,28 +29,23 @@
 
 #include "BrevantoApp/App/BrevantoMain.h"
 #include "ProgramOptions.h"
+#include "ProgramSession.h"
 #include "BrevantoShared/HelperConstants.h"
+#include "Platform/AccessibilitySettings.h"
+#include "Platform/Appearance.h"
 #include "Platform/ApplicationActivation.h"
 #include "Platform/LoginItemService.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/ProcessArguments.h"
-#include "Platform/Linux/DBusNotificationCenter.h"
 #include "Platform/Linux/DesktopActivation.h"
+#include "Platform/Linux/DesktopPortalSettings.h"
 #include "Platform/Linux/DesktopStatusItem.h"
 #include "Platform/Linux/DesktopWindowServices.h"
 #include "Platform/Linux/XdgAutostartLoginItem.h"
-#include "Platform/Linux/ProcfsProcessInfoSource.h"
-#include "Platform/ProcessInfoSource.h"
-#include "Platform/Simulated/SimulatedHelperDaemon.h"
-#include "Platform/Simulated/SimulatedNotificationCenter.h"
-#include "Platform/Simulated/SimulatedObservers.h"
-#include "Platform/Simulated/SimulatedStartup.h"
-#include "Platform/Simulated/SimulatedSystemControls.h"
-#include "Platform/Simulated/SimulationError.h"
+#include "Platform/Simulated/SimulatedSession.h"
 #include "Platform/StatusPresenter.h"
 #include "Platform/TerminationSignals.h"
-#include "Platform/UserNotificationCenter.h"
 #include "Platform/WindowServices.h"
 
 namespace {
@@ -193,27 +187,15 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(BREVANTO_VERSION));
     setMainBundleIdentifier(HelperConstants::appBundleID());
 
-    sim::SimulatedMacStart machine;
-    sim::SimulatedHelper helper;
-    try {
-        machine = sim::startSimulatedMac(std::make_shared<SystemContinuousClock>(), options->profile);
-        sim::installSimulatedObservers(machine.mac, machine.scenario ? &*machine.scenario : nullptr);
-        sim::SimulatedSystemControls::install(machine.mac);
-        helper = sim::SimulatedHelper::startOn(machine);
-        helper.install();
-    } catch (const sim::SimulationError& e) {
-        std::cerr << "brevanto: " << e.what() << "\n";
-        return 1;
-    } catch (const std::exception& e) {
-        std::cerr << "brevanto: the simulated Mac could not start: " << e.what() << "\n";
-        return 1;
-    }
-    installProcessInfoSource(std::make_shared<ProcfsProcessInfoSource>());
-    if (QDBusConnection::sessionBus().isConnected()) {
-        installNotificationCenter(std::make_shared<DBusNotificationCenter>());
-    } else {
-        installNotificationCenter(std::make_shared<SimulatedNotificationCenter>());
-    }
+    // Declared before the application's own objects, so it goes after them
+    // even on an early return: its backends are uninstalled and its helper
+    // daemon ends before main() returns.
+    std::unique_ptr<sim::SimulatedSession> session = tools::startSimulatedSession(options->profile);
+    if (!session) return 1;
+    // The desktop's light or dark and its contrast and motion settings, read
+    // over the portal and followed live (an "--appearance" argument still
+    // wins: the launch installs it over this).
+    const std::shared_ptr<DesktopPortalSettings> portal = installDesktopPortalSettings();
     windowservices::installBackend(std::make_shared<DesktopWindowServices>());
     activation::installApplicationActivation(std::make_shared<DesktopActivation>());
     statusbar::installFactory([] { return std::make_unique<DesktopStatusItem>(); });
@@ -263,16 +245,15 @@ int main(int argc, char** argv) {
     };
     brevanto.reset();
     drain();
-    // What the simulated helper left the fans in: handed back, or still forced.
-    std::string fans;
-    for (int index = 0; index < machine.mac->fanCount(); ++index) {
-        fans += (fans.empty() ? "fan" : " fan") + Format::integer(index) + "=" +
-                (machine.mac->fan(index).forced ? "forced" : "automatic");
-    }
-    Log::category("simulation").notice("simulated fans at exit: %{public}s", fans.empty() ? "none" : fans);
     statusbar::installFactory(nullptr);
     activation::installApplicationActivation(nullptr);
     loginitem::installBackend(nullptr);
+    windowservices::installBackend(nullptr);
+    appearance::installAppearance(nullptr);
+    accessibility::installAccessibilitySettings(nullptr);
+    // Last: the simulated Mac's backends go, its helper daemon ends, and the
+    // last log line says how the fans were left.
+    session.reset();
 
     if (options->stats) {
         rusage usage{};

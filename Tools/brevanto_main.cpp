@@ -9,17 +9,12 @@
 #include "Platform/Foundation/Log.h"
 
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QPointer>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
-#include <exception>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -29,22 +24,17 @@
 
 #include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "ProgramOptions.h"
+#include "ProgramSession.h"
 #include "BrevantoApp/Engine/MenuBarItemRenderer.h"
+#include "BrevantoApp/Engine/OrderlyQuit.h"
 #include "BrevantoShared/HelperConstants.h"
 #include "BrevantoShared/TemperatureFormat.h"
-#include "Platform/Concurrency/Tasks.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Format.h"
-#include "Platform/Linux/DBusNotificationCenter.h"
-#include "Platform/Linux/ProcfsProcessInfoSource.h"
-#include "Platform/ProcessInfoSource.h"
-#include "Platform/Simulated/SimulatedHelperDaemon.h"
-#include "Platform/Simulated/SimulatedNotificationCenter.h"
-#include "Platform/Simulated/SimulatedObservers.h"
+#include "Platform/Simulated/SimulatedMac.h"
+#include "Platform/Simulated/SimulatedSession.h"
 #include "Platform/Simulated/SimulatedStartup.h"
-#include "Platform/Simulated/SimulatedSystemControls.h"
-#include "Platform/Simulated/SimulationError.h"
-#include "Platform/UserNotificationCenter.h"
+#include "Platform/TerminationSignals.h"
 
 namespace {
 
@@ -195,13 +185,6 @@ std::string frame(const BrevantoEngine& engine, const sim::SimulatedMac& mac) {
     return out;
 }
 
-// The end of a signal's journey: its handler writes one byte, the event loop reads it.
-int signalPipe[2] = {-1, -1};
-void onSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
-}
-
 struct Usage {
     std::chrono::steady_clock::time_point wallStart = std::chrono::steady_clock::now();
     double cpuStart = cpuSeconds();
@@ -230,32 +213,17 @@ int main(int argc, char** argv) {
     const std::optional<Options> options = parse(argc, argv, exitCode);
     if (!options) return exitCode;
 
+    // Before any thread starts, so no thread is interrupted by them; one that
+    // comes while the machine starts still ends in an orderly quit.
+    blockTerminationSignals();
     QCoreApplication application(argc, argv);
     setMainBundleIdentifier(HelperConstants::appBundleID());
 
-    sim::SimulatedMacStart machine;
-    sim::SimulatedHelper helper;
-    try {
-        machine = sim::startSimulatedMac(std::make_shared<SystemContinuousClock>(), options->profile);
-        sim::installSimulatedObservers(machine.mac, machine.scenario ? &*machine.scenario : nullptr);
-        sim::SimulatedSystemControls::install(machine.mac);
-        helper = sim::SimulatedHelper::startOn(machine);
-        helper.install();
-    } catch (const sim::SimulationError& e) {
-        std::cerr << "brevanto: " << e.what() << "\n";
-        return 1;
-    } catch (const std::exception& e) {
-        // Every reader reports its own errors; this is the last guard, so the
-        // program still ends with a message and an error status, not an abort.
-        std::cerr << "brevanto: the simulated Mac could not start: " << e.what() << "\n";
-        return 1;
-    }
-    installProcessInfoSource(std::make_shared<ProcfsProcessInfoSource>());
-    if (QDBusConnection::sessionBus().isConnected()) {
-        installNotificationCenter(std::make_shared<DBusNotificationCenter>());
-    } else {
-        installNotificationCenter(std::make_shared<SimulatedNotificationCenter>());
-    }
+    // Declared before the driver and the engine, so it goes after them even
+    // on an early return: its backends are uninstalled and its helper daemon
+    // ends before main() returns.
+    std::unique_ptr<sim::SimulatedSession> session = tools::startSimulatedSession(options->profile);
+    if (!session) return 1;
 
     const Usage usage;
     auto driver = std::make_shared<SMCDriverActor>();
@@ -268,37 +236,18 @@ int main(int argc, char** argv) {
 
     const bool terminal = ::isatty(STDOUT_FILENO) == 1;
     const auto show = [&] {
-        std::cout << (terminal && !options->once ? "\x1b[H\x1b[2J" : "") << frame(*engine, *machine.mac) << std::flush;
+        std::cout << (terminal && !options->once ? "\x1b[H\x1b[2J" : "") << frame(*engine, session->mac()) << std::flush;
     };
 
-    // An orderly quit: the fans go back to automatic control (for at most
-    // 1.5 s), then the event loop ends and the almanac is saved.
-    bool quitting = false;
-    const auto quit = [&] {
-        if (quitting) return;
-        quitting = true;
-        spawn([driver, app = QPointer<QCoreApplication>(&application)]() -> QCoro::Task<void> {
-            auto restoring = driver->restoreAutoBeforeQuit();
-            co_await std::move(restoring);
-            if (app) app->quit();
-        });
-    };
+    // The orderly quit the desktop program takes too: every writer stops and
+    // the fans go back to automatic control (for at most 1.5 s), then the
+    // event loop ends and the almanac is saved.
+    OrderlyQuit orderlyQuit(*engine, [&application] { application.quit(); });
+    const auto quit = [&orderlyQuit] { orderlyQuit.request(); };
 
-    if (::pipe(signalPipe) != 0) {
-        std::cerr << "brevanto: cannot watch for signals\n";
-        return 1;
-    }
-    QSocketNotifier signalWatch(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalWatch, &QSocketNotifier::activated, [&] {
-        char byte = 0;
-        [[maybe_unused]] const auto got = ::read(signalPipe[0], &byte, 1);
-        quit();
-    });
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    ::sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    // A signal that came during start-up waits until now.
+    TerminationSignalSource terminationSignals;
+    QObject::connect(&terminationSignals, &TerminationSignalSource::received, [&](int) { quit(); });
 
     QTimer refresh;
     if (!options->once && !options->headless) {
@@ -313,15 +262,12 @@ int main(int argc, char** argv) {
     }
 
     application.exec();
-    // Tasks still waiting (the loop's sleep, the heartbeat) end once their
-    // owners are gone and the event loop turns a few more times.
-    const auto drain = [] {
-        for (int round = 0; round < 20; ++round) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    };
-    engine.reset();
-    drain();
-    driver.reset();
-    drain();
+    // Nothing shows the engine any more: it goes next.
+    refresh.stop();
+    releaseEngineThenDriver(engine, driver);
+    // Last: the simulated Mac's backends go, its helper daemon ends, and the
+    // last log line says how the fans were left.
+    session.reset();
     if (options->stats) std::cout << usage.report() << std::flush;
     return 0;
 }

@@ -4,9 +4,16 @@
 
 namespace brevanto {
 
-IOKitSMCTransport::IOKitSMCTransport() : IOKitSMCTransport(iokit::services()) {}
+IOKitSMCTransport::IOKitSMCTransport() : IOKitSMCTransport(iokit::sharedServices()) {}
 
-IOKitSMCTransport::IOKitSMCTransport(iokit::IOKitServices& services) : services_(services) {
+IOKitSMCTransport::IOKitSMCTransport(std::shared_ptr<iokit::IOKitServices> backend)
+    : owned_(std::move(backend)), services_(*owned_) {
+    open();
+}
+
+IOKitSMCTransport::IOKitSMCTransport(iokit::IOKitServices& services) : services_(services) { open(); }
+
+void IOKitSMCTransport::open() {
     const iokit::io_service_t service = services_.getMatchingService("AppleSMC");
     if (service == 0) throw SMCError::serviceNotFound();
     iokit::io_connect_t connection = 0;

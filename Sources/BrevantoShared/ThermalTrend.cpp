@@ -71,8 +71,8 @@ ThermalTrend ThermalTrend::fit(std::span<const Sample> samples, double ceiling) 
     // Also catches a NaN from overflowing sums.
     if (!(sxx > 0)) return steady();
 
-    // °C per minute; scaling before dividing keeps exact inputs exact.
-    const double slope = sxy * 60.0 / sxx;
+    // °C per minute: the fitted slope per second, times 60.
+    const double slope = sxy / sxx * 60.0;
 
     if (slope >= slopeThreshold) {
         const double gap = ceiling - kept.back().temp;

@@ -34,6 +34,8 @@ IOKitServices& services() {
     return *backendSlot().get();
 }
 
+std::shared_ptr<IOKitServices> sharedServices() { return backendSlot().get(); }
+
 void installServices(std::shared_ptr<IOKitServices> backend) {
     backendSlot().install(std::move(backend));
 }

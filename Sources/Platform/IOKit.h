@@ -50,6 +50,9 @@ public:
 // The process's IOKit backend. Until one is installed this is a backend with
 // no services at all (every lookup answers 0).
 IOKitServices& services();
+// The same, shared: for whatever must keep the backend it opened through alive
+// after another is installed.
+std::shared_ptr<IOKitServices> sharedServices();
 // Installs the backend (start-up, or a test); nullptr restores the empty one.
 void installServices(std::shared_ptr<IOKitServices> backend);
 

@@ -1,6 +1,7 @@
 #pragma once
 // Small fixtures shared by every test suite.
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace brevanto::test {
@@ -16,6 +17,35 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// Sets an environment variable (unsets it for a null value) for one test and
+// puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// Holds the process's file-size limit at `bytes` for its lifetime, with the
+// signal of an oversized write ignored: writes beyond it fail half-way, as on
+// a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(unsigned long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    unsigned long savedCurrent_ = 0;
+    void (*savedHandler_)(int) = nullptr;
 };
 
 // Switches the C and C++ global locales to a comma-decimal locale for its lifetime

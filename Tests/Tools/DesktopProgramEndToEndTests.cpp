@@ -1,7 +1,8 @@
 // The desktop program as a user runs it: the real binary, offscreen, on the
 // simulated Mac, in a home of its own. It writes the run marker; SIGTERM ends
 // it with status 0, the marker gone and the fans handed back; a SIGKILL leaves
-// the marker and the next launch says once that the last run did not end cleanly.
+// the marker and the next launch says once that the last run did not end
+// cleanly. Its terminal view quits the same way.
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -107,6 +108,23 @@ TEST(DesktopProgramEndToEndTest, MarkerSigtermAndAnUncleanEnd) {
     EXPECT_EQ(program.process().exitCode(), 0);
     EXPECT_EQ(program.output().count(kUnclean), 1);
     EXPECT_FALSE(fs::exists(program.marker()));
+}
+
+// The terminal view (started by the same program) quits the same way: a
+// SIGINT while it drives the fans hands them back before it ends.
+TEST(DesktopProgramEndToEndTest, TheTerminalViewHandsTheFansBackOnSigint) {
+    test::TempDir home;
+    DesktopProgram program(home.path());
+    program.start({"--terminal", "--preset", "max"});
+    ASSERT_TRUE(program.waitForOutput("helper handshake OK")) << program.output().toStdString();
+    ASSERT_TRUE(test::pumpUntil([&] { return program.output().count(QStringLiteral(" forced\n")) >= 2; }, 30000))
+        << program.output().toStdString();
+    program.signal(SIGINT);
+    ASSERT_TRUE(program.waitForEnd()) << program.output().toStdString();
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 0) << program.output().toStdString();
+    EXPECT_TRUE(program.output().trimmed().endsWith("simulated fans at exit: fan0=automatic fan1=automatic"))
+        << program.output().toStdString();
 }
 
 }  // namespace

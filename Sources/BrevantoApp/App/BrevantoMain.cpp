@@ -13,7 +13,6 @@
 #include "BrevantoApp/Views/StatusItem/StatusItemRenderer.h"
 #include "BrevantoShared/FanProfile.h"
 #include "Platform/ApplicationActivation.h"
-#include "Platform/Concurrency/Tasks.h"
 #include "Platform/Concurrency/ThreadContext.h"
 #include "Platform/Foundation/ProcessArguments.h"
 
@@ -21,17 +20,6 @@ namespace brevanto {
 namespace {
 
 QString qstring(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-// Hands the fans back to the system before the process ends: the control
-// loop stops first, so nothing writes a fan after the restore; then the
-// restore is awaited for a bounded time. True when the helper confirmed.
-QCoro::Task<bool> handBackFansBeforeQuit(QPointer<BrevantoEngine> engine, std::shared_ptr<SMCDriverActor> driver) {
-    if (engine) engine->stop();
-    // Without a helper connection no fan was handed to us this run: nothing to give back.
-    if (engine && !engine->helperState().isConnected()) co_return true;
-    auto restoring = driver->restoreAutoBeforeQuit();
-    co_return co_await std::move(restoring);
-}
 
 }  // namespace
 
@@ -71,6 +59,7 @@ BrevantoMain::BrevantoMain(Options options) {
     // The settings form is the Settings window's content and the main window's Settings page.
     settingsFactory_ = &SettingsForm::make;
     pageFactories_[MainViewSection::settings] = &SettingsForm::make;
+    orderlyQuit_ = new OrderlyQuit(*engine_, [this] { finishTermination(); }, this);
     connect(delegate_.get(), &AppDelegate::terminationRequested, this, &BrevantoMain::terminate);
     buildCommands();
 }
@@ -80,8 +69,10 @@ BrevantoMain::~BrevantoMain() {
     delete settingsWindow_.data();
     delete previewWindow_.data();
     delete statusMenu_;
-    // The views go before the engine they read.
+    // The views go before the engine they read; then the engine, then the
+    // driver, before the backends they talk to go.
     statusItemController_.reset();
+    releaseEngineThenDriver(engine_, driver_);
 }
 
 void BrevantoMain::setPanelContentFactory(PanelContentFactory factory) {
@@ -253,15 +244,9 @@ void BrevantoMain::terminate() {
         finishTermination();
         return;
     }
-    spawn(this, [self = QPointer<BrevantoMain>(this), engine = QPointer<BrevantoEngine>(engine_.get()),
-                 driver = driver_]() -> QCoro::Task<void> {
-        auto handingBack = handBackFansBeforeQuit(engine, driver);
-        const bool restored = co_await std::move(handingBack);
-        if (!restored) {
-            Log::lifecycle().error("the fans could not be handed back to automatic control before quitting");
-        }
-        if (self) self->finishTermination();
-    });
+    // Every writer stops, then the fans go back to the system (bounded), as
+    // the terminal view quits too.
+    orderlyQuit_->request();
 }
 
 void BrevantoMain::finishTermination() {

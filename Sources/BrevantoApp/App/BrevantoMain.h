@@ -30,6 +30,7 @@
 #include "BrevantoApp/App/AppDelegate.h"
 #include "BrevantoApp/App/SceneWindows.h"
 #include "BrevantoApp/Engine/BrevantoEngine.h"
+#include "BrevantoApp/Engine/OrderlyQuit.h"
 #include "BrevantoApp/Engine/UpdaterViewModel.h"
 #include "BrevantoApp/Views/MainViewSection.h"
 #include "BrevantoApp/Views/SceneEnvironment.h"
@@ -71,8 +72,9 @@ public:
     void openWindow(std::string_view windowID);
     // Brings the application and its main window (when open) forward.
     void activate();
-    // The orderly quit, once: the delegate is asked, the fans are handed back
-    // (bounded), the delegate's end runs, then the event loop ends with 0.
+    // The orderly quit, once: the delegate is asked, every writer stops and
+    // the fans are handed back (bounded, see OrderlyQuit), the delegate's end
+    // runs, then the event loop ends with 0. A termination signal asks the same.
     void terminate();
     bool isTerminating() const { return terminating_; }
 
@@ -133,6 +135,7 @@ private:
     QMenu* statusMenu_ = nullptr;
 
     std::function<void(int)> exit_;
+    OrderlyQuit* orderlyQuit_ = nullptr;
     int startupTaskRuns_ = 0;
     bool terminating_ = false;
 };

@@ -62,6 +62,9 @@ QCoro::Task<void> BrevantoEngine::pushTargets(FanTargets targets) {
     const std::shared_ptr<SMCDriverActor> driver = driver_;
     bool failed = false;
     for (const auto& target : targets) {
+        // Once the quit has begun nothing more goes to the helper: its
+        // hand-back to automatic control is the last word.
+        if (stoppedForQuit_) co_return;
         const int fan = target.first;
         const double step = rampedTarget(fan, target.second);
         double applied = 0;

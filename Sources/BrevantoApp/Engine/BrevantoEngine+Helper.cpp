@@ -119,7 +119,7 @@ void BrevantoEngine::helperConnectionLost() {
     // overtaken in turn, leaving the state at `connected` for good.
     if (isTickRefreshInFlight() || lossRefreshInFlight_) return;
     lastConnectionLossHandled.assign(now);
-    Log::engine().notice("helper XPC connection lost \u2014 refreshing helper state");
+    connectionLossLog_("helper XPC connection lost \u2014 refreshing helper state");
     lossRefreshInFlight_ = true;
     askHelperState(beginHelperStateAttempt(), &SMCDriverActor::currentState,
                    [](BrevantoEngine& engine) { engine.lossRefreshInFlight_ = false; });

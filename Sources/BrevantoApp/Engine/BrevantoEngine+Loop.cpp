@@ -55,6 +55,31 @@ void BrevantoEngine::stop() {
     workloadObserver.assign(nullptr);
 }
 
+QCoro::Task<bool> BrevantoEngine::stopAndHandBackFans() {
+    BREVANTO_ASSERT_MAIN_THREAD();
+    // A pass still waiting on a write finds the write path closed when it
+    // resumes. Writes already handed to the driver reach the helper before
+    // the restore asked below, so the restore has the last word.
+    stoppedForQuit_ = true;
+    stop();
+    cancelTimedTasks();
+    const bool wasDriving = isControlling();
+    const QPointer<BrevantoEngine> alive(this);
+    const std::shared_ptr<SMCDriverActor> driver = driver_;
+    auto restoring = driver->restoreAutoBeforeQuit();
+    const bool restored = co_await std::move(restoring);
+    // Said only when this run drove the fans: a helper that is not installed
+    // has nothing to hand back.
+    if (wasDriving && !restored) {
+        Log::engine().error("quit: the helper did not confirm that the fans are back under automatic control");
+    }
+    if (alive && restored) {
+        isControlling.assign(false);
+        rampedTargets.assign({});
+    }
+    co_return restored;
+}
+
 void BrevantoEngine::setWorkload(const WorkloadPolicy& policy) {
     workload.assign(policy);
     processWorkloadImpact.assign(policy.currentBoost());

@@ -59,6 +59,7 @@
 #include "Platform/Concurrency/Tasks.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/RepeatedLog.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Foundation/Uuid.h"
 #include "Platform/UserNotificationCenter.h"
@@ -554,6 +555,17 @@ public:
     void start();
     // Cancels the control task and stops the workload observer. Hands no fan back.
     void stop();
+    // The orderly quit. First every writer of fan targets stops: the control
+    // loop (with the control tick, the manual tick and the dust cycle's
+    // pulses), the cooldown's and the dust cycle's timers and the workload
+    // observer; from then on the write path sends nothing, whoever asks.
+    // Then the helper is asked to hand every fan back to automatic control,
+    // waiting at most SMCDriverActor::quitRestoreTimeout (1.5 s). True when it
+    // confirmed in time. The engine writes no fan afterwards and is only
+    // released; a second call asks for the hand-back again.
+    QCoro::Task<bool> stopAndHandBackFans();
+    // stopAndHandBackFans() has begun.
+    bool isStoppedForQuit() const { return stoppedForQuit_; }
 
     // The pass rates: while fans are being driven, and otherwise.
     static constexpr Duration drivenPassInterval = std::chrono::milliseconds(100);
@@ -785,6 +797,11 @@ private:
 
     // A refresh begun for a lost connection is waiting for the driver.
     bool lossRefreshInFlight_ = false;
+    // The orderly quit has begun: no fan target is sent any more.
+    bool stoppedForQuit_ = false;
+    // "helper XPC connection lost", which comes with every failed retry while
+    // the helper cannot be reached: said once, then at most once a minute.
+    RepeatedLog connectionLossLog_{Log::engine(), LogLevel::defaultLevel, environment_.clocks.continuous};
     // Fans whose reported range (maximum below minimum, or a bound that is not
     // finite) was logged and left out of the curve; a fan leaves the set when
     // its range is valid again.

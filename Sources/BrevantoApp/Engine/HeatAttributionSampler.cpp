@@ -1,3 +1,5 @@
+#include "Platform/Foundation/Log.h"
+
 #include "BrevantoApp/Engine/HeatAttributionSampler.h"
 
 #include "Platform/Foundation/Format.h"
@@ -58,8 +60,10 @@ std::optional<std::map<std::string, double>> HeatAttributionLedger::decodeDayFil
     if (totals == json.end() || !totals->is_object()) return std::nullopt;
     std::map<std::string, double> result;
     for (const auto& [name, seconds] : totals->items()) {
-        if (!seconds.is_number() || !(seconds.get<double>() >= 0)) return std::nullopt;
-        result[name] = seconds.get<double>();
+        if (!seconds.is_number()) return std::nullopt;
+        // A total of 0 or less counts for nothing, as in the aggregation:
+        // the entry is left out and the rest of the day kept.
+        if (const double value = seconds.get<double>(); value > 0) result[name] = value;
     }
     return result;
 }
@@ -241,15 +245,36 @@ std::vector<HeatAttributionLedger::Delta> HeatAttributionLedger::sampleProcessDe
     return deltas;
 }
 
+void HeatAttributionLedger::report(const std::string& problem) {
+    if (problem == lastProblem_) return;
+    Log::engine().error("%{public}s", problem);
+    lastProblem_ = problem;
+}
+
+bool HeatAttributionLedger::folderUsable(bool create) {
+    if (!directory_) return false;
+    // Refuses a symbolic link, a plain file or another user's folder.
+    const PathResult folder =
+        create ? SupportFolder::ensurePrivateFolder(*directory_) : SupportFolder::checkPrivateFolder(*directory_);
+    // A folder not made yet is made by the first write.
+    if (!folder && !folder.missing) report("Heat totals are not kept: " + folder.error);
+    return static_cast<bool>(folder);
+}
+
 void HeatAttributionLedger::persist(WallTime now) {
-    if (!directory_) return;
-    // Refuses a symbolic link, a plain file or another user's folder; creates it 0700.
-    if (!SupportFolder::ensurePrivateFolder(*directory_)) return;
+    if (!folderUsable(true)) return;
     const auto file = dayFile(currentDayStart_);
     if (dayFileToMoveAside_) {
         std::error_code ec;
         const bool present = fs::symlink_status(file, ec).type() != fs::file_type::not_found;
-        if (present && !SupportFolder::moveAside(file, now)) return;
+        if (present) {
+            const PathResult aside = SupportFolder::moveAside(file, now);
+            if (!aside) {
+                report("Heat totals not saved: " + aside.error);
+                return;
+            }
+            Log::engine().notice("Unreadable heat totals kept as %{public}s", aside.path->string());
+        }
         dayFileToMoveAside_ = false;
     }
     nlohmann::json totals = nlohmann::json::object();
@@ -257,14 +282,19 @@ void HeatAttributionLedger::persist(WallTime now) {
     const nlohmann::json root = {{"totals", std::move(totals)}};
     // Names are valid UTF-8 by now; replace rather than throw should one not be.
     const auto text = root.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    if (!SupportFolder::writeFileAtomically(file, text)) return;
+    if (const FileResult written = SupportFolder::writeFileAtomically(file, text); !written) {
+        // Tried again by a later pass; said once until a write succeeds.
+        report("Heat totals not saved: " + written.error);
+        return;
+    }
     isDirty_ = false;
     lastPersistDate_ = now;
+    lastProblem_.clear();
 }
 
 std::map<std::string, double> HeatAttributionLedger::loadDay(WallTime dayStart, WallTime now) {
     dayFileToMoveAside_ = false;
-    if (!directory_ || !SupportFolder::checkPrivateFolder(*directory_)) return {};
+    if (!folderUsable(false)) return {};
     const auto file = dayFile(dayStart);
     const auto read = SupportFolder::readFile(file, maxDayFileBytes);
     if (read.missing) return {};
@@ -272,12 +302,21 @@ std::map<std::string, double> HeatAttributionLedger::loadDay(WallTime dayStart, 
         if (auto totals = decodeDayFile(*read.bytes)) return std::move(*totals);
     }
     // Unreadable or malformed: keep it aside so nothing the user had is lost.
-    if (!SupportFolder::moveAside(file, now)) dayFileToMoveAside_ = true;
+    const std::string problem = read ? "\"" + file.string() + "\" holds no heat totals" : read.error;
+    if (const PathResult aside = SupportFolder::moveAside(file, now)) {
+        Log::engine().error("Heat totals could not be read (%{public}s); the file was moved to %{public}s", problem,
+                            aside.path->string());
+    } else {
+        Log::engine().error(
+            "Heat totals could not be read (%{public}s) nor moved aside (%{public}s); the file is not written over",
+            problem, aside.error);
+        dayFileToMoveAside_ = true;
+    }
     return {};
 }
 
 void HeatAttributionLedger::deleteStaleFiles(WallTime now) {
-    if (!directory_ || !SupportFolder::checkPrivateFolder(*directory_)) return;
+    if (!folderUsable(false)) return;
     auto cutoffFields = calendar_->local(now);
     cutoffFields.day -= retentionDays;
     const WallTime cutoff = calendar_->fromLocal(cutoffFields);

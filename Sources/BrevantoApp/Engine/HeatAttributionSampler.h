@@ -101,9 +101,9 @@ public:
     static std::string fileName(WallTime day, const WallClock& calendar);
 
     // The totals of a day file's text; none when it is not
-    // {"totals": {name: seconds, ...}} with seconds a number of 0 or more (a
-    // number beyond a double or nesting deeper than any day file makes the
-    // text unreadable too).
+    // {"totals": {name: seconds, ...}} with every seconds a number (a number
+    // beyond a double or nesting deeper than any day file makes the text
+    // unreadable too). Entries of 0 or less count for nothing and are left out.
     static std::optional<std::map<std::string, double>> decodeDayFile(std::string_view text);
 
 private:
@@ -134,6 +134,14 @@ private:
     // The current day's file could not be read and has not been moved aside yet:
     // it must not be overwritten until it is.
     bool dayFileToMoveAside_ = false;
+    // The last problem logged; the same one again is not logged until a write succeeds.
+    std::string lastProblem_;
+
+    // Logs `problem` unless it is the one logged last.
+    void report(const std::string& problem);
+    // Whether the folder may be used (made first when `create`); a refused
+    // one is reported, a missing one is not.
+    bool folderUsable(bool create);
 };
 
 // The heat sampler: an actor of its own, so process and file calls run off the

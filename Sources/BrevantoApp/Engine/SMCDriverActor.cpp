@@ -49,6 +49,12 @@ std::exception_ptr replyError(const XPCError& error) {
 
 // ---- creation and the SMC ---------------------------------------------------------
 
+SMCDriverActor::RepeatedLines::RepeatedLines(const std::shared_ptr<MonotonicClock>& clock)
+    : handshakeFailed(Log::driver(), LogLevel::error, clock),
+      heartbeatFailed(Log::driver(), LogLevel::error, clock),
+      invalidated(Log::driver(), LogLevel::defaultLevel, clock),
+      interrupted(Log::driver(), LogLevel::defaultLevel, clock) {}
+
 SMCDriverActor::SMCDriverActor() : SMCDriverActor(&SMCDriverActor::openRealBridge) {}
 
 SMCDriverActor::SMCDriverActor(BridgeFactory bridgeFactory, Environment environment)
@@ -57,7 +63,8 @@ SMCDriverActor::SMCDriverActor(BridgeFactory bridgeFactory, Environment environm
       activeBridge_(sharedBridge_),
       bridgeFactory_(std::move(bridgeFactory)),
       environment_(completed(std::move(environment))),
-      lifeLine_(std::make_shared<LifeLine>(this, contextHandle())) {
+      lifeLine_(std::make_shared<LifeLine>(this, contextHandle())),
+      repeatedLines_(std::make_shared<RepeatedLines>(environment_.continuousClock)) {
     if (sharedBridge_) {
         Log::smc().notice("SMC read connection opened at launch (direct, in-process, unprivileged)");
     } else {
@@ -154,7 +161,7 @@ QCoro::Task<SMCDriverActor::HelperState> SMCDriverActor::handshakeOnActor() {
     }
     if (failure) {
         const std::string description = describe(failure);
-        Log::driver().error("helper handshake failed: %s", description);
+        repeatedLines_->handshakeFailed("helper handshake failed: %s", description);
         co_return HelperState::unavailable("helper handshake failed: " + description);
     }
     startHeartbeatLoopIfNeeded();
@@ -258,6 +265,7 @@ QCoro::Task<void> SMCDriverActor::restoreAuto() {
 }
 
 QCoro::Task<void> SMCDriverActor::restoreAutoOnActor() {
+    const std::uint64_t sentBefore = writeGeneration_;
     co_await withHelperProxy<void>([](BrevantoXPCProtocol& proxy, std::shared_ptr<ContinuationGuard<void>> guard) {
         proxy.restoreAutomaticControl([guard](std::optional<XPCError> error) {
             if (guard->claim()) return;
@@ -268,7 +276,8 @@ QCoro::Task<void> SMCDriverActor::restoreAutoOnActor() {
             }
         });
     });
-    fansTaken_ = false;
+    // A target sent while the restore was on its way took a fan again.
+    if (writeGeneration_ == sentBefore) fansTaken_ = false;
 }
 
 QCoro::Task<double> SMCDriverActor::setTargetRPM(std::int64_t fan, double rpm) {
@@ -294,6 +303,7 @@ QCoro::Task<double> SMCDriverActor::setTargetRPM(std::int64_t fan, double rpm) {
         const double target = verdict.rpm();
 
         fansTaken_ = true;
+        ++writeGeneration_;
         co_return co_await withHelperProxy<double>(
             [fan, target](BrevantoXPCProtocol& proxy, std::shared_ptr<ContinuationGuard<double>> guard) {
                 proxy.setTargetRPM(fan, target, [guard](double applied, std::optional<XPCError> error) {

@@ -15,8 +15,9 @@
 // to automatic control, and an orderly quit waits a short while for that.
 //
 // Destroying the driver hands back the fans it took (the orderly quit's
-// bounded restore) before the connection is torn down; every caller still
-// waiting then resumes with an error (see Platform/Concurrency/Actor.h).
+// bounded restore) before the connection is torn down, unless an orderly quit
+// already waited for a daemon that did not answer; every caller still waiting
+// then resumes with an error (see Platform/Concurrency/Actor.h).
 //
 // Log.h comes first: it has a member named like Qt's `emit` keyword macro.
 #include "Platform/Foundation/Log.h"
@@ -29,6 +30,7 @@
 #include "Platform/Concurrency/FirstWinsGuard.h"
 #include "Platform/Concurrency/Tasks.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/RepeatedLog.h"
 #include "Platform/ServiceManagement.h"
 #include "Platform/XPC.h"
 
@@ -204,8 +206,10 @@ public:
     // ---- quitting -------------------------------------------------------------
 
     // For an orderly quit: awaits restoreAuto() for at most 1.5 s on the
-    // continuous clock. True when the daemon confirmed in time. Never throws
-    // (false when the driver is going away).
+    // continuous clock, asking again (a few times) when a fan target went out
+    // while a restore was on its way. True when the daemon confirmed in time
+    // that no fan is left forced. Never throws (false when the driver is going
+    // away). Whoever writes fan targets stops before calling it.
     QCoro::Task<bool> restoreAutoBeforeQuit();
     // The same for a caller that cannot await (the last step of quitting, after
     // the event loop has ended); blocks the calling thread, which must not be
@@ -286,6 +290,15 @@ private:
     BridgeFactory bridgeFactory_;
     // A fan target went to the daemon since the last confirmed restore.
     bool fansTaken_ = false;
+    // Counts the fan targets sent. A restore clears `fansTaken_` only when no
+    // target was sent after it began: a write that overlaps a slow restore
+    // reaches the daemon after it and leaves its fan forced.
+    std::uint64_t writeGeneration_ = 0;
+    // An orderly quit's restore found the daemon silent until its bound: the
+    // destructor does not wait for it a second time.
+    bool quitRestoreUnanswered_ = false;
+    // How often an orderly quit asks for the restore at most.
+    static constexpr int quitRestoreRounds = 3;
 
     std::shared_ptr<XPCConnection> connection_;
     std::optional<TaskHandle> heartbeatTask_;
@@ -294,6 +307,17 @@ private:
 
     Environment environment_;
     std::shared_ptr<LifeLine> lifeLine_;
+    // Lines that come again with every retry while the daemon cannot be
+    // reached (a registration awaiting approval): each is said once, then at
+    // most once a minute with its count. Shared with the connection's handlers.
+    struct RepeatedLines {
+        explicit RepeatedLines(const std::shared_ptr<MonotonicClock>& clock);
+        RepeatedLog handshakeFailed;
+        RepeatedLog heartbeatFailed;
+        RepeatedLog invalidated;
+        RepeatedLog interrupted;
+    };
+    std::shared_ptr<RepeatedLines> repeatedLines_;
 };
 
 }  // namespace brevanto

@@ -88,12 +88,12 @@ std::shared_ptr<XPCConnection> SMCDriverActor::ensureConnection() {
     // Each handler knows its own connection, so a notice about a connection
     // already replaced or torn down changes nothing.
     const std::weak_ptr<XPCConnection> identity = connection;
-    connection->setInvalidationHandler([life = lifeLine_, identity] {
-        Log::driver().notice("helper XPC connection invalidated");
+    connection->setInvalidationHandler([life = lifeLine_, lines = repeatedLines_, identity] {
+        lines->invalidated("helper XPC connection invalidated");
         life->post([identity](SMCDriverActor& self) { self.connectionDropped(identity); });
     });
-    connection->setInterruptionHandler([life = lifeLine_, identity] {
-        Log::driver().notice("helper XPC connection interrupted");
+    connection->setInterruptionHandler([life = lifeLine_, lines = repeatedLines_, identity] {
+        lines->interrupted("helper XPC connection interrupted");
         life->post([identity](SMCDriverActor& self) { self.connectionDropped(identity); });
     });
     connection->resume();
@@ -211,7 +211,7 @@ void SMCDriverActor::startHeartbeatLoopIfNeeded() {
             } catch (...) {
                 failure = std::current_exception();
             }
-            if (failure) Log::driver().error("heartbeat failed: %s", describe(failure));
+            if (failure) repeatedLines_->heartbeatFailed("heartbeat failed: %s", describe(failure));
         }
     });
 }
@@ -236,18 +236,29 @@ void SMCDriverActor::exitSafety() {
 QCoro::Task<bool> SMCDriverActor::restoreAutoBeforeQuitOnActor() {
     auto outcome = FirstWinsGuard<bool>::create();
     spawnOnActor([this, outcome]() -> QCoro::Task<void> {
-        bool restored = true;
-        try {
-            co_await restoreAutoOnActor();
-        } catch (...) {
-            restored = false;
+        // A target sent while a restore was on its way forces its fan again,
+        // so the restore is asked again, a few times at most and only while
+        // the bound has not passed.
+        bool restored = false;
+        for (int round = 0; round < quitRestoreRounds && !outcome->isClaimed(); ++round) {
+            restored = true;
+            try {
+                co_await restoreAutoOnActor();
+            } catch (...) {
+                restored = false;
+            }
+            if (!restored || !fansTaken_) break;
         }
-        outcome->resolve(restored);
+        outcome->resolve(restored && !fansTaken_);
     });
     const std::shared_ptr<MonotonicClock> clock = environment_.continuousClock;
     const Instant deadline = clock->now() + durationFromSeconds(quitRestoreTimeout);
-    TaskHandle limit = spawnOnActor([outcome, clock, deadline](CancellationToken token) -> QCoro::Task<void> {
-        if (co_await sleepUntil(deadline, *clock, token)) outcome->resolve(false);
+    TaskHandle limit = spawnOnActor([this, outcome, clock, deadline](CancellationToken token) -> QCoro::Task<void> {
+        const bool reached = co_await sleepUntil(deadline, *clock, token);
+        if (!reached) co_return;
+        // The daemon did not answer in time: asking again while the driver
+        // goes would only hold the quit up longer.
+        if (outcome->resolve(false)) quitRestoreUnanswered_ = true;
     });
     outcome->attachCleanup([limit] { limit.cancel(); });
     co_return co_await outcome->wait();
@@ -280,7 +291,8 @@ bool SMCDriverActor::restoreBlocking(bool onlyTakenFans) {
         }
         outcome->changed.notify_all();
         bool restored = true;
-        if (fansTaken_ || !onlyTakenFans) restored = co_await restoreAutoBeforeQuitOnActor();
+        const bool taken = fansTaken_ && !quitRestoreUnanswered_;
+        if (taken || !onlyTakenFans) restored = co_await restoreAutoBeforeQuitOnActor();
         {
             std::lock_guard lock(outcome->mutex);
             outcome->restored = restored;

@@ -182,9 +182,16 @@ ThermalAlmanac load() {
 }
 
 ThermalAlmanac load(const std::filesystem::path& directory) {
-    if (!SupportFolder::checkPrivateFolder(directory)) return {};
+    // A folder not made yet, or no almanac in it, is a first run.
+    if (const PathResult folder = SupportFolder::checkPrivateFolder(directory); !folder) {
+        if (!folder.missing) Log::engine().error("Thermal almanac not loaded: %{public}s", folder.error);
+        return {};
+    }
     const ReadResult read = SupportFolder::readFile(directory / std::string(fileName));
-    if (!read) return {};
+    if (!read) {
+        if (!read.missing) Log::engine().error("Thermal almanac not loaded: %{public}s", read.error);
+        return {};
+    }
     try {
         return ThermalAlmanac::fromJson(JsonCoding::parse(*read.bytes));
     } catch (const DecodingError&) {
@@ -198,12 +205,16 @@ void saveSynchronously(const ThermalAlmanac& almanac) {
 
 void saveSynchronously(const ThermalAlmanac& almanac, const std::filesystem::path& directory) {
     const PathResult folder = SupportFolder::ensurePrivateFolder(directory);
-    if (!folder) return;
+    if (!folder) {
+        Log::engine().error("Thermal almanac not saved: %{public}s", folder.error);
+        return;
+    }
 
     std::string bytes;
     try {
         bytes = JsonCoding::dump(toJson(almanac));
-    } catch (const EncodingError&) {
+    } catch (const EncodingError& e) {
+        Log::engine().error("Thermal almanac not saved: %{public}s", std::string(e.what()));
         return;
     }
 
@@ -230,7 +241,10 @@ void saveSynchronously(const ThermalAlmanac& almanac, const std::filesystem::pat
         // Otherwise another save moved it aside meanwhile.
     }
 
-    SupportFolder::writeFileAtomically(file, bytes);
+    // The file as it was stays; the next save tries again.
+    if (const FileResult written = SupportFolder::writeFileAtomically(file, bytes); !written) {
+        Log::engine().error("Thermal almanac not saved: %{public}s", written.error);
+    }
 }
 
 // The jobs own their captures, so they are named before they are handed over

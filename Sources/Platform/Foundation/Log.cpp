@@ -250,7 +250,13 @@ std::string Log::expand(std::string_view format, const std::vector<std::string>&
 }
 
 void Log::record(LogLevel level, std::string_view format, std::vector<Arg> args) const {
-    LogRecord record{std::string(subsystem), category_, level, expandArgs(format, args)};
+    write(level, expandArgs(format, args));
+}
+
+std::string Log::expanded(std::string_view format, const std::vector<Arg>& args) { return expandArgs(format, args); }
+
+void Log::write(LogLevel level, std::string message) const {
+    LogRecord record{std::string(subsystem), category_, level, std::move(message)};
     // The sink is taken under the lock and used outside it, so a sink swap
     // never waits for a slow write and a sink in use is never destroyed.
     if (auto sink = currentSink()) sink->write(record);

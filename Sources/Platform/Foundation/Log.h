@@ -57,6 +57,15 @@ public:
 
     const std::string& categoryName() const { return category_; }
 
+    // The message that notice() or error() would write for `format` and `args`.
+    template <typename... Args>
+    static std::string message(std::string_view format, const Args&... args) {
+        return expanded(format, {toText(args)...});
+    }
+    // Writes a message made already (by message()): its text is taken as it
+    // is, never as a format.
+    void write(LogLevel level, std::string message) const;
+
     // Replaces every sink (nullptr restores the standard error + syslog sink).
     static void setSink(std::shared_ptr<LogSink> sink);
     // The sink in use now.
@@ -73,6 +82,7 @@ public:
 
 private:
     void record(LogLevel level, std::string_view format, std::vector<Arg> args) const;
+    static std::string expanded(std::string_view format, const std::vector<Arg>& args);
     static Arg toText(std::string_view s) { return {std::string(s), false, 0}; }
     static Arg toText(const std::string& s) { return {s, false, 0}; }
     static Arg toText(const char* s) { return {s ? s : "(null)", false, 0}; }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -123,12 +124,17 @@ std::string timestamp(std::chrono::system_clock::time_point when) {
            twoDigits(utc.tm_hour) + twoDigits(utc.tm_min) + twoDigits(utc.tm_sec);
 }
 
+constexpr std::string_view temporaryInfix = ".tmp-";
+constexpr std::size_t randomSuffixLength = 12;
+
+std::string temporaryPrefix(const std::string& name) { return "." + name + std::string(temporaryInfix); }
+
 std::string randomSuffix() {
     thread_local std::mt19937_64 generator{std::random_device{}()};
     static constexpr char digits[] = "0123456789abcdef";
     std::uint64_t bits = generator();
     std::string text;
-    for (int i = 0; i < 12; ++i) {
+    for (std::size_t i = 0; i < randomSuffixLength; ++i) {
         text += digits[bits & 0xF];
         bits >>= 4;
     }
@@ -186,7 +192,9 @@ std::optional<fs::path> location(const std::optional<fs::path>& base) {
 PathResult checkPrivateFolder(const fs::path& folder) {
     struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0) {
-        return PathResult::failure(describe(folder, "cannot be examined: " + errnoText(errno)));
+        const int error = errno;
+        const std::string reason = describe(folder, "cannot be examined: " + errnoText(error));
+        return error == ENOENT ? PathResult::absent(reason) : PathResult::failure(reason);
     }
     return judgeOwnFolder(folder, info);
 }
@@ -242,7 +250,7 @@ FileResult writeFileAtomically(const fs::path& file, std::string_view bytes) {
     fs::path temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = folder / ("." + name + ".tmp-" + randomSuffix());
+        temporary = folder / (temporaryPrefix(name) + randomSuffix());
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0 && errno != EEXIST) {
             return FileResult::failure(describe(file, "cannot be written: " + errnoText(errno)));
@@ -272,6 +280,25 @@ FileResult writeFileAtomically(const fs::path& file, std::string_view bytes) {
         ::close(folderFd);
     }
     return FileResult::success();
+}
+
+std::size_t removeLeftoverTemporaryFiles(const fs::path& file, std::chrono::seconds olderThan) {
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    const std::string prefix = temporaryPrefix(file.filename().string());
+    const auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+    const std::time_t cutoff = std::time(nullptr) - static_cast<std::time_t>(olderThan.count());
+    std::size_t removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + randomSuffixLength || !name.starts_with(prefix)) continue;
+        if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), isHex)) continue;
+        struct stat info {};
+        if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
+        if (info.st_mtime > cutoff) continue;
+        if (::unlink(it->path().c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 ReadResult readFile(const fs::path& file, std::size_t maxBytes, Links links) {

@@ -19,13 +19,16 @@
 
 namespace brevanto {
 
-// A path, or why there is none.
+// A path, or why there is none; `missing` tells a folder that does not exist
+// (yet) from one that is refused or cannot be examined.
 struct PathResult {
     std::optional<std::filesystem::path> path;
     std::string error;
+    bool missing = false;
     explicit operator bool() const { return path.has_value(); }
-    static PathResult success(std::filesystem::path p) { return {std::move(p), {}}; }
-    static PathResult failure(std::string reason) { return {std::nullopt, std::move(reason)}; }
+    static PathResult success(std::filesystem::path p) { return {std::move(p), {}, false}; }
+    static PathResult failure(std::string reason) { return {std::nullopt, std::move(reason), false}; }
+    static PathResult absent(std::string reason) { return {std::nullopt, std::move(reason), true}; }
 };
 
 // Success, or why a step failed.
@@ -64,14 +67,16 @@ std::optional<std::filesystem::path> location(const std::optional<std::filesyste
 // one others may write to is tightened to 0700 (refused when that fails).
 PathResult ensure(const std::optional<std::filesystem::path>& base = std::nullopt);
 
-// The same check for an existing support folder, creating nothing: a missing folder is an error too.
+// The same check for an existing support folder, creating nothing: a missing
+// folder is an error too (marked `missing`).
 PathResult check(const std::optional<std::filesystem::path>& base = std::nullopt);
 
 // Any private folder: created with 0700 when missing (missing parents too, also
 // 0700) and refused when it is a symbolic link, not a folder, or owned by another
 // user; an existing one that others may write to is tightened to 0700 or refused.
 PathResult ensurePrivateFolder(const std::filesystem::path& folder);
-// The checks (and the tightening) of ensurePrivateFolder without creating anything.
+// The checks (and the tightening) of ensurePrivateFolder without creating
+// anything; a missing folder is an error marked `missing`.
 PathResult checkPrivateFolder(const std::filesystem::path& folder);
 
 // A private per-user folder for temporary files: $XDG_RUNTIME_DIR/brevanto
@@ -85,6 +90,14 @@ PathResult temporaryFolder(const std::optional<std::filesystem::path>& runtimeDi
 // (O_EXCL, mode 0600), fsync, rename over the old file. On failure the old
 // file is untouched and the temporary file removed. The result has mode 0600.
 FileResult writeFileAtomically(const std::filesystem::path& file, std::string_view bytes);
+
+// Removes the temporary files writeFileAtomically(file, ...) leaves behind when
+// the process is killed in the middle: "." + the file's name + ".tmp-" + twelve
+// hexadecimal digits, in the file's folder. Only regular files of this user
+// last changed at least `olderThan` ago go (a write in progress elsewhere is
+// younger). Answers how many were removed.
+std::size_t removeLeftoverTemporaryFiles(const std::filesystem::path& file,
+                                         std::chrono::seconds olderThan = std::chrono::minutes(1));
 
 // Whether reading goes through a symbolic link in the file's place: our own
 // files never do (a link there is refused); a file the user names may be one.

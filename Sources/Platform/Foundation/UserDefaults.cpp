@@ -413,6 +413,10 @@ void JsonFileUserDefaults::load() {
             persists_ = false;
             return;
         }
+        // What a write killed half-way left beside the file.
+        if (const std::size_t removed = SupportFolder::removeLeftoverTemporaryFiles(*file_)) {
+            Log::engine().notice("Removed temporary settings files left by an interrupted save: %d", removed);
+        }
     }
 
     const auto read = SupportFolder::readFile(*file_);

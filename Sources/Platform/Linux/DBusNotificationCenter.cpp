@@ -1,3 +1,5 @@
+#include "Platform/Foundation/Log.h"
+
 #include "Platform/Linux/DBusNotificationCenter.h"
 
 #include "Platform/Concurrency/FirstWinsGuard.h"
@@ -9,8 +11,11 @@
 
 namespace brevanto {
 
-DBusNotificationCenter::DBusNotificationCenter(QDBusConnection connection, QString applicationName)
-    : connection_(std::move(connection)), applicationName_(std::move(applicationName)) {}
+DBusNotificationCenter::DBusNotificationCenter(QDBusConnection connection, QString applicationName,
+                                               std::shared_ptr<MonotonicClock> clock)
+    : connection_(std::move(connection)),
+      applicationName_(std::move(applicationName)),
+      clock_(clock ? std::move(clock) : std::make_shared<SystemContinuousClock>()) {}
 
 QCoro::Task<bool> DBusNotificationCenter::requestAuthorization(
     [[maybe_unused]] NotificationAuthorizationOptions options) {
@@ -35,7 +40,9 @@ QDBusMessage DBusNotificationCenter::notifyMessage(const NotificationRequest& re
                                                    bool bodyMarkup) {
     auto message = QDBusMessage::createMethodCall(QString::fromLatin1(service), QString::fromLatin1(objectPath),
                                                   QString::fromLatin1(interface), QStringLiteral("Notify"));
-    const QString body = QString::fromStdString(request.content.body);
+    // Held to its size before escaping: a service that cuts what is too long
+    // then never cuts an entity in half.
+    const QString body = cappedBody(QString::fromStdString(request.content.body));
     QVariantMap hints;
     if (!request.content.defaultSound) hints.insert(QStringLiteral("suppress-sound"), true);
     message << applicationName                                 // app_name
@@ -51,10 +58,20 @@ QDBusMessage DBusNotificationCenter::notifyMessage(const NotificationRequest& re
 
 QString DBusNotificationCenter::escapedMarkup(const QString& text) { return text.toHtmlEscaped(); }
 
+QString DBusNotificationCenter::cappedBody(const QString& text) {
+    if (text.size() <= maxBodyLength) return text;
+    qsizetype keep = maxBodyLength - 1;
+    if (text.at(keep).isLowSurrogate()) --keep;
+    return text.left(keep) + QChar(0x2026);
+}
+
 // The member is returned as a copy: QCoro's co_return of a non-const lvalue moves from it.
 QCoro::Task<std::optional<QStringList>> DBusNotificationCenter::capabilities() {
     if (capabilities_) co_return std::optional<QStringList>(capabilities_);
     if (!connection_.isConnected()) co_return std::nullopt;
+    if (capabilitiesFailedAt_ && clock_->now() - *capabilitiesFailedAt_ < capabilityRetryInterval) {
+        co_return std::nullopt;
+    }
     const auto message = QDBusMessage::createMethodCall(QString::fromLatin1(service), QString::fromLatin1(objectPath),
                                                         QString::fromLatin1(interface),
                                                         QStringLiteral("GetCapabilities"));
@@ -63,7 +80,10 @@ QCoro::Task<std::optional<QStringList>> DBusNotificationCenter::capabilities() {
         QStringList caps;
         if (!reply.arguments().isEmpty()) caps = reply.arguments().constFirst().toStringList();
         capabilities_ = caps;
-    } catch (const PlatformError&) {
+        capabilitiesFailedAt_.reset();
+    } catch (const PlatformError& e) {
+        Log::alerts().error("notification service capability query failed: %{public}s", e.description());
+        capabilitiesFailedAt_ = clock_->now();
         co_return std::nullopt;
     }
     co_return std::optional<QStringList>(capabilities_);
@@ -77,9 +97,12 @@ QCoro::Task<QDBusMessage> DBusNotificationCenter::call(QDBusMessage message) {
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [outcome](QDBusPendingCallWatcher* w) {
         const QDBusMessage reply = w->reply();
         if (reply.type() == QDBusMessage::ErrorMessage) {
+            // The error's name says most about what went wrong: it is part of the description.
             const QDBusError error(reply);
-            outcome->reject(PlatformError(error.name().toStdString(), static_cast<long>(error.type()),
-                                          error.message().toStdString()));
+            const std::string name = error.name().toStdString();
+            const std::string text = error.message().toStdString();
+            outcome->reject(PlatformError(name, static_cast<long>(error.type()),
+                                          text.empty() ? name : text + " (" + name + ")"));
         } else {
             outcome->resolve(reply);
         }

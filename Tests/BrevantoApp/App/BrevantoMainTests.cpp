@@ -1,7 +1,7 @@
 // The application on the real engine over the simulated Mac, offscreen: the
 // main window's start-up task, the status item made once, the taskbar policy,
 // the panel preview argument, the section shortcuts, the update command, and
-// the orderly quit.
+// the orderly quit (asked by the Quit command or a termination signal).
 #include "AppTestSupport.h"
 
 #include <QMenuBar>
@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Foundation/ProcessArguments.h"
+#include "Platform/TerminationSignals.h"
+
+#include <csignal>
 
 namespace brevanto {
 namespace {
@@ -161,6 +164,40 @@ TEST(BrevantoMainTest, QuittingHandsTheFansBackRemovesTheMarkerAndEndsOnce) {
     rig.app->quitAction()->trigger();
     test::pumpBriefly();
     EXPECT_EQ(rig.exitCodes, std::vector<int>{0});
+}
+
+// A termination signal takes the Quit command's path: every writer stops,
+// the fans driven at full speed go back to automatic control, then the
+// delegate's end runs and the loop ends, once, a second signal included.
+TEST(BrevantoMainTest, ATerminationSignalWhileDrivingQuitsAsTheQuitCommandDoes) {
+    ScopedProcessArguments arguments({"brevanto"});
+    blockTerminationSignals();
+    {
+        test::AppRig rig;
+        rig.app->launch();
+        ASSERT_TRUE(test::pumpUntil([&] { return rig.app->engine().helperState().isConnected(); }));
+        rig.app->engine().selectPreset(FanPreset::max);
+        const auto forced = [&] { return rig.mac->fan(0).forced && rig.mac->fan(1).forced; };
+        for (int step = 0; step < 300 && !forced(); ++step) {
+            rig.clocks.advance(std::chrono::milliseconds(100));
+            test::pumpUntil(forced, 5);
+        }
+        ASSERT_TRUE(forced());
+        const std::size_t before = rig.restores();
+
+        ::raise(SIGTERM);
+        ::raise(SIGINT);
+        ASSERT_TRUE(test::pumpUntil([&] { return !rig.exitCodes.empty(); }));
+        test::pumpBriefly();
+        EXPECT_EQ(rig.exitCodes, std::vector<int>{0});
+        EXPECT_TRUE(rig.app->engine().isStoppedForQuit());
+        EXPECT_FALSE(rig.mac->fan(0).forced);
+        EXPECT_FALSE(rig.mac->fan(1).forced);
+        EXPECT_EQ(rig.restores(), before + 1) << "the fans are handed back once";
+        EXPECT_TRUE(rig.logs.sink().contains("SIGTERM received from outside the app \u2014 terminating gracefully"));
+        EXPECT_TRUE(rig.logs.sink().contains("terminating"));
+    }
+    unblockTerminationSignals();
 }
 
 }  // namespace

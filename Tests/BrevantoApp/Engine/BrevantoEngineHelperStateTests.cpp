@@ -100,7 +100,8 @@ TEST(HelperConnectionLoss, ReportsCloserThanTwoSecondsAreOneRefresh) {
         rig.clocks.advance(c.apart);
         ControlPathTestAccess::connectionLost(*rig);
         EXPECT_EQ(rig->helperStateGeneration() - attempts, c.refreshes);
-        EXPECT_EQ(rig.logged("helper XPC connection lost").size(), static_cast<std::size_t>(c.refreshes));
+        // Said once: a repeat within a minute is only counted.
+        EXPECT_EQ(rig.logged("helper XPC connection lost").size(), 1u);
         ASSERT_TRUE(test::pumpUntil([&] { return rig->helperState() == HelperState::unavailable("cannot open AppleSMC"); }));
     }
     ControlRig rig({.withSMC = false});

@@ -394,15 +394,21 @@ TEST_F(HeatAttributionTest, SymbolicLinkFolderIsNeitherWrittenNorCleaned) {
     std::ofstream(real / "heat-2024-05-01.json") << R"({"totals":{"today":7}})";
     fs::create_directory_symlink(real, folder_);
 
+    ScopedLogCapture log;
     auto ledger = makeLedger(time(2024, 5, 1, 12));
     EXPECT_TRUE(ledger.dailyTotals().empty());  // nothing is read through it either
     processes_->launch(1, "/bin/work");
     ledger.sample(time(2024, 5, 1, 12, 0, 1));
     burn(1, 1);
     ledger.sample(time(2024, 5, 1, 12, 0, 2));
+    burn(1, 1);
+    ledger.sample(time(2024, 5, 1, 12, 2, 0));
     EXPECT_TRUE(ledger.isDirty());  // the write failed; a later pass retries
     EXPECT_TRUE(fs::exists(real / "heat-2024-01-01.json"));
     EXPECT_EQ(test::readText(real / "heat-2024-05-01.json"), R"({"totals":{"today":7}})");
+    // Said once, however often the folder is refused.
+    EXPECT_EQ(log.sink().messages(),
+              std::vector<std::string>{"Heat totals are not kept: \"" + folder_.string() + "\" is a symbolic link"});
 }
 
 TEST_F(HeatAttributionTest, PlainFileInPlaceOfTheFolderStopsWriting) {
@@ -420,10 +426,11 @@ TEST_F(HeatAttributionTest, PlainFileInPlaceOfTheFolderStopsWriting) {
 TEST_F(HeatAttributionTest, UnreadableDayFileIsMovedAsideNotOverwritten) {
     for (const std::string& bad :
          {std::string("{\"totals\":"), std::string(R"({"days":{}})"), std::string(R"({"totals":{"a":"1"}})"),
-          std::string("[1,2]"), std::string(R"({"totals":{"a":1e400}})"), std::string(R"({"totals":{"a":-5}})"),
+          std::string("[1,2]"), std::string(R"({"totals":{"a":1e400}})"),
           "{\"totals\":{}, \"x\":" + std::string(100'000, '[') + std::string(100'000, ']') + "}"}) {
         fs::remove_all(folder_);
         writeDayFile(2024, 5, 1, bad);
+        ScopedLogCapture log;
         auto ledger = makeLedger(time(2024, 5, 1, 12));
         EXPECT_TRUE(ledger.dailyTotals().empty()) << bad.substr(0, 40);
         std::vector<fs::path> aside;
@@ -434,6 +441,10 @@ TEST_F(HeatAttributionTest, UnreadableDayFileIsMovedAsideNotOverwritten) {
         }
         ASSERT_EQ(aside.size(), 1u) << bad.substr(0, 40);
         EXPECT_EQ(test::readText(aside[0]), bad);
+        EXPECT_EQ(log.sink().messages(),
+                  std::vector<std::string>{"Heat totals could not be read (\"" + dayFile(2024, 5, 1).string() +
+                                           "\" holds no heat totals); the file was moved to " + aside[0].string()})
+            << bad.substr(0, 40);
 
         processes_->launch(1, "/bin/work");
         ledger.sample(time(2024, 5, 1, 12, 0, 1));
@@ -441,6 +452,17 @@ TEST_F(HeatAttributionTest, UnreadableDayFileIsMovedAsideNotOverwritten) {
         ledger.sample(time(2024, 5, 1, 12, 0, 2));
         EXPECT_EQ(storedTotals(2024, 5, 1), (nlohmann::json{{"work", 1.0}})) << bad.substr(0, 40);
         processes_->removeAll();
+    }
+}
+
+TEST_F(HeatAttributionTest, TotalsOfZeroOrLessAreLeftOutAndTheRestOfTheDayKept) {
+    writeDayFile(2024, 5, 1, R"({"totals":{"lost":-5,"idle":0,"work":3.5,"tiny":-1e-300}})");
+    ScopedLogCapture log;
+    auto ledger = makeLedger(time(2024, 5, 1, 12));
+    EXPECT_EQ(ledger.dailyTotals(), (std::map<std::string, double>{{"work", 3.5}}));
+    EXPECT_TRUE(log.sink().messages().empty());
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+        EXPECT_FALSE(entry.path().filename().string().find(".corrupt-") != std::string::npos) << entry.path();
     }
 }
 

@@ -288,8 +288,26 @@ TEST_F(ThermalAlmanacStoreTest, NonFiniteAlmanacWritesNothing) {
 
     ThermalAlmanac bad = good;
     bad.days.back().hourPeaks[5] = std::numeric_limits<double>::quiet_NaN();
+    ScopedLogCapture log;
     ThermalAlmanacStore::saveSynchronously(bad, folder());
     EXPECT_EQ(test::readText(file()), before);
+    EXPECT_EQ(log.sink().messages(),
+              std::vector<std::string>{"Thermal almanac not saved: Unable to encode Double.nan directly in JSON."});
+}
+
+TEST_F(ThermalAlmanacStoreTest, AFailedWriteKeepsTheFileAndSaysWhy) {
+    const ThermalAlmanac good = fullFortnight();
+    ThermalAlmanacStore::saveSynchronously(good, folder());
+    const std::string before = test::readText(file());
+
+    ScopedLogCapture log;
+    {
+        test::FileSizeLimit full(64);
+        ThermalAlmanacStore::saveSynchronously(good, folder());
+    }
+    EXPECT_EQ(test::readText(file()), before);
+    EXPECT_EQ(log.sink().messages(), std::vector<std::string>{"Thermal almanac not saved: \"" + file().string() +
+                                                              "\" cannot be written: File too large"});
 }
 
 TEST_F(ThermalAlmanacStoreTest, RefusesAFolderThatIsASymbolicLink) {
@@ -299,13 +317,18 @@ TEST_F(ThermalAlmanacStoreTest, RefusesAFolderThatIsASymbolicLink) {
     fs::create_directory_symlink(elsewhere, folder());
 
     const ThermalAlmanac almanac = fullFortnight();
+    ScopedLogCapture log;
     ThermalAlmanacStore::saveSynchronously(almanac, folder());
     EXPECT_FALSE(fs::exists(elsewhere / "ThermalAlmanac.json"));
+    const std::string refused = "\"" + folder().string() + "\" is a symbolic link";
+    EXPECT_EQ(log.sink().messages(), std::vector<std::string>{"Thermal almanac not saved: " + refused});
 
     // A good file behind the link is not read either.
     ThermalAlmanacStore::saveSynchronously(almanac, elsewhere);
     ASSERT_TRUE(fs::exists(elsewhere / "ThermalAlmanac.json"));
+    log.sink().clear();
     EXPECT_EQ(ThermalAlmanacStore::load(folder()), ThermalAlmanac{});
+    EXPECT_EQ(log.sink().messages(), std::vector<std::string>{"Thermal almanac not loaded: " + refused});
 }
 
 TEST_F(ThermalAlmanacStoreTest, BackgroundSaveAndLoadResumeOnTheMainThread) {

@@ -1,11 +1,9 @@
 #include "Platform/Foundation/SupportFolder.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -209,15 +207,11 @@ TEST(SupportFolderTest, FailedWriteKeepsOldFile) {
     test::writeText(file, "old contents");
 
     // The file-size limit makes the write fail half-way, as a full disk would.
-    struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 8;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    auto result = SupportFolder::writeFileAtomically(file, std::string(4096, 'x'));
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    FileResult result;
+    {
+        test::FileSizeLimit small(8);
+        result = SupportFolder::writeFileAtomically(file, std::string(4096, 'x'));
+    }
 
     EXPECT_FALSE(result);
     EXPECT_NE(result.error.find("cannot be written"), std::string::npos) << result.error;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <set>
 #include <sstream>
 #include <iostream>
 #include <thread>
@@ -168,6 +169,34 @@ TEST(UserDefaultsTest, SavesAtomicallyIntoPrivateFolder) {
     for (const auto& entry : fs::directory_iterator(file.parent_path())) names.push_back(entry.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"preferences.json"});
     EXPECT_NE(test::readText(file).find("\"com.brevanto.cooldownDuration\""), std::string::npos);
+}
+
+TEST(UserDefaultsTest, TemporaryFilesOfAKilledSaveAreRemovedAtTheNextStart) {
+    test::TempDir dir;
+    const fs::path file = dir.path() / "preferences.json";
+    test::writeText(file, R"({"com.brevanto.spoolRate": {"type": "number", "value": 1200}})");
+    const auto make = [&](const std::string& name, std::chrono::seconds age) {
+        test::writeText(dir.path() / name, "{\"half");
+        fs::last_write_time(dir.path() / name, fs::file_time_type::clock::now() - age);
+    };
+    using std::chrono::seconds;
+    make(".preferences.json.tmp-0123456789ab", seconds(120));   // left by a killed save
+    make(".preferences.json.tmp-ba9876543210", seconds(0));     // a save going on right now
+    make(".preferences.json.tmp-0123456789", seconds(120));     // not a name we make
+    make(".preferences.json.tmp-0123456789AB", seconds(120));
+    make(".other.json.tmp-0123456789ab", seconds(120));          // another file's
+    fs::create_symlink(dir.path() / ".other.json.tmp-0123456789ab", dir.path() / ".preferences.json.tmp-aaaaaaaaaaaa");
+
+    ScopedLogCapture capture;
+    JsonFileUserDefaults d(file);
+    EXPECT_EQ(d.number("com.brevanto.spoolRate"), 1200.0);
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.insert(entry.path().filename());
+    EXPECT_EQ(names, (std::set<std::string>{"preferences.json", ".preferences.json.tmp-ba9876543210",
+                                            ".preferences.json.tmp-0123456789", ".preferences.json.tmp-0123456789AB",
+                                            ".other.json.tmp-0123456789ab", ".preferences.json.tmp-aaaaaaaaaaaa"}));
+    EXPECT_EQ(capture.sink().messages(),
+              std::vector<std::string>{"Removed temporary settings files left by an interrupted save: 1"});
 }
 
 TEST(UserDefaultsTest, UnparsableFileIsMovedAsideAndLogged) {

@@ -8,7 +8,11 @@
 #include <QVariantMap>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace brevanto {
 namespace {
@@ -58,6 +62,20 @@ TEST(DBusNotifyMessage, CarriesTheNotificationAsPlainText) {
     }
 }
 
+// A long body is cut before it is escaped: a service that cuts what is too
+// long never gets half an entity, and a character is never split.
+TEST(DBusNotifyMessage, ALongBodyIsCappedBeforeItIsEscaped) {
+    NotificationRequest request = sample(true);
+    request.content.body = std::string(50'000, '&');
+    const QString body = DBusNotificationCenter::notifyMessage(request, QStringLiteral("Brevanto"), true).arguments()[4].toString();
+    EXPECT_EQ(body, QStringLiteral("&amp;").repeated(DBusNotificationCenter::maxBodyLength - 1) + QChar(0x2026));
+
+    const QString flames = QString::fromUtf8("\U0001F525").repeated(3000);  // 6000 code units
+    EXPECT_EQ(DBusNotificationCenter::cappedBody(flames), flames.left(4094) + QChar(0x2026));
+    const QString fits = QString(DBusNotificationCenter::maxBodyLength, QLatin1Char('x'));
+    EXPECT_EQ(DBusNotificationCenter::cappedBody(fits), fits);
+}
+
 // A bus address where nothing listens: a connection that never connects.
 class NoBus {
 public:
@@ -96,45 +114,92 @@ class FakeNotificationService : public QDBusVirtualObject {
 public:
     QVariantList lastNotify;
     int calls = 0;
+    bool failCapabilities = false;
+    bool refuseNotify = false;
 
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         if (message.interface() != QStringLiteral("org.freedesktop.Notifications")) return false;
         ++calls;
         if (message.member() == QStringLiteral("GetCapabilities")) {
-            connection.send(message.createReply(
-                QVariant(QStringList{QStringLiteral("body"), QStringLiteral("body-markup")})));
+            if (failCapabilities) {
+                connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.Failed"),
+                                                         QStringLiteral("no capabilities today")));
+            } else {
+                connection.send(message.createReply(
+                    QVariant(QStringList{QStringLiteral("body"), QStringLiteral("body-markup")})));
+            }
             return true;
         }
         if (message.member() == QStringLiteral("Notify")) {
             lastNotify = message.arguments();
-            connection.send(message.createReply(QVariant(static_cast<uint>(17))));
+            if (refuseNotify) {
+                connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
+                                                         QStringLiteral("not now")));
+            } else {
+                connection.send(message.createReply(QVariant(static_cast<uint>(17))));
+            }
             return true;
         }
         return false;
     }
 };
 
-TEST(DBusNotificationCenter, PostsToTheNotificationServiceOnTheSessionBus) {
-    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS") || !QDBusConnection::sessionBus().isConnected()) {
-        GTEST_SKIP() << "no session bus";
+// The session bus of the test run, where the fake takes the notification
+// service's name once `serve()` is called.
+class NotificationServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DBUS_SESSION_BUS_ADDRESS") || !QDBusConnection::sessionBus().isConnected()) {
+            GTEST_SKIP() << "no session bus";
+        }
+        bus_ = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QString::fromLatin1(serviceBusName));
+        connected_ = true;
+        if (bus_.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications"))) {
+            GTEST_SKIP() << "a real notification service is running";
+        }
     }
-    const QString serviceName = QStringLiteral("brevanto-test-notifier");
-    auto serviceBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, serviceName);
-    if (serviceBus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications"))) {
-        QDBusConnection::disconnectFromBus(serviceName);
-        GTEST_SKIP() << "a real notification service is running";
+    void TearDown() override {
+        if (serving_) {
+            bus_.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+            bus_.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+        }
+        if (connected_) QDBusConnection::disconnectFromBus(QString::fromLatin1(serviceBusName));
     }
+    void serve() {
+        ASSERT_TRUE(bus_.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), &fake));
+        ASSERT_TRUE(bus_.registerService(QStringLiteral("org.freedesktop.Notifications")));
+        serving_ = true;
+    }
+    // The error `add` ends with, if any.
+    static std::optional<PlatformError> addFailure(DBusNotificationCenter& center) {
+        return QCoro::waitFor([&]() -> QCoro::Task<std::optional<PlatformError>> {
+            try {
+                co_await center.add(sample(true));
+            } catch (const PlatformError& e) {
+                co_return e;
+            }
+            co_return std::nullopt;
+        }());
+    }
+
+    static constexpr const char* serviceBusName = "brevanto-test-notifier";
+    FakeNotificationService fake;
+
+private:
+    QDBusConnection bus_{QString()};
+    bool connected_ = false;
+    bool serving_ = false;
+};
+
+TEST_F(NotificationServiceTest, PostsToTheNotificationServiceOnTheSessionBus) {
     // A bus without a notification service: not granted, and nothing hangs.
     {
         DBusNotificationCenter noService(QDBusConnection::sessionBus());
         EXPECT_FALSE(QCoro::waitFor(noService.requestAuthorization({true, true, false})));
     }
 
-    FakeNotificationService fake;
-    ASSERT_TRUE(serviceBus.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), &fake));
-    ASSERT_TRUE(serviceBus.registerService(QStringLiteral("org.freedesktop.Notifications")));
-
+    serve();
     DBusNotificationCenter center(QDBusConnection::sessionBus());
     EXPECT_TRUE(QCoro::waitFor(center.requestAuthorization({true, true, false})));
     EXPECT_EQ(QCoro::waitFor(center.authorizationStatus()), NotificationAuthorizationStatus::authorized);
@@ -144,10 +209,34 @@ TEST(DBusNotificationCenter, PostsToTheNotificationServiceOnTheSessionBus) {
     EXPECT_EQ(fake.lastNotify[4].toString(),
               QString::fromUtf8("Tom &amp; Jerry &lt;i&gt;Helper&lt;/i&gt; is running hot at 97\u00B0C"));
     EXPECT_EQ(fake.calls, 2);  // capabilities once, then the notification
+}
 
-    serviceBus.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
-    serviceBus.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
-    QDBusConnection::disconnectFromBus(serviceName);
+// A failed capability query is not repeated on every post (a hung service
+// would cost a whole time-out each time) until a while has passed, and every
+// failure names the D-Bus error.
+TEST_F(NotificationServiceTest, AFailedQueryIsRememberedForAWhileAndErrorsAreNamed) {
+    serve();
+    fake.failCapabilities = true;
+    auto clock = std::make_shared<ManualClock>();
+    ScopedLogCapture log;
+    DBusNotificationCenter center(QDBusConnection::sessionBus(), QStringLiteral("Brevanto"), clock);
+    EXPECT_FALSE(QCoro::waitFor(center.requestAuthorization({true, true, false})));
+    EXPECT_EQ(log.sink().messages(),
+              std::vector<std::string>{"notification service capability query failed: no capabilities today "
+                                       "(org.freedesktop.DBus.Error.Failed)"});
+    EXPECT_EQ(addFailure(center), UserNotificationErrors::notificationsNotAllowed());
+    clock->advance(DBusNotificationCenter::capabilityRetryInterval - std::chrono::seconds(1));
+    EXPECT_FALSE(QCoro::waitFor(center.requestAuthorization({true, true, false})));
+    EXPECT_EQ(fake.calls, 1);
+
+    clock->advance(std::chrono::seconds(1));
+    fake.failCapabilities = false;
+    fake.refuseNotify = true;
+    EXPECT_TRUE(QCoro::waitFor(center.requestAuthorization({true, true, false})));
+    const auto refused = addFailure(center);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->description(), "not now (org.freedesktop.DBus.Error.AccessDenied)");
+    EXPECT_EQ(fake.calls, 3);
 }
 
 }  // namespace

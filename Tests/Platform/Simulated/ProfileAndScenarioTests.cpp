@@ -20,29 +20,7 @@ using ::testing::HasSubstr;
 
 const char* kProfiles[] = {"laptop-two-fans", "laptop-fanless", "intel-desktop"};
 
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) {
-            ::setenv(name, value, 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using brevanto::test::ScopedEnv;
 
 class FixedHostLoad final : public HostLoadSource {
 public:

@@ -1,0 +1,51 @@
+#include "BrevantoApp/Engine/OrderlyQuit.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <chrono>
+
+#include <utility>
+
+#include "Platform/Concurrency/Tasks.h"
+#include "Platform/Concurrency/ThreadContext.h"
+
+namespace brevanto {
+
+OrderlyQuit::OrderlyQuit(BrevantoEngine& engine, std::function<void()> finish, QObject* parent)
+    : QObject(parent), engine_(&engine), finish_(std::move(finish)) {}
+
+void OrderlyQuit::request() {
+    BREVANTO_ASSERT_MAIN_THREAD();
+    if (requested_) return;
+    requested_ = true;
+    spawn(this, [self = QPointer<OrderlyQuit>(this), engine = engine_]() -> QCoro::Task<void> {
+        if (engine) {
+            // Logs its own error line when the helper does not confirm in time.
+            auto handingBack = engine->stopAndHandBackFans();
+            co_await std::move(handingBack);
+        }
+        if (self && self->finish_) self->finish_();
+    });
+}
+
+void releaseEngineThenDriver(std::unique_ptr<BrevantoEngine>& engine, std::shared_ptr<SMCDriverActor>& driver) {
+    BREVANTO_ASSERT_MAIN_THREAD();
+    // A turn of the loop that also waits a moment, so a reply on its way back
+    // from another thread (a hop the engine or the driver was waiting on)
+    // arrives and its task ends, instead of leaving its frame behind.
+    const auto turn = [] {
+        QEventLoop loop;
+        QTimer::singleShot(std::chrono::milliseconds(5), &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    const std::weak_ptr<SMCDriverActor> driverGone = driver;
+    engine.reset();
+    for (int round = 0; round < 10; ++round) turn();
+    driver.reset();
+    // The tasks still holding the driver end as their replies come in; at most about a second.
+    for (int round = 0; round < 200 && !driverGone.expired(); ++round) turn();
+    for (int round = 0; round < 4; ++round) turn();
+}
+
+}  // namespace brevanto

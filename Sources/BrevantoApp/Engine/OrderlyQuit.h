@@ -1,0 +1,43 @@
+#pragma once
+// The one way a Brevanto program ends, whatever asks (a termination signal,
+// the Quit command, a run's duration running out), so the desktop program
+// and the terminal view quit alike.
+//
+// While the event loop runs, the first request() stops every writer of fan
+// targets and hands the fans back to automatic control (bounded, see
+// BrevantoEngine::stopAndHandBackFans), then runs `finish`, which ends the
+// event loop; later requests do nothing. After the loop has ended,
+// releaseEngineThenDriver() lets the engine go, then the driver, before the
+// backends they talk to (the simulated session) go.
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+#include "BrevantoApp/Engine/BrevantoEngine.h"
+
+namespace brevanto {
+
+class OrderlyQuit final : public QObject {
+public:
+    // `finish` runs on the main thread once the fans are handed back (or the
+    // hand-back's bound has passed); not when this object went first.
+    OrderlyQuit(BrevantoEngine& engine, std::function<void()> finish, QObject* parent = nullptr);
+
+    void request();
+    bool isRequested() const { return requested_; }
+
+private:
+    QPointer<BrevantoEngine> engine_;
+    std::function<void()> finish_;
+    bool requested_ = false;
+};
+
+// The engine goes, then the driver, each once the event loop has turned a few
+// times so the tasks still waiting on them (the loop's sleep, the heartbeat)
+// end. After an orderly quit no fan is taken any more, so the driver sends
+// nothing as it goes. Both pointers are empty afterwards.
+void releaseEngineThenDriver(std::unique_ptr<BrevantoEngine>& engine, std::shared_ptr<SMCDriverActor>& driver);
+
+}  // namespace brevanto
