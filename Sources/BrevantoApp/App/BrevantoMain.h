@@ -12,9 +12,10 @@
 // Closing every window does not quit: the process lives on with its status
 // item. Quitting goes through `terminate()`: the fans are handed back first.
 //
-// Plug points for the views to come: the main window's content, one page per
-// section, the settings form and the panel are each made by a factory set
-// here before `launch()`; until set, plain placeholders name what will be there.
+// Plug points for the views: the main window's content (BrevantoMainView
+// unless replaced), one page per section (the Modes page is set), the
+// settings form and the panel are each made by a factory set here before
+// `launch()`; a page or form not set shows a plain placeholder naming it.
 #include <QAction>
 #include <QMenu>
 #include <QObject>
