@@ -152,7 +152,7 @@ TEST_F(DashboardFanModuleTest, TwoFansWithTheHelperConnected) {
     // "Based on" from the keyboard: the engine's setting, stored.
     QComboBox* basedOn = card.basedOnPicker();
     // Named by its caption (on Linux the pop-up's own name is its current text).
-    const auto labels = a11y(basedOn)->relations(QAccessible::Labelled);
+    const auto labels = a11y(basedOn)->relations(QAccessible::Label);
     ASSERT_EQ(labels.size(), 1);
     EXPECT_EQ(labels.front().first->text(QAccessible::Name), "Based on");
     EXPECT_EQ(basedOn->toolTip(), "The sensor that drives automatic fan response.");
