@@ -77,6 +77,8 @@ BrevantoMain::BrevantoMain(Options options) {
     mainContentFactory_ = [this](const SceneEnvironment& environment, const PageFactories& pages, QWidget* parent) {
         BrevantoMainView::Options options;
         options.pages = pages;
+        options.dashboard = dashboardSlots_;
+        options.firstRun = firstRunFactory_;
         if (settingsFactory_ && !options.pages.contains(MainViewSection::settings)) {
             options.pages[MainViewSection::settings] = settingsFactory_;
         }

@@ -14,8 +14,10 @@
 //
 // Plug points for the views: the main window's content (BrevantoMainView
 // unless replaced), one page per section (the Modes page is set), the
-// settings form and the panel are each made by a factory set here before
-// `launch()`; a page or form not set shows a plain placeholder naming it.
+// settings form, the Dashboard's cards from other views, the first-run setup
+// and the panel are each made by a factory set here before `launch()`; a page,
+// card or form not set shows a plain placeholder naming it (no first-run
+// setup: no sheet).
 #include <QAction>
 #include <QMenu>
 #include <QObject>
@@ -30,7 +32,9 @@
 #include "BrevantoApp/App/SceneWindows.h"
 #include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "BrevantoApp/Engine/UpdaterViewModel.h"
+#include "BrevantoApp/Views/Dashboard/DashboardPage.h"
 #include "BrevantoApp/Views/MainViewSection.h"
+#include "BrevantoApp/Views/MainWindow/FirstRunSheet.h"
 #include "BrevantoApp/Views/SceneEnvironment.h"
 #include "BrevantoApp/Views/StatusItem/PanelContent.h"
 #include "BrevantoApp/Views/StatusItem/StatusItemController.h"
@@ -61,6 +65,12 @@ public:
     void setMainContentFactory(MainContentFactory factory) { mainContentFactory_ = std::move(factory); }
     void setPageFactory(MainViewSection section, PageFactory factory) { pageFactories_[section] = std::move(factory); }
     void setSettingsContentFactory(SettingsContentFactory factory) { settingsFactory_ = std::move(factory); }
+    // The Dashboard's cards made by other views (the weather card, the banners,
+    // the heat sources, the sensor list); an empty slot shows a plain card.
+    DashboardSlots& dashboardSlots() { return dashboardSlots_; }
+    // The first-run setup shown as a sheet over the main window until it is
+    // done once; none: no sheet.
+    void setFirstRunContentFactory(FirstRunContentFactory factory) { firstRunFactory_ = std::move(factory); }
     void setPanelContentFactory(PanelContentFactory factory);
 
     // ---- life ------------------------------------------------------------------------
@@ -118,6 +128,8 @@ private:
     MainContentFactory mainContentFactory_;
     PageFactories pageFactories_;
     SettingsContentFactory settingsFactory_;
+    DashboardSlots dashboardSlots_;
+    FirstRunContentFactory firstRunFactory_;
     PanelContentFactory panelFactory_ = makeHeroReadoutPanel;
 
     QPointer<MainWindow> mainWindow_;

@@ -126,7 +126,8 @@ SidebarFooter::SidebarFooter(QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 8, 14, 8);
     row->setSpacing(6);
-    row->addSpacing(dotSize);
+    // The dot is painted in this room; a spacer takes no layout spacing, so it holds the gap too.
+    row->addSpacing(dotSize + 6);
     row->addWidget(label_, 0, Qt::AlignVCenter);
     row->addStretch(1);
 }
