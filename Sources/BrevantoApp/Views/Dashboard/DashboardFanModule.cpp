@@ -84,7 +84,13 @@ QWidget* makeEmptyState(ThemedLabel*& description, QWidget* parent) {
     description->setWordWrap(true);
     description->setAlignment(Qt::AlignHCenter);
     description->setMaximumWidth(420);
-    column->addWidget(description, 0, Qt::AlignHCenter);
+    // Centred by stretches, not by an alignment flag: an aligned label gets
+    // its one-line height and a long explanation would be cut off.
+    auto* descriptionRow = new QHBoxLayout();
+    descriptionRow->addStretch(1);
+    descriptionRow->addWidget(description, 1000);
+    descriptionRow->addStretch(1);
+    column->addLayout(descriptionRow);
     column->addStretch(1);
     return box;
 }

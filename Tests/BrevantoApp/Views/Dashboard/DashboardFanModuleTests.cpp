@@ -194,6 +194,16 @@ TEST_F(DashboardFanModuleTest, AFanlessMacKeepsBasedOnAndExplainsTheMissingGauge
     QTest::keyClick(card.basedOnPicker(), Qt::Key_End);
     settle();
     EXPECT_EQ(engine().controlSource(), ControlSource::gpuAverage);
+
+    // The SMC held by another utility: the longer explanation is shown whole.
+    TrackedTestAccess::assign(engine().smcAvailable, false);
+    host->setCompetingFanController(QStringLiteral("TG Pro"));
+    card.resize(760, card.sizeHint().height());
+    settle();
+    ThemedLabel* description = card.emptyStateDescription();
+    ASSERT_TRUE(description->text().startsWith("Couldn't open the SMC. TG Pro is running"));
+    EXPECT_GE(description->height(), description->heightForWidth(description->width()));
+    EXPECT_LE(description->width(), 420);
 }
 
 // A custom mode whose sensor is missing: the note names the mode's sensor.
