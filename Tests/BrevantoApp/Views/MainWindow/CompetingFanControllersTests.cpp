@@ -119,6 +119,8 @@ TEST_F(CompetingFanControllersViewTest, WhileTheSMCIsHeldTheNameIsCheckedEveryFi
     EXPECT_EQ(recheckClock->waiterCount(), 0u);
     seconds(12);
     EXPECT_EQ(counting->checks, atRecovery) << "nothing runs while the SMC is open";
+    ASSERT_TRUE(test::pumpUntil([&] { return engine().helperState().isConnected(); }));
+    settle();
     EXPECT_EQ(view->sidebar()->footer()->label()->text(), "Fan control active");
     EXPECT_FALSE(page->fanModule()->emptyState()->isVisible()) << "the gauges are back";
 }

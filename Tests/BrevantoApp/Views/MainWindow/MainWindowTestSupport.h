@@ -28,13 +28,14 @@ protected:
         windowservices::installBackend(windows);
     }
     // The engine on `profile` with its loop started (and the helper connected
-    // when `withHelper`); `sections` more scenario members.
+    // when `withHelper` and the SMC is open); `sections` more scenario members.
     void start(bool withHelper = true, const std::string& profile = "laptop-two-fans",
                const std::string& sections = "") {
         machine = std::make_unique<LoopMachine>(true, withHelper, profile, sections);
         selection = std::make_unique<SelectedSection>(machine->defaults, "Dashboard");
         machine->startAndSettle();
-        if (withHelper) {
+        // The helper connects only over an open SMC.
+        if (withHelper && engine().smcAvailable()) {
             ASSERT_TRUE(pumpUntil([&] { return engine().helperState().isConnected(); }));
         }
         run(std::chrono::seconds(2));
