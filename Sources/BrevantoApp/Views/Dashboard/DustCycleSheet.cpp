@@ -3,6 +3,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/EngineEnvironment.h"
@@ -15,11 +17,16 @@ namespace brevanto {
 
 namespace {
 
+// A wrapped label centred by an alignment flag is laid out at its one-line
+// height: it is given the height of its lines at its fixed width instead.
+void fitHeight(ThemedLabel* label) { label->setFixedHeight(std::max(0, label->heightForWidth(label->width()))); }
+
 ThemedLabel* paragraph(const QString& text, const QFont& font, Theme::AdaptiveColor color, QWidget* parent) {
     auto* label = new ThemedLabel(text, font, std::move(color), parent);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignHCenter);
     label->setFixedWidth(DustCycleSheet::textWidth);
+    fitHeight(label);
     return label;
 }
 
@@ -128,8 +135,12 @@ void DustCycleSheet::refresh() {
     hold_->setEnabled(!refusal);
     hold_->setAccessibleDescription(reason);
     hold_->setToolTip(reason.toHtmlEscaped());
+    const bool resized = refusal_->text() != reason || refusal_->isVisibleTo(this) != refusal.has_value();
     refusal_->setText(reason);
+    fitHeight(refusal_);
     refusal_->setVisible(refusal.has_value());
+    // The sheet grows or shrinks with the reason, so nothing overlaps.
+    if (resized) adjustSize();
 }
 
 void DustCycleSheet::start() {

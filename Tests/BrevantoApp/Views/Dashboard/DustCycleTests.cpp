@@ -4,7 +4,10 @@
 // controls that select a mode standing still while it runs.
 #include "DashboardTestSupport.h"
 
+#include <QLabel>
 #include <QPushButton>
+
+#include <vector>
 
 #include "BrevantoApp/Views/Components/ShrinkingLabel.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
@@ -217,6 +220,15 @@ TEST_F(DustCycleSheetTest, ARefusedStartIsShownBeforeAnyHold) {
         EXPECT_TRUE(sheet->refusalLabel()->isVisible()) << why;
         EXPECT_EQ(sheet->refusalLabel()->text(), reason) << why;
         EXPECT_EQ(a11y(sheet->holdControl())->text(QAccessible::Description), reason) << why;
+        // The sheet makes room for the reason: no two texts overlap.
+        std::vector<QRect> texts;
+        for (QLabel* label : sheet->findChildren<QLabel*>()) {
+            if (!label->isVisible()) continue;
+            const QRect box(label->mapTo(sheet, QPoint()), label->size());
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << why << ": " << label->text().toStdString();
+            for (const QRect& other : texts) EXPECT_FALSE(box.intersects(other)) << why << ": " << label->text().toStdString();
+            texts.push_back(box);
+        }
         // Neither a hold nor assistive technologies start anything.
         QTest::mousePress(sheet->holdControl(), Qt::LeftButton, {}, sheet->holdControl()->rect().center());
         animate(1500ms);
