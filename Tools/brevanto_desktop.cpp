@@ -67,6 +67,7 @@ std::string usage() {
            "  --duration SECONDS  quit (in order) after this long\n"
            "  --stats             at the end, print CPU time as a share of one core (after the first\n"
            "                      5 s), the peak memory and when the status item first showed a reading\n"
+           "                      (and the CPU time spent until then)\n"
            "  --appearance=light|dark   force an appearance; --backdrop=SCENE picks the backdrop\n"
            "  --preview-panel     also open the \"Panel Preview\" window\n";
 }
@@ -224,10 +225,13 @@ int main(int argc, char** argv) {
         settledStart = std::chrono::steady_clock::now();
     });
     std::optional<double> firstReadout;
+    double firstReadoutCPU = 0;
     auto brevanto = std::make_unique<BrevantoMain>();
     QObject::connect(&brevanto->engine().menuBarLabelModel(), &MenuBarLabelModel::stateChanged, &application,
-                     [&firstReadout](const MenuBarLabelState& state) {
-                         if (!firstReadout && state.temperatureText != "--") firstReadout = bootSeconds();
+                     [&firstReadout, &firstReadoutCPU](const MenuBarLabelState& state) {
+                         if (firstReadout || state.temperatureText == "--") return;
+                         firstReadout = bootSeconds();
+                         firstReadoutCPU = cpuSeconds();
                      });
     brevanto->launch();
     if (options->preset) {
@@ -275,7 +279,8 @@ int main(int argc, char** argv) {
         if (firstReadout && started) {
             std::cout << "first reading in the status item " << Format::integer(static_cast<long long>(
                                                                       (*firstReadout - *started) * 1000))
-                      << " ms after exec\n";
+                      << " ms after exec, after " << Format::integer(static_cast<long long>(firstReadoutCPU * 1000))
+                      << " ms of CPU time\n";
         }
         std::cout << std::flush;
     }

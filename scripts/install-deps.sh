@@ -11,6 +11,7 @@ packages=(
   locales dbus dbus-daemon
   fonts-dejavu-core fonts-inter fonts-material-design-icons-iconfont
   xvfb xauth
+  python3-dbus python3-gi
 )
 
 missing=()

@@ -82,7 +82,13 @@ void StatusItemController::apply(const MenuBarLabelState& state, bool force) {
         accessibilityLabel_ = spoken;
         presenter_->setAccessibleName(spoken);
     }
-    presenter_->setToolTip(text.isEmpty() ? spoken : text);
+    // Sent only when it reads differently: a tray passes each one on to the panel.
+    const QString toolTip = text.isEmpty() ? spoken : text;
+    if (force || toolTip != toolTip_) {
+        toolTip_ = toolTip;
+        presenter_->setToolTip(toolTip);
+        ++toolTipsSent_;
+    }
 
     const bool reduceMotion = accessibility::currentAccessibilitySettings()->reduceMotion();
     if (state.animated && !reduceMotion) {
@@ -93,6 +99,10 @@ void StatusItemController::apply(const MenuBarLabelState& state, bool force) {
         applyTint(0);
     }
     // A new text is compared with what the strip shows; a tray shows none.
+    // While a tray's glyph turns, its ticker alone draws: a state between two
+    // ticks would push a frame over the presenter's rate (each one travels to
+    // the panel), and the next tick shows any new colour all the same.
+    if (!force && presenter_->kind() == Kind::tray && ticker_.isActive()) return;
     frame(force);
 }
 
@@ -126,7 +136,13 @@ void StatusItemController::updateTicker() {
         lastTrayFrame_.reset();
         return;
     }
-    const int interval = 1000 / std::max(1, presenter_->maxFramesPerSecond());
+    int interval = 1000 / std::max(1, presenter_->maxFramesPerSecond());
+    if (presenter_->kind() == Kind::tray && !motion_.isFading(Theme::animationNow())) {
+        // A turning tray glyph changes only once a step: no tick in between.
+        const double stepsPerSecond =
+            std::abs(motion_.angularVelocity()) * trayTurnScale / (glyphPeriod / trayFramesPerTurn);
+        if (stepsPerSecond > 0) interval = std::max(interval, static_cast<int>(std::lround(1000 / stepsPerSecond)));
+    }
     if (!ticker_.isActive() || ticker_.interval() != interval) ticker_.start(interval);
 }
 

@@ -9,7 +9,9 @@
 // Every step does nothing when nothing changed: no relayout while the text
 // stays, no new spin while the tier stays, no fade while the colour stays, and
 // no frames at all while the glyph rests. Frames come from a timer at the
-// presenter's rate (a tray takes few) only while the glyph turns or fades.
+// presenter's rate (a tray takes few) only while the glyph turns or fades; a
+// tray's turning glyph ticks once a step, and its tool tip goes out only when
+// its text changed.
 #include <QObject>
 #include <QMenu>
 #include <QPointer>
@@ -70,8 +72,11 @@ public:
     int tintTier() const { return tintTier_; }
     const StatusGlyphMotion& motion() const { return motion_; }
     bool isTicking() const { return ticker_.isActive(); }
-    // Pictures handed to the presenter so far.
+    // Pictures and tool tips handed to the presenter so far.
     int framesSent() const { return framesSent_; }
+    int toolTipsSent() const { return toolTipsSent_; }
+    // How often the ticker fires while it runs (ms).
+    int tickInterval() const { return ticker_.interval(); }
     // One frame now (the timer's; tests call it after moving the animation clock).
     void tick() { frame(false); }
 
@@ -99,6 +104,8 @@ private:
     int itemLength_ = 0;
     int layoutCount_ = 0;
     QString accessibilityLabel_;
+    QString toolTip_;
+    int toolTipsSent_ = 0;
     std::optional<int> spinningTier_;
     int tintTier_ = 0;
     StatusGlyphMotion motion_;

@@ -126,6 +126,79 @@ TEST(StatusItemControllerTest, TurnsClockwiseFromTheAngleOnScreenAndRestsWithout
     EXPECT_EQ(rig.controller->framesSent(), frames) << "no frames while the glyph rests";
 }
 
+// A tray as a desktop panel shows it: it records what reaches it.
+class RecordingTray final : public statusbar::StatusPresenter {
+public:
+    Kind kind() const override { return Kind::tray; }
+    int maxFramesPerSecond() const override { return 5; }
+    void show() override {}
+    void setIcon(const QIcon&) override { ++icons; }
+    void setReadout(const QPixmap&) override {}
+    void setToolTip(const QString& text) override { toolTips.push_back(text); }
+    void setAccessibleName(const QString&) override {}
+    void setContextMenu(QMenu*) override {}
+    QRect anchor() const override { return {}; }
+
+    int icons = 0;
+    std::vector<QString> toolTips;
+};
+
+// Each frame and tool tip a tray takes travels over the session bus to the
+// panel: nothing goes that would look the same as what the panel has.
+TEST(StatusItemControllerTest, ATrayGetsAFrameOnlyForANewStepAndAToolTipOnlyForANewText) {
+    test::StatusItemRig rig;
+    RecordingTray* tray = nullptr;
+    statusbar::installFactory([&tray] {
+        auto made = std::make_unique<RecordingTray>();
+        tray = made.get();
+        return made;
+    });
+    rig.attach();
+    ASSERT_NE(tray, nullptr);
+    rig.publish(label(MenuBarReadout::controlTemperature, "60.0°C", "1400", 1));
+    rig.advance(5s);
+    rig.controller->tick();  // the tint's fade has ended
+    ASSERT_TRUE(rig.controller->isTicking());
+    // Tier 1 turns a tray step (15°) in 1 / (0.35 rev/s · 0.25 · 24 steps/rev) s: one tick each.
+    EXPECT_EQ(rig.controller->tickInterval(), 476);
+
+    const int icons = tray->icons;
+    const std::size_t toolTips = tray->toolTips.size();
+    // New fan speeds between two ticks, the text unchanged: no frame, no tool tip.
+    for (const char* rpm : {"1410", "1420", "1433"}) {
+        rig.advance(10ms);
+        rig.publish(label(MenuBarReadout::controlTemperature, "60.0°C", rpm, 1));
+    }
+    EXPECT_EQ(tray->icons, icons);
+    EXPECT_EQ(tray->toolTips.size(), toolTips);
+    // A new temperature: its tool tip once, still no frame before the tick.
+    rig.publish(label(MenuBarReadout::controlTemperature, "60.5°C", "1433", 1));
+    rig.publish(label(MenuBarReadout::controlTemperature, "60.5°C", "1440", 1));
+    ASSERT_EQ(tray->toolTips.size(), toolTips + 1);
+    EXPECT_EQ(tray->toolTips.back(), "60.5°C");
+    EXPECT_EQ(tray->icons, icons);
+    // A state published after a step's worth of turning leaves the new step
+    // to the tick, which draws one frame; a tick within the same step none.
+    rig.advance(480ms);
+    rig.publish(label(MenuBarReadout::controlTemperature, "60.5°C", "1450", 1));
+    EXPECT_EQ(tray->icons, icons);
+    rig.controller->tick();
+    EXPECT_EQ(tray->icons, icons + 1);
+    rig.advance(10ms);
+    rig.controller->tick();
+    EXPECT_EQ(tray->icons, icons + 1);
+    // At rest the glyph stops at once, with one last frame at most.
+    rig.publish(label(MenuBarReadout::controlTemperature, "60.5°C", "0", 0));
+    rig.advance(5s);
+    rig.controller->tick();
+    EXPECT_FALSE(rig.controller->isTicking());
+    const int resting = tray->icons;
+    rig.publish(label(MenuBarReadout::controlTemperature, "60.5°C", "0", 0, true, "CPU 61.0°C"));
+    rig.advance(1s);
+    rig.controller->tick();
+    EXPECT_EQ(tray->icons, resting) << "an unchanged picture is not sent again";
+}
+
 TEST(StatusItemControllerTest, AClickOnTheStripOpensAFreshPanelUnderIt) {
     test::StatusItemRig rig;
     rig.attach();
