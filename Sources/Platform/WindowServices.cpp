@@ -1,5 +1,7 @@
 #include "Platform/WindowServices.h"
 
+#include <QEvent>
+#include <QPointer>
 #include <QVariant>
 #include <QWindow>
 
@@ -18,7 +20,72 @@ BackendSlot<WindowServices, WindowServices>& backendSlot() {
     return slot;
 }
 
+// Watches one window for what changes whether it can be seen: shown or
+// hidden, minimised or restored, exposed or not.
+class OcclusionWatch final : public QObject {
+public:
+    OcclusionWatch(QWindow& window, std::function<void()> changed) : changed_(std::move(changed)) {
+        window.installEventFilter(this);
+        QObject::connect(&window, &QWindow::visibleChanged, this, [this] { changed_(); });
+        QObject::connect(&window, &QWindow::windowStateChanged, this, [this] { changed_(); });
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Expose) changed_();
+        return false;
+    }
+
+private:
+    std::function<void()> changed_;
+};
+
 }  // namespace
+
+struct WindowServices::Observer {
+    QPointer<QWindow> window;
+    std::function<void()> handler;
+    std::unique_ptr<OcclusionWatch> watch;
+};
+
+WindowServices::WindowServices() = default;
+
+WindowServices::~WindowServices() { *alive_ = false; }
+
+bool WindowServices::isOccludedVisible(const QWindow& window) const {
+    return window.isVisible() && !window.windowStates().testFlag(Qt::WindowMinimized) && window.isExposed();
+}
+
+WindowServices::OcclusionObserver WindowServices::addOcclusionObserver(QWindow& window,
+                                                                       std::function<void()> handler) {
+    const OcclusionObserver id = nextObserver_++;
+    auto observer = std::make_unique<Observer>();
+    observer->window = &window;
+    observer->handler = std::move(handler);
+    observer->watch = std::make_unique<OcclusionWatch>(window, [this, &window] { occlusionMayHaveChanged(window); });
+    observers_.emplace(id, std::move(observer));
+    return id;
+}
+
+void WindowServices::removeOcclusionObserver(OcclusionObserver observer) { observers_.erase(observer); }
+
+void WindowServices::occlusionMayHaveChanged(QWindow& window) {
+    for (const auto& [id, observer] : observers_) {
+        if (observer->window != &window) continue;
+        // Delivered later, and only while this backend keeps the observer.
+        QMetaObject::invokeMethod(
+            &window,
+            [this, alive = std::weak_ptr<bool>(alive_), id = id] {
+                if (alive.expired()) return;
+                const auto found = observers_.find(id);
+                if (found == observers_.end() || !found->second->window) return;
+                // The handler may remove observers: run a copy.
+                const std::function<void()> handler = found->second->handler;
+                handler();
+            },
+            Qt::QueuedConnection);
+    }
+}
 
 int WindowServices::level(const QWindow& window) {
     const QVariant stored = window.property(kLevelProperty);

@@ -5,13 +5,23 @@
 // window). Each window keeps the values it was given; a backend turns what it
 // can into the windowing system's own terms.
 //
+// It also answers whether any part of a window can be seen (its occlusion
+// state) and tells observers when that may have changed: a window counts as
+// seen while it is shown, not minimised and exposed (the windowing system
+// reports a window that is fully covered, on another workspace or ordered out
+// as not exposed where it can tell). Notices come on later turns of the main
+// thread's event loop.
+//
 // The fallback backend does what Qt alone can do on any platform: a level
 // above normal becomes Qt::WindowStaysOnTopHint, and the behaviour is only
 // recorded. The desktop backend (Platform/Linux) adds what X11 and Wayland
 // allow, and logs once what they do not.
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 
+class QObject;
 class QWindow;
 
 namespace brevanto {
@@ -38,7 +48,12 @@ inline constexpr Bits fullScreenAuxiliary = Bits{1} << 8;
 
 class WindowServices {
 public:
-    virtual ~WindowServices() = default;
+    using OcclusionObserver = std::uint64_t;
+
+    WindowServices();
+    virtual ~WindowServices();
+    WindowServices(const WindowServices&) = delete;
+    WindowServices& operator=(const WindowServices&) = delete;
 
     // What `window` was last given: normal and no bits until then.
     static int level(const QWindow& window);
@@ -47,6 +62,28 @@ public:
     // Records the value on the window and applies it. Main thread only.
     virtual void setLevel(QWindow& window, int level);
     virtual void setCollectionBehavior(QWindow& window, WindowCollectionBehavior::Bits behavior);
+
+    // Whether any part of `window` can be seen now. Main thread only.
+    virtual bool isOccludedVisible(const QWindow& window) const;
+    // Runs `handler` on the main thread, on a later turn of its event loop,
+    // whenever the occlusion state of `window` may have changed, until the
+    // observer is removed or the window is gone. Never 0.
+    OcclusionObserver addOcclusionObserver(QWindow& window, std::function<void()> handler);
+    // No delivery starts for the observer afterwards; an unknown one is ignored.
+    void removeOcclusionObserver(OcclusionObserver observer);
+    // Observers registered now (tests use it).
+    std::size_t occlusionObserverCount() const { return observers_.size(); }
+
+protected:
+    // Tells the observers of `window` that its occlusion state may have changed.
+    void occlusionMayHaveChanged(QWindow& window);
+
+private:
+    struct Observer;
+    std::map<OcclusionObserver, std::unique_ptr<Observer>> observers_;
+    OcclusionObserver nextObserver_ = 1;
+    // Gone with the backend: a notice still queued then is dropped.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 namespace windowservices {

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+#include "BrevantoApp/Views/MainWindow/BrevantoMainView.h"
+#include "BrevantoApp/Views/Modes/ModesPage.h"
 #include "BrevantoApp/Views/Settings/SettingsForm.h"
 #include "BrevantoApp/Views/StatusItem/StatusItemRenderer.h"
 #include "BrevantoShared/FanProfile.h"
@@ -62,6 +64,22 @@ BrevantoMain::BrevantoMain(Options options) {
     orderlyQuit_ = new OrderlyQuit(*engine_, [this] { finishTermination(); }, this);
     connect(delegate_.get(), &AppDelegate::terminationRequested, this, &BrevantoMain::terminate);
     buildCommands();
+
+    // The views of this build: the main view with its pages; the Settings
+    // page shows the settings form once there is one.
+    mainContentFactory_ = [this](const SceneEnvironment& environment, const PageFactories& pages, QWidget* parent) {
+        BrevantoMainView::Options options;
+        options.pages = pages;
+        options.dashboard = dashboardSlots_;
+        options.firstRun = firstRunFactory_;
+        if (settingsFactory_ && !options.pages.contains(MainViewSection::settings)) {
+            options.pages[MainViewSection::settings] = settingsFactory_;
+        }
+        return new BrevantoMainView(environment, std::move(options), parent);
+    };
+    pageFactories_[MainViewSection::modes] = [](const SceneEnvironment& environment, QWidget* parent) -> QWidget* {
+        return new ModesPage(*environment.engine, parent);
+    };
 }
 
 BrevantoMain::~BrevantoMain() {
@@ -161,8 +179,7 @@ void BrevantoMain::openWindow(std::string_view windowID) {
     if (terminating_) return;
     if (windowID == WindowID::main) {
         if (!mainWindow_) {
-            QWidget* content = mainContentFactory_ ? mainContentFactory_(environment_, pageFactories_, nullptr)
-                                                   : new SectionPagesView(environment_, pageFactories_);
+            QWidget* content = mainContentFactory_(environment_, pageFactories_, nullptr);
             mainWindow_ = new MainWindow(content);
             installMenus(*mainWindow_);
             connect(mainWindow_, &MainWindow::contentFirstShown, this, &BrevantoMain::runStartupTask);

@@ -12,11 +12,12 @@
 // Closing every window does not quit: the process lives on with its status
 // item. Quitting goes through `terminate()`: the fans are handed back first.
 //
-// Plug points for the views: the main window's content, one page per
-// section, the settings form and the panel are each made by a factory set
-// here before `launch()`. The settings form (SettingsForm::make) is the
-// default of the Settings window and of the Settings page; a page without a
-// factory shows a plain placeholder naming what will be there.
+// Plug points for the views: the main window's content (BrevantoMainView
+// unless replaced), one page per section (the Modes page is set), the
+// settings form (SettingsForm::make: the Settings window and page), the Dashboard's cards from other views, the first-run setup
+// and the panel are each made by a factory set here before `launch()`; a page,
+// card or form not set shows a plain placeholder naming it (no first-run
+// setup: no sheet).
 #include <QAction>
 #include <QMenu>
 #include <QObject>
@@ -32,7 +33,9 @@
 #include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "BrevantoApp/Engine/OrderlyQuit.h"
 #include "BrevantoApp/Engine/UpdaterViewModel.h"
+#include "BrevantoApp/Views/Dashboard/DashboardPage.h"
 #include "BrevantoApp/Views/MainViewSection.h"
+#include "BrevantoApp/Views/MainWindow/FirstRunSheet.h"
 #include "BrevantoApp/Views/SceneEnvironment.h"
 #include "BrevantoApp/Views/StatusItem/PanelContent.h"
 #include "BrevantoApp/Views/StatusItem/StatusItemController.h"
@@ -63,6 +66,12 @@ public:
     void setMainContentFactory(MainContentFactory factory) { mainContentFactory_ = std::move(factory); }
     void setPageFactory(MainViewSection section, PageFactory factory) { pageFactories_[section] = std::move(factory); }
     void setSettingsContentFactory(SettingsContentFactory factory) { settingsFactory_ = std::move(factory); }
+    // The Dashboard's cards made by other views (the weather card, the banners,
+    // the heat sources, the sensor list); an empty slot shows a plain card.
+    DashboardSlots& dashboardSlots() { return dashboardSlots_; }
+    // The first-run setup shown as a sheet over the main window until it is
+    // done once; none: no sheet.
+    void setFirstRunContentFactory(FirstRunContentFactory factory) { firstRunFactory_ = std::move(factory); }
     void setPanelContentFactory(PanelContentFactory factory);
 
     // ---- life ------------------------------------------------------------------------
@@ -121,6 +130,8 @@ private:
     MainContentFactory mainContentFactory_;
     PageFactories pageFactories_;
     SettingsContentFactory settingsFactory_;
+    DashboardSlots dashboardSlots_;
+    FirstRunContentFactory firstRunFactory_;
     PanelContentFactory panelFactory_ = makeHeroReadoutPanel;
 
     QPointer<MainWindow> mainWindow_;

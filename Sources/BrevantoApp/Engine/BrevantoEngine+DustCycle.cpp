@@ -11,11 +11,20 @@
 
 namespace brevanto {
 
+std::optional<DustCycle::StartRefusal> BrevantoEngine::dustCycleStartRefusal() const {
+    using Refusal = DustCycle::StartRefusal;
+    if (fans().empty()) return Refusal::noFans;
+    if (!helperState().isConnected()) return Refusal::helperNotConnected;
+    if (isDustCycleRunning()) return Refusal::cycleRunning;
+    if (isManualControl()) return Refusal::manualControl;
+    if (isCoolingDown()) return Refusal::cooldown;
+    if (isTurboEngaged()) return Refusal::turbo;
+    return std::nullopt;
+}
+
 void BrevantoEngine::startDustCycle() {
-    if (fans().empty() || !helperState().isConnected() || isDustCycleRunning() || isManualControl() ||
-        isTurboEngaged()) {
-        return;
-    }
+    if (dustCycleStartRefusal()) return;
+    ++dustCycleGeneration_;
     profileBeforeDustCycle.assign(activeProfile());
     presetBeforeDustCycle.assign(activePreset());
     dustCycleStartedAt.assign(environment_.clocks.continuous->now());
@@ -73,11 +82,13 @@ void BrevantoEngine::cancelDustCycle() {
     if (!isTurboEngaged()) handBack(preset, profile);
     const std::shared_ptr<MonotonicClock>& clock = environment_.clocks.continuous;
     const Instant idleAt = clock->now() + dustCycleOutcomeHold;
-    spawn(this, [engine = QPointer<BrevantoEngine>(this), clock, idleAt,
-                 lifetime = timedTasksLifetime_]() -> QCoro::Task<void> {
+    // A cycle started again within the hold owns the state: this timer leaves it alone.
+    spawn(this, [engine = QPointer<BrevantoEngine>(this), clock, idleAt, lifetime = timedTasksLifetime_,
+                 generation = dustCycleGeneration_]() -> QCoro::Task<void> {
         auto holding = sleepUntil(idleAt, *clock, lifetime);
         co_await std::move(holding);
-        if (engine && engine->dustCycleState() != DustCycleUIState::idle()) {
+        if (engine && engine->dustCycleGeneration_ == generation &&
+            engine->dustCycleState() != DustCycleUIState::idle()) {
             engine->dustCycleState.assign(DustCycleUIState::idle());
         }
     });

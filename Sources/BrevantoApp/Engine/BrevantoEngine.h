@@ -233,7 +233,9 @@ public:
     // ---- helper, SMC and errors ---------------------------------------------------------
 
     Field<HelperState> helperState{field("helperState"), HelperState::notRegistered()};
-    Field<bool> smcAvailable{field("smcAvailable"), false};
+    // True from the start when the driver opened the SMC at launch, so nothing
+    // reads as unavailable before the first snapshot arrives.
+    Field<bool> smcAvailable{field("smcAvailable"), driver_ && driver_->sharedBridge() != nullptr};
     Field<std::optional<std::string>> lastError{field("lastError"), std::nullopt};
     // Compared by identity: a new poller is a change even over the same bridge.
     Field<std::shared_ptr<SensorPoller>> poller{field("poller"), makePoller(driver_->sharedBridge())};
@@ -408,6 +410,9 @@ public:
     const MenuBarLabelModel& menuBarLabelModel() const { return menuBarLabelModel_; }
     // Time base of fan-health judgement: stops while the machine sleeps.
     MonotonicClock& fanHealthClock() const { return *environment_.clocks.suspending; }
+    // The clock that keeps counting while the machine sleeps, for the views'
+    // timed re-checks.
+    const std::shared_ptr<MonotonicClock>& continuousClock() const { return environment_.clocks.continuous; }
     TelemetryStore& telemetry() { return telemetry_; }
     const TelemetryStore& telemetry() const { return telemetry_; }
     AlertsManager& alerts() { return alerts_; }
@@ -866,6 +871,8 @@ public:
     // Starts the pattern at the next pass; nothing without fans, without the
     // helper, under manual control or turbo, or while a cycle runs.
     void startDustCycle();
+    // Why startDustCycle() would do nothing now; none when it would start a cycle.
+    std::optional<DustCycle::StartRefusal> dustCycleStartRefusal() const;
     // Ends a running cycle and gives back the preset or profile it started on.
     void cancelDustCycle();
     // While true the dust step alone writes the fans: the control loop skips
@@ -933,6 +940,9 @@ private:
     void cancelTimedTasks();
     // Cancelled when the engine goes: the dust cycle's outcome timers sleep on it.
     CancellationToken timedTasksLifetime_;
+    // Counts the dust cycles started: an outcome timer returns the state to idle
+    // only while no later cycle has begun.
+    std::uint64_t dustCycleGeneration_ = 0;
 };
 
 Json toJson(const BrevantoEngine::PresetPowerCaps& caps);

@@ -42,6 +42,11 @@ struct Verdict {
     friend bool operator==(const Verdict&, const Verdict&) = default;
 };
 
+// Why a start request would be refused now, in the order the start tests
+// them: no fan known, the helper not connected, a cycle already running,
+// manual control, a cooldown (which holds turbo), turbo.
+enum class StartRefusal { noFans, helperNotConnected, cycleRunning, manualControl, cooldown, turbo };
+
 // What to do `elapsed` after the start (monotonic clock): a lost helper aborts
 // first, then a control temperature not below 85 °C (a non-number included),
 // then the step that contains `elapsed`, else the cycle is finished.

@@ -4,11 +4,15 @@
 // the orderly quit (asked by the Quit command or a termination signal).
 #include "AppTestSupport.h"
 
+#include <QAccessible>
+#include <QLabel>
 #include <QMenuBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include "BrevantoApp/Views/MainWindow/BrevantoMainView.h"
+#include "BrevantoApp/Views/Modes/ModesPage.h"
 #include "Platform/Foundation/ProcessArguments.h"
 #include "Platform/TerminationSignals.h"
 
@@ -99,7 +103,7 @@ TEST(BrevantoMainTest, SectionShortcutsOnlyWriteTheSettingAndTheWindowFollows) {
     EXPECT_EQ(rig.app->mainWindow(), nullptr) << "the shortcut opens nothing";
 
     rig.app->openWindow(WindowID::main);
-    auto* pages = qobject_cast<SectionPagesView*>(rig.app->mainWindow()->centralWidget());
+    auto* pages = qobject_cast<BrevantoMainView*>(rig.app->mainWindow()->centralWidget());
     ASSERT_NE(pages, nullptr);
     EXPECT_EQ(pages->shownSection(), MainViewSection::power);
     EXPECT_EQ(pages->page()->accessibleName(), "Power");
@@ -113,7 +117,44 @@ TEST(BrevantoMainTest, SectionShortcutsOnlyWriteTheSettingAndTheWindowFollows) {
     // A write from elsewhere (the panel, the dashboard) is followed at once.
     rig.app->selectedSection().select(MainViewSection::modes);
     EXPECT_EQ(pages->shownSection(), MainViewSection::modes);
-    EXPECT_EQ(pages->page()->accessibleName(), "Modes");
+    EXPECT_NE(qobject_cast<ModesPage*>(pages->page()), nullptr) << "the Modes page itself";
+}
+
+// Everything the main window shows as text, as a reader would meet it.
+QStringList shownTexts(QWidget& window) {
+    QStringList texts;
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&window)) continue;
+        if (auto* label = qobject_cast<QLabel*>(widget)) texts << label->text();
+        if (QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(widget)) {
+            texts << a11y->text(QAccessible::Name) << a11y->text(QAccessible::Value);
+        }
+    }
+    return texts;
+}
+
+// The SMC opens at launch: nothing says it is unavailable, nor that there are
+// no fans, while the first readings are on their way.
+TEST(BrevantoMainTest, NothingReadsUnavailableInTheFirstSecondOfALaunch) {
+    ScopedProcessArguments arguments({"brevanto"});
+    test::AppRig rig;
+    rig.app->engine().hasCompletedFirstRunSetup.assign(true);
+    rig.app->launch();
+    const auto check = [&](int tenths) {
+        ASSERT_NE(rig.app->mainWindow(), nullptr);
+        for (const QString& text : shownTexts(*rig.app->mainWindow())) {
+            EXPECT_FALSE(text.contains("unavailable", Qt::CaseInsensitive)) << tenths << ": " << text.toStdString();
+            EXPECT_FALSE(text.contains("Couldn't open")) << tenths << ": " << text.toStdString();
+            EXPECT_FALSE(text.contains("no controllable fans")) << tenths << ": " << text.toStdString();
+        }
+    };
+    check(0);
+    for (int tenths = 1; tenths <= 10; ++tenths) {
+        test::pumpBriefly();
+        check(tenths);
+        rig.clocks.advance(std::chrono::milliseconds(100));
+    }
+    EXPECT_FALSE(rig.app->engine().fans().empty()) << "the fans arrived within the second";
 }
 
 TEST(BrevantoMainTest, CheckForUpdatesIsAbsentWithoutAValidFeed) {

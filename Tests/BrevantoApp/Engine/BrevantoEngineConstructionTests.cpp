@@ -54,7 +54,7 @@ TEST(EngineConstructionTest, InitialValues) {
     const BrevantoEngine& engine = *rig;
     EXPECT_EQ(engine.activeProfile(), FanProfile::appleAuto());
     EXPECT_EQ(engine.helperState(), BrevantoEngine::HelperState::notRegistered());
-    EXPECT_FALSE(engine.smcAvailable());
+    EXPECT_FALSE(engine.smcAvailable());  // the driver could not open the SMC
     EXPECT_FALSE(engine.poller()->hasBridge());
     EXPECT_EQ(engine.powerTelemetry().source, PowerSource::unknown);
     EXPECT_TRUE(engine.mainWindowVisible());

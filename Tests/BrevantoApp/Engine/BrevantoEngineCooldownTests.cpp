@@ -117,36 +117,57 @@ TEST_F(OverrideTest, AGoneEngineLeavesNoTimerBehind) {
     EXPECT_EQ(rig.clocks().continuous().waiterCount(), 0u);
 }
 
+// The refusal the views show is the one the start itself applies.
 TEST_F(OverrideTest, TheDustCycleStartsOnlyWhenNothingElseHoldsTheFans) {
-    const auto refuses = [&](const char* why) {
+    using Refusal = DustCycle::StartRefusal;
+    const auto refuses = [&](Refusal why) {
+        EXPECT_EQ(engine().dustCycleStartRefusal(), why);
         engine().startDustCycle();
-        EXPECT_FALSE(engine().isDustCycleRunning()) << why;
-        EXPECT_EQ(engine().dustCycleState(), DustCycleUIState::idle()) << why;
+        EXPECT_FALSE(engine().isDustCycleRunning()) << int(why);
+        EXPECT_EQ(engine().dustCycleState(), DustCycleUIState::idle()) << int(why);
     };
     rig.setHelperConnected(false);
-    refuses("helper not connected");
+    refuses(Refusal::helperNotConnected);
     rig.setHelperConnected(true);
     engine().setFanTarget(0, 3000);
-    refuses("manual control");
+    refuses(Refusal::manualControl);
     engine().selectPreset(FanPreset::auto_);
     engine().engageTurbo();
-    refuses("turbo");
+    refuses(Refusal::turbo);
     engine().disengageTurbo();
     engine().startCooldown(60);
-    refuses("cooldown");
+    refuses(Refusal::cooldown);
     engine().cancelCooldown();
     TrackedTestAccess::assign(engine().fans, std::map<int, FanStatus>{});
-    refuses("no fans");
+    refuses(Refusal::noFans);
 
     rig.giveFans();
     engine().cancelDustCycle();  // none runs: nothing at all
     EXPECT_EQ(engine().dustCycleState(), DustCycleUIState::idle());
+    EXPECT_EQ(engine().dustCycleStartRefusal(), std::nullopt);
     engine().startDustCycle();
     EXPECT_EQ(engine().dustCycleState(), DustCycleUIState::running(25));
     EXPECT_EQ(engine().activePreset(), FanPreset::auto_);  // the selection stays while it runs
     const Instant started = *engine().dustCycleStartedAt();
+    EXPECT_EQ(engine().dustCycleStartRefusal(), Refusal::cycleRunning);
     engine().startDustCycle();
     EXPECT_EQ(engine().dustCycleStartedAt(), started);
+}
+
+// The outcome hold of a cancelled cycle does not end a cycle started again
+// within it; that cycle's own end does.
+TEST_F(OverrideTest, ACycleStartedAgainWithinTheOutcomeHoldKeepsRunning) {
+    engine().startDustCycle();
+    engine().cancelDustCycle();
+    advance(1s);
+    engine().startDustCycle();
+    ASSERT_EQ(engine().dustCycleState(), DustCycleUIState::running(25));
+    advance(1s);  // past the first hold's end
+    EXPECT_EQ(engine().dustCycleState(), DustCycleUIState::running(25));
+    EXPECT_TRUE(engine().isDustCycleRunning());
+    engine().cancelDustCycle();
+    advance(1500ms);
+    EXPECT_EQ(engine().dustCycleState(), DustCycleUIState::idle());
 }
 
 // A turbo (here a rule's auto-boost) that began during the cycle outlives it;

@@ -128,6 +128,8 @@ TEST(EngineLoopStart, AnEngineGoneWhileTheLoopSleepsOrBeforeItRunsEndsIt) {
 TEST(EngineLoopStart, FirstPassAppliesTheMachineAndPublishesTheLabel) {
     LoopMachine machine;
     BrevantoEngine& engine = *machine.engine;
+    // The driver opened the SMC: available before the first pass, not only after it.
+    EXPECT_TRUE(engine.smcAvailable());
     machine.startAndSettle();
     EXPECT_TRUE(engine.smcAvailable());
     EXPECT_TRUE(engine.hasDiscoveredSensors());

@@ -95,11 +95,16 @@ public:
 // engine's clock are the control loop and the engine's own timers (a
 // cooldown, a dust cycle's outcome hold). Notices go to a simulated centre.
 struct LoopMachine {
+    // `scenarioSections`: more members of the scenario object, each with its leading comma.
+    LoopMachine(bool withSMC, bool withHelper, const std::string& profile, const std::string& scenarioSections)
+        : LoopMachine(withSMC, withHelper, profile, {}, scenarioSections) {}
     // `helperOptions` adjusts the helper's options (registered and approved unless changed).
     explicit LoopMachine(bool withSMC = true, bool withHelper = false, const std::string& profile = "laptop-two-fans",
-                         const std::function<void(sim::SimulatedHelperOptions&)>& helperOptions = {})
+                         const std::function<void(sim::SimulatedHelperOptions&)>& helperOptions = {},
+                         const std::string& scenarioSections = "")
         : script(sim::Scenario::fromText(R"({"profile": ")" + profile +
-                                             R"(", "load": {"points": [{"at": 0, "cpu": 0.3}]}})",
+                                             R"(", "load": {"points": [{"at": 0, "cpu": 0.3}]})" + scenarioSections +
+                                             "}",
                                          "scenario loop")),
           mac(std::make_shared<sim::SimulatedMac>(sim::test::shippedProfile(profile), clocks.clocks().continuous,
                                                   &script)),
@@ -125,8 +130,13 @@ struct LoopMachine {
         driverEnvironment.registerExitHook = [](void (*)()) {};
         SMCDriverActor::BridgeFactory factory = [] { return std::shared_ptr<SMCKernelBridge>(); };
         if (withSMC) {
-            factory = [io = iokit] {
-                return std::make_shared<SMCKernelBridge>(std::make_unique<OwningSimulatedTransport>(io));
+            // None when the SMC cannot be opened (a scenario may hold it), as the driver expects.
+            factory = [io = iokit]() -> std::shared_ptr<SMCKernelBridge> {
+                try {
+                    return std::make_shared<SMCKernelBridge>(std::make_unique<OwningSimulatedTransport>(io));
+                } catch (const std::exception&) {
+                    return nullptr;
+                }
             };
         }
         driver = std::make_shared<SMCDriverActor>(factory, driverEnvironment);

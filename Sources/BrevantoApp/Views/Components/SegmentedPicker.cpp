@@ -39,6 +39,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::TextAntialiasing);
         const bool chosen = accessibleChecked().value_or(false);
+        if (!isEnabled()) painter.setOpacity(0.45);
         painter.setPen((chosen ? Theme::primary() : SystemColor::secondary()).resolve(this));
         painter.setFont(font());
         painter.drawText(rect(), Qt::AlignCenter, accessibleName());
@@ -78,11 +79,16 @@ SegmentedPicker::SegmentedPicker(const QString& label, const QStringList& segmen
 }
 
 void SegmentedPicker::setCurrentIndex(int index, bool animated) {
-    if (index < 0 || index >= count() || index == current_) return;
-    segments_[std::size_t(current_)]->setAccessibleChecked(false);
+    if (index < -1 || index >= count() || index == current_) return;
+    if (current_ >= 0) segments_[std::size_t(current_)]->setAccessibleChecked(false);
+    const bool fromNone = current_ < 0;
     current_ = index;
+    if (current_ < 0) {
+        update();
+        return;
+    }
     segments_[std::size_t(current_)]->setAccessibleChecked(true);
-    if (animated) {
+    if (animated && !fromNone) {
         face_.setTarget(index, Theme::animationNow(), Theme::reduceMotion());
         ticker_.start();
     } else {
@@ -103,8 +109,9 @@ void SegmentedPicker::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF track(rect());
+    if (!isEnabled()) painter.setOpacity(0.45);
     painter.fillPath(Theme::SurfaceShape::roundedRect(cornerRadius).path(track), SystemColor::quaternaryFill().resolve(this));
-    if (segments_.empty()) return;
+    if (segments_.empty() || current_ < 0) return;
     const double segmentWidth = (track.width() - 2 * inset) / count();
     const QRectF face(inset + facePosition() * segmentWidth, inset, segmentWidth, track.height() - 2 * inset);
     const Theme::SurfaceShape faceShape = Theme::SurfaceShape::roundedRect(cornerRadius - inset);

@@ -3,7 +3,8 @@
 // the chosen one on a raised face that slides to a new choice (the theme's
 // snappy spring, or the short ease under Reduce Motion). Only the user's
 // picks are signalled; setCurrentIndex() shows a choice without telling
-// anyone. For assistive technologies each segment is a radio button.
+// anyone, and -1 shows none (no face). Disabled, it is drawn faded. For
+// assistive technologies each segment is a radio button.
 #include <QStringList>
 #include <QWidget>
 
@@ -29,7 +30,8 @@ public:
     SegmentedPicker(const QString& label, const QStringList& segments, const QFont& font, QWidget* parent = nullptr);
 
     int currentIndex() const { return current_; }
-    // `animated` false puts the face there at once (a first showing).
+    // `animated` false puts the face there at once (a first showing); -1
+    // takes the face away, and the next choice shows it there at once.
     void setCurrentIndex(int index, bool animated = true);
     AccessibleButton* segment(int index) const { return segments_.at(std::size_t(index)); }
     int count() const { return int(segments_.size()); }

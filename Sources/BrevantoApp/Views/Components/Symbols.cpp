@@ -51,6 +51,12 @@ constexpr std::array kTable = {
     Entry{"checkmark.seal.fill", 0xEF76, 0},                 // verified
     Entry{"xmark.octagon.fill", 0xE99A, 0},                  // dangerous
     Entry{"square.grid.2x2.fill", 0xE9B0, 0},              // grid_view
+    // The main window's sections and toolbar, and the dust cycle.
+    Entry{"speedometer", 0xE9E4, 0},                 // speed
+    Entry{"list.bullet.rectangle.fill", 0xE896, 0},  // list_alt
+    Entry{"gearshape.fill", 0xE8B8, 0},              // settings
+    Entry{"flame", 0xE80E, 0},                       // whatshot
+    Entry{"sparkles", 0xE65F, 0},                    // auto_awesome
     // The custom modes' symbols.
     Entry{"gamecontroller.fill", 0xEA28, 0},  // sports_esports
     Entry{"mic.fill", 0xE029, 0},             // mic

@@ -22,6 +22,7 @@
 #include "BrevantoApp/Views/Components/EngineEnvironment.h"
 #include "BrevantoApp/Views/Components/Symbols.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
+#include "BrevantoApp/Views/Components/SheetBackdrop.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "BrevantoApp/Views/Components/AccessibleButton.h"
 #include "BrevantoApp/Views/Modes/ModeColors.h"
@@ -34,26 +35,6 @@
 namespace brevanto {
 
 namespace {
-
-// The sheet's ground: the backdrop scene, or the plain card colour while
-// Reduce Transparency is on.
-class SheetBackground final : public AmbientBackdrop {
-public:
-    SheetBackground() : AmbientBackdrop(std::nullopt, 1.0) {
-        connect(accessibility::accessibilityChanges(), &accessibility::AccessibilityChanges::changed, this,
-                qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        if (!accessibility::currentAccessibilitySettings()->reduceTransparency()) {
-            AmbientBackdrop::paintEvent(event);
-            return;
-        }
-        QPainter painter(this);
-        painter.fillRect(rect(), Theme::cardBackground().resolve(this));
-    }
-};
 
 // One symbol the mode can take: a 32-point rounded square, filled faintly,
 // or with the accent and an accent border while chosen.
@@ -192,7 +173,7 @@ ModeEditorSheet::ModeEditorSheet(BrevantoEngine& engine, const std::optional<Cus
     outer->setContentsMargins(0, 0, 0, 0);
     // A sheet is a window of its own: it takes the engine's backdrop scene and frost itself.
     followEngineEnvironment(this, engine_);
-    background_ = new SheetBackground();
+    background_ = new SheetBackdrop();
     outer->addWidget(background_);
     auto* inner = new QVBoxLayout(background_);
     inner->setContentsMargins(0, 0, 0, 0);

@@ -1,0 +1,215 @@
+#include "BrevantoApp/Views/MainWindow/BrevantoMainView.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include "BrevantoApp/Engine/BrevantoEngine.h"
+#include "BrevantoApp/Theme/AmbientBackdrop.h"
+#include "BrevantoApp/Views/Components/EngineEnvironment.h"
+#include "BrevantoApp/Views/Components/FloatingWindowConfigurator.h"
+#include "BrevantoApp/Views/Dashboard/DashboardHost.h"
+#include "BrevantoApp/Views/MainWindow/CompetingFanControllers.h"
+#include "BrevantoApp/Views/MainWindow/MainSidebar.h"
+#include "BrevantoApp/Views/MainWindow/MainToolbar.h"
+#include "BrevantoApp/Views/MainWindow/PageTransition.h"
+#include "BrevantoApp/Views/MainWindow/WindowVisibilityObserver.h"
+#include "BrevantoApp/Views/PlaceholderPage.h"
+
+namespace brevanto {
+
+namespace {
+
+// The area under the toolbar: the page (at most 1180 points wide, centred)
+// and, while the page changes, the transition over it.
+class PageArea final : public QWidget {
+public:
+    explicit PageArea(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_NoSystemBackground);
+        layout_ = new QHBoxLayout(this);
+        layout_->setContentsMargins(0, 0, 0, 0);
+        layout_->setSpacing(0);
+        layout_->addStretch(1);
+        layout_->addStretch(1);
+    }
+    void setPage(QWidget* page) {
+        page->setMaximumWidth(BrevantoMainView::pageMaximumWidth);
+        page->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        // The page takes the width first, up to its maximum; the margins share the rest.
+        layout_->insertWidget(1, page, 1000);
+    }
+
+private:
+    QHBoxLayout* layout_;
+};
+
+}  // namespace
+
+BrevantoMainView::BrevantoMainView(SceneEnvironment environment, Options options, QWidget* parent)
+    : QWidget(parent),
+      environment_(std::move(environment)),
+      options_(std::move(options)),
+      engine_(*environment_.engine),
+      host_(std::make_unique<DashboardHost>(engine_, environment_)),
+      competitors_(std::make_unique<CompetingFanControllerMonitor>(engine_, options_.recheckClock)) {
+    setWindowTitle(QStringLiteral("Brevanto"));
+    setAttribute(Qt::WA_NoSystemBackground);
+    // The user's glass and backdrop choices for everything inside the window.
+    followEngineEnvironment(this, engine_);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    // The window's backdrop, behind the sidebar, the toolbar and the pages,
+    // always the engine's scene.
+    backdrop_ = new AmbientBackdrop(engine_.backdropScene(), 1.0, this);
+    outer->addWidget(backdrop_);
+    engine_.backdropScene.onChange(this, [this] { backdrop_->setExplicitScene(engine_.backdropScene()); });
+
+    auto* split = new QHBoxLayout(backdrop_);
+    split->setContentsMargins(0, 0, 0, 0);
+    splitter_ = new QSplitter(Qt::Horizontal, backdrop_);
+    splitter_->setChildrenCollapsible(false);
+    splitter_->setHandleWidth(1);
+    split->addWidget(splitter_);
+
+    auto* sideColumn = new QWidget(splitter_);
+    sideColumn->setAttribute(Qt::WA_NoSystemBackground);
+    auto* sideLayout = new QVBoxLayout(sideColumn);
+    sideLayout->setContentsMargins(sidebarMargin, sidebarMargin, 0, sidebarMargin);
+    sidebar_ = new MainSidebar(engine_, *environment_.selectedSection, sideColumn);
+    sideLayout->addWidget(sidebar_);
+    sideColumn->setMinimumWidth(MainSidebar::minimumWidth + sidebarMargin);
+    splitter_->addWidget(sideColumn);
+
+    detail_ = new QWidget(splitter_);
+    detail_->setAttribute(Qt::WA_NoSystemBackground);
+    detail_->setMinimumSize(detailMinimumWidth, detailMinimumHeight);
+    auto* detailLayout = new QVBoxLayout(detail_);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    detailLayout->setSpacing(0);
+    toolbar_ = new MainToolbar(engine_, detail_);
+    detailLayout->addWidget(toolbar_);
+    pageArea_ = new PageArea(detail_);
+    detailLayout->addWidget(pageArea_, 1);
+    transition_ = new PageTransition(pageArea_);
+    splitter_->addWidget(detail_);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setSizes({MainSidebar::idealWidth + sidebarMargin, 900});
+
+    visibility_ = new WindowVisibilityObserver(
+        [engine = QPointer<BrevantoEngine>(&engine_)](bool visible) {
+            if (engine) engine->mainWindowVisible.assign(visible);
+        },
+        this);
+    floating_ = new FloatingWindowConfigurator(this);
+
+    connect(competitors_.get(), &CompetingFanControllerMonitor::nameChanged, this,
+            [this] { host_->setCompetingFanController(competitors_->name()); });
+    if (environment_.selectedSection) {
+        connect(environment_.selectedSection, &SelectedSection::changed, this, [this] {
+            if (environment_.selectedSection) showSection(environment_.selectedSection->section(), true);
+        });
+        shown_ = environment_.selectedSection->section();
+    }
+    engine_.hasCompletedFirstRunSetup.onChange(this, [this] {
+        if (engine_.hasCompletedFirstRunSetup()) {
+            if (firstRun_) firstRun_->close();
+        } else {
+            presentFirstRunIfNeeded();
+        }
+    });
+    showSection(shown_, false);
+}
+
+BrevantoMainView::~BrevantoMainView() {
+    // The pages and cards go before the host and the monitor they read.
+    delete backdrop_;
+}
+
+QScrollArea* BrevantoMainView::pageScrollArea() const { return scroll_; }
+
+void BrevantoMainView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A window restored from the dock or taskbar is no appearance.
+    if (event->spontaneous() || appeared_) return;
+    appeared_ = true;
+    competitors_->start();
+    presentFirstRunIfNeeded();
+}
+
+void BrevantoMainView::presentFirstRunIfNeeded() {
+    if (!appeared_ || !options_.firstRun || firstRun_ || engine_.hasCompletedFirstRunSetup()) return;
+    firstRun_ = new FirstRunSheet(environment_, options_.firstRun, this);
+    firstRun_->open();
+}
+
+QScrollArea* BrevantoMainView::scrolling(QWidget* page, QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(page);
+    page->setAutoFillBackground(false);  // setWidget fills it; the backdrop shows through
+    return scroll;
+}
+
+QWidget* BrevantoMainView::makePage(MainViewSection section, QWidget* parent) {
+    const auto factory = options_.pages.find(section);
+    const bool given = factory != options_.pages.end() && factory->second;
+    switch (section) {
+        case MainViewSection::dashboard: {
+            page_ = given ? factory->second(environment_, nullptr) : new DashboardPage(*host_, options_.dashboard);
+            scroll_ = scrolling(page_, parent);
+            return scroll_;
+        }
+        case MainViewSection::power: {
+            page_ = given ? factory->second(environment_, nullptr) : makePlaceholderPage(section, nullptr);
+            auto* padded = new QWidget();
+            padded->setAttribute(Qt::WA_NoSystemBackground);
+            auto* layout = new QVBoxLayout(padded);
+            layout->setContentsMargins(powerPadding, powerPadding, powerPadding, powerPadding);
+            layout->addWidget(page_);
+            scroll_ = scrolling(padded, parent);
+            return scroll_;
+        }
+        case MainViewSection::sensors:
+        case MainViewSection::modes:
+        case MainViewSection::settings:
+            scroll_.clear();
+            page_ = given ? factory->second(environment_, parent) : makePlaceholderPage(section, parent);
+            return page_;
+    }
+    return nullptr;
+}
+
+void BrevantoMainView::showSection(MainViewSection section, bool animated) {
+    if (container_ && section == shown_) return;
+    animated = animated && isVisible();
+    QPixmap outgoing;
+    QRect outgoingRect;
+    if (container_) {
+        if (animated) {
+            outgoing = container_->grab();
+            outgoingRect = container_->geometry();
+        }
+        container_->hide();
+        container_->deleteLater();
+    }
+    shown_ = section;
+    container_ = makePage(section, pageArea_);
+    static_cast<PageArea*>(pageArea_)->setPage(container_);
+    container_->show();
+    if (animated) {
+        transition_->begin(outgoing, outgoingRect, container_);
+    } else {
+        transition_->finish();
+    }
+}
+
+}  // namespace brevanto

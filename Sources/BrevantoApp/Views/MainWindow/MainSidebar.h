@@ -1,0 +1,84 @@
+#pragma once
+// The main window's sidebar, on a glass panel over the window's backdrop: the
+// five sections (Dashboard, Sensors, Power, Modes, Settings), each its symbol
+// in the accent colour and its title, the current one highlighted; and, below
+// the list, the one-line status footer (a coloured dot and "Fan control
+// active", "Connecting…" or "Sensors unavailable").
+//
+// The list shows the stored section ("selectedSection") and follows every
+// write of it, wherever it came from. Choosing a row (click or arrow keys)
+// stores that section's id; clearing the selection (Ctrl-click on the
+// highlighted row) stores "dashboard". A refresh never writes back.
+#include <QListWidget>
+#include <QWidget>
+
+#include "BrevantoApp/Theme/Glass.h"
+#include "BrevantoApp/Views/Components/CoalescedRefresh.h"
+#include "BrevantoApp/Views/MainViewSection.h"
+#include "BrevantoApp/Views/MainWindow/MainViewPresenter.h"
+
+namespace brevanto {
+
+class BrevantoEngine;
+class SelectedSection;
+class ThemedLabel;
+
+class SidebarSectionList : public QListWidget {
+    Q_OBJECT
+public:
+    static constexpr int rowHeight = 32;
+
+    explicit SidebarSectionList(SelectedSection& selection, QWidget* parent = nullptr);
+
+    QListWidgetItem* sectionItem(MainViewSection section) const {
+        return item(int(section.operator MainViewSection::Value()));
+    }
+    // Shows the stored section, signalling nothing.
+    void refresh();
+
+private:
+    SelectedSection& selection_;
+};
+
+class SidebarFooter : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int dotSize = 7;
+
+    explicit SidebarFooter(QWidget* parent = nullptr);
+    void setState(const SidebarFooterState& state);
+    const SidebarFooterState& state() const { return state_; }
+    ThemedLabel* label() const { return label_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    SidebarFooterState state_;
+    ThemedLabel* label_;
+};
+
+class MainSidebar : public Theme::GlassSurface {
+    Q_OBJECT
+public:
+    static constexpr int minimumWidth = 190;
+    static constexpr int idealWidth = 210;
+    static constexpr double cornerRadius = 14;
+
+    // The engine and the stored section must outlive the sidebar.
+    MainSidebar(BrevantoEngine& engine, SelectedSection& selection, QWidget* parent = nullptr);
+
+    SidebarSectionList* sectionList() const { return list_; }
+    SidebarFooter* footer() const { return footer_; }
+    void refresh();
+
+    QSize sizeHint() const override;
+
+private:
+    BrevantoEngine& engine_;
+    SidebarSectionList* list_;
+    SidebarFooter* footer_;
+    CoalescedRefresh refreshLater_{this, [this] { refresh(); }};
+};
+
+}  // namespace brevanto

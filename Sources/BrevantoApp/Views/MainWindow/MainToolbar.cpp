@@ -1,0 +1,231 @@
+#include "BrevantoApp/Views/MainWindow/MainToolbar.h"
+
+#include <QAccessibleWidget>
+#include <QHBoxLayout>
+#include <QPainter>
+
+#include <algorithm>
+
+#include "BrevantoApp/Engine/BrevantoEngine.h"
+#include "BrevantoApp/Theme/AccentChoice.h"
+#include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/AccessibleFactory.h"
+#include "BrevantoApp/Views/Components/Symbols.h"
+#include "BrevantoApp/Views/Components/SystemColors.h"
+#include "BrevantoApp/Views/Modes/ModeColors.h"
+#include "Platform/Appearance.h"
+
+namespace brevanto {
+
+namespace {
+
+QColor mix(const QColor& a, const QColor& b, double t) {
+    t = std::clamp(t, 0.0, 1.0);
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                            float(a.blueF() + (b.blueF() - a.blueF()) * t),
+                            float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+}
+
+// The chip is one element: its name and its value in words; what it draws is not read out piece by piece.
+class ForecastChipInterface final : public QAccessibleWidget {
+public:
+    explicit ForecastChipInterface(ForecastChipView* chip) : QAccessibleWidget(chip, QAccessible::StaticText) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) return MainViewPresenter::kForecastAccessibleName;
+        if (t == QAccessible::Value) return chip()->presentation().accessibleValue;
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return 0; }
+
+private:
+    ForecastChipView* chip() const { return static_cast<ForecastChipView*>(widget()); }
+};
+
+}  // namespace
+
+// ---- Turbo -----------------------------------------------------------------------------------
+
+TurboToolbarButton::TurboToolbarButton(QWidget* parent)
+    : AccessibleButton(parent),
+      engagement_(Theme::Animation::spring(Theme::bouncy), 0),
+      ticker_(
+          framesPerSecond, [this] { return engagement_.isAnimating(Theme::animationNow()) && isVisible(); },
+          [this] { update(); }, this) {
+    setAccessibleName(MainViewPresenter::kTurbo);
+    setAccessibleChecked(false);
+    setAccessibleValue(QStringLiteral("Off"));
+    setFont(Theme::controlLabel());
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(appearance::appearanceChanges(), &appearance::AppearanceChanges::changed, this,
+            qOverload<>(&QWidget::update));
+}
+
+void TurboToolbarButton::setState(const TurboButtonState& state, bool animated) {
+    const bool engagedChanged = state.engaged != state_.engaged;
+    state_ = state;
+    setAccessibleChecked(state.engaged);
+    setAccessibleValue(state.accessibleValue);
+    setEnabled(state.enabled);
+    setToolTip(state.enabled ? QString() : state.disabledReason.toHtmlEscaped());
+    setAccessibleDescription(state.enabled ? QString() : state.disabledReason);
+    if (engagedChanged) {
+        if (animated) {
+            engagement_.setTarget(state.engaged ? 1 : 0, Theme::animationNow(), Theme::reduceMotion());
+            ticker_.start();
+        } else {
+            engagement_ = Theme::AnimatedValue(Theme::Animation::spring(Theme::bouncy), state.engaged ? 1 : 0);
+        }
+    }
+    update();
+}
+
+QSize TurboToolbarButton::sizeHint() const {
+    const int text = QFontMetrics(font()).horizontalAdvance(MainViewPresenter::kTurbo);
+    return {2 * horizontalPadding + glyphSize + 6 + text, height};
+}
+
+void TurboToolbarButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    if (!isEnabled()) painter.setOpacity(0.45);
+    const double on = engagement();
+    const QRectF face = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const Theme::SurfaceShape shape = Theme::SurfaceShape::roundedRect(8);
+    // Bordered: the faint fill with a hairline; prominent: the orange tint filled.
+    const QColor orange = Theme::warningOrange().resolve(this);
+    painter.fillPath(shape.path(face), mix(ModeColors::quaternaryFill().resolve(this), orange, on));
+    QColor edge = Theme::hairline().resolve(this);
+    edge.setAlphaF(edge.alphaF() * float(1 - std::clamp(on, 0.0, 1.0)));
+    painter.setPen(QPen(edge, 1));
+    painter.drawPath(shape.path(face));
+    if (isDown()) painter.fillPath(shape.path(face), QColor(0, 0, 0, 30));
+
+    const QColor ink = mix(SystemColor::secondary().resolve(this), QColor(Qt::white), on);
+    const double x = horizontalPadding;
+    const QRectF glyph(x, (height - glyphSize) / 2.0, glyphSize, glyphSize);
+    Symbols::drawSymbol(painter, state_.symbol.empty() ? "flame" : state_.symbol, glyph, ink);
+    painter.setPen(ink);
+    painter.setFont(font());
+    painter.drawText(QRectF(glyph.right() + 6, 0, width() - glyph.right() - 6, height), Qt::AlignLeft | Qt::AlignVCenter,
+                     MainViewPresenter::kTurbo);
+    paintFocusRing(painter, shape);
+}
+
+// ---- the forecast chip -------------------------------------------------------------------------
+
+ForecastChipView::ForecastChipView(QWidget* parent)
+    : QWidget(parent),
+      change_(Theme::Animation::spring(Theme::smooth), ForecastChipPresentation{}),
+      ticker_(
+          framesPerSecond, [this] { return isAnimating() && isVisible(); }, [this] { update(); }, this) {
+    installAccessibleInterface<ForecastChipView, ForecastChipInterface>();
+    setAttribute(Qt::WA_NoSystemBackground);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(appearance::appearanceChanges(), &appearance::AppearanceChanges::changed, this,
+            qOverload<>(&QWidget::update));
+}
+
+void ForecastChipView::setPresentation(const ForecastChipPresentation& presentation, bool animated) {
+    if (presentation == change_.value()) return;
+    const QString before = change_.value().accessibleValue;
+    if (animated) {
+        change_.watch(presentation, Theme::animationNow(), Theme::reduceMotion());
+        ticker_.start();
+    } else {
+        change_ = Theme::MotionAwareAnimation<ForecastChipPresentation>(Theme::Animation::instant(), presentation);
+    }
+    if (before != presentation.accessibleValue && QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, presentation.accessibleValue);
+        QAccessible::updateAccessibility(&event);
+    }
+    updateGeometry();
+    update();
+}
+
+int ForecastChipView::widthOf(const ForecastChipPresentation& presentation) const {
+    const QFontMetrics metrics(Theme::captionRole());
+    const int glyph = Theme::captionSmall().pixelSize() + 4;
+    return glyph + spacing + metrics.horizontalAdvance(presentation.text());
+}
+
+QSize ForecastChipView::sizeHint() const {
+    const int width = std::max(widthOf(change_.value()), isAnimating() ? widthOf(change_.previous()) : 0);
+    return {width + 2, QFontMetrics(Theme::captionRole()).height() + 4};
+}
+
+void ForecastChipView::paintChip(QPainter& painter, const ForecastChipPresentation& p, double opacity) const {
+    if (opacity <= 0 || p.runs.empty()) return;
+    painter.setOpacity(opacity);
+    const QFont& font = Theme::captionRole();
+    const QFontMetrics metrics(font);
+    const int total = widthOf(p);
+    double x = (width() - total) / 2.0;
+    const double glyph = Theme::captionSmall().pixelSize() + 4;
+    const QColor secondary = SystemColor::secondary().resolve(this);
+    Symbols::drawSymbol(painter, p.symbol, QRectF(x, (height() - glyph) / 2, glyph, glyph), secondary);
+    x += glyph + spacing;
+    painter.setFont(font);
+    for (const ForecastChipPresentation::Run& run : p.runs) {
+        painter.setPen(run.urgent ? p.urgentColor.resolve(this) : secondary);
+        const int w = metrics.horizontalAdvance(run.text);
+        painter.drawText(QRectF(x, 0, w + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, run.text);
+        x += w;
+    }
+}
+
+void ForecastChipView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const double p = std::clamp(change_.progress(Theme::animationNow()), 0.0, 1.0);
+    if (p < 1) paintChip(painter, change_.previous(), 1 - p);
+    paintChip(painter, change_.value(), p);
+}
+
+// ---- the toolbar ----------------------------------------------------------------------------------
+
+MainToolbar::MainToolbar(BrevantoEngine& engine, QWidget* parent)
+    : QWidget(parent), engine_(engine), turbo_(new TurboToolbarButton(this)), chip_(new ForecastChipView(this)) {
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFixedHeight(height);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 10, 16, 10);
+    row->setSpacing(12);
+    // The chip in the middle; Turbo at the trailing end, balanced by an equal
+    // space at the leading end so the chip stays centred.
+    auto* leading = new QWidget(this);
+    leading->setAttribute(Qt::WA_NoSystemBackground);
+    row->addWidget(leading, 1);
+    row->addWidget(chip_, 0, Qt::AlignCenter);
+    auto* trailing = new QHBoxLayout();
+    trailing->addStretch(1);
+    trailing->addWidget(turbo_, 0, Qt::AlignVCenter);
+    row->addLayout(trailing, 1);
+
+    connect(turbo_, &QAbstractButton::clicked, this, [this] {
+        if (engine_.isTurboEngaged()) {
+            engine_.disengageTurbo();
+        } else {
+            engine_.engageTurbo();
+        }
+    });
+    for (const FieldSignal* signal :
+         {engine_.fans.signal(), engine_.isTurboEngaged.signal(), engine_.dustCycleStartedAt.signal(),
+          engine_.forecastChip.signal(), engine_.overheatThreshold.signal(), engine_.useFahrenheit.signal()}) {
+        connect(signal, &FieldSignal::changed, this, [this] { refreshLater_.schedule(); });
+    }
+    refresh();
+}
+
+void MainToolbar::refresh() {
+    const bool animated = refreshed_;
+    refreshed_ = true;
+    const TurboButtonState turbo = MainViewPresenter::turboButton(engine_);
+    turbo_->setState(turbo, animated);
+    turbo_->setVisible(turbo.present);
+    chip_->setPresentation(MainViewPresenter::forecastChip(engine_), animated);
+}
+
+}  // namespace brevanto

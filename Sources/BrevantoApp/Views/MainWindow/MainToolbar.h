@@ -1,0 +1,102 @@
+#pragma once
+// The toolbar over the main window's pages, drawn on the window's backdrop
+// with no background of its own: the thermal-forecast chip in the middle and,
+// while the Mac has fans, the Turbo button at the trailing end.
+//
+//   Turbo   engages or ends turbo through the engine; "flame" with the
+//           bordered look while off, "flame.fill" on the orange prominent
+//           look while on (however turbo came on: a cooldown, an alert rule).
+//           A toggle for assistive technologies: "Turbo", value "On"/"Off".
+//           Disabled while a dust cycle runs, the reason in its tooltip.
+//   chip    "Steady", "Cooling", "Rising", or "Rising · ~12 min to 90°C"
+//           with the minutes in the threshold's heat colour when urgent. One
+//           element for assistive technologies, "Thermal forecast", its value
+//           in words ("Rising, about 12 minutes to 90 degrees").
+//
+// Changes animate on the theme's springs (bouncy for Turbo, smooth for the
+// chip), or the 0.15 s ease-in-out under Reduce Motion.
+#include <QWidget>
+
+#include "BrevantoApp/Theme/Motion.h"
+#include "BrevantoApp/Views/Components/CoalescedRefresh.h"
+#include "BrevantoApp/Views/MainWindow/MainViewPresenter.h"
+#include "BrevantoApp/Views/Modes/AccessibleButton.h"
+
+namespace brevanto {
+
+class BrevantoEngine;
+
+class TurboToolbarButton : public AccessibleButton {
+    Q_OBJECT
+public:
+    static constexpr int height = 28;
+    static constexpr int horizontalPadding = 12;
+    static constexpr int glyphSize = 16;
+    static constexpr int framesPerSecond = 60;
+
+    explicit TurboToolbarButton(QWidget* parent = nullptr);
+
+    void setState(const TurboButtonState& state, bool animated = true);
+    const TurboButtonState& state() const { return state_; }
+    // How far the engaged look is shown now (0 off, 1 on; the spring may pass 1).
+    double engagement() const { return engagement_.value(Theme::animationNow()); }
+    void tick() { ticker_.tick(); }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    TurboButtonState state_;
+    Theme::AnimatedValue engagement_;
+    Theme::FrameTicker ticker_;
+};
+
+class ForecastChipView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int spacing = 4;
+    static constexpr int framesPerSecond = 60;
+
+    explicit ForecastChipView(QWidget* parent = nullptr);
+
+    void setPresentation(const ForecastChipPresentation& presentation, bool animated = true);
+    const ForecastChipPresentation& presentation() const { return change_.value(); }
+    bool isAnimating() const { return change_.isAnimating(Theme::animationNow()); }
+    void tick() { ticker_.tick(); }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int widthOf(const ForecastChipPresentation& presentation) const;
+    void paintChip(QPainter& painter, const ForecastChipPresentation& presentation, double opacity) const;
+
+    Theme::MotionAwareAnimation<ForecastChipPresentation> change_;
+    Theme::FrameTicker ticker_;
+};
+
+class MainToolbar : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int height = 48;
+
+    // The engine must outlive the toolbar.
+    explicit MainToolbar(BrevantoEngine& engine, QWidget* parent = nullptr);
+
+    TurboToolbarButton* turboButton() const { return turbo_; }
+    ForecastChipView* forecastChip() const { return chip_; }
+    void refresh();
+
+private:
+    BrevantoEngine& engine_;
+    TurboToolbarButton* turbo_;
+    ForecastChipView* chip_;
+    bool refreshed_ = false;
+    CoalescedRefresh refreshLater_{this, [this] { refresh(); }};
+};
+
+}  // namespace brevanto

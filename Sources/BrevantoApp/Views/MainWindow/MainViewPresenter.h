@@ -1,0 +1,74 @@
+#pragma once
+// What the main window's shell shows beyond its pages, as plain records: the
+// sidebar's status footer, the toolbar's Turbo button and its thermal-forecast
+// chip. Pure: engine values in, texts, colours and flags out.
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "BrevantoApp/Engine/EngineReadouts.h"
+#include "BrevantoApp/Engine/SMCDriverActor.h"
+#include "BrevantoApp/Theme/Palette.h"
+
+namespace brevanto {
+
+class BrevantoEngine;
+
+struct SidebarFooterState {
+    QString text;
+    Theme::AdaptiveColor dot;
+    bool operator==(const SidebarFooterState&) const = default;
+};
+
+struct TurboButtonState {
+    bool present = false;  // only while there are fans
+    bool engaged = false;
+    std::string symbol;    // "flame.fill" engaged, "flame" otherwise
+    QString accessibleValue;  // "On" / "Off"
+    bool enabled = true;
+    QString disabledReason;   // tooltip and accessibility description while disabled
+    bool operator==(const TurboButtonState&) const = default;
+};
+
+struct ForecastChipPresentation {
+    struct Run {
+        QString text;
+        bool urgent = false;  // drawn in the threshold's heat colour
+        bool operator==(const Run&) const = default;
+    };
+    std::string symbol;
+    std::vector<Run> runs;
+    Theme::AdaptiveColor urgentColor;
+    QString accessibleValue;
+    QString text() const;
+    bool operator==(const ForecastChipPresentation&) const = default;
+};
+
+namespace MainViewPresenter {
+
+inline const QString kForecastAccessibleName = QStringLiteral("Thermal forecast");
+inline const QString kTurbo = QStringLiteral("Turbo");
+inline const QString kTurboDuringDustCycle =
+    QStringLiteral("Unavailable while the dust cycle runs; the mode it started on returns when it ends.");
+
+// "Fan control active" (green) with the SMC open and the helper connected;
+// "Connecting…" (orange) with the SMC open and the helper in any other state;
+// "Sensors unavailable" (orange) with the SMC closed.
+SidebarFooterState sidebarFooter(bool smcAvailable, const SMCDriverActor::HelperState& helper);
+
+TurboButtonState turboButton(bool hasFans, bool engaged, bool dustCycleRunning);
+
+// The chip: the trend's word, or "Rising · ~" the minutes (in the heat colour
+// of the threshold when urgent) " min to " and the threshold, whole degrees in
+// the display unit. Its value for assistive technologies says the same in words.
+ForecastChipPresentation forecastChip(const ForecastChipState& chip, double overheatThreshold, bool fahrenheit);
+
+SidebarFooterState sidebarFooter(const BrevantoEngine& engine);
+TurboButtonState turboButton(const BrevantoEngine& engine);
+ForecastChipPresentation forecastChip(const BrevantoEngine& engine);
+
+}  // namespace MainViewPresenter
+
+}  // namespace brevanto

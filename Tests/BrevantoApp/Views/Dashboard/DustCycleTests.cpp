@@ -1,0 +1,311 @@
+// The dust cycle from the Dashboard: the hold to start (its timing on the
+// theme's manual clock), the refusals shown before a start, the keyboard that
+// never starts it without a hold, the countdown and its Cancel, and the
+// controls that select a mode standing still while it runs.
+#include "DashboardPageTestSupport.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <vector>
+
+#include "BrevantoApp/Views/Components/ShrinkingLabel.h"
+#include "BrevantoApp/Views/Components/ThemedLabel.h"
+#include "BrevantoApp/Views/Dashboard/DashboardFanModule.h"
+#include "BrevantoApp/Views/Dashboard/DustCycleControl.h"
+#include "BrevantoApp/Views/Dashboard/DustCycleSheet.h"
+#include "BrevantoApp/Views/Dashboard/FanControlModePicker.h"
+#include "BrevantoApp/Views/Dashboard/HoldToStartControl.h"
+#include "BrevantoApp/Views/Modes/PlainTextButton.h"
+#include "BrevantoApp/Views/Modes/SegmentedPicker.h"
+#include "BrevantoApp/Views/Modes/SymbolButton.h"
+
+namespace brevanto {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(DustCycleControlTest, TheCountdownTextForEachState) {
+    EXPECT_EQ(DustCycleControl::countdownText(DustCycleUIState::running(25)), "Dust cycle \u00B7 25s");
+    EXPECT_EQ(DustCycleControl::countdownText(DustCycleUIState::running(1)), "Dust cycle \u00B7 1s");
+    for (const DustCycleUIState state :
+         {DustCycleUIState::idle(), DustCycleUIState::completed(), DustCycleUIState::aborted()}) {
+        EXPECT_EQ(DustCycleControl::countdownText(state), std::nullopt);
+    }
+}
+
+// The hold alone, on the theme's manual clock: a press fires once it has
+// lasted 1.2 s while the pointer stayed within 10 points of where it went down.
+class HoldToStartTest : public Theme::test::ThemeFixture {};
+
+TEST_F(HoldToStartTest, TheHoldTimingTable) {
+    struct Case {
+        const char* what;
+        std::chrono::milliseconds held;
+        QPoint moveBy;      // from the press point, before the time is up
+        bool releaseFirst;  // let go before the time is up
+        bool fires;
+    };
+    const Case cases[] = {
+        {"1.2 s held", 1200ms, {}, false, true},
+        {"1.199 s held", 1199ms, {}, false, false},
+        {"held long after", 5000ms, {}, false, true},
+        {"moved 10 points", 1200ms, {6, 8}, false, true},
+        {"moved 11 points", 1200ms, {11, 0}, false, false},
+        {"released early", 1200ms, {}, true, false},
+    };
+    for (const Case& c : cases) {
+        HoldToStartControl hold;
+        hold.show();
+        int fired = 0;
+        QObject::connect(&hold, &HoldToStartControl::triggered, [&] { ++fired; });
+        const QPoint down = hold.rect().center();
+        QTest::mousePress(&hold, Qt::LeftButton, {}, down);
+        if (c.moveBy != QPoint()) QTest::mouseMove(&hold, down + c.moveBy);
+        if (c.releaseFirst) QTest::mouseRelease(&hold, Qt::LeftButton, {}, down);
+        clock_->advance(c.held);
+        hold.checkHold();  // the timer's wake-up
+        EXPECT_EQ(fired, c.fires ? 1 : 0) << c.what;
+        // Firing happens while still pressed; the release then does nothing more.
+        if (!c.releaseFirst) QTest::mouseRelease(&hold, Qt::LeftButton, {}, down + c.moveBy);
+        clock_->advance(2s);
+        hold.checkHold();
+        EXPECT_EQ(fired, c.fires ? 1 : 0) << c.what;
+        EXPECT_FALSE(hold.isHolding());
+    }
+}
+
+TEST_F(HoldToStartTest, AnEarlyWakeUpWaitsForTheRest) {
+    HoldToStartControl hold;
+    hold.show();
+    int fired = 0;
+    QObject::connect(&hold, &HoldToStartControl::triggered, [&] { ++fired; });
+    QTest::mousePress(&hold, Qt::LeftButton, {}, hold.rect().center());
+    clock_->advance(700ms);
+    hold.checkHold();
+    EXPECT_EQ(fired, 0);
+    EXPECT_TRUE(hold.isTimerArmed()) << "waiting for the remaining half second";
+    clock_->advance(500ms);
+    hold.checkHold();
+    EXPECT_EQ(fired, 1);
+}
+
+// Keys: Space and Return pressed and let go start nothing; Space held for
+// 1.2 s is a hold; the accessibility press starts at once.
+TEST_F(HoldToStartTest, KeysStartNothingWithoutAHoldAndAssistiveTechnologiesPressAtOnce) {
+    HoldToStartControl hold;
+    hold.show();
+    hold.setFocus(Qt::TabFocusReason);
+    int fired = 0;
+    QObject::connect(&hold, &HoldToStartControl::triggered, [&] { ++fired; });
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        QTest::keyClick(&hold, key);
+        clock_->advance(2s);
+        hold.checkHold();
+    }
+    EXPECT_EQ(fired, 0);
+    QTest::keyPress(&hold, Qt::Key_Space);
+    clock_->advance(1200ms);
+    hold.checkHold();
+    EXPECT_EQ(fired, 1) << "Space held for the time";
+    QTest::keyRelease(&hold, Qt::Key_Space);
+
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(&hold);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->role(), QAccessible::Button);
+    EXPECT_EQ(button->text(QAccessible::Name), "Start Dust Cycle");
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(fired, 2);
+    hold.setEnabled(false);
+    EXPECT_TRUE(button->actionInterface()->actionNames().isEmpty());
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(fired, 2) << "disabled: no press";
+}
+
+class DustCycleSheetTest : public test::DashboardView {
+protected:
+    void openCard() {
+        card = std::make_unique<DashboardFanModule>(*host);
+        card->resize(760, card->sizeHint().height());
+        card->show();
+        settle();
+    }
+    DustCycleSheet* openSheet() {
+        click(card->dustCycleControl()->dustButton());
+        return card->dustCycleSheet();
+    }
+    void TearDown() override {
+        card.reset();
+        DashboardView::TearDown();
+    }
+    std::unique_ptr<DashboardFanModule> card;
+};
+
+TEST_F(DustCycleSheetTest, AHoldStartsTheCycleClosesTheSheetAndTheHeaderCountsDown) {
+    start();
+    openCard();
+    SymbolButton* dust = card->dustCycleControl()->dustButton();
+    EXPECT_EQ(a11y(dust)->text(QAccessible::Name), "Dust Cycle");
+    EXPECT_EQ(dust->toolTip(), "Dust Cycle: pulse the fans to shake loose dust");
+    DustCycleSheet* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(sheet->holdControl()->isEnabled());
+    EXPECT_FALSE(sheet->refusalLabel()->isVisible());
+    EXPECT_FALSE(sheet->cancelButton()->isDefault());
+    EXPECT_FALSE(sheet->cancelButton()->autoDefault());
+    EXPECT_GE(sheet->width(), DustCycleSheet::minimumWidth);
+
+    // Return in the sheet (no default button) starts nothing.
+    QTest::keyClick(sheet, Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(engine().isDustCycleRunning());
+    ASSERT_TRUE(sheet->isVisible());
+
+    HoldToStartControl* hold = sheet->holdControl();
+    QTest::mousePress(hold, Qt::LeftButton, {}, hold->rect().center());
+    animate(1200ms);
+    hold->checkHold();
+    settle();
+    EXPECT_TRUE(engine().isDustCycleRunning());
+    EXPECT_EQ(card->dustCycleSheet(), nullptr) << "closed and gone";
+
+    DustCycleControl* control = card->dustCycleControl();
+    EXPECT_TRUE(control->countdown()->isVisible());
+    EXPECT_FALSE(control->dustButton()->isVisible());
+    EXPECT_EQ(control->countdownLabel()->text(), "Dust cycle \u00B7 25s");
+    run(3s);
+    EXPECT_EQ(control->countdownLabel()->text(), "Dust cycle \u00B7 22s");
+
+    // Cancel: the count stays where it was until the engine's hold of 1.5 s ends.
+    click(control->cancelButton());
+    EXPECT_FALSE(engine().isDustCycleRunning());
+    EXPECT_EQ(control->countdownLabel()->text(), "Dust cycle \u00B7 22s");
+    run(1600ms);
+    EXPECT_FALSE(control->countdown()->isVisible());
+    EXPECT_TRUE(control->dustButton()->isVisible());
+}
+
+// The countdown runs down to 1 and never shows 0; the end hands the mode back.
+TEST_F(DustCycleSheetTest, TheCountdownNeverShowsZero) {
+    start();
+    openCard();
+    engine().selectPreset(FanPreset::quiet);
+    engine().startDustCycle();
+    QStringList shown;
+    DustCycleControl* control = card->dustCycleControl();
+    for (int tenth = 0; tenth < 270 && engine().isDustCycleRunning(); ++tenth) {
+        run(100ms);
+        if (control->countdown()->isVisible() && (shown.isEmpty() || shown.back() != control->countdownLabel()->text())) {
+            shown << control->countdownLabel()->text();
+        }
+    }
+    EXPECT_FALSE(engine().isDustCycleRunning());
+    EXPECT_EQ(shown.back(), "Dust cycle \u00B7 1s");
+    EXPECT_FALSE(shown.contains("Dust cycle \u00B7 0s"));
+    EXPECT_EQ(engine().activePreset(), FanPreset::quiet);
+}
+
+// A start the engine would refuse is not offered: the hold is disabled and
+// the reason shows, for each precondition.
+TEST_F(DustCycleSheetTest, ARefusedStartIsShownBeforeAnyHold) {
+    start();
+    openCard();
+    DustCycleSheet* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    const auto refused = [&](const char* why, const QString& reason) {
+        settle();
+        EXPECT_FALSE(sheet->holdControl()->isEnabled()) << why;
+        EXPECT_TRUE(sheet->refusalLabel()->isVisible()) << why;
+        EXPECT_EQ(sheet->refusalLabel()->text(), reason) << why;
+        EXPECT_EQ(a11y(sheet->holdControl())->text(QAccessible::Description), reason) << why;
+        // The sheet makes room for the reason: no two texts overlap.
+        std::vector<QRect> texts;
+        for (QLabel* label : sheet->findChildren<QLabel*>()) {
+            if (!label->isVisible()) continue;
+            const QRect box(label->mapTo(sheet, QPoint()), label->size());
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << why << ": " << label->text().toStdString();
+            for (const QRect& other : texts) EXPECT_FALSE(box.intersects(other)) << why << ": " << label->text().toStdString();
+            texts.push_back(box);
+        }
+        // Neither a hold nor assistive technologies start anything.
+        QTest::mousePress(sheet->holdControl(), Qt::LeftButton, {}, sheet->holdControl()->rect().center());
+        animate(1500ms);
+        sheet->holdControl()->checkHold();
+        QTest::mouseRelease(sheet->holdControl(), Qt::LeftButton, {}, sheet->holdControl()->rect().center());
+        a11y(sheet->holdControl())->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        settle();
+        EXPECT_FALSE(engine().isDustCycleRunning()) << why;
+    };
+    engine().enterManualControl();
+    refused("manual control", "Not available under manual control. Choose another mode first.");
+    engine().selectPreset(FanPreset::auto_);
+    engine().engageTurbo();
+    refused("turbo", "Not available while Turbo is on.");
+    engine().disengageTurbo();
+    engine().startCooldown(60);
+    refused("cooldown", "Not available during a cooldown.");
+    engine().cancelCooldown();
+    settle();
+    EXPECT_TRUE(sheet->holdControl()->isEnabled());
+    EXPECT_FALSE(sheet->refusalLabel()->isVisible());
+
+    // The assistive press starts at once when nothing refuses.
+    a11y(sheet->holdControl())->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    settle();
+    EXPECT_TRUE(engine().isDustCycleRunning());
+}
+
+TEST_F(DustCycleSheetTest, CancelAndEscapeCloseTheSheetWithoutAStart) {
+    start();
+    openCard();
+    DustCycleSheet* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    click(sheet->cancelButton());
+    EXPECT_EQ(card->dustCycleSheet(), nullptr);
+    sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(card->dustCycleSheet(), nullptr);
+    EXPECT_FALSE(engine().isDustCycleRunning());
+}
+
+// While a cycle runs the picker stands still (what it chose would be replaced
+// when the cycle hands back), saying why; afterwards it works again.
+TEST_F(DustCycleSheetTest, ThePickerIsDisabledWhileACycleRuns) {
+    start();
+    openCard();
+    engine().selectPreset(FanPreset::auto_);
+    engine().startDustCycle();
+    settle();
+    SegmentedPicker* segments = card->modePicker()->segments();
+    EXPECT_FALSE(segments->isEnabled());
+    EXPECT_EQ(a11y(segments->segment(3))->text(QAccessible::Description),
+              FanControlModePicker::disabledDuringDustCycle());
+    QTest::mouseClick(segments->segment(3), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(engine().activePreset(), FanPreset::auto_);
+    engine().cancelDustCycle();
+    settle();
+    EXPECT_TRUE(segments->isEnabled());
+    click(segments->segment(3));
+    EXPECT_EQ(engine().activeProfile(), FanProfile::maxThermalBlast());
+}
+
+// Losing the helper mid-cycle takes the whole control from the header.
+TEST_F(DustCycleSheetTest, TheHeaderLosesTheControlWithTheHelper) {
+    start();
+    openCard();
+    engine().startDustCycle();
+    settle();
+    ASSERT_TRUE(card->dustCycleControl()->isVisible());
+    machine->helper.daemon->setLoaded(false);  // the daemon stops and is not relaunched
+    for (int tenth = 0; tenth < 50 && engine().helperState().isConnected(); ++tenth) run(100ms);
+    ASSERT_FALSE(engine().helperState().isConnected());
+    EXPECT_FALSE(card->dustCycleControl()->isVisible());
+}
+
+}  // namespace
+}  // namespace brevanto

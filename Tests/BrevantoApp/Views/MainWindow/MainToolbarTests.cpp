@@ -1,0 +1,129 @@
+// The toolbar: the forecast chip's words and what assistive technologies hear
+// (a table from the engine's trend), and Turbo as a user clicks it.
+#include "MainWindowTestSupport.h"
+
+#include <cmath>
+#include <limits>
+
+#include "BrevantoApp/Theme/ThermalColors.h"
+#include "BrevantoApp/Views/MainWindow/MainToolbar.h"
+#include "BrevantoApp/Views/MainWindow/MainViewPresenter.h"
+
+namespace brevanto {
+namespace {
+
+using namespace std::chrono_literals;
+
+// From the trend through the engine's chip state to the words: the cut-offs
+// are taken before rounding.
+TEST(ForecastChipTest, TheChipsWordsAndValueForEachTrend) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        ThermalTrend trend;
+        bool fahrenheit;
+        const char* label;
+        const char* value;
+        bool urgent;
+        const char* symbol;
+    };
+    const Case cases[] = {
+        {ThermalTrend::steady(), false, "Steady", "Steady", false, "arrow.right"},
+        {ThermalTrend::cooling(), false, "Cooling", "Cooling", false, "arrow.down.right"},
+        {ThermalTrend::rising(), false, "Rising", "Rising", false, "arrow.up.right"},
+        {ThermalTrend::rising(nan), false, "Rising", "Rising", false, "arrow.up.right"},
+        {ThermalTrend::rising(15.0), false, "Rising", "Rising", false, "arrow.up.right"},
+        {ThermalTrend::rising(14.6), false, "Rising \u00B7 ~15 min to 90\u00B0C", "Rising, about 15 minutes to 90 degrees",
+         false, "arrow.up.right"},
+        {ThermalTrend::rising(12.2), false, "Rising \u00B7 ~12 min to 90\u00B0C", "Rising, about 12 minutes to 90 degrees",
+         false, "arrow.up.right"},
+        {ThermalTrend::rising(12.2), true, "Rising \u00B7 ~12 min to 194\u00B0F",
+         "Rising, about 12 minutes to 194 degrees", false, "arrow.up.right"},
+        {ThermalTrend::rising(5.0), false, "Rising \u00B7 ~5 min to 90\u00B0C", "Rising, about 5 minutes to 90 degrees",
+         false, "arrow.up.right"},
+        {ThermalTrend::rising(4.6), false, "Rising \u00B7 ~5 min to 90\u00B0C", "Rising, about 5 minutes to 90 degrees",
+         true, "arrow.up.right"},
+        {ThermalTrend::rising(0.3), false, "Rising \u00B7 ~0 min to 90\u00B0C", "Rising, about 0 minutes to 90 degrees",
+         true, "arrow.up.right"},
+    };
+    for (const Case& c : cases) {
+        const ForecastChipPresentation chip =
+            MainViewPresenter::forecastChip(BrevantoEngine::forecastChipState(c.trend), 90, c.fahrenheit);
+        EXPECT_EQ(chip.text(), c.label);
+        EXPECT_EQ(chip.accessibleValue, c.value) << c.label;
+        EXPECT_EQ(chip.symbol, c.symbol) << c.label;
+        const bool anyUrgent =
+            std::any_of(chip.runs.begin(), chip.runs.end(), [](const auto& run) { return run.urgent; });
+        EXPECT_EQ(anyUrgent, c.urgent) << c.label;
+        if (c.urgent) {
+            EXPECT_EQ(chip.runs.at(1).text, QString(c.label).section(' ', 2, 2).mid(1)) << "the minutes alone";
+            EXPECT_EQ(chip.urgentColor, Theme::thermalTextColor(90));
+        }
+    }
+}
+
+class MainToolbarTest : public test::MainWindowView {};
+
+TEST_F(MainToolbarTest, TurboEngagesAndEndsAsAToggle) {
+    start();
+    MainToolbar toolbar(engine());
+    toolbar.resize(800, MainToolbar::height);
+    toolbar.show();
+    settle();
+    TurboToolbarButton* turbo = toolbar.turboButton();
+    ASSERT_TRUE(turbo->isVisible());
+    QAccessibleInterface* button = a11y(turbo);
+    EXPECT_EQ(button->text(QAccessible::Name), "Turbo");
+    EXPECT_EQ(button->text(QAccessible::Value), "Off");
+    EXPECT_TRUE(button->state().checkable);
+    EXPECT_FALSE(button->state().checked);
+    EXPECT_EQ(turbo->state().symbol, "flame");
+
+    engine().selectPreset(FanPreset::quiet);
+    QTest::mouseClick(turbo, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(engine().isTurboEngaged());
+    EXPECT_EQ(button->text(QAccessible::Value), "On");
+    EXPECT_TRUE(button->state().checked);
+    EXPECT_EQ(turbo->state().symbol, "flame.fill");
+    QTest::mouseClick(turbo, Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(engine().isTurboEngaged());
+    EXPECT_EQ(engine().activePreset(), FanPreset::quiet) << "what turbo replaced is back";
+
+    // Turbo from a cooldown shows as on; a click ends it.
+    engine().startCooldown(60);
+    settle();
+    EXPECT_EQ(button->text(QAccessible::Value), "On");
+    QTest::mouseClick(turbo, Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(engine().isTurboEngaged());
+
+    // While a dust cycle runs it is disabled, and says why.
+    engine().startDustCycle();
+    settle();
+    EXPECT_FALSE(turbo->isEnabled());
+    EXPECT_EQ(button->text(QAccessible::Description), MainViewPresenter::kTurboDuringDustCycle);
+    QTest::mouseClick(turbo, Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(engine().isTurboEngaged());
+    engine().cancelDustCycle();
+    settle();
+    EXPECT_TRUE(turbo->isEnabled());
+}
+
+TEST_F(MainToolbarTest, WithoutFansThereIsNoTurboButTheChipStays) {
+    start(true, "laptop-fanless");
+    MainToolbar toolbar(engine());
+    toolbar.resize(800, MainToolbar::height);
+    toolbar.show();
+    settle();
+    EXPECT_FALSE(toolbar.turboButton()->isVisible());
+    ASSERT_TRUE(toolbar.forecastChip()->isVisible());
+    QAccessibleInterface* chip = a11y(toolbar.forecastChip());
+    EXPECT_EQ(chip->text(QAccessible::Name), "Thermal forecast");
+    EXPECT_EQ(chip->text(QAccessible::Value), "Steady");
+    EXPECT_EQ(chip->childCount(), 0);
+}
+
+}  // namespace
+}  // namespace brevanto

@@ -1,0 +1,80 @@
+#pragma once
+// The main window's content over the real engine and its control loop on the
+// simulated Mac, under manual clocks, with its stored section in memory and
+// the simulated window services (an offscreen window is always exposed, so
+// covering it is told through them).
+#include "BrevantoApp/Engine/LoopMachine.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QTest>
+
+#include <memory>
+#include <string>
+
+#include "BrevantoApp/Theme/ThemeTestSupport.h"
+#include "BrevantoApp/Views/MainViewSection.h"
+#include "BrevantoApp/Views/MainWindow/BrevantoMainView.h"
+#include "Platform/Simulated/SimulatedWindowServices.h"
+
+namespace brevanto::test {
+
+class MainWindowView : public Theme::test::ThemeFixture {
+protected:
+    void SetUp() override {
+        ThemeFixture::SetUp();
+        windowservices::installBackend(windows);
+    }
+    // The engine on `profile` with its loop started (and the helper connected
+    // when `withHelper` and the SMC is open); `sections` more scenario members.
+    void start(bool withHelper = true, const std::string& profile = "laptop-two-fans",
+               const std::string& sections = "") {
+        machine = std::make_unique<LoopMachine>(true, withHelper, profile, sections);
+        selection = std::make_unique<SelectedSection>(machine->defaults, "Dashboard");
+        machine->startAndSettle();
+        // The helper connects only over an open SMC.
+        if (withHelper && engine().smcAvailable()) {
+            ASSERT_TRUE(pumpUntil([&] { return engine().helperState().isConnected(); }));
+        }
+        run(std::chrono::seconds(2));
+    }
+    // The content, shown as a window of `size`.
+    BrevantoMainView* open(BrevantoMainView::Options options = {}, QSize size = {1100, 760}) {
+        SceneEnvironment environment;
+        environment.engine = &engine();
+        environment.selectedSection = selection.get();
+        if (!options.recheckClock) options.recheckClock = recheckClock;
+        view = std::make_unique<BrevantoMainView>(environment, std::move(options));
+        view->resize(size);
+        view->show();
+        settle();
+        return view.get();
+    }
+    void TearDown() override {
+        view.reset();
+        settle();
+        selection.reset();
+        machine.reset();
+        windowservices::installBackend(nullptr);
+        ThemeFixture::TearDown();
+    }
+
+    BrevantoEngine& engine() { return *machine->engine; }
+    void run(Duration d) {
+        for (Duration t{0}; t < d; t += std::chrono::milliseconds(100)) machine->advance(std::chrono::milliseconds(100));
+        settle();
+    }
+    static void settle() { pumpBriefly(5); }
+    void animate(Duration d) { clock_->advance(d); }
+    static QAccessibleInterface* a11y(QObject* object) { return QAccessible::queryAccessibleInterface(object); }
+
+    std::shared_ptr<sim::SimulatedWindowServices> windows = std::make_shared<sim::SimulatedWindowServices>();
+    std::shared_ptr<ManualClock> recheckClock = std::make_shared<ManualClock>();
+    std::unique_ptr<LoopMachine> machine;
+    std::unique_ptr<SelectedSection> selection;
+    std::unique_ptr<BrevantoMainView> view;
+};
+
+}  // namespace brevanto::test

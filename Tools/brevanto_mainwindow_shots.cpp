@@ -1,0 +1,215 @@
+// Renders the main window, in the light and the dark appearance, to PNG files
+// for review:
+//
+//   brevanto-mainwindow-shots FOLDER
+//
+// The engine runs on the simulated laptop with two fans under a manual clock
+// (half a minute of a fixed load, so the readings are the same on every run),
+// its helper connected, settings in memory, files in a temporary folder. The
+// window is drawn at its default size (1100 × 760 points of content). Writes,
+// for each appearance:
+//   window-<scene>-*.png     the Dashboard over each backdrop scene
+//   window-manual-*.png      manual control (the fans' sliders), a health
+//                            badge, Turbo on and an urgent forecast
+//   window-countdown-*.png   a dust cycle counting down
+//   dust-sheet-*.png         the dust cycle's sheet; dust-refused-*.png the
+//                            same while manual control refuses a start
+//   window-modes-*.png       the Modes section
+//   window-narrow-*.png      the window at its smallest; window-wide-*.png at
+//                            1800 points (the page centred at 1180)
+//   window-fanless-*.png     the laptop without fans
+//   window-smc-held-*.png    the SMC held by TG Pro: no readings, the notice
+#include <QApplication>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "BrevantoApp/Engine/BrevantoEngine.h"
+#include "BrevantoApp/Theme/Motion.h"
+#include "BrevantoApp/Views/Components/FanFlowMeter.h"
+#include "BrevantoApp/Views/Dashboard/DashboardFanModule.h"
+#include "BrevantoApp/Views/Dashboard/DashboardHost.h"
+#include "BrevantoApp/Views/Dashboard/DashboardPage.h"
+#include "BrevantoApp/Views/Dashboard/DustCycleSheet.h"
+#include "BrevantoApp/Views/MainViewSection.h"
+#include "BrevantoApp/Views/MainWindow/BrevantoMainView.h"
+#include "BrevantoApp/Views/Modes/ModesPage.h"
+#include "Platform/Appearance.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "ShotTool.h"
+
+namespace {
+
+using namespace brevanto;
+using namespace std::chrono_literals;
+
+const char* kUsage =
+    "usage: brevanto-mainwindow-shots FOLDER\n"
+    "  Writes the main window, light and dark, as PNG files into FOLDER.\n";
+
+constexpr QSize kWindowSize(1100, 760);
+
+struct Machine : shots::ShotMachine {
+    explicit Machine(const std::string& profile) : ShotMachine(profile) {
+        engine().start();
+        connected();
+        mac().setLoad(0.85, 0.6);
+        run(30s);
+    }
+};
+
+void settle() { shots::pumpUntil([] { return false; }, 60); }
+
+// Lets every animation come to rest, frame by frame, as the timers would.
+void settleMotion(QWidget* root) {
+    auto clock = std::static_pointer_cast<ManualClock>(Theme::animationClock());
+    for (int frame = 0; frame < 40; ++frame) {
+        clock->advance(50ms);
+        settle();
+    }
+    root->update();
+    settle();
+}
+
+struct Window {
+    std::shared_ptr<UserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
+    SelectedSection selection{defaults, "Dashboard"};
+    std::unique_ptr<BrevantoMainView> view;
+
+    explicit Window(BrevantoEngine& engine, QSize size = kWindowSize) {
+        engine.hasCompletedFirstRunSetup.assign(true);
+        SceneEnvironment environment;
+        environment.engine = &engine;
+        environment.selectedSection = &selection;
+        BrevantoMainView::Options options;
+        options.pages[MainViewSection::modes] = [](const SceneEnvironment& e, QWidget* parent) -> QWidget* {
+            return new ModesPage(*e.engine, parent);
+        };
+        view = std::make_unique<BrevantoMainView>(environment, std::move(options));
+        view->resize(size);
+        view->show();
+        settleMotion(view.get());
+    }
+    QImage grab() {
+        settleMotion(view.get());
+        return view->grab().toImage();
+    }
+    DashboardFanModule* fans() const {
+        auto* page = qobject_cast<DashboardPage*>(view->page());
+        return page ? page->fanModule() : nullptr;
+    }
+};
+
+bool save(const QImage& image, const QString& folder, const QString& name) {
+    return shots::save(image, folder, name, "brevanto-mainwindow-shots");
+}
+
+bool render(bool dark, const QString& folder) {
+    const QString suffix = dark ? "-dark.png" : "-light.png";
+    bool ok = true;
+    {
+        Machine machine("laptop-two-fans");
+        BrevantoEngine& engine = machine.engine();
+        engine.selectPreset(FanPreset::auto_);
+        machine.run(3s);
+        Window window(engine);
+        for (const BackdropScene scene : BackdropScene::allCases()) {
+            engine.backdropScene.assign(scene);
+            ok &= save(window.grab(), folder, "window-" + QString::fromStdString(std::string(scene.rawValue())) + suffix);
+        }
+        engine.backdropScene.assign(BackdropScene::aurora);
+
+        // Manual control with its sliders, a warning on the right fan, turbo,
+        // and a forecast close to the threshold.
+        engine.enterManualControl();
+        machine.run(2s);
+        TrackedTestAccess::assign(engine.fanHealthWarnings,
+                                  std::map<int, FanHealthMonitor::Warning>{{1, FanHealthMonitor::Warning::underperforming}});
+        TrackedTestAccess::assign(engine.forecastChip, BrevantoEngine::forecastChipState(ThermalTrend::rising(3.6)));
+        ok &= save(window.grab(), folder, "window-manual" + suffix);
+        engine.engageTurbo();
+        TrackedTestAccess::assign(engine.fanHealthWarnings, std::map<int, FanHealthMonitor::Warning>{});
+        ok &= save(window.grab(), folder, "window-turbo" + suffix);
+        engine.disengageTurbo();
+        engine.selectPreset(FanPreset::quiet);
+
+        // The dust cycle: its sheet, refused under manual control, and its countdown.
+        if (DashboardFanModule* fans = window.fans()) {
+            fans->presentDustCycleSheet();
+            settleMotion(window.view.get());
+            if (DustCycleSheet* sheet = fans->dustCycleSheet()) {
+                ok &= save(sheet->grab().toImage(), folder, "dust-sheet" + suffix);
+                engine.enterManualControl();
+                settleMotion(sheet);
+                ok &= save(sheet->grab().toImage(), folder, "dust-refused" + suffix);
+                sheet->reject();
+            }
+            engine.selectPreset(FanPreset::quiet);
+            settle();
+            engine.startDustCycle();
+            machine.run(3s);
+            ok &= save(window.grab(), folder, "window-countdown" + suffix);
+            engine.cancelDustCycle();
+            machine.run(2s);
+        }
+
+        window.selection.select(MainViewSection::modes);
+        ok &= save(window.grab(), folder, "window-modes" + suffix);
+        window.selection.select(MainViewSection::dashboard);
+        window.view->resize(820, 620);
+        ok &= save(window.grab(), folder, "window-narrow" + suffix);
+        window.view->resize(1800, 760);
+        ok &= save(window.grab(), folder, "window-wide" + suffix);
+    }
+    {
+        Machine machine("laptop-fanless");
+        Window window(machine.engine());
+        ok &= save(window.grab(), folder, "window-fanless" + suffix);
+    }
+    {
+        // The SMC held by another program from the start, as the engine sees
+        // it: closed, no fans, no readings, and TG Pro found running.
+        Machine machine("laptop-two-fans");
+        BrevantoEngine& engine = machine.engine();
+        engine.stop();
+        TrackedTestAccess::assign(engine.smcAvailable, false);
+        TrackedTestAccess::assign(engine.fans, std::map<int, FanStatus>{});
+        TrackedTestAccess::assign(engine.helperState, SMCDriverActor::HelperState::unavailable("cannot open AppleSMC"));
+        Window window(engine);
+        window.view->dashboardHost().setCompetingFanController(QStringLiteral("TG Pro"));
+        ok &= save(window.grab(), folder, "window-smc-held" + suffix);
+    }
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    int exitCode = 0;
+    const std::optional<QString> folder = shots::outputFolder("brevanto-mainwindow-shots", kUsage, exitCode);
+    if (!folder) return exitCode;
+    setMainBundleIdentifier("com.brevanto.app");
+    Theme::setAnimationClock(std::make_shared<ManualClock>());
+    const QPalette desktop = QApplication::palette();
+    bool ok = true;
+    for (const bool dark : {false, true}) {
+        appearance::installAppearance(std::make_shared<appearance::SettableAppearance>(dark));
+        QApplication::setPalette(dark ? shots::darkDesktopPalette() : desktop);
+        try {
+            ok &= render(dark, *folder);
+        } catch (const std::exception& e) {
+            std::cerr << "brevanto-mainwindow-shots: " << e.what() << "\n";
+            return 1;
+        }
+    }
+    QApplication::setPalette(desktop);
+    appearance::installAppearance(nullptr);
+    Theme::setAnimationClock(nullptr);
+    return ok ? 0 : 1;
+}
