@@ -18,9 +18,6 @@
 // (expanded, hot, hovered, plain, one whose sensor stopped answering) and
 // the backdrop scene picker. BREVANTO_SIM_SCENARIO is ignored here.
 #include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -34,6 +31,7 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,19 +57,14 @@
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "Platform/Appearance.h"
 #include "Platform/Foundation/Clock.h"
-#include "Platform/Foundation/UserDefaults.h"
-#include "Platform/Simulated/SimulatedHelperDaemon.h"
-#include "Platform/Simulated/SimulatedNotificationCenter.h"
-#include "Platform/Simulated/SimulatedObservers.h"
-#include "Platform/Simulated/SimulatedStartup.h"
-#include "Platform/Simulated/SimulatedSystemControls.h"
-#include "Platform/SystemControls.h"
+#include "ShotTool.h"
 
 namespace {
 
 using namespace brevanto;
 using HelperState = SMCDriverActor::HelperState;
 
+const char* kTool = "brevanto-component-shots";
 const char* kUsage =
     "usage: brevanto-component-shots FOLDER\n"
     "  Writes components-light.png, components-dark.png, readouts-light.png and\n"
@@ -300,26 +293,13 @@ Scene buildGallery() {
     return g;
 }
 
-// The desktop's own controls (the ordinary buttons) as a dark desktop draws them.
-QPalette darkDesktopPalette() {
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(40, 40, 44));
-    p.setColor(QPalette::WindowText, Qt::white);
-    p.setColor(QPalette::Base, QColor(30, 30, 34));
-    p.setColor(QPalette::Text, Qt::white);
-    p.setColor(QPalette::Button, QColor(62, 62, 68));
-    p.setColor(QPalette::ButtonText, Qt::white);
-    p.setColor(QPalette::Highlight, QColor(10, 132, 255));
-    return p;
-}
-
 // Builds a scene in one appearance at `minimum` size or larger, lets its
 // fans spin for half a second, holds what it holds, and takes the picture.
 QImage photograph(bool dark, const std::shared_ptr<ManualClock>& clock, QSize minimum,
                   const std::function<Scene()>& build) {
     appearance::installAppearance(std::make_shared<appearance::SettableAppearance>(dark));
     const QPalette desktop = QApplication::palette();
-    if (dark) QApplication::setPalette(darkDesktopPalette());
+    if (dark) QApplication::setPalette(shots::darkDesktopPalette());
     Scene scene = build();
     // Wrapped captions need their height for the width they get.
     const QSize hint = scene.root->sizeHint().expandedTo(minimum);
@@ -342,78 +322,9 @@ QImage photograph(bool dark, const std::shared_ptr<ManualClock>& clock, QSize mi
 
 // ---- the views that read the engine ------------------------------------------------
 
-// Turns the event loop until `done()` holds or `ms` of real time have passed.
-bool pumpUntil(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done()) {
-        if (elapsed.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-// The engine and its control loop on the simulated Mac, on manual clocks,
-// with the helper daemon connected. Built once for both pictures.
-class ShotMachine {
-public:
-    ShotMachine() {
-        qunsetenv(sim::kScenarioVariable);
-        start_ = sim::startSimulatedMac(clocks_.clocks().continuous, std::string(sim::kDefaultProfileName));
-        observers_ = sim::installSimulatedObservers(start_.mac, nullptr);
-        sim::SimulatedSystemControls::install(start_.mac);
-        sim::SimulatedHelperOptions helperOptions;
-        helperOptions.initialStatus = SMAppServiceStatus::enabled;
-        helper_ = sim::SimulatedHelper::start(std::make_shared<sim::SimulatedMacFans>(start_.mac),
-                                              clocks_.clocks().continuous, helperOptions);
-        helper_.install();
-        driver_ = std::make_shared<SMCDriverActor>();
-        BrevantoEngine::Environment environment;
-        environment.clocks = clocks_.clocks();
-        environment.defaults = std::make_shared<InMemoryUserDefaults>();
-        environment.heatDirectory = std::filesystem::path(folder_.filePath("heat").toStdString());
-        environment.almanacDirectory = std::filesystem::path(folder_.filePath("almanac").toStdString());
-        environment.temporaryDirectory = std::filesystem::path(folder_.filePath("tmp").toStdString());
-        environment.notificationCenter = std::make_shared<SimulatedNotificationCenter>();
-        engine_ = std::make_unique<BrevantoEngine>(FanProfile::appleAuto(), driver_, environment);
-    }
-    ~ShotMachine() {
-        engine_.reset();
-        pumpUntil([] { return false; }, 100);
-        driver_.reset();
-        pumpUntil([] { return false; }, 100);
-        helper_ = {};
-        sim::SimulatedHelper::uninstall();
-        sim::SimulatedObservers::uninstall();
-        sysctl::installSystemControls(nullptr);
-    }
-    ShotMachine(const ShotMachine&) = delete;
-    ShotMachine& operator=(const ShotMachine&) = delete;
-
-    BrevantoEngine& engine() { return *engine_; }
-    sim::SimulatedMac& mac() { return *start_.mac; }
-    bool connected() { return pumpUntil([this] { return engine_->helperState().isConnected(); }); }
-    // Passes of the loop for `d`, a tenth of a second at a time.
-    void run(Duration d) {
-        for (Duration t{0}; t < d; t += std::chrono::milliseconds(100)) {
-            clocks_.advance(std::chrono::milliseconds(100));
-            pumpUntil([this] { return clocks_.continuous().waiterCount() > 0; }, 2000);
-        }
-    }
-
-private:
-    ManualClocks clocks_;
-    QTemporaryDir folder_;
-    sim::SimulatedMacStart start_;
-    sim::SimulatedObservers observers_;
-    sim::SimulatedHelper helper_;
-    std::shared_ptr<SMCDriverActor> driver_;
-    std::unique_ptr<BrevantoEngine> engine_;
-};
-
 // Warms the machine under a heavy load, stops the drive's sensor and takes
 // the fans by hand, each towards a target it has not reached yet.
-bool prepare(ShotMachine& m) {
+bool prepare(shots::ShotMachine& m) {
     BrevantoEngine& engine = m.engine();
     engine.start();
     if (!m.connected()) return false;
@@ -515,40 +426,25 @@ Scene buildReadouts(BrevantoEngine& engine) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 2 || args[1].startsWith('-')) {
-        std::cerr << kUsage;
-        return args.size() == 2 && (args[1] == "-h" || args[1] == "--help") ? 0 : 2;
-    }
-    const QString folder = args[1];
-    if (!QDir().mkpath(folder)) {
-        std::cerr << "brevanto-component-shots: cannot create " << folder.toStdString() << "\n";
-        return 1;
-    }
+    int exitCode = 0;
+    const std::optional<QString> folder = shots::outputFolder(kTool, kUsage, exitCode);
+    if (!folder) return exitCode;
     auto clock = std::make_shared<ManualClock>();
     Theme::setAnimationClock(clock);
     for (const bool dark : {false, true}) {
-        const QString file = QDir(folder).filePath(dark ? "components-dark.png" : "components-light.png");
-        if (!photograph(dark, clock, QSize(820, 600), buildGallery).save(file)) {
-            std::cerr << "brevanto-component-shots: cannot write " << file.toStdString() << "\n";
-            return 1;
-        }
-        std::cout << file.toStdString() << "\n";
+        const QImage image = photograph(dark, clock, QSize(820, 600), buildGallery);
+        if (!shots::save(image, *folder, dark ? "components-dark.png" : "components-light.png", kTool)) return 1;
     }
     {
-        ShotMachine machine;
+        shots::ShotMachine machine;
         if (!prepare(machine)) {
-            std::cerr << "brevanto-component-shots: the simulated Mac's helper did not connect\n";
+            std::cerr << kTool << ": the simulated Mac's helper did not connect\n";
             return 1;
         }
         for (const bool dark : {false, true}) {
-            const QString file = QDir(folder).filePath(dark ? "readouts-dark.png" : "readouts-light.png");
             const auto build = [&machine] { return buildReadouts(machine.engine()); };
-            if (!photograph(dark, clock, QSize(820, 500), build).save(file)) {
-                std::cerr << "brevanto-component-shots: cannot write " << file.toStdString() << "\n";
-                return 1;
-            }
-            std::cout << file.toStdString() << "\n";
+            const QImage image = photograph(dark, clock, QSize(820, 500), build);
+            if (!shots::save(image, *folder, dark ? "readouts-dark.png" : "readouts-light.png", kTool)) return 1;
         }
     }
     Theme::setAnimationClock(nullptr);
