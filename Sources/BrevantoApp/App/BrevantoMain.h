@@ -12,9 +12,10 @@
 // Closing every window does not quit: the process lives on with its status
 // item. Quitting goes through `terminate()`: the fans are handed back first.
 //
-// Plug points for the views to come: the main window's content, one page per
-// section, the settings form and the panel are each made by a factory set
-// here before `launch()`; until set, plain placeholders name what will be there.
+// Plug points for the views: the main window's content, one page per section,
+// the settings form and the panel are each made by a factory set here before
+// `launch()`; until set, plain placeholders name what will be there (the
+// panel is the menu-bar panel from the start).
 #include <QAction>
 #include <QMenu>
 #include <QObject>
@@ -30,6 +31,7 @@
 #include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "BrevantoApp/Engine/UpdaterViewModel.h"
 #include "BrevantoApp/Views/MainViewSection.h"
+#include "BrevantoApp/Views/Panel/BrevantoMenuBarView.h"
 #include "BrevantoApp/Views/SceneEnvironment.h"
 #include "BrevantoApp/Views/StatusItem/PanelContent.h"
 #include "BrevantoApp/Views/StatusItem/StatusItemController.h"
@@ -117,7 +119,7 @@ private:
     MainContentFactory mainContentFactory_;
     PageFactories pageFactories_;
     SettingsContentFactory settingsFactory_;
-    PanelContentFactory panelFactory_ = makeHeroReadoutPanel;
+    PanelContentFactory panelFactory_ = makeMenuBarPanel;
 
     QPointer<MainWindow> mainWindow_;
     QPointer<QWidget> settingsWindow_;

@@ -404,6 +404,8 @@ public:
     const MenuBarLabelModel& menuBarLabelModel() const { return menuBarLabelModel_; }
     // Time base of fan-health judgement: stops while the machine sleeps.
     MonotonicClock& fanHealthClock() const { return *environment_.clocks.suspending; }
+    // The wall clock `cooldownEndDate` is set on; a countdown reads the time left on it.
+    const WallClock& wallClock() const { return *environment_.clocks.wall; }
     TelemetryStore& telemetry() { return telemetry_; }
     const TelemetryStore& telemetry() const { return telemetry_; }
     AlertsManager& alerts() { return alerts_; }
