@@ -84,6 +84,7 @@ BrevantoMenuBarView::BrevantoMenuBarView(SceneEnvironment environment, std::opti
     noFans_ = wrappingLabel(QStringLiteral("This Mac has no controllable fans."), Theme::rowLabel(), this,
                             QMargins(padding, padding, padding, padding));
     column->addWidget(noFans_);
+    qWarning() << "DBG made" << noFans_->contentsMargins() << statusLine_->contentsMargins();
 
     column->addWidget(Theme::insetDivider(this));
     footer_ = new PanelFooter(this);
@@ -118,6 +119,7 @@ void BrevantoMenuBarView::reload() {
     const QString note = engine_.smcAvailable() ? QStringLiteral("This Mac has no controllable fans.")
                                                 : QStringLiteral("Fans cannot be read while the SMC is unavailable.");
     if (noFans_->text() != note) noFans_->setText(note);
+    qWarning() << "DBG reload" << noFans_->contentsMargins() << statusLine_->contentsMargins();
 }
 
 void BrevantoMenuBarView::refreshAll() {

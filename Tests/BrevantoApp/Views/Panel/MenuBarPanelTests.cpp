@@ -402,6 +402,7 @@ TEST_F(MenuBarPanelMachineTest, AMacWithoutFansShowsTheNoteInPlaceOfTheControls)
     EXPECT_TRUE(panel->controls()->isHidden());
     EXPECT_FALSE(panel->noFansNote()->isHidden());
     EXPECT_EQ(panel->noFansNote()->text(), "This Mac has no controllable fans.");
+    qWarning() << "DBG" << panel->noFansNote()->contentsMargins() << panel->noFansNote()->geometry() << panel->noFansNote()->contentsRect() << panel->noFansNote()->alignment() << panel->noFansNote()->indent() << panel->noFansNote()->margin();
     EXPECT_TRUE(panel->hero()->metersButton()->isHidden());
     EXPECT_NE(panel->hero()->presentation().number, "--") << "the temperature still reads";
 }
