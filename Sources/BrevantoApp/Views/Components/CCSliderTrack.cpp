@@ -202,16 +202,22 @@ void CCSliderTrack::paintEvent(QPaintEvent*) {
     const QRectF leading(rtl ? row.right() - side : row.left(), top, side, side);
     Symbols::drawSymbol(painter, icon_, leading, CCSliderTrackInk::glyphInk().resolve(this), 0, QFont::DemiBold);
 
-    const QColor secondary = SystemColor::secondary().resolve(this);
+    // What stands at the trailing end is drawn in the fill's own ink once the
+    // fill reaches under it (a full slider), else in the secondary colour.
+    const auto trailingInk = [&](const QRectF& mark) {
+        return fill.contains(QPointF(mark.center().x(), fill.center().y())) ? CCSliderTrackInk::glyphInk().resolve(this)
+                                                                           : SystemColor::secondary().resolve(this);
+    };
     if (dragging_ && pendingLabel_) {
         painter.setFont(Theme::controlDetailEmphasis());
-        painter.setPen(secondary);
+        const QString text = pendingLabel_(value_);
         const QRectF textBox = row.adjusted(rtl ? 0 : side, 0, rtl ? -side : 0, 0);
-        painter.drawText(textBox, Qt::AlignVCenter | (rtl ? Qt::AlignLeft : Qt::AlignRight),
-                         pendingLabel_(value_));
+        const Qt::Alignment align = Qt::AlignVCenter | (rtl ? Qt::AlignLeft : Qt::AlignRight);
+        painter.setPen(trailingInk(painter.boundingRect(textBox, int(align), text)));
+        painter.drawText(textBox, int(align), text);
     } else if (trailingIcon_) {
         const QRectF trailing(rtl ? row.left() : row.right() - side, top, side, side);
-        Symbols::drawSymbol(painter, *trailingIcon_, trailing, secondary, 0, QFont::DemiBold);
+        Symbols::drawSymbol(painter, *trailingIcon_, trailing, trailingInk(trailing), 0, QFont::DemiBold);
     }
 
     if (keyboardFocus_ && hasFocus()) {

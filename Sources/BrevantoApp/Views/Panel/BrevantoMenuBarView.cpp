@@ -26,13 +26,26 @@ namespace brevanto {
 
 namespace {
 
-// A label that wraps onto as many lines as its text needs.
-ThemedLabel* wrappingLabel(const QString& text, const QFont& font, QWidget* parent, QMargins margins) {
-    auto* label = new ThemedLabel(text, font, SystemColor::secondary(), parent);
+// A label that wraps onto as many lines as its text needs, in a box of its
+// own that pads it and is shown and hidden with it. The padding belongs to the
+// box, not to the label: a label's frame sets its own contents margins again
+// when it is first polished.
+ThemedLabel* paddedWrappingLabel(const QString& text, const QFont& font, QWidget* parent, QMargins padding) {
+    auto* box = new QWidget(parent);
+    box->setAttribute(Qt::WA_NoSystemBackground);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(padding);
+    auto* label = new ThemedLabel(text, font, SystemColor::secondary(), box);
     label->setWordWrap(true);
-    label->setContentsMargins(margins);
     label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    layout->addWidget(label);
     return label;
+}
+
+// Shows or hides a padded label together with its box.
+void setPaddedVisible(ThemedLabel* label, bool visible) {
+    label->setVisible(visible);
+    label->parentWidget()->setVisible(visible);
 }
 
 }  // namespace
@@ -58,8 +71,8 @@ BrevantoMenuBarView::BrevantoMenuBarView(SceneEnvironment environment, std::opti
 
     hero_ = new PanelHeroSection(engine_, this);
     column->addWidget(hero_);
-    statusLine_ = wrappingLabel(QString(), Theme::captionSmall(), this, QMargins(padding, 0, padding, 10));
-    column->addWidget(statusLine_);
+    statusLine_ = paddedWrappingLabel(QString(), Theme::captionSmall(), this, QMargins(padding, 0, padding, 10));
+    column->addWidget(statusLine_->parentWidget());
     column->addWidget(Theme::insetDivider(this));
 
     controls_ = new QWidget(this);
@@ -81,10 +94,9 @@ BrevantoMenuBarView::BrevantoMenuBarView(SceneEnvironment environment, std::opti
     turbo_ = new PanelTurboSection(engine_, controls_);
     controls->addWidget(turbo_);
     column->addWidget(controls_);
-    noFans_ = wrappingLabel(QStringLiteral("This Mac has no controllable fans."), Theme::rowLabel(), this,
-                            QMargins(padding, padding, padding, padding));
-    column->addWidget(noFans_);
-    qWarning() << "DBG made" << noFans_->contentsMargins() << statusLine_->contentsMargins();
+    noFans_ = paddedWrappingLabel(QStringLiteral("This Mac has no controllable fans."), Theme::rowLabel(), this,
+                                  QMargins(padding, padding, padding, padding));
+    column->addWidget(noFans_->parentWidget());
 
     column->addWidget(Theme::insetDivider(this));
     footer_ = new PanelFooter(this);
@@ -111,15 +123,14 @@ BrevantoMenuBarView::BrevantoMenuBarView(SceneEnvironment environment, std::opti
 void BrevantoMenuBarView::reload() {
     const std::optional<QString> line = helperStatusLine(engine_.helperState(), engine_.smcAvailable());
     if (statusLine_->text() != line.value_or(QString())) statusLine_->setText(line.value_or(QString()));
-    statusLine_->setVisible(line.has_value());
+    setPaddedVisible(statusLine_, line.has_value());
     const bool hasFans = !engine_.fans().empty();
     controls_->setVisible(hasFans);
-    noFans_->setVisible(!hasFans);
+    setPaddedVisible(noFans_, !hasFans);
     // Without the SMC no fan can be read: that is not a Mac without fans.
     const QString note = engine_.smcAvailable() ? QStringLiteral("This Mac has no controllable fans.")
                                                 : QStringLiteral("Fans cannot be read while the SMC is unavailable.");
     if (noFans_->text() != note) noFans_->setText(note);
-    qWarning() << "DBG reload" << noFans_->contentsMargins() << statusLine_->contentsMargins();
 }
 
 void BrevantoMenuBarView::refreshAll() {

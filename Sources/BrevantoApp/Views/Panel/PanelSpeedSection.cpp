@@ -42,7 +42,8 @@ PanelSpeedSection::PanelSpeedSection(BrevantoEngine& engine, QWidget* parent)
     auto* header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
     header->addWidget(makePanelCaption(QStringLiteral("Fan speed"), this), 0, Qt::AlignVCenter);
-    header->addStretch(1);
+    // The readout takes all the room after the caption and keeps to its
+    // trailing end, so it shrinks only when that room is short.
     readout_ = new ShrinkingLabel(QString(), Theme::controlDetailEmphasis(), SystemColor::secondary(), 0.55,
                                   Qt::AlignRight | Qt::AlignVCenter, this);
     header->addWidget(readout_, 1, Qt::AlignVCenter);

@@ -130,6 +130,26 @@ TEST_F(SliderTrack, ThePendingTextReplacesTheTrailingIconOnlyWhileDragging) {
     QTest::mouseRelease(&plain, Qt::LeftButton, {}, at(20));
 }
 
+// A full slider: the trailing icon and the pending text stand on the fill and
+// take its ink (white on the dark fill of the light appearance), not the
+// secondary grey that would vanish into it.
+TEST_F(SliderTrack, TheTrailingEndOnTheFillTakesTheFillsInk) {
+    const auto lightInk = [](CCSliderTrack& s) {
+        const QImage image = s.grab().toImage();
+        int inked = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = image.width() - 60; x < image.width() - 6; ++x) inked += image.pixelColor(x, y).lightness() > 200;
+        }
+        return inked;
+    };
+    slider.setValue(1.0);
+    EXPECT_GT(lightInk(slider), 5) << "the trailing icon";
+    const QPoint end = at(199);
+    QTest::mousePress(&slider, Qt::LeftButton, {}, end);
+    EXPECT_GT(lightInk(slider), 5) << "the pending text";
+    QTest::mouseRelease(&slider, Qt::LeftButton, {}, end);
+}
+
 TEST_F(SliderTrack, KeysAndAssistiveTechnologiesEditAsWholeSteps) {
     QSignalSpy editing(&slider, &CCSliderTrack::editingChanged);
     QSignalSpy edited(&slider, &CCSliderTrack::valueEdited);

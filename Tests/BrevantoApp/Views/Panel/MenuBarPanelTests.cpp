@@ -225,6 +225,7 @@ TEST_F(MenuBarPanelTest, ASliderDragChangesNothingUntilTheReleaseLocksEveryFan) 
     CCSliderTrack* slider = speed.slider();
     const L::FanBounds bounds = L::fanBounds(fansOf(engine()));
     EXPECT_EQ(speed.readout()->text(), "Drag to take over at a fixed speed");
+    EXPECT_EQ(speed.readout()->scale(), 1.0) << "the invitation has the room after the caption: full size";
     EXPECT_EQ(spoken(slider, QAccessible::Name), "Fan Speed");
     EXPECT_EQ(speed.accessibleDescription(), "Dragging takes over at a fixed fan speed");
 
@@ -378,11 +379,19 @@ TEST_F(MenuBarPanelMachineTest, StatusLineFollowsTheHelperAndTheSMC) {
     ASSERT_TRUE(test::pumpUntil([&] { return engine().helperState().isConnected(); }));
     open();
     EXPECT_TRUE(panel->statusLine()->isHidden()) << "connected: no status line";
+    // Nothing hidden keeps its padding: a hairline between the hero and the
+    // controls, another between them and the footer.
+    EXPECT_EQ(panel->controls()->geometry().top(), panel->hero()->geometry().bottom() + 2);
+    EXPECT_EQ(panel->footer()->geometry().top(), panel->controls()->geometry().bottom() + 2);
 
     use(true, false);
     open();
     EXPECT_EQ(engine().helperState(), SMCDriverActor::HelperState::notRegistered());
     EXPECT_EQ(statusText(), "Monitoring only. Open Brevanto to install the fan-control helper.");
+    const QRect line(panel->statusLine()->mapTo(panel.get(), QPoint()), panel->statusLine()->size());
+    EXPECT_EQ(line.left(), BrevantoMenuBarView::padding);
+    EXPECT_EQ(line.right(), BrevantoMenuBarView::panelWidth - BrevantoMenuBarView::padding - 1);
+    EXPECT_EQ(panel->controls()->geometry().top() - 2 - line.bottom(), 10) << "10 below the line, then the hairline";
     EXPECT_FALSE(panel->controls()->isHidden()) << "the controls show whatever the helper state";
 
     use(false, false);
@@ -402,7 +411,13 @@ TEST_F(MenuBarPanelMachineTest, AMacWithoutFansShowsTheNoteInPlaceOfTheControls)
     EXPECT_TRUE(panel->controls()->isHidden());
     EXPECT_FALSE(panel->noFansNote()->isHidden());
     EXPECT_EQ(panel->noFansNote()->text(), "This Mac has no controllable fans.");
-    qWarning() << "DBG" << panel->noFansNote()->contentsMargins() << panel->noFansNote()->geometry() << panel->noFansNote()->contentsRect() << panel->noFansNote()->alignment() << panel->noFansNote()->indent() << panel->noFansNote()->margin();
+    // Padded 16 on every side, like the rest of the panel (a label's own margins
+    // would be reset when it is first shown).
+    const QRect note(panel->noFansNote()->mapTo(panel.get(), QPoint()), panel->noFansNote()->size());
+    EXPECT_EQ(note.left(), BrevantoMenuBarView::padding);
+    EXPECT_EQ(note.right(), BrevantoMenuBarView::panelWidth - BrevantoMenuBarView::padding - 1);
+    EXPECT_EQ(panel->footer()->geometry().top() - 1 - note.bottom() - 1, BrevantoMenuBarView::padding)
+        << "the padding below, down to the hairline over the footer";
     EXPECT_TRUE(panel->hero()->metersButton()->isHidden());
     EXPECT_NE(panel->hero()->presentation().number, "--") << "the temperature still reads";
 }
