@@ -70,7 +70,12 @@ PanelSpeedSection::PanelSpeedSection(BrevantoEngine& engine, QWidget* parent)
     };
     engine_.activeProfile.onChange(this, resync);
     engine_.manualFanTargets.onChange(this, resync);
-    engine_.fans.onChange(this, [this] { refresh_.schedule(); });
+    engine_.fans.onChange(this, [this] {
+        // A panel shown before the first reading (the preview window at launch)
+        // had nothing to place the slider from: the first fans place it.
+        if (awaitingFans_ && !engine_.fans().empty()) syncPending_ = true;
+        refresh_.schedule();
+    });
     // On appearance: placed from the engine at once.
     syncPending_ = true;
     reload();
@@ -92,7 +97,9 @@ void PanelSpeedSection::sync() {
     input.activeProfile = engine_.activeProfile();
     input.manualFanTargets = engine_.manualFanTargets();
     input.fans = MenuBarPanelLogic::sortedFans(engine_.fans());
-    if (const std::optional<double> value = MenuBarPanelLogic::syncedSliderValue(input)) value_ = *value;
+    const std::optional<double> value = MenuBarPanelLogic::syncedSliderValue(input);
+    if (value) value_ = *value;
+    if (!dragging_) awaitingFans_ = !value && input.fans.empty();
 }
 
 void PanelSpeedSection::reload() {

@@ -57,6 +57,8 @@ private:
     double value_ = initialValue;
     bool dragging_ = false;
     bool syncPending_ = false;
+    // The last placement found no fans to place the slider from.
+    bool awaitingFans_ = false;
     Presentation presentation_;
     CCSliderTrack* slider_;
     ShrinkingLabel* readout_;

@@ -404,6 +404,37 @@ TEST_F(MenuBarPanelMachineTest, StatusLineFollowsTheHelperAndTheSMC) {
         << "not that the Mac has no fans";
 }
 
+// The preview window shows the panel at launch, before the engine has read
+// any fan: the slider keeps its middle only until the first fans place it.
+TEST_F(MenuBarPanelMachineTest, APanelShownBeforeTheFirstReadingPlacesTheSliderFromTheFirstFans) {
+    panel.reset();
+    machine.reset();
+    machine = std::make_unique<test::LoopMachine>(true, true);
+    environment.engine = machine->engine.get();
+    open();
+    ASSERT_TRUE(engine().fans().empty());
+    EXPECT_EQ(panel->speed()->sliderValue(), PanelSpeedSection::initialValue);
+    machine->startAndSettle();
+    run(2s);
+    ASSERT_FALSE(engine().fans().empty());
+    settle();
+    const std::vector<FanStatus> fans = fansOf(engine());
+    double mean = 0;
+    for (const FanStatus& f : fans) mean += L::speedFraction(f) / double(fans.size());
+    EXPECT_NE(mean, PanelSpeedSection::initialValue);
+    EXPECT_DOUBLE_EQ(panel->speed()->sliderValue(), mean);
+    EXPECT_DOUBLE_EQ(panel->speed()->slider()->value(), mean);
+
+    // From then on the fans' speeds move nothing, as in any panel.
+    const double placed = panel->speed()->sliderValue();
+    const double before = fansOf(engine())[0].currentRPM;
+    machine->mac->setLoad(1.0, 1.0);
+    run(20s);
+    settle();
+    EXPECT_NE(fansOf(engine())[0].currentRPM, before);
+    EXPECT_EQ(panel->speed()->sliderValue(), placed);
+}
+
 TEST_F(MenuBarPanelMachineTest, AMacWithoutFansShowsTheNoteInPlaceOfTheControls) {
     use(true, true, "laptop-fanless");
     open();
