@@ -72,8 +72,23 @@ void PanelTemperatureButton::setReadout(const QString& number, double rollKey, c
     caption_ = caption;
     celsius_ = celsius;
     if (resized) updateGeometry();
+    updateCaptionTip();
     update();
     if (isRolling()) ticker_.start();
+}
+
+bool PanelTemperatureButton::isCaptionElided() const {
+    return QFontMetricsF(Theme::rowLabel()).horizontalAdvance(caption_) > width();
+}
+
+void PanelTemperatureButton::updateCaptionTip() {
+    const QString tip = isCaptionElided() ? caption_.toHtmlEscaped() : QString();
+    if (toolTip() != tip) setToolTip(tip);
+}
+
+void PanelTemperatureButton::resizeEvent(QResizeEvent* event) {
+    AccessibleButton::resizeEvent(event);
+    updateCaptionTip();
 }
 
 bool PanelTemperatureButton::isRolling() const { return readout_.isAnimating(Theme::animationNow()); }

@@ -51,15 +51,20 @@ public:
     void tick() { ticker_.tick(); }
     // The share of the full figure size drawn in the present width.
     double figureScale() const;
+    // Whether the caption is cut short in the present width; its tooltip then
+    // holds the whole caption.
+    bool isCaptionElided() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     double naturalWidth() const;
+    void updateCaptionTip();
 
     Theme::NumericReadout readout_;
     QString unit_;

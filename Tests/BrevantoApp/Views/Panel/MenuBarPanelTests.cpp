@@ -86,6 +86,22 @@ TEST_F(MenuBarPanelTest, TabsSelectPresetsAndASecondClickHandsTheFansBack) {
     EXPECT_FALSE(tabs.plateRect().has_value());
 }
 
+// A caption too long for the room beside the fan meters is cut short on one
+// line; the whole of it is then the temperature button's tooltip.
+TEST_F(MenuBarPanelTest, ACaptionCutShortIsWholeInTheTooltip) {
+    BrevantoMenuBarView& p = open();
+    PanelTemperatureButton* button = p.hero()->temperatureButton();
+    EXPECT_EQ(button->caption(), "Hottest \u00B7 macOS automatic control");
+    ASSERT_TRUE(button->isCaptionElided()) << "beside two fan meters";
+    EXPECT_EQ(button->toolTip(), button->caption());
+
+    click(p.modeTabs()->tab(FanPreset::auto_));
+    settle();
+    EXPECT_EQ(button->caption(), "Hottest \u00B7 Balanced curve");
+    EXPECT_FALSE(button->isCaptionElided());
+    EXPECT_TRUE(button->toolTip().isEmpty());
+}
+
 TEST_F(MenuBarPanelTest, CustomModeRowsEngageAndReleaseAndLeaveSafely) {
     BrevantoMenuBarView& p = open();
     EXPECT_TRUE(p.customModes()->isHidden()) << "no modes, no section";
