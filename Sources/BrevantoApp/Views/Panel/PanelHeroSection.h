@@ -36,7 +36,10 @@ class PanelTemperatureButton final : public AccessibleButton {
 public:
     static constexpr int figurePixels = 30;
     static constexpr double minimumScale = 0.55;
-    static constexpr int framesPerSecond = 60;
+    // The figure rolls on nearly every pass of the loop (a tenth of a degree
+    // is enough); 30 frames a second keep the roll smooth at half the cost of
+    // repainting the hero over the backdrop.
+    static constexpr int framesPerSecond = 30;
 
     explicit PanelTemperatureButton(QWidget* parent = nullptr);
 
