@@ -1,6 +1,7 @@
 #pragma once
 // What the screenshot tools share: the output folder named on their command
-// line, the palette a dark desktop gives the ordinary controls, writing a
+// line, the palette a dark desktop gives the ordinary controls, holding a
+// control down as a user's press does, writing a
 // picture with its path printed, and the engine with its control loop on the
 // simulated Mac under manual clocks, its settings in memory and its files in
 // a temporary folder (nothing of the user's is read or written).
@@ -8,9 +9,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <chrono>
 #include <filesystem>
@@ -63,6 +66,13 @@ inline QPalette darkDesktopPalette() {
     p.setColor(QPalette::Highlight, QColor(10, 132, 255));
     p.setColor(QPalette::HighlightedText, Qt::white);
     return p;
+}
+
+// Presses the left button on `target` at `at` (widget coordinates) and keeps it held.
+inline void press(QWidget* target, QPointF at) {
+    QMouseEvent event(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
 }
 
 // Writes `image` as `folder`/`name` and prints its path; false after saying why not.

@@ -22,7 +22,6 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -41,9 +40,8 @@
 #include "BrevantoApp/Theme/Motion.h"
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/BackdropScenePicker.h"
-#include "BrevantoApp/Views/Components/CCHoverLighten.h"
+#include "BrevantoApp/Views/Components/CCActionButton.h"
 #include "BrevantoApp/Views/Components/CCModuleCard.h"
-#include "BrevantoApp/Views/Components/CCPressStyle.h"
 #include "BrevantoApp/Views/Components/CCSliderTrack.h"
 #include "BrevantoApp/Views/Components/CCSpinningSymbol.h"
 #include "BrevantoApp/Views/Components/DeviceSensorRow.h"
@@ -150,12 +148,6 @@ QWidget* row(QWidget* parent, std::initializer_list<QWidget*> items, int spacing
     }
     layout->addStretch(1);
     return w;
-}
-
-void press(QWidget* target, QPointF at) {
-    QMouseEvent event(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &event);
 }
 
 // A picture to take: its root over the aurora backdrop, the fans that spin,
@@ -272,22 +264,25 @@ Scene buildGallery() {
         auto* fan = new CCSpinningSymbol(std::string(Symbols::kFan), speed, glyph, Theme::primary());
         g.spinners.push_back(fan);
     }
-    auto* pressed = new QPushButton(QStringLiteral("Pressed"));
-    CCPressStyle::install(pressed);
-    auto* hovered = new QPushButton(QStringLiteral("Hovered"));
-    hovered->setFixedHeight(28);
-    CCHoverLighten::install(hovered, Theme::SurfaceShape::capsule());
-    motion->addContent(row(motion, {g.spinners[0], g.spinners[1], g.spinners[2], pressed, hovered}, 16));
+    // The theme's buttons carry the press style and the hover wash themselves.
+    auto* pressed = new CCActionButton(QStringLiteral("Pressed"), true);
+    auto* hovered = new CCActionButton(QStringLiteral("Hovered"), false);
+    auto* plainButton = new CCActionButton(QStringLiteral("Plain"), false);
+    auto* disabled = new CCActionButton(QStringLiteral("Disabled"), true);
+    disabled->setEnabled(false);
     motion->addContent(
-        caption(QStringLiteral("untitled tinted card · fans at rest, 2π and 4π rad/s · press · hover"), motion));
+        row(motion, {g.spinners[0], g.spinners[1], g.spinners[2], pressed, hovered, plainButton, disabled}, 16));
+    motion->addContent(caption(
+        QStringLiteral("untitled tinted card · fans at rest, 2π and 4π rad/s · pressed · hovered · plain · disabled"),
+        motion));
     grid->addWidget(motion, 2, 0, 1, 2);
 
     auto* symbols = new CCModuleCard(QStringLiteral("Symbols"), 16);
     symbols->addContent(new SymbolSheet(symbols));
     grid->addWidget(symbols, 3, 0, 1, 2);
     g.hold = [pressed, dragged, hovered] {
-        press(pressed, QPointF(pressed->rect().center()));
-        press(dragged, QPointF(dragged->width() * 0.45, dragged->height() / 2.0));
+        shots::press(pressed, QPointF(pressed->rect().center()));
+        shots::press(dragged, QPointF(dragged->width() * 0.45, dragged->height() / 2.0));
         hover(hovered);
     };
     return g;

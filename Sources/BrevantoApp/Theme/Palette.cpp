@@ -59,6 +59,11 @@ const AdaptiveColor& primary() {
     return c;
 }
 
+const AdaptiveColor& secondary() {
+    static const AdaptiveColor c = adaptive(QColor(0, 0, 0, 153), QColor(255, 255, 255, 166));
+    return c;
+}
+
 double relativeLuminance(double r, double g, double b) {
     const auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
     return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);

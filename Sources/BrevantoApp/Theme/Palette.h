@@ -48,6 +48,9 @@ const AdaptiveColor& hairline();
 const AdaptiveColor& cardBackground();
 // Text and strokes in full contrast (black in the light appearance, white in the dark).
 const AdaptiveColor& primary();
+// Secondary (dimmed) text: the primary colour at reduced strength, still
+// readable (4.5:1) on glass over every backdrop scene.
+const AdaptiveColor& secondary();
 
 // The light value of the card background, the fixed ground the light text
 // colours are contrast-floored against.

@@ -149,6 +149,8 @@ TEST(BrevantoMainTest, QuittingHandsTheFansBackRemovesTheMarkerAndEndsOnce) {
     rig.app->launch();
     rig.app->delegate().waitForRunMarker();
     ASSERT_TRUE(std::filesystem::exists(rig.folder.path() / "support" / "run.marker"));
+    // The helper is connected, so there are fans to hand back.
+    ASSERT_TRUE(test::pumpUntil([&] { return rig.app->engine().helperState().isConnected(); }));
     const std::size_t before = rig.restores();
     rig.app->terminate();
     rig.app->terminate();

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -192,7 +193,8 @@ void CCSliderTrack::paintEvent(QPaintEvent*) {
     glass_.paint(painter, this, bounds);
 
     const QRectF fill = fillRect();
-    painter.fillPath(Theme::SurfaceShape::capsule().path(fill), CCSliderTrackInk::valueFill().resolve(this));
+    const QPainterPath fillPath = Theme::SurfaceShape::capsule().path(fill);
+    painter.fillPath(fillPath, CCSliderTrackInk::valueFill().resolve(this));
 
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const QRectF row = bounds.adjusted(rowPadding, 0, -rowPadding, 0);
@@ -202,23 +204,29 @@ void CCSliderTrack::paintEvent(QPaintEvent*) {
     const QRectF leading(rtl ? row.right() - side : row.left(), top, side, side);
     Symbols::drawSymbol(painter, icon_, leading, CCSliderTrackInk::glyphInk().resolve(this), 0, QFont::DemiBold);
 
-    // What stands at the trailing end is drawn in the fill's own ink once the
-    // fill reaches under it (a full slider), else in the secondary colour.
-    const auto trailingInk = [&](const QRectF& mark) {
-        return fill.contains(QPointF(mark.center().x(), fill.center().y())) ? CCSliderTrackInk::glyphInk().resolve(this)
-                                                                           : SystemColor::secondary().resolve(this);
+    // The trailing readout or icon: in the secondary colour over the glass
+    // and, where the fill reaches under it (near the maximum), in the fill's
+    // glyph ink, so it stays legible on both.
+    const auto drawTrailing = [&](const QColor& ink) {
+        if (dragging_ && pendingLabel_) {
+            painter.setPen(ink);
+            const QRectF textBox = row.adjusted(rtl ? 0 : side, 0, rtl ? -side : 0, 0);
+            Theme::drawText(painter, textBox, Qt::AlignVCenter | (rtl ? Qt::AlignLeft : Qt::AlignRight),
+                            pendingLabel_(value_), Theme::readoutDetail());
+        } else if (trailingIcon_) {
+            const QRectF trailing(rtl ? row.left() : row.right() - side, top, side, side);
+            Symbols::drawSymbol(painter, *trailingIcon_, trailing, ink, 0, QFont::DemiBold);
+        }
     };
-    if (dragging_ && pendingLabel_) {
-        painter.setFont(Theme::controlDetailEmphasis());
-        const QString text = pendingLabel_(value_);
-        const QRectF textBox = row.adjusted(rtl ? 0 : side, 0, rtl ? -side : 0, 0);
-        const Qt::Alignment align = Qt::AlignVCenter | (rtl ? Qt::AlignLeft : Qt::AlignRight);
-        painter.setPen(trailingInk(painter.boundingRect(textBox, int(align), text)));
-        painter.drawText(textBox, int(align), text);
-    } else if (trailingIcon_) {
-        const QRectF trailing(rtl ? row.left() : row.right() - side, top, side, side);
-        Symbols::drawSymbol(painter, *trailingIcon_, trailing, trailingInk(trailing), 0, QFont::DemiBold);
-    }
+    QPainterPath outside;
+    outside.addRect(bounds);
+    outside = outside.subtracted(fillPath);
+    painter.save();
+    painter.setClipPath(outside);
+    drawTrailing(SystemColor::secondary().resolve(this));
+    painter.setClipPath(fillPath);
+    drawTrailing(CCSliderTrackInk::glyphInk().resolve(this));
+    painter.restore();
 
     if (keyboardFocus_ && hasFocus()) {
         QColor ring = Theme::accent();

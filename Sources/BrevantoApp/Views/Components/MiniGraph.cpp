@@ -248,9 +248,16 @@ void MiniGraph::inputsChanged() {
 }
 
 void MiniGraph::frame() {
-    frame_ = layout(scroll_, samples_, sampleClock_, range_, nowSeconds(), QSizeF(size()),
+    frame_ = layout(scroll_, samples_, sampleClock_, range_, nowSeconds(), plotSize(),
                     Theme::reduceMotion() || still_);
     update();
+}
+
+double MiniGraph::plotInset() const { return std::max(lineWidth_, dotDiameter) / 2; }
+
+QSizeF MiniGraph::plotSize() const {
+    const double inset = plotInset();
+    return {std::max(0.0, width() - 2 * inset), std::max(0.0, height() - 2 * inset)};
 }
 
 void MiniGraph::showEvent(QShowEvent* event) {
@@ -262,9 +269,9 @@ QColor MiniGraph::tintColor() const { return tint_ ? tint_->resolve(this) : Them
 
 void MiniGraph::paintEvent(QPaintEvent*) {
     // A frame laid out for another size (the widget was resized) is laid out again.
-    if (!frame_ || frame_->size != QSizeF(size())) {
-        frame_ = layout(scroll_, samples_, sampleClock_, range_, nowSeconds(), QSizeF(size()),
-                    Theme::reduceMotion() || still_);
+    if (!frame_ || frame_->size != plotSize()) {
+        frame_ = layout(scroll_, samples_, sampleClock_, range_, nowSeconds(), plotSize(),
+                        Theme::reduceMotion() || still_);
     }
     if (frame_->empty) return;
     QPainter painter(this);
@@ -272,10 +279,16 @@ void MiniGraph::paintEvent(QPaintEvent*) {
 }
 
 void MiniGraph::draw(QPainter& painter, const Frame& frame) {
+    // The plot lies inset by half the stroke (or the dot's radius), so the
+    // line at the top and bottom and the newest dot at the right edge are
+    // drawn whole; the widget's own edges still clip what scrolls out.
     const double w = frame.size.width();
     const double h = frame.size.height();
+    const double inset = plotInset();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setClipRect(QRectF(0, 0, w, h));
+    painter.translate(inset, inset);
+    painter.setClipRect(QRectF(-inset, -inset, w + 2 * inset, h + 2 * inset));
+    const double bottom = h + inset;  // the widget's bottom edge
 
     const std::vector<Segment> segments = smoothedSegments(frame.points);
     const auto trace = [&](QPainterPath& path) {
@@ -288,18 +301,18 @@ void MiniGraph::draw(QPainter& painter, const Frame& frame) {
     const QColor tint = tintColor();
 
     if (showFill_) {
-        QPainterPath area(QPointF(frame.points.front().x(), h));
+        QPainterPath area(QPointF(frame.points.front().x(), bottom));
         area.lineTo(frame.points.front());
         trace(area);
-        area.lineTo(frame.points.back().x(), h);
+        area.lineTo(frame.points.back().x(), bottom);
         area.closeSubpath();
-        QLinearGradient fill(0, 0, 0, h);
+        QLinearGradient fill(0, 0, 0, bottom);
         fill.setStops(scroll_.fillStops(tint));
         painter.fillPath(area, fill);
 
         const double hairline = 1 / std::max(devicePixelRatioF(), 1.0);
         painter.setPen(QPen(withOpacity(Theme::primary().resolve(this), baselineOpacity), hairline));
-        painter.drawLine(QPointF(0, h - hairline / 2), QPointF(w, h - hairline / 2));
+        painter.drawLine(QPointF(-inset, bottom - hairline / 2), QPointF(w + inset, bottom - hairline / 2));
     }
 
     QPainterPath line(frame.points.front());

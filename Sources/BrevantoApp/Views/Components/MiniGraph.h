@@ -130,6 +130,11 @@ public:
     const Scroll& scroll() const { return scroll_; }
     const std::optional<Frame>& lastFrame() const { return frame_; }
     bool isPaused() const;
+    // How far the plot keeps from the widget's edges: half the stroke or the
+    // newest dot's radius, whichever is more.
+    double plotInset() const;
+    // The plot's size: the widget's less the inset on every side.
+    QSizeF plotSize() const;
     bool isTicking() const { return ticker_.isActive(); }
     // One timeline frame (the timer's; tests call it after moving the clock).
     void tick() { ticker_.tick(); }

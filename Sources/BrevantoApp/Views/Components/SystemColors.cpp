@@ -44,10 +44,7 @@ const AdaptiveColor& teal() {
     return c;
 }
 
-const AdaptiveColor& secondary() {
-    static const AdaptiveColor c = adaptive(QColor(0, 0, 0, 128), QColor(255, 255, 255, 140));
-    return c;
-}
+const AdaptiveColor& secondary() { return Theme::secondary(); }
 
 const AdaptiveColor& tertiary() {
     static const AdaptiveColor c = adaptive(QColor(0, 0, 0, 77), QColor(255, 255, 255, 77));

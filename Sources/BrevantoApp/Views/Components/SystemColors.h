@@ -14,7 +14,7 @@ const Theme::AdaptiveColor& yellow();
 const Theme::AdaptiveColor& red();
 const Theme::AdaptiveColor& cyan();
 const Theme::AdaptiveColor& teal();
-// Secondary (dimmed) labels: the primary colour at half strength.
+// Secondary (dimmed) labels: the theme's secondary text colour.
 const Theme::AdaptiveColor& secondary();
 // Tertiary (faint) labels and marks: units, placeholders, disclosure chevrons.
 const Theme::AdaptiveColor& tertiary();

@@ -130,24 +130,32 @@ TEST_F(SliderTrack, ThePendingTextReplacesTheTrailingIconOnlyWhileDragging) {
     QTest::mouseRelease(&plain, Qt::LeftButton, {}, at(20));
 }
 
-// A full slider: the trailing icon and the pending text stand on the fill and
-// take its ink (white on the dark fill of the light appearance), not the
-// secondary grey that would vanish into it.
-TEST_F(SliderTrack, TheTrailingEndOnTheFillTakesTheFillsInk) {
-    const auto lightInk = [](CCSliderTrack& s) {
-        const QImage image = s.grab().toImage();
-        int inked = 0;
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = image.width() - 60; x < image.width() - 6; ++x) inked += image.pixelColor(x, y).lightness() > 200;
+// Near the maximum the fill runs under the readout: there it is drawn in the
+// fill's glyph ink, legible in both appearances.
+TEST_F(SliderTrack, TheReadoutOverTheFillTakesTheGlyphInk) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        appearance_->setDark(dark);
+        QTest::mousePress(&slider, Qt::LeftButton, {}, at(199));  // "100%", fill to the end
+        const QImage image = slider.grab().toImage();
+        QTest::mouseRelease(&slider, Qt::LeftButton, {}, at(199));
+        const QColor fill = CCSliderTrackInk::valueFill().resolve(dark);
+        // Pixels in the readout's box that stand out from the fill, and how
+        // many of them are in the glyph ink's direction (dark on white in the
+        // dark appearance, light on the dark fill in the light one).
+        int standOut = 0, glyphLike = 0;
+        for (int y = 5; y < 17; ++y) {
+            for (int x = 150; x < 192; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                const int delta = c.lightness() - fill.lightness();
+                if (std::abs(delta) < 60) continue;
+                ++standOut;
+                glyphLike += (dark ? delta < 0 : delta > 0) ? 1 : 0;
+            }
         }
-        return inked;
-    };
-    slider.setValue(1.0);
-    EXPECT_GT(lightInk(slider), 5) << "the trailing icon";
-    const QPoint end = at(199);
-    QTest::mousePress(&slider, Qt::LeftButton, {}, end);
-    EXPECT_GT(lightInk(slider), 5) << "the pending text";
-    QTest::mouseRelease(&slider, Qt::LeftButton, {}, end);
+        EXPECT_GT(standOut, 20);
+        EXPECT_EQ(glyphLike, standOut);
+    }
 }
 
 TEST_F(SliderTrack, KeysAndAssistiveTechnologiesEditAsWholeSteps) {

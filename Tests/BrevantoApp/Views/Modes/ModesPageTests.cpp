@@ -502,7 +502,7 @@ TEST_F(ModesPageTest, TextsAndAccessibility) {
     ModeRow* line = row(0);
     // A label drawn inside the engage button keeps its own colour (the secondary one).
     line->grab();
-    EXPECT_EQ(line->speedLabel()->palette().color(line->speedLabel()->foregroundRole()), QColor(0, 0, 0, 128));
+    EXPECT_EQ(line->speedLabel()->palette().color(line->speedLabel()->foregroundRole()), SystemColor::secondary().light);
     EXPECT_EQ(line->nameLabel()->textFormat(), Qt::PlainText);
     EXPECT_EQ(line->nameLabel()->text(), "<i>Loud</i> & fast");
     QAccessibleInterface* engage = a11y(line->engageButton());
