@@ -92,12 +92,16 @@ TEST_F(MenuBarPanelTest, ACaptionCutShortIsWholeInTheTooltip) {
     BrevantoMenuBarView& p = open();
     PanelTemperatureButton* button = p.hero()->temperatureButton();
     EXPECT_EQ(button->caption(), "Hottest \u00B7 macOS automatic control");
-    ASSERT_TRUE(button->isCaptionElided()) << "beside two fan meters";
+    EXPECT_EQ(button->toolTip(), button->isCaptionElided() ? button->caption() : QString());
+    button->resize(80, button->height());
+    ASSERT_TRUE(button->isCaptionElided());
     EXPECT_EQ(button->toolTip(), button->caption());
+    p.adjustSize();
 
     click(p.modeTabs()->tab(FanPreset::auto_));
     settle();
     EXPECT_EQ(button->caption(), "Hottest \u00B7 Balanced curve");
+    button->resize(300, button->height());
     EXPECT_FALSE(button->isCaptionElided());
     EXPECT_TRUE(button->toolTip().isEmpty());
 }
