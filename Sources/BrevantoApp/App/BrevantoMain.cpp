@@ -41,6 +41,7 @@ BrevantoMain::BrevantoMain(Options options) {
     engine_ = std::make_unique<BrevantoEngine>(FanProfile::appleAuto(), driver_, std::move(options.engineEnvironment));
     updater_ = std::make_unique<UpdaterViewModel>();
     statusItemController_ = std::make_unique<StatusItemController>();
+    statusItemController_->setPanelContentFactory(panelFactory_);
     delegate_ = std::make_unique<AppDelegate>();
     selectedSection_ = std::make_unique<SelectedSection>(std::move(viewDefaults), "dashboard");
 

@@ -15,7 +15,7 @@
 // Plug points for the views: the main window's content (BrevantoMainView
 // unless replaced), one page per section (the Modes page is set), the
 // settings form (SettingsForm::make: the Settings window and page), the Dashboard's cards from other views, the first-run setup
-// and the panel are each made by a factory set here before `launch()`; a page,
+// and the panel (the menu-bar panel) are each made by a factory set here before `launch()`; a page,
 // card or form not set shows a plain placeholder naming it (no first-run
 // setup: no sheet).
 #include <QAction>
@@ -36,6 +36,7 @@
 #include "BrevantoApp/Views/Dashboard/DashboardPage.h"
 #include "BrevantoApp/Views/MainViewSection.h"
 #include "BrevantoApp/Views/MainWindow/FirstRunSheet.h"
+#include "BrevantoApp/Views/Panel/BrevantoMenuBarView.h"
 #include "BrevantoApp/Views/SceneEnvironment.h"
 #include "BrevantoApp/Views/StatusItem/PanelContent.h"
 #include "BrevantoApp/Views/StatusItem/StatusItemController.h"
@@ -132,7 +133,7 @@ private:
     SettingsContentFactory settingsFactory_;
     DashboardSlots dashboardSlots_;
     FirstRunContentFactory firstRunFactory_;
-    PanelContentFactory panelFactory_ = makeHeroReadoutPanel;
+    PanelContentFactory panelFactory_ = makeMenuBarPanel;
 
     QPointer<MainWindow> mainWindow_;
     QPointer<QWidget> settingsWindow_;

@@ -413,6 +413,8 @@ public:
     // The clock that keeps counting while the machine sleeps, for the views'
     // timed re-checks.
     const std::shared_ptr<MonotonicClock>& continuousClock() const { return environment_.clocks.continuous; }
+    // The wall clock `cooldownEndDate` is set on; a countdown reads the time left on it.
+    const WallClock& wallClock() const { return *environment_.clocks.wall; }
     TelemetryStore& telemetry() { return telemetry_; }
     const TelemetryStore& telemetry() const { return telemetry_; }
     AlertsManager& alerts() { return alerts_; }

@@ -7,12 +7,15 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "BrevantoApp/Views/MainWindow/BrevantoMainView.h"
 #include "BrevantoApp/Views/Modes/ModesPage.h"
+#include "BrevantoApp/Views/Panel/BrevantoMenuBarView.h"
+#include "BrevantoApp/Views/Panel/PanelFooter.h"
 #include "Platform/Foundation/ProcessArguments.h"
 #include "Platform/TerminationSignals.h"
 
@@ -239,6 +242,46 @@ TEST(BrevantoMainTest, ATerminationSignalWhileDrivingQuitsAsTheQuitCommandDoes) 
         EXPECT_TRUE(rig.logs.sink().contains("terminating"));
     }
     unblockTerminationSignals();
+}
+
+TEST(BrevantoMainTest, ThePopoverShowsAFreshPanelAndThePanelsQuitHandsTheFansBack) {
+    ScopedProcessArguments arguments({"brevanto", "--preview-panel"});
+    test::AppRig rig;
+    rig.app->launch();
+    ASSERT_TRUE(test::pumpUntil([&] { return rig.app->engine().helperState().isConnected(); }));
+
+    // The status item's popover holds the menu-bar panel, made afresh on each opening.
+    StatusItemController& item = rig.app->statusItemController();
+    item.togglePopover();
+    ASSERT_NE(item.popover(), nullptr);
+    QPointer<BrevantoMenuBarView> first = qobject_cast<BrevantoMenuBarView*>(item.popover()->content());
+    ASSERT_FALSE(first.isNull());
+    item.togglePopover();
+    std::static_pointer_cast<ManualClock>(Theme::animationClock())->advance(std::chrono::seconds(1));
+    item.togglePopover();
+    ASSERT_NE(item.popover(), nullptr);
+    auto* second = qobject_cast<BrevantoMenuBarView*>(item.popover()->content());
+    ASSERT_NE(second, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull()) << "the closed popover's panel is released";
+    item.togglePopover();
+
+    // The preview window's panel quits through the application: the fans are handed back first.
+    ASSERT_NE(rig.app->previewWindow(), nullptr);
+    auto* panel = rig.app->previewWindow()->findChild<BrevantoMenuBarView*>();
+    ASSERT_NE(panel, nullptr);
+    rig.app->engine().selectPreset(FanPreset::max);
+    ASSERT_TRUE(test::pumpUntil([&] {
+        rig.clocks.advance(std::chrono::milliseconds(100));
+        return rig.mac->fan(0).forced;
+    }));
+    const std::size_t before = rig.restores();
+    QTest::mouseClick(panel->footer()->quitButton(), Qt::LeftButton);
+    EXPECT_TRUE(rig.app->isTerminating());
+    EXPECT_TRUE(test::pumpUntil([&] { return !rig.exitCodes.empty(); }));
+    EXPECT_EQ(rig.exitCodes, std::vector<int>{0});
+    EXPECT_EQ(rig.restores(), before + 1) << "handed back, as the simulated helper recorded";
+    EXPECT_FALSE(rig.mac->fan(0).forced) << "the fans run on automatic control again";
 }
 
 }  // namespace

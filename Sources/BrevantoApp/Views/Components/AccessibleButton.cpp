@@ -30,6 +30,14 @@ public:
         return s;
     }
 
+    int childCount() const override { return button()->hasDecorativeChildren() ? 0 : QAccessibleWidget::childCount(); }
+    QAccessibleInterface* child(int index) const override {
+        return button()->hasDecorativeChildren() ? nullptr : QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return button()->hasDecorativeChildren() ? -1 : QAccessibleWidget::indexOfChild(child);
+    }
+
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Value) return button()->accessibleValue();
         if (t == QAccessible::Name && button()->accessibleName().isEmpty()) return button()->text();

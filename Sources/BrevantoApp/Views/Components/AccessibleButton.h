@@ -28,6 +28,10 @@ public:
     std::optional<bool> accessibleSelected() const { return selected_; }
     void setAccessibleValue(const QString& value);
     const QString& accessibleValue() const { return value_; }
+    // Children that are only drawn (labels, glyphs, meters inside the button):
+    // assistive technologies then see the button alone, without them.
+    void setDecorativeChildren(bool decorative) { decorativeChildren_ = decorative; }
+    bool hasDecorativeChildren() const { return decorativeChildren_; }
 
     // Whether the focus ring shows: focus that came from the keyboard.
     bool showsFocusRing() const { return hasFocus() && keyboardFocus_; }
@@ -45,6 +49,7 @@ private:
     std::optional<bool> checked_;
     std::optional<bool> selected_;
     QString value_;
+    bool decorativeChildren_ = false;
     bool keyboardFocus_ = false;
 };
 

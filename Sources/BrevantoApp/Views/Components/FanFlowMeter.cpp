@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QSignalBlocker>
-#include <QSlider>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -23,6 +22,7 @@
 #include "BrevantoApp/Views/Components/Symbols.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
+#include "BrevantoApp/Views/Components/ThemedSlider.h"
 #include "Platform/Appearance.h"
 #include "Platform/Foundation/Format.h"
 
@@ -269,7 +269,7 @@ void FanFlowMeter::buildRegular() {
     auto* holder = new QWidget;
     auto* holderLayout = new QVBoxLayout(holder);
     holderLayout->setContentsMargins(0, m.columnSpacing, 0, 0);
-    slider_ = new QSlider(Qt::Horizontal, holder);
+    slider_ = new ThemedSlider(Qt::Horizontal, holder);
     slider_->setFixedWidth(sliderWidth);
     holderLayout->addWidget(slider_, 0, Qt::AlignHCenter);
     sliderBox_ = new RevealBox(holder, Theme::smooth, true, this);

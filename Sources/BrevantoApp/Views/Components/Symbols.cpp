@@ -34,6 +34,11 @@ constexpr std::array kTable = {
     Entry{"snowflake", 0xEB3B, 0},                         // ac_unit
     Entry{"flame.fill", 0xEF55, 0},                        // local_fire_department
     Entry{"chevron.right", 0xE5CC, 0},                     // chevron_right
+    // The menu-bar panel's controls.
+    Entry{"checkmark", 0xE5CA, 0},    // check
+    Entry{"timer", 0xE425, 0},        // timer
+    Entry{"gearshape", 0xE8B8, 0},    // settings
+    Entry{"speedometer", 0xE9E4, 0},  // speed
     Entry{"plus", 0xE145, 0},                              // add
     Entry{"pencil", 0xE3C9, 0},                            // edit
     Entry{"trash", 0xE872, 0},                             // delete

@@ -28,10 +28,14 @@ void ThemedLabel::setColor(Theme::AdaptiveColor color) {
 
 void ThemedLabel::applyColor() {
     const QColor resolved = color_.resolve(this);
-    if (palette().color(QPalette::WindowText) == resolved) return;
-    QPalette p = palette();
+    const QPalette& current = palette();
+    if (current.color(QPalette::WindowText) == resolved && current.color(QPalette::ButtonText) == resolved) return;
+    // Every role a label may draw its text in: inside a button its foreground
+    // role is the button text, not the window text.
+    QPalette p = current;
     p.setColor(QPalette::WindowText, resolved);
     p.setColor(QPalette::Text, resolved);
+    p.setColor(QPalette::ButtonText, resolved);
     setPalette(p);
 }
 

@@ -215,7 +215,7 @@ void StatusItemController::togglePopover() {
             },
         };
     }
-    QWidget* content = environment_.engine ? panelFactory_(environment_, bridge, nullptr) : new QWidget;
+    QWidget* content = environment_.engine && panelFactory_ ? panelFactory_(environment_, bridge, nullptr) : new QWidget;
     popover_ = new StatusPopover(content);
     connect(popover_, &StatusPopover::closed, this, &StatusItemController::popoverDidClose);
     popover_->showAt(presenter_->anchor());

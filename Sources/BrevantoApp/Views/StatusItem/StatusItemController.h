@@ -51,7 +51,7 @@ public:
     void attach(const SceneEnvironment& environment, std::function<void()> openMainWindow);
     // Opens the popover with a fresh panel, or closes it.
     void togglePopover();
-    // The panel the popover shows; the hero readout until another is set.
+    // The panel the popover shows; an empty one until a factory is set.
     void setPanelContentFactory(PanelContentFactory factory) { panelFactory_ = std::move(factory); }
     // Shown on a secondary click on the item; not owned.
     void setContextMenu(QMenu* menu);
@@ -93,7 +93,7 @@ private:
     bool attached_ = false;
     SceneEnvironment environment_;
     std::function<void()> openMainWindow_;
-    PanelContentFactory panelFactory_ = makeHeroReadoutPanel;
+    PanelContentFactory panelFactory_;
     std::unique_ptr<statusbar::StatusPresenter> presenter_;
     QPointer<StatusPopover> popover_;
     QPointer<QMenu> menu_;

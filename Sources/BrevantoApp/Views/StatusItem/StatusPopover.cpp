@@ -18,6 +18,8 @@ StatusPopover::StatusPopover(QWidget* content) : QWidget(nullptr, Qt::Popup | Qt
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
+    // As large as the panel, following it when it grows or shrinks.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     content->setParent(this);
     layout->addWidget(content);
     content_ = content;
@@ -32,12 +34,16 @@ QRect StatusPopover::placement(const QSize& size, const QRect& anchor, const QRe
     return {QPoint(x, y), size};
 }
 
-void StatusPopover::showAt(const QRect& anchor) {
-    adjustSize();
+QRect StatusPopover::availableFor(const QRect& anchor) const {
     QScreen* screen = QGuiApplication::screenAt(anchor.center());
     if (screen == nullptr) screen = QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), size());
-    setGeometry(placement(sizeHint().expandedTo(minimumSizeHint()), anchor, available));
+    return screen ? screen->availableGeometry() : QRect(QPoint(0, 0), size());
+}
+
+void StatusPopover::showAt(const QRect& anchor) {
+    adjustSize();
+    anchor_ = anchor;
+    setGeometry(placement(sizeHint().expandedTo(minimumSizeHint()), anchor, availableFor(anchor)));
     show();
     activateWindow();
     if (content_) content_->setFocus(Qt::PopupFocusReason);
@@ -49,6 +55,13 @@ void StatusPopover::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void StatusPopover::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!anchor_ || !isVisible()) return;
+    const QRect placed = placement(size(), *anchor_, availableFor(*anchor_));
+    if (placed.topLeft() != pos()) move(placed.topLeft());
 }
 
 void StatusPopover::paintEvent(QPaintEvent*) {

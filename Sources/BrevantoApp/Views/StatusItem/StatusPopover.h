@@ -1,13 +1,16 @@
 #pragma once
 // The popover that hangs from the status item: a popup window holding one
 // panel, placed under the item's anchor (above it when the anchor is in the
-// lower half of the screen) and kept on the screen. It closes on a click
+// lower half of the screen) and kept on the screen; when the panel grows or
+// shrinks while open, it stays hung from the same item. It closes on a click
 // outside it and on Esc, and tells its owner once with `closed()`; the owner
 // releases it later, since the close may come from inside the panel's own
 // click handler. A press that closed it is not replayed to the item, so the
 // same click does not open it again.
 #include <QPointer>
 #include <QWidget>
+
+#include <optional>
 
 namespace brevanto {
 
@@ -31,11 +34,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void announceClosed();
+    QRect availableFor(const QRect& anchor) const;
     QPointer<QWidget> content_;
+    std::optional<QRect> anchor_;
     bool announced_ = false;
 };
 

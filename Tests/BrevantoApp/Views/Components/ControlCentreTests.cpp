@@ -8,8 +8,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "BrevantoApp/Theme/ThemeTestSupport.h"
 #include "BrevantoApp/Theme/AccentChoice.h"
+#include "BrevantoApp/Theme/ThemeTestSupport.h"
 #include "BrevantoApp/Views/Components/AccessibilityHidden.h"
 #include "BrevantoApp/Views/Components/CCActionButton.h"
 #include "BrevantoApp/Views/Components/CCSpinningSymbol.h"
@@ -19,6 +19,7 @@
 #include "BrevantoApp/Views/Components/CCPressStyle.h"
 #include "BrevantoApp/Views/Components/SensorIconChip.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
+#include "BrevantoApp/Views/Components/ThemedSlider.h"
 
 namespace brevanto {
 namespace {
@@ -248,6 +249,61 @@ TEST_F(ControlCentre, SensorChipIsATintedRoundedSquare) {
         for (int x = 8; x < 18; ++x) symbolInk += qAlpha(image.pixel(x, y)) > 200 ? 1 : 0;
     }
     EXPECT_GT(symbolInk, 10);
+}
+
+// A themed label inside a button draws its text in its own colour: there its
+// foreground role is the button text, which the label sets as well.
+TEST_F(ControlCentre, AThemedLabelInAButtonDrawsInItsOwnColour) {
+    QPushButton button;
+    button.resize(160, 40);
+    auto* label = new ThemedLabel(QStringLiteral("Turbo"), Theme::rowLabelEmphasis(),
+                                  Theme::adaptive(QColor(220, 0, 0), QColor(220, 0, 0)), &button);
+    label->setGeometry(10, 5, 140, 30);
+    button.show();
+    EXPECT_EQ(label->foregroundRole(), QPalette::ButtonText);
+    const QImage image = label->grab().toImage();
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red += c.red() > 150 && c.green() < 90 && c.blue() < 90;
+        }
+    }
+    EXPECT_GT(red, 20);
+}
+
+// The standard slider in the theme's look: an accent fill from the leading
+// edge up to the knob, which sits where the style's handle is and stays whole
+// inside the slider at both ends.
+TEST_F(ControlCentre, ThemedSliderFillsInTheAccentUpToItsKnob) {
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 30;
+    };
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        ThemedSlider slider(Qt::Horizontal);
+        slider.setLayoutDirection(direction);
+        slider.setRange(1200, 6000);
+        slider.resize(132, slider.sizeHint().height());
+        slider.show();
+        const bool rtl = direction == Qt::RightToLeft;
+        for (const int value : {1200, 6000}) {
+            slider.setValue(value);
+            EXPECT_TRUE(QRectF(slider.rect()).contains(slider.knobRect())) << value << (rtl ? " rtl" : " ltr");
+        }
+        slider.setValue(3600);
+        const QRectF knob = slider.knobRect();
+        EXPECT_NEAR(knob.center().x(), 66, 2) << "half way";
+        const QRectF fill = slider.fillRect();
+        EXPECT_NEAR(rtl ? fill.left() : fill.right(), knob.center().x(), 0.5);
+        const QImage image = slider.grab().toImage();
+        const int y = slider.height() / 2;
+        const int filled = rtl ? 120 : 12;
+        const int empty = rtl ? 12 : 120;
+        EXPECT_TRUE(near(image.pixelColor(filled, y), Theme::accent())) << image.pixelColor(filled, y).name().toStdString();
+        EXPECT_FALSE(near(image.pixelColor(empty, y), Theme::accent()));
+        const QColor face = image.pixelColor(int(knob.center().x()), int(knob.center().y()));
+        EXPECT_GT(face.lightness(), 240) << "a white knob in the light appearance";
+    }
 }
 
 // The spinning symbol and the sensor chip are decoration: assistive

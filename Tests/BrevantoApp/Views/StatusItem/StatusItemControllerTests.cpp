@@ -7,13 +7,13 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <numbers>
 
-#include "BrevantoApp/Views/StatusItem/HeroReadout.h"
 #include "BrevantoApp/Views/StatusItem/StatusItemRenderer.h"
 
 namespace brevanto {
@@ -201,6 +201,20 @@ TEST(StatusItemControllerTest, ATrayGetsAFrameOnlyForANewStepAndAToolTipOnlyForA
 
 TEST(StatusItemControllerTest, AClickOnTheStripOpensAFreshPanelUnderIt) {
     test::StatusItemRig rig;
+    // A stand-in panel: one button that opens the main window through the bridge and closes the panel.
+    int panelsMade = 0;
+    rig.controller->setPanelContentFactory(
+        [&panelsMade](const SceneEnvironment&, std::optional<MenuBarPanelBridge> bridge, QWidget* parent) -> QWidget* {
+            ++panelsMade;
+            auto* open = new QPushButton(QStringLiteral("Open"), parent);
+            if (bridge) {
+                QObject::connect(open, &QPushButton::clicked, open, [bridge] {
+                    bridge->openMainWindow();
+                    bridge->closePanel();
+                });
+            }
+            return open;
+        });
     rig.attach();
     StripWidget& strip = rig.item().strip().widget();
     QTest::mouseClick(&strip, Qt::LeftButton);
@@ -209,10 +223,8 @@ TEST(StatusItemControllerTest, AClickOnTheStripOpensAFreshPanelUnderIt) {
     EXPECT_TRUE(popover->isVisible());
     EXPECT_GE(popover->geometry().top(), strip.frameGeometry().bottom()) << "hangs below the strip";
     EXPECT_TRUE(popover->screen()->availableGeometry().contains(popover->geometry()));
-    auto* hero = qobject_cast<HeroReadoutView*>(popover->content());
-    ASSERT_NE(hero, nullptr);
-    EXPECT_EQ(hero->accessibleName(), "Open Sensors");
-    EXPECT_TRUE(hero->accessibleDescription().endsWith(" · macOS automatic control")) << hero->accessibleDescription().toStdString();
+    ASSERT_NE(qobject_cast<QPushButton*>(popover->content()), nullptr);
+    EXPECT_EQ(panelsMade, 1);
 
     // Esc closes it; the click that closed it does not open it again at once.
     QTest::keyClick(popover, Qt::Key_Escape);
@@ -223,13 +235,12 @@ TEST(StatusItemControllerTest, AClickOnTheStripOpensAFreshPanelUnderIt) {
     rig.advance(1s);
     emit rig.controller->presenter()->activated();
     ASSERT_NE(rig.controller->popover(), nullptr);
-    auto* again = qobject_cast<HeroReadoutView*>(rig.controller->popover()->content());
+    EXPECT_EQ(panelsMade, 2) << "each opening makes a fresh panel";
+    auto* again = qobject_cast<QPushButton*>(rig.controller->popover()->content());
     ASSERT_NE(again, nullptr);
-    // The panel's open button goes through the bridge, activates and closes the popover.
+    // The bridge opens the main window with the action given to attach, and closes the popover.
     QTest::mouseClick(again, Qt::LeftButton);
-    EXPECT_EQ(rig.selectedSection.raw(), "sensors");
     EXPECT_EQ(rig.opened, std::vector<std::string>{"main (bridge)"});
-    EXPECT_EQ(rig.activations, 1);
     EXPECT_EQ(rig.controller->popover(), nullptr);
     test::pumpBriefly();
 }

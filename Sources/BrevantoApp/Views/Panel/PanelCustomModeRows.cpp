@@ -1,0 +1,229 @@
+#include "BrevantoApp/Views/Panel/PanelCustomModeRows.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "BrevantoApp/Engine/BrevantoEngine.h"
+#include "BrevantoApp/Theme/ThermalColors.h"
+#include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/Symbols.h"
+#include "BrevantoApp/Views/Components/SystemColors.h"
+#include "BrevantoApp/Views/Modes/ModeColors.h"
+#include "BrevantoApp/Views/Modes/ModeRowPresenter.h"
+#include "BrevantoApp/Views/Panel/PanelCaption.h"
+#include "BrevantoShared/TemperatureFormat.h"
+#include "Platform/Appearance.h"
+
+namespace brevanto {
+
+namespace {
+
+double glyphSide() { return Theme::controlDetailEmphasis().pixelSize() + 3; }
+
+QString oneLine(QString text) {
+    return text.replace(u'\n', u' ').replace(u'\r', u' ').replace(QChar(0x2028), u' ').replace(QChar(0x2029), u' ');
+}
+
+}  // namespace
+
+// ---- one row ---------------------------------------------------------------------------
+
+PanelCustomModeRow::State PanelCustomModeRow::present(const CustomMode& mode, std::optional<double> temperature,
+                                                      const std::optional<Uuid>& activeCustomModeID, bool fahrenheit,
+                                                      bool precise) {
+    State s;
+    s.id = mode.id();
+    s.symbol = mode.symbolName;
+    s.name = QString::fromStdString(mode.name);
+    if (temperature && !std::isfinite(*temperature)) temperature.reset();
+    s.temperatureText = temperature ? QString::fromStdString(TemperatureFormat::display(*temperature, fahrenheit, precise))
+                                    : QStringLiteral("\u2014");
+    if (temperature && *temperature >= thermalThreshold) s.thermalCelsius = *temperature;
+    s.percentText = ModeRowFormatting::percentText(mode.speed().percentage());
+    s.active = CustomModesRowLogic::isActive(mode, activeCustomModeID);
+    s.accessibleValue = s.active ? QStringLiteral("On") : QStringLiteral("Off");
+    const std::string_view word = mode.speed().displayName();
+    s.accessibleHint = QString::fromUtf8(word.data(), qsizetype(word.size())) + u' ' + s.percentText.chopped(1) +
+                       QStringLiteral(" percent, ") + s.temperatureText;
+    return s;
+}
+
+PanelCustomModeRow::PanelCustomModeRow(QWidget* parent)
+    : AccessibleButton(parent),
+      active_(Theme::Animation::spring(Theme::snappy), 0.0),
+      ticker_(
+          framesPerSecond, [this] { return active_.isAnimating(Theme::animationNow()) && isVisible(); },
+          [this] { update(); }, this) {
+    setAccessibleChecked(false);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(appearance::appearanceChanges(), &appearance::AppearanceChanges::changed, this,
+            qOverload<>(&QWidget::update));
+}
+
+void PanelCustomModeRow::apply(const State& state) {
+    const double target = state.active ? 1.0 : 0.0;
+    if (!applied_) {
+        active_ = Theme::AnimatedValue(Theme::Animation::spring(Theme::snappy), target);
+    } else if (target != active_.target()) {
+        active_.setTarget(target, Theme::animationNow(), Theme::reduceMotion());
+        ticker_.start();
+    }
+    applied_ = true;
+    if (state == state_) return;
+    state_ = state;
+    setAccessibleName(state.name);
+    setAccessibleDescription(state.accessibleHint);
+    setAccessibleValue(state.accessibleValue);
+    setAccessibleChecked(state.active);
+    update();
+}
+
+double PanelCustomModeRow::activeProgress() const {
+    return std::clamp(active_.value(Theme::animationNow()), 0.0, 1.0);
+}
+
+QSize PanelCustomModeRow::sizeHint() const {
+    const double line = std::max(QFontMetricsF(Theme::controlLabel()).height(), glyphSide());
+    return {240, int(std::ceil(line)) + 2 * verticalPadding};
+}
+
+QSize PanelCustomModeRow::minimumSizeHint() const { return {120, sizeHint().height()}; }
+
+void PanelCustomModeRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const auto shape = Theme::SurfaceShape::roundedRect(cornerRadius);
+    const QRectF face(rect());
+    if (const double p = activeProgress(); p > 0) {
+        QColor fill = ModeColors::quaternaryFill().resolve(this);
+        fill.setAlphaF(float(fill.alphaF() * p));
+        painter.fillPath(shape.path(face), fill);
+    }
+    const QColor ink = (state_.active ? Theme::primary() : SystemColor::secondary()).resolve(this);
+    const double middle = height() / 2.0;
+    const double side = glyphSide();
+    double left = horizontalPadding;
+    double right = width() - horizontalPadding;
+
+    Symbols::drawSymbol(painter, state_.symbol, QRectF(left + (symbolFrame - side) / 2, middle - side / 2, side, side),
+                        ink, 0, QFont::Medium);
+    left += symbolFrame + spacing;
+
+    // From the trailing end: the checkmark, the percent, the temperature.
+    if (state_.active) {
+        Symbols::drawSymbol(painter, "checkmark", QRectF(right - side, middle - side / 2, side, side), ink, 0,
+                            QFont::Medium);
+        right -= side + spacing;
+    }
+    const QFontMetricsF detail(Theme::controlDetail());
+    painter.setFont(Theme::controlDetail());
+    const double percentWidth = detail.horizontalAdvance(state_.percentText);
+    painter.setPen(SystemColor::secondary().resolve(this));
+    painter.drawText(QRectF(right - percentWidth, 0, percentWidth + 1, height()), Qt::AlignRight | Qt::AlignVCenter,
+                     state_.percentText);
+    right -= percentWidth + spacing;
+    const double temperatureWidth = detail.horizontalAdvance(state_.temperatureText);
+    const QColor temperatureInk = state_.thermalCelsius
+                                      ? Theme::thermalTextColor(*state_.thermalCelsius).resolve(this)
+                                      : SystemColor::secondary().resolve(this);
+    painter.setPen(temperatureInk);
+    painter.drawText(QRectF(right - temperatureWidth, 0, temperatureWidth + 1, height()),
+                     Qt::AlignRight | Qt::AlignVCenter, state_.temperatureText);
+    right -= temperatureWidth + spacing;  // at least 8 points before the figures
+
+    const QFontMetricsF nameMetrics(Theme::controlLabel());
+    painter.setFont(Theme::controlLabel());
+    painter.setPen(ink);
+    const double room = std::max(0.0, right - left);
+    painter.drawText(QRectF(left, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     nameMetrics.elidedText(oneLine(state_.name), Qt::ElideRight, room));
+
+    paintFocusRing(painter, shape);
+}
+
+// ---- the section -----------------------------------------------------------------------
+
+PanelCustomModeRows::PanelCustomModeRows(BrevantoEngine& engine, QWidget* parent)
+    : QWidget(parent), engine_(engine), refresh_(this, [this] { reload(); }) {
+    setAttribute(Qt::WA_NoSystemBackground);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    column->addWidget(makePanelCaption(QStringLiteral("Custom Modes"), this));
+    list_ = new QVBoxLayout;
+    list_->setContentsMargins(0, 0, 0, 0);
+    list_->setSpacing(rowSpacing);
+    column->addLayout(list_);
+
+    const auto schedule = [this] { refresh_.schedule(); };
+    engine_.customModes.onChange(this, schedule);
+    engine_.activeCustomModeID.onChange(this, schedule);
+    engine_.useFahrenheit.onChange(this, schedule);
+    engine_.preciseTemperatures.onChange(this, schedule);
+    engine_.deviceSensors.onChange(this, schedule);
+    engine_.availableSensors.onChange(this, schedule);
+    reload();
+}
+
+std::vector<PanelCustomModeRow*> PanelCustomModeRows::rows() const {
+    std::vector<PanelCustomModeRow*> shown;
+    for (const Uuid& id : order_) shown.push_back(rowByID_.at(id));
+    return shown;
+}
+
+PanelCustomModeRow* PanelCustomModeRows::row(const Uuid& id) const {
+    const auto found = rowByID_.find(id);
+    return found == rowByID_.end() ? nullptr : found->second;
+}
+
+void PanelCustomModeRows::tapped(const Uuid& id) {
+    // Read afresh: the mode may have been engaged or released elsewhere meanwhile.
+    if (engine_.activeCustomModeID() == id) {
+        engine_.selectProfile(FanProfile::appleAuto());
+    } else {
+        engine_.selectCustomMode(id);
+    }
+}
+
+void PanelCustomModeRows::reload() {
+    const std::vector<CustomMode>& modes = engine_.customModes();
+    std::vector<Uuid> order;
+    order.reserve(modes.size());
+    for (const CustomMode& mode : modes) {
+        if (std::find(order.begin(), order.end(), mode.id()) == order.end()) order.push_back(mode.id());
+    }
+    // Rows whose mode left: hidden now, released once their own events are done.
+    for (auto it = rowByID_.begin(); it != rowByID_.end();) {
+        if (std::find(order.begin(), order.end(), it->first) != order.end()) {
+            ++it;
+            continue;
+        }
+        list_->removeWidget(it->second);
+        it->second->hide();
+        it->second->deleteLater();
+        it = rowByID_.erase(it);
+    }
+    const std::optional<Uuid> active = engine_.activeCustomModeID();
+    for (const CustomMode& mode : modes) {
+        PanelCustomModeRow*& row = rowByID_[mode.id()];
+        if (row == nullptr) {
+            row = new PanelCustomModeRow(this);
+            connect(row, &QAbstractButton::clicked, this, [this, id = mode.id()] { tapped(id); });
+        }
+        row->apply(PanelCustomModeRow::present(mode, engine_.temperature(ModeRowPresenter::shownSensor(mode)), active,
+                                               engine_.useFahrenheit(), engine_.preciseTemperatures()));
+    }
+    if (order != order_) {
+        for (const Uuid& id : order) list_->removeWidget(rowByID_.at(id));
+        for (const Uuid& id : order) list_->addWidget(rowByID_.at(id));
+        order_ = std::move(order);
+    }
+    setVisible(!order_.empty());
+}
+
+}  // namespace brevanto

@@ -1,0 +1,137 @@
+#pragma once
+// The panel's hero: the displayed temperature as a large figure coloured by
+// its heat (a reading 12 °C hotter at the top of the figure), its unit, and a
+// caption naming the reading's source and what drives the fans; then, pushed
+// to the trailing edge, one small meter per fan. The figure is a button that
+// opens the main window on Sensors, the meters one that opens it on the
+// Dashboard. The figure rolls only when the shown value changes.
+//
+// The presenter turns the engine's state into texts; the widget applies them
+// once per event-loop turn after a change, and updates the meters in place
+// (a fan that leaves has its meter hidden and released later). The buttons
+// only ask; the panel opens the window.
+#include <QString>
+#include <QWidget>
+
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "BrevantoApp/Theme/Motion.h"
+#include "BrevantoApp/Views/Components/CoalescedRefresh.h"
+#include "BrevantoApp/Views/Modes/AccessibleButton.h"
+#include "BrevantoShared/SensorModels.h"
+
+class QHBoxLayout;
+
+namespace brevanto {
+
+class BrevantoEngine;
+class FanFlowMeter;
+
+// The figure, its unit and caption as one button.
+class PanelTemperatureButton final : public AccessibleButton {
+    Q_OBJECT
+public:
+    static constexpr int figurePixels = 30;
+    static constexpr double minimumScale = 0.55;
+    // The figure rolls on nearly every pass of the loop (a tenth of a degree
+    // is enough); 30 frames a second keep the roll smooth at half the cost of
+    // repainting the hero over the backdrop.
+    static constexpr int framesPerSecond = 30;
+
+    explicit PanelTemperatureButton(QWidget* parent = nullptr);
+
+    // `number` rolls to its new text when `rollKey` changes; `celsius` colours
+    // it (none: the primary colour).
+    void setReadout(const QString& number, double rollKey, const QString& unit, const QString& caption,
+              std::optional<double> celsius);
+    const QString& number() const { return readout_.text(); }
+    const QString& unit() const { return unit_; }
+    const QString& caption() const { return caption_; }
+    bool isRolling() const;
+    void tick() { ticker_.tick(); }
+    // The share of the full figure size drawn in the present width.
+    double figureScale() const;
+    // Whether the caption is cut short in the present width; its tooltip then
+    // holds the whole caption.
+    bool isCaptionElided() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    double naturalWidth() const;
+    void updateCaptionTip();
+
+    Theme::NumericReadout readout_;
+    QString unit_;
+    QString caption_;
+    std::optional<double> celsius_;
+    Theme::FrameTicker ticker_;
+};
+
+class PanelHeroSection final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int padding = 16;
+    static constexpr int spacing = 12;
+
+    struct Input {
+        double displayedTemperature = 0;   // °C; 0 or below: no reading
+        double heroDisplayTemperature = 0;  // the figure as shown, in the display unit
+        bool fahrenheit = false;
+        bool precise = true;
+        std::string sourceLabel;    // "Hottest", "CPU P", ...
+        std::string drivingStatus;  // "Balanced curve", ...
+        std::span<const FanStatus> sortedFans;
+    };
+    struct Presentation {
+        QString number;  // the bare number, or "--"
+        double rollKey = 0;
+        QString unit;     // "°C" or "°F"
+        QString caption;  // source · driving status
+        std::optional<double> celsius;  // the reading that colours the figure
+        QString temperatureAccessibilityValue;  // "72.5 degrees Celsius, Hottest · Balanced curve"
+        bool showsMeters = false;
+        QString metersAccessibilityValue;  // "Left Fan 2400 RPM, Right Fan 2412 RPM"
+        bool operator==(const Presentation&) const = default;
+    };
+    static Presentation present(const Input& input);
+
+    // Over the engine, which must outlive the section.
+    PanelHeroSection(BrevantoEngine& engine, QWidget* parent = nullptr);
+
+    const Presentation& presentation() const { return presentation_; }
+    PanelTemperatureButton* temperatureButton() const { return temperature_; }
+    AccessibleButton* metersButton() const { return meters_; }
+    // The meters shown, by fan id.
+    const std::map<int, FanFlowMeter*>& meters() const { return meterByID_; }
+    // Reads the engine now and shows the result.
+    void refresh() { refresh_.run(); }
+
+signals:
+    // The figure was pressed: the main window on Sensors.
+    void openSensorsRequested();
+    // The meters were pressed: the main window on the Dashboard.
+    void openDashboardRequested();
+
+private:
+    void reload();
+    void updateMeters(std::span<const FanStatus> sortedFans);
+
+    BrevantoEngine& engine_;
+    Presentation presentation_;
+    PanelTemperatureButton* temperature_;
+    AccessibleButton* meters_;
+    QHBoxLayout* meterRow_;
+    std::map<int, FanFlowMeter*> meterByID_;
+    CoalescedRefresh refresh_;
+};
+
+}  // namespace brevanto

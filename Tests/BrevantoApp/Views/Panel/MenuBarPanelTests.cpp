@@ -1,0 +1,477 @@
+// The menu-bar panel through the real engine on the simulated Mac, offscreen,
+// by clicks and drags as a user gives them: the mode tabs and their second
+// click, the custom-mode rows, turbo, a timed cooldown on the manual clock,
+// the fixed-speed slider that writes only on release, the hero and footer
+// buttons that open the main window in order, the status line, a Mac without
+// fans and the background under Reduce Transparency. Texts and accessibility
+// are read back through QAccessible.
+#include "PanelTestSupport.h"
+
+#include <QMouseEvent>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include "BrevantoApp/Theme/Palette.h"
+#include "BrevantoApp/Views/Components/CCSliderTrack.h"
+#include "BrevantoApp/Views/Components/CCSpinningSymbol.h"
+#include "BrevantoApp/Views/Components/FanFlowMeter.h"
+#include "BrevantoApp/Views/Components/ShrinkingLabel.h"
+#include "BrevantoApp/Views/Components/ThemedLabel.h"
+#include "BrevantoApp/Views/Panel/PanelCustomModeRows.h"
+#include "BrevantoApp/Views/Panel/PanelFooter.h"
+#include "BrevantoApp/Views/Panel/PanelHeroSection.h"
+#include "BrevantoApp/Views/Panel/PanelModeTabs.h"
+#include "BrevantoApp/Views/Panel/PanelSpeedSection.h"
+#include "BrevantoApp/Views/Panel/PanelTurboSection.h"
+
+namespace brevanto {
+namespace {
+
+using namespace std::chrono_literals;
+namespace L = MenuBarPanelLogic;
+
+class MenuBarPanelTest : public test::PanelFixture {};
+
+void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
+
+std::vector<FanStatus> fansOf(BrevantoEngine& engine) { return L::sortedFans(engine.fans()); }
+
+TEST_F(MenuBarPanelTest, TabsSelectPresetsAndASecondClickHandsTheFansBack) {
+    BrevantoMenuBarView& p = open();
+    PanelModeTabs& tabs = *p.modeTabs();
+    // Under automatic control no tab is active.
+    for (const FanPreset preset : FanPreset::allCases()) {
+        QAccessibleInterface* tab = accessible(tabs.tab(preset));
+        EXPECT_EQ(tab->text(QAccessible::Value), "Off");
+        EXPECT_TRUE(tab->state().checkable);
+        EXPECT_FALSE(tab->state().checked);
+    }
+    EXPECT_EQ(spoken(tabs.tab(FanPreset::quiet), QAccessible::Name), "Quiet");
+    EXPECT_EQ(spoken(tabs.tab(FanPreset::auto_), QAccessible::Name), "Balanced");
+    EXPECT_EQ(spoken(tabs.tab(FanPreset::max), QAccessible::Description), "100%");
+    EXPECT_FALSE(tabs.plateRect().has_value());
+
+    for (const FanPreset preset : FanPreset::allCases()) {
+        SCOPED_TRACE(std::string(preset.rawValue()));
+        click(tabs.tab(preset));
+        EXPECT_EQ(engine().activePreset(), preset);
+        ASSERT_TRUE(engine().activeProfile());
+        EXPECT_EQ(engine().activeProfile()->id, preset.builtinProfile().id);
+        settle();
+        for (const FanPreset other : FanPreset::allCases()) {
+            EXPECT_EQ(spoken(tabs.tab(other), QAccessible::Value), other == preset ? "On" : "Off");
+            EXPECT_EQ(accessible(tabs.tab(other))->state().checked, other == preset);
+        }
+        animate(1s);
+        tabs.tick();
+        ASSERT_TRUE(tabs.plateRect().has_value());
+        EXPECT_EQ(tabs.plateRect()->toRect(), tabs.tab(preset)->geometry()) << "the plate came to rest on the tab";
+    }
+
+    // The second click on the active tab: automatic control, no preset, no mode.
+    run(1s);
+    const std::size_t restores = helperMessages(BrevantoXPCProtocol::restoreAutomaticControlSelector);
+    click(tabs.tab(FanPreset::max));
+    EXPECT_EQ(engine().activePreset(), std::nullopt);
+    EXPECT_EQ(engine().activeCustomModeID(), std::nullopt);
+    ASSERT_TRUE(engine().activeProfile());
+    EXPECT_EQ(engine().activeProfile()->id, FanProfile::appleAuto().id);
+    run(1s);
+    EXPECT_GT(helperMessages(BrevantoXPCProtocol::restoreAutomaticControlSelector), restores) << "fans handed back";
+    settle();
+    for (const FanPreset preset : FanPreset::allCases()) EXPECT_EQ(spoken(tabs.tab(preset), QAccessible::Value), "Off");
+    animate(1s);
+    tabs.tick();
+    EXPECT_FALSE(tabs.plateRect().has_value());
+}
+
+// A caption too long for the room beside the fan meters is cut short on one
+// line; the whole of it is then the temperature button's tooltip.
+TEST_F(MenuBarPanelTest, ACaptionCutShortIsWholeInTheTooltip) {
+    BrevantoMenuBarView& p = open();
+    PanelTemperatureButton* button = p.hero()->temperatureButton();
+    EXPECT_EQ(button->caption(), "Hottest \u00B7 macOS automatic control");
+    EXPECT_EQ(button->toolTip(), button->isCaptionElided() ? button->caption() : QString());
+    button->resize(80, button->height());
+    ASSERT_TRUE(button->isCaptionElided());
+    EXPECT_EQ(button->toolTip(), button->caption());
+    p.adjustSize();
+
+    click(p.modeTabs()->tab(FanPreset::auto_));
+    settle();
+    EXPECT_EQ(button->caption(), "Hottest \u00B7 Balanced curve");
+    button->resize(300, button->height());
+    EXPECT_FALSE(button->isCaptionElided());
+    EXPECT_TRUE(button->toolTip().isEmpty());
+}
+
+TEST_F(MenuBarPanelTest, CustomModeRowsEngageAndReleaseAndLeaveSafely) {
+    BrevantoMenuBarView& p = open();
+    EXPECT_TRUE(p.customModes()->isHidden()) << "no modes, no section";
+    const CustomMode gaming(Uuid::random(), "Gaming", "gamecontroller.fill", ModeSpeed::floor(0.25),
+                            ModeSensor::source(ControlSource::hottest));
+    const CustomMode render(Uuid::random(), "Render & Bake", "cube.fill", ModeSpeed::fixed(0.7),
+                            ModeSensor::source(ControlSource::hottest), ModeSensor::sensor("no-such-sensor"));
+    engine().addCustomMode(gaming);
+    engine().addCustomMode(render);
+    settle();
+    EXPECT_FALSE(p.customModes()->isHidden());
+    const std::vector<PanelCustomModeRow*> rows = p.customModes()->rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(spoken(rows[0], QAccessible::Name), "Gaming");
+    EXPECT_EQ(spoken(rows[1], QAccessible::Name), "Render & Bake");
+    EXPECT_EQ(spoken(rows[1], QAccessible::Description), "Fixed 70 percent, \u2014") << "the display sensor has no value";
+    EXPECT_TRUE(spoken(rows[0], QAccessible::Description).startsWith("Minimum 25 percent, "));
+
+    click(rows[0]);
+    EXPECT_EQ(engine().activeCustomModeID(), gaming.id());
+    EXPECT_EQ(engine().activePreset(), std::nullopt);
+    settle();
+    EXPECT_EQ(spoken(rows[0], QAccessible::Value), "On");
+    EXPECT_TRUE(accessible(rows[0])->state().checked);
+    EXPECT_EQ(spoken(rows[1], QAccessible::Value), "Off");
+    EXPECT_EQ(spoken(p.modeTabs()->tab(FanPreset::auto_), QAccessible::Value), "On") << "Balanced reads On during a mode";
+
+    // Another row switches straight over; the active one hands the fans back.
+    click(rows[1]);
+    EXPECT_EQ(engine().activeCustomModeID(), render.id());
+    click(rows[1]);
+    EXPECT_EQ(engine().activeCustomModeID(), std::nullopt);
+    EXPECT_EQ(engine().activePreset(), std::nullopt);
+    EXPECT_EQ(engine().activeProfile()->id, FanProfile::appleAuto().id);
+    settle();
+    EXPECT_EQ(spoken(rows[1], QAccessible::Value), "Off");
+    EXPECT_EQ(spoken(p.modeTabs()->tab(FanPreset::auto_), QAccessible::Value), "Off");
+
+    // A row whose mode leaves during its own click is hidden, then released.
+    QPointer<PanelCustomModeRow> leaving = rows[0];
+    QObject::connect(
+        leaving, &QAbstractButton::clicked, &p, [this, id = gaming.id()] { engine().deleteCustomMode(id); },
+        Qt::SingleShotConnection);
+    click(leaving);
+    EXPECT_EQ(engine().customModes().size(), 1u);
+    ASSERT_FALSE(leaving.isNull()) << "not deleted inside its own click";
+    p.customModes()->refresh();
+    ASSERT_FALSE(leaving.isNull());
+    EXPECT_TRUE(leaving->isHidden()) << "hidden at once, released later";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(leaving.isNull());
+    EXPECT_EQ(p.customModes()->rows().size(), 1u);
+}
+
+TEST_F(MenuBarPanelTest, TurboSwitchesOnAndOffAndReportsTheFastestFan) {
+    BrevantoMenuBarView& p = open();
+    click(p.modeTabs()->tab(FanPreset::quiet));
+    settle();
+    PanelTurboButton* turbo = p.turbo()->turboButton();
+    EXPECT_EQ(spoken(turbo, QAccessible::Name), "Turbo");
+    EXPECT_EQ(spoken(turbo, QAccessible::Value), "Off");
+    EXPECT_EQ(turbo->trailing()->text(), "Max cooling");
+    EXPECT_TRUE(turbo->glyph()->isHidden());
+
+    click(turbo);
+    EXPECT_TRUE(engine().isTurboEngaged());
+    run(2s);
+    settle();
+    EXPECT_EQ(spoken(turbo, QAccessible::Value), "On");
+    EXPECT_TRUE(accessible(turbo)->state().checked);
+    EXPECT_FALSE(turbo->glyph()->isHidden());
+    EXPECT_GE(turbo->glyph()->angularVelocity(), PanelTurboSection::minimumSpin);
+    EXPECT_EQ(turbo->trailing()->text(), L::wholeSpeedText(L::fastestSpeed(fansOf(engine()))) + " RPM");
+    EXPECT_EQ(accessible(turbo)->childCount(), 0) << "the glyph and texts are only drawn";
+    for (const FanPreset preset : FanPreset::allCases()) {
+        EXPECT_EQ(spoken(p.modeTabs()->tab(preset), QAccessible::Value), "Off") << "no tab during turbo";
+    }
+
+    click(turbo);
+    EXPECT_FALSE(engine().isTurboEngaged());
+    EXPECT_EQ(engine().activePreset(), FanPreset::quiet) << "what turbo replaced returns";
+    settle();
+    EXPECT_EQ(turbo->trailing()->text(), "Max cooling");
+    EXPECT_TRUE(turbo->glyph()->isHidden());
+    EXPECT_EQ(spoken(turbo, QAccessible::Value), "Off");
+}
+
+TEST_F(MenuBarPanelTest, ATenMinuteCooldownCountsDownAndEndsOnTime) {
+    engine().cooldownDuration.assign(600);
+    BrevantoMenuBarView& p = open();
+    PanelCooldownButton* cooldown = p.turbo()->cooldownButton();
+    EXPECT_EQ(cooldown->toolTip(), "Start a timed cooldown");
+    click(cooldown);
+    EXPECT_TRUE(engine().isCoolingDown());
+    EXPECT_TRUE(engine().isTurboEngaged());
+    settle();
+    PanelTurboButton* turbo = p.turbo()->turboButton();
+    EXPECT_EQ(turbo->trailing()->text(), "Cooling \u00B7 10:00");
+    EXPECT_EQ(spoken(cooldown, QAccessible::Name), "Cooldown");
+    EXPECT_EQ(spoken(cooldown, QAccessible::Value), "On");
+    EXPECT_EQ(cooldown->toolTip(), "Cancel cooldown");
+    EXPECT_TRUE(p.turbo()->isCountingDown()) << "the countdown redraws while shown";
+
+    machine->advance(1s);
+    p.turbo()->refresh();
+    EXPECT_EQ(turbo->trailing()->text(), "Cooling \u00B7 9:59");
+    machine->advance(598s);
+    p.turbo()->refresh();
+    EXPECT_EQ(turbo->trailing()->text(), "Cooling \u00B7 0:01");
+    EXPECT_TRUE(engine().isCoolingDown());
+
+    // Hidden, nothing redraws the countdown.
+    p.hide();
+    EXPECT_FALSE(p.turbo()->isCountingDown());
+    p.show();
+    settle();
+
+    machine->advance(1s);
+    EXPECT_FALSE(engine().isCoolingDown()) << "ends on time";
+    EXPECT_FALSE(engine().isTurboEngaged());
+    settle();
+    EXPECT_EQ(turbo->trailing()->text(), "Max cooling");
+    EXPECT_EQ(spoken(cooldown, QAccessible::Value), "Off");
+    EXPECT_FALSE(p.turbo()->isCountingDown());
+
+    // Cooldown tapped during a cooldown ends both.
+    click(cooldown);
+    ASSERT_TRUE(engine().isCoolingDown());
+    click(cooldown);
+    EXPECT_FALSE(engine().isCoolingDown());
+    EXPECT_FALSE(engine().isTurboEngaged());
+}
+
+TEST_F(MenuBarPanelTest, ASliderDragChangesNothingUntilTheReleaseLocksEveryFan) {
+    BrevantoMenuBarView& p = open();
+    PanelSpeedSection& speed = *p.speed();
+    CCSliderTrack* slider = speed.slider();
+    const L::FanBounds bounds = L::fanBounds(fansOf(engine()));
+    EXPECT_EQ(speed.readout()->text(), "Drag to take over at a fixed speed");
+    EXPECT_EQ(speed.readout()->scale(), 1.0) << "the invitation has the room after the caption: full size";
+    EXPECT_EQ(spoken(slider, QAccessible::Name), "Fan Speed");
+    EXPECT_EQ(speed.accessibleDescription(), "Dragging takes over at a fixed fan speed");
+
+    const std::optional<FanProfile> before = engine().activeProfile();
+    const std::size_t writes = helperMessages(BrevantoXPCProtocol::setTargetRPMSelector);
+    const int y = slider->height() / 2;
+    QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(slider->width() / 4, y));
+    const QPoint half(slider->width() / 2, y);
+    QMouseEvent move(QEvent::MouseMove, QPointF(half), slider->mapToGlobal(QPointF(half)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(slider, &move);
+    settle();
+    const double shown = double(slider->width() / 2) / slider->width();
+    const std::int64_t rpm = L::rpmAt(shown, bounds);
+    EXPECT_TRUE(speed.isDragging());
+    EXPECT_EQ(speed.readout()->text(), L::rpmText(shown, bounds)) << "the readout previews the speed";
+    run(1s);
+    EXPECT_EQ(engine().activeProfile(), before) << "a drag writes nothing";
+    EXPECT_TRUE(engine().manualFanTargets().empty());
+    EXPECT_EQ(helperMessages(BrevantoXPCProtocol::setTargetRPMSelector), writes);
+    // The engine changing meanwhile does not move the thumb.
+    engine().selectPreset(FanPreset::max);
+    settle();
+    EXPECT_DOUBLE_EQ(slider->value(), shown);
+
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, half);
+    ASSERT_TRUE(engine().activeProfile());
+    EXPECT_EQ(engine().activeProfile()->name, "Manual Lock");
+    EXPECT_EQ(engine().activeProfile()->constantTargetRPM, rpm);
+    EXPECT_EQ(engine().activePreset(), std::nullopt);
+    settle();
+    EXPECT_FALSE(speed.isDragging());
+    EXPECT_DOUBLE_EQ(slider->value(), L::positionOf(double(rpm), bounds)) << "the thumb snaps to the locked speed";
+    EXPECT_EQ(speed.readout()->text(), QString::number(rpm) + " RPM");
+    EXPECT_EQ(speed.accessibleDescription(), "") << "no hint under manual control";
+    for (const FanPreset preset : FanPreset::allCases()) {
+        EXPECT_EQ(spoken(p.modeTabs()->tab(preset), QAccessible::Value), "Off");
+    }
+
+    run(8s);
+    for (int index = 0; index < machine->mac->fanCount(); ++index) {
+        const sim::FanReading fan = machine->mac->fan(index);
+        EXPECT_TRUE(fan.forced) << index;
+        EXPECT_NEAR(fan.targetRPM, double(rpm), 0.5) << "every fan locked at the shown speed, fan " << index;
+    }
+}
+
+TEST_F(MenuBarPanelTest, TheSliderOpensWhereTheEngineStands) {
+    engine().selectPreset(FanPreset::max);
+    {
+        BrevantoMenuBarView& p = open();
+        EXPECT_DOUBLE_EQ(p.speed()->sliderValue(), 1.0) << "Max is a full slider";
+        EXPECT_EQ(p.speed()->readout()->text(), "Drag to take over at a fixed speed");
+    }
+    engine().setConstantRPM(3000);
+    BrevantoMenuBarView& p = open();
+    EXPECT_DOUBLE_EQ(p.speed()->sliderValue(), L::positionOf(3000, L::fanBounds(fansOf(engine()))));
+    EXPECT_EQ(p.speed()->readout()->text(), "3000 RPM");
+    // The fans moving does not move the thumb.
+    const double at = p.speed()->sliderValue();
+    run(3s);
+    settle();
+    EXPECT_DOUBLE_EQ(p.speed()->sliderValue(), at);
+}
+
+TEST_F(MenuBarPanelTest, HeroAndFooterOpenTheMainWindowInOrder) {
+    {
+        // The preview window: no bridge; the window "main" opens, then the preview closes.
+        BrevantoMenuBarView& p = open();
+        PanelHeroSection& hero = *p.hero();
+        EXPECT_EQ(spoken(hero.temperatureButton(), QAccessible::Name), "Open Sensors");
+        EXPECT_EQ(spoken(hero.temperatureButton(), QAccessible::Value), hero.presentation().temperatureAccessibilityValue);
+        EXPECT_TRUE(hero.presentation().temperatureAccessibilityValue.endsWith(
+            QStringLiteral(" \u00B7 macOS automatic control")));
+        EXPECT_EQ(spoken(hero.metersButton(), QAccessible::Name), "Open Dashboard");
+        const std::vector<FanStatus> fans = fansOf(engine());
+        ASSERT_EQ(fans.size(), 2u);
+        EXPECT_EQ(spoken(hero.metersButton(), QAccessible::Value),
+                  "Left Fan " + FanFlowMeter::speedFigure(fans[0].currentRPM) + " RPM, Right Fan " +
+                      FanFlowMeter::speedFigure(fans[1].currentRPM) + " RPM");
+        EXPECT_EQ(accessible(hero.metersButton())->childCount(), 0);
+        EXPECT_EQ(hero.meters().size(), 2u);
+        for (const auto& [id, meter] : hero.meters()) EXPECT_EQ(meter->style(), FanFlowMeter::Style::mini);
+
+        click(hero.temperatureButton());
+        EXPECT_EQ(section.raw(), "sensors");
+        EXPECT_EQ(asked, (std::vector<std::string>{"open main", "activate"}));
+        EXPECT_FALSE(p.isVisible()) << "the preview is dismissed";
+    }
+    struct Case {
+        const char* what;
+        std::function<QWidget*(BrevantoMenuBarView&)> button;
+        const char* section;
+    };
+    const Case cases[] = {
+        {"meters", [](BrevantoMenuBarView& p) { return p.hero()->metersButton(); }, "dashboard"},
+        {"gear", [](BrevantoMenuBarView& p) { return p.footer()->settingsButton(); }, "settings"},
+        {"Open Brevanto keeps the page", [](BrevantoMenuBarView& p) { return p.footer()->openButton(); }, "power"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        section.select(MainViewSection::power);
+        asked.clear();
+        BrevantoMenuBarView& p = open(true);
+        click(c.button(p));
+        EXPECT_EQ(section.raw(), c.section);
+        EXPECT_EQ(asked, (std::vector<std::string>{"bridge open", "activate", "bridge close"}));
+    }
+    BrevantoMenuBarView& p = open(true);
+    EXPECT_EQ(spoken(p.footer()->settingsButton(), QAccessible::Name), "Settings");
+    EXPECT_EQ(p.footer()->settingsButton()->toolTip(), "Settings");
+    EXPECT_EQ(spoken(p.footer()->openButton(), QAccessible::Name), "Open Brevanto");
+    EXPECT_EQ(spoken(p.footer()->quitButton(), QAccessible::Name), "Quit");
+    asked.clear();
+    click(p.footer()->quitButton());
+    EXPECT_EQ(asked, std::vector<std::string>{"quit"}) << "the application's orderly quit, unasked";
+}
+
+TEST_F(MenuBarPanelTest, BackgroundIsTheCardColourUnderReduceTransparency) {
+    BrevantoMenuBarView& p = open();
+    const QColor card = Theme::cardBackground().resolve(false);
+    EXPECT_NE(p.grab().toImage().pixel(3, 3), card.rgb()) << "the backdrop shows";
+    accessibility_->setReduceTransparency(true);
+    EXPECT_EQ(p.grab().toImage().pixel(3, 3), card.rgb());
+    accessibility_->setReduceTransparency(false);
+    engine().glassFrost.assign(1.0);
+    const QColor frosted = p.grab().toImage().pixelColor(3, 3);
+    EXPECT_NEAR(frosted.redF(), card.redF(), 0.16) << "the card colour at 85 % over the backdrop";
+    EXPECT_NEAR(frosted.blueF(), card.blueF(), 0.16);
+}
+
+// ---- other machines ------------------------------------------------------------------
+
+class MenuBarPanelMachineTest : public test::PanelFixture {
+protected:
+    MenuBarPanelMachineTest() : PanelFixture(false) {}
+    // A machine of its own, its loop started.
+    void use(bool withSMC, bool withHelper, const std::string& profile = "laptop-two-fans") {
+        panel.reset();
+        machine.reset();
+        machine = std::make_unique<test::LoopMachine>(withSMC, withHelper, profile);
+        environment.engine = machine->engine.get();
+        machine->startAndSettle();
+        run(2s);
+    }
+    QString statusText() { return panel->statusLine()->isHidden() ? QString() : panel->statusLine()->text(); }
+};
+
+TEST_F(MenuBarPanelMachineTest, StatusLineFollowsTheHelperAndTheSMC) {
+    use(true, true);
+    ASSERT_TRUE(test::pumpUntil([&] { return engine().helperState().isConnected(); }));
+    open();
+    EXPECT_TRUE(panel->statusLine()->isHidden()) << "connected: no status line";
+    // Nothing hidden keeps its padding: a hairline between the hero and the
+    // controls, another between them and the footer.
+    EXPECT_EQ(panel->controls()->geometry().top(), panel->hero()->geometry().bottom() + 2);
+    EXPECT_EQ(panel->footer()->geometry().top(), panel->controls()->geometry().bottom() + 2);
+
+    use(true, false);
+    open();
+    EXPECT_EQ(engine().helperState(), SMCDriverActor::HelperState::notRegistered());
+    EXPECT_EQ(statusText(), "Monitoring only. Open Brevanto to install the fan-control helper.");
+    const QRect line(panel->statusLine()->mapTo(panel.get(), QPoint()), panel->statusLine()->size());
+    EXPECT_EQ(line.left(), BrevantoMenuBarView::padding);
+    EXPECT_EQ(line.right(), BrevantoMenuBarView::panelWidth - BrevantoMenuBarView::padding - 1);
+    EXPECT_EQ(panel->controls()->geometry().top() - 2 - line.bottom(), 10) << "10 below the line, then the hairline";
+    EXPECT_FALSE(panel->controls()->isHidden()) << "the controls show whatever the helper state";
+
+    use(false, false);
+    open();
+    EXPECT_FALSE(engine().smcAvailable());
+    EXPECT_EQ(statusText(),
+              "SMC unavailable: cannot open AppleSMC. Readings and fan control are both unavailable.");
+    EXPECT_EQ(panel->hero()->presentation().number, "--");
+    EXPECT_EQ(panel->noFansNote()->text(), "Fans cannot be read while the SMC is unavailable.")
+        << "not that the Mac has no fans";
+}
+
+// The preview window shows the panel at launch, before the engine has read
+// any fan: the slider keeps its middle only until the first fans place it.
+TEST_F(MenuBarPanelMachineTest, APanelShownBeforeTheFirstReadingPlacesTheSliderFromTheFirstFans) {
+    panel.reset();
+    machine.reset();
+    machine = std::make_unique<test::LoopMachine>(true, true);
+    environment.engine = machine->engine.get();
+    open();
+    ASSERT_TRUE(engine().fans().empty());
+    EXPECT_EQ(panel->speed()->sliderValue(), PanelSpeedSection::initialValue);
+    machine->startAndSettle();
+    run(2s);
+    ASSERT_FALSE(engine().fans().empty());
+    settle();
+    const std::vector<FanStatus> fans = fansOf(engine());
+    double mean = 0;
+    for (const FanStatus& f : fans) mean += L::speedFraction(f) / double(fans.size());
+    EXPECT_NE(mean, PanelSpeedSection::initialValue);
+    EXPECT_DOUBLE_EQ(panel->speed()->sliderValue(), mean);
+    EXPECT_DOUBLE_EQ(panel->speed()->slider()->value(), mean);
+
+    // From then on the fans' speeds move nothing, as in any panel.
+    const double placed = panel->speed()->sliderValue();
+    const double before = fansOf(engine())[0].currentRPM;
+    machine->mac->setLoad(1.0, 1.0);
+    run(20s);
+    settle();
+    EXPECT_NE(fansOf(engine())[0].currentRPM, before);
+    EXPECT_EQ(panel->speed()->sliderValue(), placed);
+}
+
+TEST_F(MenuBarPanelMachineTest, AMacWithoutFansShowsTheNoteInPlaceOfTheControls) {
+    use(true, true, "laptop-fanless");
+    open();
+    EXPECT_TRUE(engine().fans().empty());
+    EXPECT_TRUE(panel->controls()->isHidden());
+    EXPECT_FALSE(panel->noFansNote()->isHidden());
+    EXPECT_EQ(panel->noFansNote()->text(), "This Mac has no controllable fans.");
+    // Padded 16 on every side, like the rest of the panel (a label's own margins
+    // would be reset when it is first shown).
+    const QRect note(panel->noFansNote()->mapTo(panel.get(), QPoint()), panel->noFansNote()->size());
+    EXPECT_EQ(note.left(), BrevantoMenuBarView::padding);
+    EXPECT_EQ(note.right(), BrevantoMenuBarView::panelWidth - BrevantoMenuBarView::padding - 1);
+    EXPECT_EQ(panel->footer()->geometry().top() - 1 - note.bottom() - 1, BrevantoMenuBarView::padding)
+        << "the padding below, down to the hairline over the footer";
+    EXPECT_TRUE(panel->hero()->metersButton()->isHidden());
+    EXPECT_NE(panel->hero()->presentation().number, "--") << "the temperature still reads";
+}
+
+}  // namespace
+}  // namespace brevanto

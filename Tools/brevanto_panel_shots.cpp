@@ -1,0 +1,170 @@
+// Renders the menu-bar panel, in the light and the dark appearance, at its
+// real size, to PNG files for review:
+//
+//   brevanto-panel-shots FOLDER
+//
+// The engine runs on the simulated laptop with two fans under a manual clock
+// (half a minute of a fixed load, so the readings are the same on every run),
+// its helper connected, with settings kept in memory and its files in a
+// temporary folder. Writes, for each appearance:
+//   panel-idle-*.png      automatic control, two custom modes listed
+//   panel-driving-*.png   a custom mode driving the fans (Balanced on with it)
+//   panel-dragging-*.png  the fixed-speed slider in the middle of a drag
+//   panel-cooldown-*.png  a timed cooldown: turbo with its countdown
+//   panel-helper-*.png    the helper removed: the status line explains
+//   panel-fanless-*.png   a Mac without fans
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <chrono>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "BrevantoApp/Engine/BrevantoEngine.h"
+#include "BrevantoApp/Theme/Motion.h"
+#include "BrevantoApp/Views/Components/CCSliderTrack.h"
+#include "BrevantoApp/Views/Panel/BrevantoMenuBarView.h"
+#include "BrevantoApp/Views/Panel/PanelCustomModeRows.h"
+#include "BrevantoApp/Views/Panel/PanelHeroSection.h"
+#include "BrevantoApp/Views/Panel/PanelModeTabs.h"
+#include "BrevantoApp/Views/Panel/PanelSpeedSection.h"
+#include "BrevantoApp/Views/Panel/PanelTurboSection.h"
+#include "Platform/Appearance.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/UserNotificationCenter.h"
+#include "ShotTool.h"
+
+namespace {
+
+using namespace brevanto;
+using namespace std::chrono_literals;
+
+const char* kUsage =
+    "usage: brevanto-panel-shots FOLDER\n"
+    "  Writes the menu-bar panel, idle and driving, light and dark, as PNG files into FOLDER.\n";
+
+struct Machine : shots::ShotMachine {
+    explicit Machine(const std::string& profile) : ShotMachine(profile) {
+        engine().start();
+        mac().setLoad(0.85, 0.6);
+        connected();
+        run(30s);
+    }
+};
+
+// The panel as the "Panel Preview" window shows it.
+struct Panel {
+    std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
+    SelectedSection section{defaults};
+    std::unique_ptr<BrevantoMenuBarView> view;
+
+    explicit Panel(BrevantoEngine& engine) {
+        SceneEnvironment environment;
+        environment.engine = &engine;
+        environment.selectedSection = &section;
+        environment.openWindow = [](std::string_view) {};
+        environment.activateApplication = [] {};
+        environment.terminateApplication = [] {};
+        view = std::make_unique<BrevantoMenuBarView>(environment, std::nullopt);
+        view->show();
+        settle();
+    }
+    // The queued refreshes, then every transition run to its end.
+    void settle() {
+        shots::pumpUntil([] { return false; }, 40);
+        std::static_pointer_cast<ManualClock>(Theme::animationClock())->advance(2s);
+        view->refreshAll();
+        view->modeTabs()->tick();
+        for (PanelCustomModeRow* row : view->customModes()->rows()) row->tick();
+        view->turbo()->turboButton()->tick();
+        shots::pumpUntil([] { return false; }, 40);
+        view->adjustSize();
+    }
+    QImage grab() { return view->grab().toImage(); }
+};
+
+bool save(const QImage& image, const QString& folder, const QString& name) {
+    return shots::save(image, folder, name, "brevanto-panel-shots");
+}
+
+bool render(bool dark, const QString& folder) {
+    const QString suffix = dark ? "-dark.png" : "-light.png";
+    bool ok = true;
+    {
+        Machine machine("laptop-two-fans");
+        BrevantoEngine& engine = machine.engine();
+        engine.addCustomMode(CustomMode(Uuid::random(), "Gaming", "gamecontroller.fill", ModeSpeed::floor(0.35),
+                                        ModeSensor::source(ControlSource::cpuPerformance)));
+        engine.addCustomMode(CustomMode(Uuid::random(), "Night render with the lid closed", "moon.fill",
+                                        ModeSpeed::fixed(0.7), ModeSensor::source(ControlSource::hottest)));
+        machine.run(2s);
+        {
+            Panel panel(engine);
+            ok &= save(panel.grab(), folder, "panel-idle" + suffix);
+        }
+        engine.selectCustomMode(engine.customModes()[0].id());
+        machine.run(10s);
+        {
+            Panel panel(engine);
+            ok &= save(panel.grab(), folder, "panel-driving" + suffix);
+
+            // Half way through a drag: the readout and the track preview the speed.
+            CCSliderTrack* slider = panel.view->speed()->slider();
+            const QPoint at(int(slider->width() * 0.62), slider->height() / 2);
+            QTest::mousePress(slider, Qt::LeftButton, {}, at);
+            panel.settle();
+            ok &= save(panel.grab(), folder, "panel-dragging" + suffix);
+            QTest::mouseRelease(slider, Qt::LeftButton, {}, at);
+        }
+        engine.cooldownDuration.assign(300);
+        engine.startCooldown();
+        machine.run(13s);
+        {
+            Panel panel(engine);
+            ok &= save(panel.grab(), folder, "panel-cooldown" + suffix);
+        }
+        engine.cancelCooldown();
+        engine.uninstallHelper();
+        machine.run(3s);
+        {
+            Panel panel(engine);
+            ok &= save(panel.grab(), folder, "panel-helper" + suffix);
+        }
+    }
+    {
+        Machine machine("laptop-fanless");
+        Panel panel(machine.engine());
+        ok &= save(panel.grab(), folder, "panel-fanless" + suffix);
+    }
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    int exitCode = 0;
+    const std::optional<QString> folder = shots::outputFolder("brevanto-panel-shots", kUsage, exitCode);
+    if (!folder) return exitCode;
+    setMainBundleIdentifier("com.brevanto.app");
+    Theme::setAnimationClock(std::make_shared<ManualClock>());
+    const QPalette desktop = QApplication::palette();
+    bool ok = true;
+    for (const bool dark : {false, true}) {
+        appearance::installAppearance(std::make_shared<appearance::SettableAppearance>(dark));
+        QApplication::setPalette(dark ? shots::darkDesktopPalette() : desktop);
+        try {
+            ok &= render(dark, *folder);
+        } catch (const std::exception& e) {
+            std::cerr << "brevanto-panel-shots: " << e.what() << "\n";
+            return 1;
+        }
+    }
+    QApplication::setPalette(desktop);
+    appearance::installAppearance(nullptr);
+    Theme::setAnimationClock(nullptr);
+    return ok ? 0 : 1;
+}
