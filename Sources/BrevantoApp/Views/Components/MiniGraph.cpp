@@ -20,8 +20,6 @@ constexpr double kTinySpan = 0.000001;
 // The heat ramp's knots (°C): a line crossing one takes its colour exactly there.
 constexpr double kThermalKnots[] = {50, 72, 85};
 
-double nowSeconds() { return seconds(Theme::animationNow()); }
-
 QColor withOpacity(QColor color, double opacity) {
     color.setAlphaF(float(color.alphaF() * opacity));
     return color;
@@ -241,7 +239,8 @@ void MiniGraph::inputsChanged() {
 }
 
 void MiniGraph::frame() {
-    frame_ = layout(scroll_, samples_, sampleClock_, range_, nowSeconds(), QSizeF(size()), Theme::reduceMotion());
+    frame_ = layout(scroll_, samples_, sampleClock_, range_, Theme::animationNowSeconds(), QSizeF(size()),
+                    Theme::reduceMotion());
     update();
 }
 
@@ -255,7 +254,8 @@ QColor MiniGraph::tintColor() const { return tint_ ? tint_->resolve(this) : Them
 void MiniGraph::paintEvent(QPaintEvent*) {
     // A frame laid out for another size (the widget was resized) is laid out again.
     if (!frame_ || frame_->size != QSizeF(size())) {
-        frame_ = layout(scroll_, samples_, sampleClock_, range_, nowSeconds(), QSizeF(size()), Theme::reduceMotion());
+        frame_ = layout(scroll_, samples_, sampleClock_, range_, Theme::animationNowSeconds(), QSizeF(size()),
+                        Theme::reduceMotion());
     }
     if (frame_->empty) return;
     QPainter painter(this);
