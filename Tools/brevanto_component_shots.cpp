@@ -9,31 +9,43 @@
 // with their tints, spinning fans, the press and hover styles, and every
 // symbol of the table. Motion is frozen on a manual clock, so the pictures are
 // the same on every run.
+//
+// Then readouts-light.png and readouts-dark.png: the views that read the
+// engine, over the engine running on the simulated Mac (the laptop with two
+// fans, warmed by a scripted load on a manual clock, its helper connected):
+// the dashboard's fan meters under manual control with their sliders, a meter
+// for a speed it cannot show, the panel's mini meters, device-sensor rows
+// (expanded, hot, hovered, plain, one whose sensor stopped answering) and
+// the backdrop scene picker. BREVANTO_SIM_SCENARIO is ignored here.
 #include <QApplication>
-#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <functional>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "BrevantoApp/Theme/AccentChoice.h"
 #include "BrevantoApp/Theme/AmbientBackdrop.h"
 #include "BrevantoApp/Theme/Motion.h"
 #include "BrevantoApp/Theme/Typography.h"
-#include "BrevantoApp/Views/Components/CCHoverLighten.h"
+#include "BrevantoApp/Views/Components/BackdropScenePicker.h"
+#include "BrevantoApp/Views/Components/CCActionButton.h"
 #include "BrevantoApp/Views/Components/CCModuleCard.h"
-#include "BrevantoApp/Views/Components/CCPressStyle.h"
 #include "BrevantoApp/Views/Components/CCSliderTrack.h"
 #include "BrevantoApp/Views/Components/CCSpinningSymbol.h"
+#include "BrevantoApp/Views/Components/DeviceSensorRow.h"
+#include "BrevantoApp/Views/Components/FanFlowMeter.h"
 #include "BrevantoApp/Views/Components/HelperStateActionView.h"
 #include "BrevantoApp/Views/Components/MiniGraph.h"
 #include "BrevantoApp/Views/Components/Presentation.h"
@@ -43,15 +55,18 @@
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "Platform/Appearance.h"
 #include "Platform/Foundation/Clock.h"
+#include "ShotTool.h"
 
 namespace {
 
 using namespace brevanto;
 using HelperState = SMCDriverActor::HelperState;
 
+const char* kTool = "brevanto-component-shots";
 const char* kUsage =
     "usage: brevanto-component-shots FOLDER\n"
-    "  Writes components-light.png and components-dark.png into FOLDER.\n";
+    "  Writes components-light.png, components-dark.png, readouts-light.png and\n"
+    "  readouts-dark.png into FOLDER.\n";
 
 // A helper state that never changes; the buttons do nothing.
 class FixedHelperState final : public HelperStateActions {
@@ -135,23 +150,21 @@ QWidget* row(QWidget* parent, std::initializer_list<QWidget*> items, int spacing
     return w;
 }
 
-void press(QWidget* target, QPointF at) {
-    QMouseEvent event(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &event);
-}
-
-struct Gallery {
-    std::unique_ptr<AmbientBackdrop> root;
+// A picture to take: its root over the aurora backdrop, the fans that spin,
+// and what is held down or pointed at when it is taken.
+struct Scene {
+    std::unique_ptr<AmbientBackdrop> root = std::make_unique<AmbientBackdrop>(BackdropScene::aurora);
     std::vector<CCSpinningSymbol*> spinners;
-    CCSliderTrack* dragged = nullptr;
-    QPushButton* pressed = nullptr;
-    QPushButton* hovered = nullptr;
+    std::function<void()> hold;
 };
 
-Gallery buildGallery() {
-    Gallery g;
-    g.root = std::make_unique<AmbientBackdrop>(BackdropScene::aurora);
+void hover(QWidget* target) {
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(target, &enter);
+}
+
+Scene buildGallery() {
+    Scene g;
     QWidget* root = g.root.get();
     auto* grid = new QGridLayout(root);
     grid->setContentsMargins(24, 24, 24, 24);
@@ -164,14 +177,14 @@ Gallery buildGallery() {
     atRest->setValue(0.62);
     auto* atZero = new CCSliderTrack("fan.fill", "gauge.with.dots.needle.67percent");
     atZero->setValue(0);
-    g.dragged = new CCSliderTrack("fan.fill", "gauge.with.dots.needle.67percent", std::nullopt,
+    auto* dragged = new CCSliderTrack("fan.fill", "gauge.with.dots.needle.67percent", std::nullopt,
                                   [](double v) { return QString::number(qRound(1200 + v * 4800)) + " rpm"; });
     auto* rightToLeft = new CCSliderTrack("fan.fill", "gauge.with.dots.needle.67percent");
     rightToLeft->setLayoutDirection(Qt::RightToLeft);
     rightToLeft->setValue(0.3);
     auto* outside = new CCSliderTrack("snowflake", "flame.fill");
     outside->setValue(1.7);
-    for (auto* s : {atRest, atZero, g.dragged, rightToLeft, outside}) {
+    for (auto* s : {atRest, atZero, dragged, rightToLeft, outside}) {
         s->setMinimumWidth(300);
         sliders->addContent(s);
     }
@@ -251,59 +264,156 @@ Gallery buildGallery() {
         auto* fan = new CCSpinningSymbol(std::string(Symbols::kFan), speed, glyph, Theme::primary());
         g.spinners.push_back(fan);
     }
-    g.pressed = new QPushButton(QStringLiteral("Pressed"));
-    CCPressStyle::install(g.pressed);
-    g.hovered = new QPushButton(QStringLiteral("Hovered"));
-    g.hovered->setFixedHeight(28);
-    CCHoverLighten::install(g.hovered, Theme::SurfaceShape::capsule());
-    motion->addContent(row(motion, {g.spinners[0], g.spinners[1], g.spinners[2], g.pressed, g.hovered}, 16));
+    // The theme's buttons carry the press style and the hover wash themselves.
+    auto* pressed = new CCActionButton(QStringLiteral("Pressed"), true);
+    auto* hovered = new CCActionButton(QStringLiteral("Hovered"), false);
+    auto* plainButton = new CCActionButton(QStringLiteral("Plain"), false);
+    auto* disabled = new CCActionButton(QStringLiteral("Disabled"), true);
+    disabled->setEnabled(false);
     motion->addContent(
-        caption(QStringLiteral("untitled tinted card · fans at rest, 2π and 4π rad/s · press · hover"), motion));
+        row(motion, {g.spinners[0], g.spinners[1], g.spinners[2], pressed, hovered, plainButton, disabled}, 16));
+    motion->addContent(caption(
+        QStringLiteral("untitled tinted card · fans at rest, 2π and 4π rad/s · pressed · hovered · plain · disabled"),
+        motion));
     grid->addWidget(motion, 2, 0, 1, 2);
 
     auto* symbols = new CCModuleCard(QStringLiteral("Symbols"), 16);
     symbols->addContent(new SymbolSheet(symbols));
     grid->addWidget(symbols, 3, 0, 1, 2);
+    g.hold = [pressed, dragged, hovered] {
+        shots::press(pressed, QPointF(pressed->rect().center()));
+        shots::press(dragged, QPointF(dragged->width() * 0.45, dragged->height() / 2.0));
+        hover(hovered);
+    };
     return g;
 }
 
-// The desktop's own controls (the ordinary buttons) as a dark desktop draws them.
-QPalette darkDesktopPalette() {
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(40, 40, 44));
-    p.setColor(QPalette::WindowText, Qt::white);
-    p.setColor(QPalette::Base, QColor(30, 30, 34));
-    p.setColor(QPalette::Text, Qt::white);
-    p.setColor(QPalette::Button, QColor(62, 62, 68));
-    p.setColor(QPalette::ButtonText, Qt::white);
-    p.setColor(QPalette::Highlight, QColor(10, 132, 255));
-    return p;
-}
-
-QImage render(bool dark, const std::shared_ptr<ManualClock>& clock) {
+// Builds a scene in one appearance at `minimum` size or larger, lets its
+// fans spin for half a second, holds what it holds, and takes the picture.
+QImage photograph(bool dark, const std::shared_ptr<ManualClock>& clock, QSize minimum,
+                  const std::function<Scene()>& build) {
     appearance::installAppearance(std::make_shared<appearance::SettableAppearance>(dark));
     const QPalette desktop = QApplication::palette();
-    if (dark) QApplication::setPalette(darkDesktopPalette());
-    Gallery g = buildGallery();
-    g.root->resize(g.root->sizeHint().expandedTo(QSize(820, 600)));
-    g.root->show();
+    if (dark) QApplication::setPalette(shots::darkDesktopPalette());
+    Scene scene = build();
+    // Wrapped captions need their height for the width they get.
+    const QSize hint = scene.root->sizeHint().expandedTo(minimum);
+    scene.root->resize(hint.width(), std::max(hint.height(), scene.root->heightForWidth(hint.width())));
+    scene.root->show();
     QCoreApplication::processEvents();
-    // Half a second of spinning, then the press, the drag and the hover held.
     for (int k = 0; k < 6; ++k) {
         clock->advance(std::chrono::milliseconds(83));
-        for (auto* s : g.spinners) s->tick();
+        for (auto* s : scene.spinners) s->tick();
     }
-    press(g.pressed, QPointF(g.pressed->rect().center()));
-    press(g.dragged, QPointF(g.dragged->width() * 0.45, g.dragged->height() / 2.0));
-    QEvent enter(QEvent::Enter);
-    QCoreApplication::sendEvent(g.hovered, &enter);
+    if (scene.hold) scene.hold();
     clock->advance(std::chrono::seconds(1));
     QCoreApplication::processEvents();
-    QImage image = g.root->grab().toImage();
-    g.root.reset();
+    QImage image = scene.root->grab().toImage();
+    scene.root.reset();
     QApplication::setPalette(desktop);
     appearance::installAppearance(nullptr);
     return image;
+}
+
+// ---- the views that read the engine ------------------------------------------------
+
+// Warms the machine under a heavy load, stops the drive's sensor and takes
+// the fans by hand, each towards a target it has not reached yet.
+bool prepare(shots::ShotMachine& m) {
+    BrevantoEngine& engine = m.engine();
+    engine.start();
+    if (!m.connected()) return false;
+    m.mac().setLoad(0.95, 0.9);
+    engine.selectPreset(FanPreset::auto_);
+    m.run(std::chrono::seconds(50));
+    m.mac().failKey("TH0x");
+    m.run(std::chrono::seconds(10));
+    engine.enterManualControl();
+    engine.setFanTarget(0, 4600);
+    engine.setFanTarget(1, 2100);
+    m.run(std::chrono::milliseconds(600));
+    engine.backdropScene.assign(BackdropScene::nebula);
+    return !engine.fans().empty();
+}
+
+const DeviceSensorReading* findReading(BrevantoEngine& engine, std::string_view id) {
+    for (const auto& r : engine.deviceSensorsDisplay()) {
+        if (r.id == id) return &r;
+    }
+    return nullptr;
+}
+
+Scene buildReadouts(BrevantoEngine& engine) {
+    Scene r;
+    auto* grid = new QGridLayout(r.root.get());
+    grid->setContentsMargins(24, 24, 24, 24);
+    grid->setHorizontalSpacing(20);
+    grid->setVerticalSpacing(20);
+
+    std::vector<int> ids;
+    for (const auto& [id, fan] : engine.fans()) ids.push_back(id);
+
+    // The dashboard's meters, under manual control.
+    auto* fans = new CCModuleCard(QStringLiteral("Fans"), 16);
+    auto* meters = new QWidget(fans);
+    auto* meterRow = new QHBoxLayout(meters);
+    meterRow->setContentsMargins(0, 0, 0, 0);
+    meterRow->setSpacing(28);
+    for (const auto& [id, fan] : engine.fans()) {
+        auto* meter = new FanFlowMeter(engine, fan, ids, FanFlowMeter::Style::regular, meters);
+        meterRow->addWidget(meter, 0, Qt::AlignTop);
+        r.spinners.push_back(meter->glyph());
+    }
+    FanStatus unreadable = engine.fans().begin()->second;
+    unreadable.currentRPM = std::numeric_limits<double>::quiet_NaN();
+    auto* unknown = new FanFlowMeter(engine, unreadable, {0, 1, 2}, FanFlowMeter::Style::regular, meters);
+    meterRow->addWidget(unknown, 0, Qt::AlignTop);
+    fans->addContent(meters);
+    fans->addContent(caption(QStringLiteral("manual control · a speed that is not a number"), fans));
+    grid->addWidget(fans, 0, 0);
+
+    // The panel's mini meters.
+    auto* panel = new CCModuleCard(QStringLiteral("Panel"), 16);
+    auto* minis = new QWidget(panel);
+    auto* miniRow = new QHBoxLayout(minis);
+    miniRow->setContentsMargins(0, 0, 0, 0);
+    miniRow->setSpacing(18);
+    for (const auto& [id, fan] : engine.fans()) {
+        auto* meter = new FanFlowMeter(engine, fan, ids, FanFlowMeter::Style::mini, minis);
+        miniRow->addWidget(meter);
+        r.spinners.push_back(meter->glyph());
+    }
+    miniRow->addStretch(1);
+    panel->addContent(minis);
+    panel->addContent(caption(QStringLiteral("mini meters"), panel));
+    grid->addWidget(panel, 1, 0);
+
+    // Device-sensor rows.
+    auto* sensors = new CCModuleCard(QStringLiteral("Sensors"), 12);
+    const std::vector<std::tuple<std::string, bool, bool>> rows = {
+        // id, expanded, tappable
+        {"cpu.avg", true, true}, {"gpu.avg", false, true}, {"TB0T", false, true},
+        {"TH0x", true, true},    {"TW0P", false, false},
+    };
+    for (const auto& [id, expanded, tappable] : rows) {
+        const DeviceSensorReading* reading = findReading(engine, id);
+        if (reading == nullptr) continue;
+        DeviceSensorRow::TapAction tap;
+        if (tappable) tap = [] {};
+        auto* row = new DeviceSensorRow(engine, *reading, expanded, tap, sensors);
+        row->setMinimumWidth(340);
+        sensors->addContent(row);
+        if (id == "gpu.avg") r.hold = [row] { hover(row); };
+    }
+    sensors->addContent(caption(QStringLiteral("expanded · hovered · plain · SSD stopped answering"), sensors));
+    grid->addWidget(sensors, 0, 1, 3, 1);
+
+    // The backdrop scene picker.
+    auto* appearanceCard = new CCModuleCard(QStringLiteral("Appearance"), 16);
+    appearanceCard->addContent(new BackdropScenePicker(engine, appearanceCard));
+    grid->addWidget(appearanceCard, 2, 0);
+    grid->setRowStretch(3, 1);
+    return r;
 }
 
 }  // namespace
@@ -311,25 +421,26 @@ QImage render(bool dark, const std::shared_ptr<ManualClock>& clock) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 2 || args[1].startsWith('-')) {
-        std::cerr << kUsage;
-        return args.size() == 2 && (args[1] == "-h" || args[1] == "--help") ? 0 : 2;
-    }
-    const QString folder = args[1];
-    if (!QDir().mkpath(folder)) {
-        std::cerr << "brevanto-component-shots: cannot create " << folder.toStdString() << "\n";
-        return 1;
-    }
+    int exitCode = 0;
+    const std::optional<QString> folder = shots::outputFolder(kTool, kUsage, exitCode);
+    if (!folder) return exitCode;
     auto clock = std::make_shared<ManualClock>();
     Theme::setAnimationClock(clock);
     for (const bool dark : {false, true}) {
-        const QString file = QDir(folder).filePath(dark ? "components-dark.png" : "components-light.png");
-        if (!render(dark, clock).save(file)) {
-            std::cerr << "brevanto-component-shots: cannot write " << file.toStdString() << "\n";
+        const QImage image = photograph(dark, clock, QSize(820, 600), buildGallery);
+        if (!shots::save(image, *folder, dark ? "components-dark.png" : "components-light.png", kTool)) return 1;
+    }
+    {
+        shots::ShotMachine machine;
+        if (!prepare(machine)) {
+            std::cerr << kTool << ": the simulated Mac's helper did not connect\n";
             return 1;
         }
-        std::cout << file.toStdString() << "\n";
+        for (const bool dark : {false, true}) {
+            const auto build = [&machine] { return buildReadouts(machine.engine()); };
+            const QImage image = photograph(dark, clock, QSize(820, 500), build);
+            if (!shots::save(image, *folder, dark ? "readouts-dark.png" : "readouts-light.png", kTool)) return 1;
+        }
     }
     Theme::setAnimationClock(nullptr);
     return 0;

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "BrevantoApp/Engine/BrevantoEngine.h"
+#include "ProgramOptions.h"
 #include "BrevantoApp/Engine/MenuBarItemRenderer.h"
 #include "BrevantoShared/HelperConstants.h"
 #include "BrevantoShared/TemperatureFormat.h"
@@ -99,27 +100,21 @@ std::optional<Options> parse(int argc, char** argv, int& exitCode) {
             options.profile = argv[++i];
         } else if (arg == "--preset" && hasValue) {
             const std::string_view name = argv[++i];
-            if (name == "automatic") {
-                options.preset.reset();
-            } else if (name == "balanced") {
-                options.preset = FanPreset::auto_;
-            } else if (const auto preset = FanPreset::fromRaw(name)) {
-                options.preset = *preset;
-            } else {
+            const auto preset = tools::parsePreset(name);
+            if (!preset) {
                 std::cerr << "brevanto: unknown preset \"" << name << "\"\n" << usage();
                 exitCode = 2;
                 return std::nullopt;
             }
+            options.preset = *preset;
         } else if (arg == "--duration" && hasValue) {
             const std::string text = argv[++i];
-            char* end = nullptr;
-            const double seconds = std::strtod(text.c_str(), &end);
-            if (end == text.c_str() || *end != '\0' || !(seconds > 0) || seconds > 86400 * 365) {
+            options.duration = tools::parseDuration(text);
+            if (!options.duration) {
                 std::cerr << "brevanto: --duration takes a number of seconds, not \"" << text << "\"\n";
                 exitCode = 2;
                 return std::nullopt;
             }
-            options.duration = seconds;
         } else if (arg == "--help" || arg == "-h") {
             std::cout << usage();
             exitCode = 0;

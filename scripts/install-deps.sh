@@ -9,7 +9,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qcoro-qt6-dev libxcb1-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   locales dbus dbus-daemon
-  fonts-dejavu-core fonts-material-design-icons-iconfont
+  fonts-dejavu-core fonts-inter fonts-material-design-icons-iconfont
+  xvfb xauth
 )
 
 missing=()

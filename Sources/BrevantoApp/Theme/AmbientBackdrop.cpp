@@ -9,6 +9,7 @@
 
 #include "BrevantoApp/Theme/EnvironmentValues.h"
 #include "BrevantoApp/Theme/ImageBlur.h"
+#include "BrevantoApp/Theme/ImageDither.h"
 #include "Platform/Appearance.h"
 
 namespace brevanto {
@@ -200,15 +201,20 @@ void paintBackdrop(QPainter& painter, const QRectF& rect, BackdropScene scene, b
     painter.restore();
 }
 
-QImage renderBackdrop(BackdropScene scene, bool dark, QSize size, double devicePixelRatio, double textureScale) {
+QImage renderPreciseBackdrop(BackdropScene scene, bool dark, QSize size, double devicePixelRatio,
+                             double textureScale) {
     if (size.isEmpty() || !(devicePixelRatio > 0)) return {};
     QImage image(QSize(int(std::ceil(size.width() * devicePixelRatio)), int(std::ceil(size.height() * devicePixelRatio))),
-                 QImage::Format_RGB32);
+                 QImage::Format_RGBA64_Premultiplied);
     image.setDevicePixelRatio(devicePixelRatio);
     image.fill(Qt::black);
     QPainter painter(&image);
     paintBackdrop(painter, QRectF(QPointF(0, 0), QSizeF(size)), scene, dark, textureScale);
     return image;
+}
+
+QImage renderBackdrop(BackdropScene scene, bool dark, QSize size, double devicePixelRatio, double textureScale) {
+    return Theme::ditheredToRgb32(renderPreciseBackdrop(scene, dark, size, devicePixelRatio, textureScale));
 }
 
 AmbientBackdrop::AmbientBackdrop(std::optional<BackdropScene> explicitScene, double textureScale, QWidget* parent)

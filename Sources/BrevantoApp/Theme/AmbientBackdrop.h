@@ -2,7 +2,8 @@
 // The backdrop behind the windows and panels: a scene's sweep, its layers in
 // order and its vignette, edge to edge. It is static: drawn once into a cached
 // image and redrawn only when the scene, the appearance, the texture scale or
-// the size changes. Speckle fields come from a seeded SplitMix64 generator, so
+// the size changes; it is drawn at 16 bits a channel and dithered once to 8
+// bits when cached, so slow gradients show no bands. Speckle fields come from a seeded SplitMix64 generator, so
 // a scene's specks are the same on every redraw and every launch.
 #include <QImage>
 #include <QPainterPath>
@@ -58,7 +59,12 @@ SpecklePlan planSpeckles(const BackdropSpeckles& layer, double textureScale);
 
 // Paints `scene` over `rect` in one appearance.
 void paintBackdrop(QPainter& painter, const QRectF& rect, BackdropScene scene, bool dark, double textureScale);
-// The scene as an image of `size` points at `devicePixelRatio`.
+// The scene drawn at 16 bits a channel (Format_RGBA64_Premultiplied), so its
+// slow gradients keep their fine steps.
+QImage renderPreciseBackdrop(BackdropScene scene, bool dark, QSize size, double devicePixelRatio,
+                             double textureScale);
+// The scene as the opaque 8-bit image that is cached and drawn: the precise
+// picture dithered once, so the gradients show no bands.
 QImage renderBackdrop(BackdropScene scene, bool dark, QSize size, double devicePixelRatio, double textureScale);
 
 class AmbientBackdrop : public QWidget {

@@ -1,7 +1,9 @@
 #include "BrevantoApp/Theme/Glass.h"
 
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPathStroker>
+#include <atomic>
 #include <cmath>
 
 #include "BrevantoApp/Theme/AmbientBackdrop.h"
@@ -16,11 +18,11 @@ namespace {
 constexpr double kTintOpacity = 0.12;
 constexpr double kFrostOpacity = 0.85;
 constexpr const char* kWindowBackdrop = "brevanto.windowBackdrop";
+// The dark glass's rim: white at these opacities along its top and bottom.
+constexpr double kRimTopOpacity = 0.20;
+constexpr double kRimBottomOpacity = 0.05;
 
-QColor withOpacity(QColor c, double opacity) {
-    c.setAlphaF(float(std::clamp(c.alphaF() * opacity, 0.0, 1.0)));
-    return c;
-}
+std::atomic<std::uint64_t> nextGlassGeneration{1};
 
 }  // namespace
 
@@ -37,8 +39,15 @@ GlassTreatment currentGlassTreatment() {
     return glassTreatment(settings->reduceTransparency(), settings->increasedContrast());
 }
 
+// Light: white over the backdrop. Dark: a grey that lifts the backdrop while
+// secondary text keeps 4.5:1 on it over every scene.
 const AdaptiveColor& glassWash() {
-    static const AdaptiveColor c = adaptive(QColor(255, 255, 255, 110), QColor(18, 18, 20, 120));
+    static const AdaptiveColor c = adaptive(QColor(255, 255, 255, 110), QColor(66, 66, 72, 128));
+    return c;
+}
+
+const AdaptiveColor& glassWell() {
+    static const AdaptiveColor c = adaptive(QColor(0, 0, 0, 18), QColor(255, 255, 255, 20));
     return c;
 }
 
@@ -66,12 +75,27 @@ QImage composeGlass(const GlassInputs& in) {
             p.drawImage(rect, *in.behind, in.behindRect);
         }
         if (t.showsTint && in.tint && in.tint->isValid()) p.fillRect(rect, withOpacity(*in.tint, kTintOpacity));
-        p.fillRect(rect, glassWash().resolve(in.dark));
-        const double frost = std::isnan(in.frost) ? 0.0 : std::clamp(in.frost, 0.0, 1.0);
-        if (t.showsFrost && frost > 0) {
-            p.fillRect(rect, withOpacity(cardBackground().resolve(in.dark), frost * kFrostOpacity));
+        if (in.nested) {
+            // The surface beneath is already frosted: a second wash would
+            // make this one vanish into it.
+            p.fillRect(rect, glassWell().resolve(in.dark));
+        } else {
+            p.fillRect(rect, glassWash().resolve(in.dark));
+            const double frost = std::isnan(in.frost) ? 0.0 : std::clamp(in.frost, 0.0, 1.0);
+            if (t.showsFrost && frost > 0) {
+                p.fillRect(rect, withOpacity(cardBackground().resolve(in.dark), frost * kFrostOpacity));
+            }
         }
         p.restore();
+        if (in.dark && !in.nested) {
+            // Light catching the top edge, fading down the sides.
+            QLinearGradient rim(rect.topLeft(), rect.bottomLeft());
+            rim.setColorAt(0, QColor::fromRgbF(1, 1, 1, float(kRimTopOpacity)));
+            rim.setColorAt(0.5, QColor::fromRgbF(1, 1, 1, float(kRimBottomOpacity)));
+            rim.setColorAt(1, QColor::fromRgbF(1, 1, 1, float(kRimBottomOpacity)));
+            QPen pen(QBrush(rim), 1.0);
+            p.strokePath(in.shape.insetPath(rect, 0.5), pen);
+        }
     }
     if (t.borderWidth > 0) {
         // Inside the outline: a stroke centred half its width in.
@@ -97,11 +121,27 @@ void setBackdropForWindow(QWidget* window, AmbientBackdrop* backdrop) {
     window->setProperty(kWindowBackdrop, QVariant::fromValue<QObject*>(backdrop));
 }
 
+GlassSurface* glassBeneath(const QWidget* widget) {
+    if (widget == nullptr || widget->isWindow()) return nullptr;
+    for (QWidget* w = widget->parentWidget(); w != nullptr; w = w->parentWidget()) {
+        if (qobject_cast<AmbientBackdrop*>(w) != nullptr) return nullptr;
+        if (auto* surface = qobject_cast<GlassSurface*>(w)) return surface;
+        if (w->isWindow()) break;
+    }
+    return nullptr;
+}
+
+QWidget* glassGroup(QWidget* content, std::optional<double>) { return content; }
+
 GlassBackground::GlassBackground(SurfaceShape shape, std::optional<QColor> tint, bool interactive)
     : shape_(shape), tint_(std::move(tint)), interactive_(interactive) {}
 
 void GlassBackground::paint(QPainter& painter, const QWidget* host, const QRectF& rect) {
     if (rect.isEmpty()) return;
+    painter.drawImage(rect.topLeft(), composed(host, rect));
+}
+
+const QImage& GlassBackground::composed(const QWidget* host, const QRectF& rect) {
     const GlassTreatment treatment = currentGlassTreatment();
     Key key{rect.size(),
             host != nullptr ? host->devicePixelRatioF() : 1.0,
@@ -111,9 +151,23 @@ void GlassBackground::paint(QPainter& painter, const QWidget* host, const QRectF
             isDark(host),
             treatment,
             QRectF(),
-            0};
+            0,
+            false};
     const QImage* behind = nullptr;
-    if (treatment.variant == GlassTreatment::Variant::material && host != nullptr) {
+    GlassSurface* beneath = treatment.variant == GlassTreatment::Variant::material ? glassBeneath(host) : nullptr;
+    if (beneath != nullptr) {
+        // On another surface: its glass, where this one covers it.
+        const QRectF beneathRect(beneath->rect());
+        const QImage& under = beneath->glass().composed(beneath, beneathRect);
+        if (!under.isNull()) {
+            const QPointF origin = host->mapTo(beneath, rect.topLeft());
+            const double scale = under.devicePixelRatio();
+            key.behindRect = QRectF(origin * scale, rect.size() * scale);
+            key.behindGeneration = beneath->glass().generation();
+            key.nested = true;
+            behind = &under;
+        }
+    } else if (treatment.variant == GlassTreatment::Variant::material && host != nullptr) {
         if (AmbientBackdrop* backdrop = backdropBehind(host); backdrop != nullptr && backdrop != host) {
             const QImage& frostedImage = backdrop->frostedImage();
             const QImage& full = backdrop->image();
@@ -128,13 +182,16 @@ void GlassBackground::paint(QPainter& painter, const QWidget* host, const QRectF
         }
     }
     if (key_ != key) {
-        GlassInputs inputs{key.size, key.dpr, key.shape,      key.tint, key.frost, key.dark, key.treatment,
-                           behind,   key.behindRect, key.behindGeneration};
+        GlassInputs inputs{key.size,   key.dpr,        key.shape,
+                           key.tint,   key.frost,      key.dark,
+                           key.treatment, behind,      key.behindRect,
+                           key.behindGeneration, key.nested};
         image_ = composeGlass(inputs);
         key_ = key;
+        generation_ = nextGlassGeneration.fetch_add(1, std::memory_order_relaxed);
         ++compositions_;
     }
-    painter.drawImage(rect.topLeft(), image_);
+    return image_;
 }
 
 GlassSurface::GlassSurface(SurfaceShape shape, std::optional<QColor> tint, bool interactive, QWidget* parent)

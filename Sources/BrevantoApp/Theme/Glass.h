@@ -2,9 +2,14 @@
 // The glass surface every card, plate and control sits on. Normally it is a
 // frosted material: the backdrop behind the surface, blurred (a quarter-size
 // copy the backdrop keeps), an optional 12 % tint, a translucent wash and the
-// user's frost, with a hairline border inside the outline. Under Reduce
-// Transparency it is the opaque card colour with the border; under increased
-// contrast the border is a 1-point line in the primary colour at 35 %.
+// user's frost, with a hairline border inside the outline. In the dark
+// appearance the wash lifts the backdrop (a card reads as a surface, not a
+// hole) and a light rim catches the top edge. Glass laid on other glass (a
+// slider in a card) sees the surface beneath it, not the backdrop, and sits in
+// a well: that surface slightly darkened (light) or lightened (dark) within
+// its hairline. Under Reduce Transparency it is the opaque card colour with
+// the border; under increased contrast the border is a 1-point line in the
+// primary colour at 35 %.
 // Each surface keeps its composed image and rebuilds it only when its size,
 // appearance, options or the backdrop behind it change.
 #include <QImage>
@@ -39,6 +44,8 @@ GlassTreatment currentGlassTreatment();
 
 // The material's own colour over the blurred backdrop.
 const AdaptiveColor& glassWash();
+// The well of glass laid on other glass, over the surface beneath.
+const AdaptiveColor& glassWell();
 
 // Everything a glass image depends on.
 struct GlassInputs {
@@ -54,6 +61,9 @@ struct GlassInputs {
     const QImage* behind = nullptr;
     QRectF behindRect;
     std::uint64_t behindGeneration = 0;
+    // `behind` is another glass surface the surface lies on (already washed
+    // and frosted): the surface gets the well instead of the wash and frost.
+    bool nested = false;
 };
 
 // Composes the surface's image (transparent outside the outline).
@@ -65,6 +75,17 @@ AmbientBackdrop* backdropBehind(const QWidget* widget);
 // Registers the backdrop seen by every surface in `window` that has none
 // among its ancestors (a backdrop laid beside the content, not under it).
 void setBackdropForWindow(QWidget* window, AmbientBackdrop* backdrop);
+
+class GlassSurface;
+// The glass surface `widget` lies on: the nearest GlassSurface among its
+// ancestors below the backdrop; none when it lies on the backdrop itself.
+GlassSurface* glassBeneath(const QWidget* widget);
+
+// Groups the glass surfaces inside `content` so a compositor that can blend
+// nearby glass draws them together, `spacing` points apart at most (none: the
+// default spacing). Each surface here samples what lies beneath it on its
+// own, so the content comes back unchanged.
+QWidget* glassGroup(QWidget* content, std::optional<double> spacing = std::nullopt);
 
 // The glass of one widget, with its cached image. Views own one and call
 // paint() first in their paintEvent.
@@ -82,6 +103,11 @@ public:
 
     // Paints the glass of `host` over `rect` (host coordinates).
     void paint(QPainter& painter, const QWidget* host, const QRectF& rect);
+    // The glass of `host` over `rect`, composed first if it is out of date
+    // (glass laid on this surface samples it).
+    const QImage& composed(const QWidget* host, const QRectF& rect);
+    // Changes whenever the image is composed again.
+    std::uint64_t generation() const { return generation_; }
     // Images composed so far (tests count rebuilds).
     int compositions() const { return compositions_; }
 
@@ -96,6 +122,7 @@ private:
         GlassTreatment treatment;
         QRectF behindRect;
         std::uint64_t behindGeneration;
+        bool nested;
         bool operator==(const Key&) const = default;
     };
 
@@ -104,6 +131,7 @@ private:
     bool interactive_;
     std::optional<Key> key_;
     QImage image_;
+    std::uint64_t generation_ = 0;
     int compositions_ = 0;
 };
 

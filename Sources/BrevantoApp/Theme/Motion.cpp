@@ -224,7 +224,10 @@ void NumericReadout::paint(QPainter& painter, const QRectF& rect, Qt::Alignment 
 FrameTicker::FrameTicker(int framesPerSecond, std::function<bool()> isMoving, std::function<void()> frame,
                          QObject* parent)
     : QObject(parent), isMoving_(std::move(isMoving)), frame_(std::move(frame)) {
-    timer_.setInterval(std::max(1, 1000 / std::max(1, framesPerSecond)));
+    // Rounded up, so the timer never runs faster than the rate it caps:
+    // 1000/12 ms is 84 ms (11.9 frames a second), not 83 (12.05).
+    const int fps = std::max(1, framesPerSecond);
+    timer_.setInterval((1000 + fps - 1) / fps);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &FrameTicker::tick);
 }

@@ -184,6 +184,8 @@ public:
     // Starts ticking (something began to move).
     void start();
     bool isActive() const { return timer_.isActive(); }
+    // Milliseconds between frames: never shorter than the rate allows.
+    int interval() const { return timer_.interval(); }
     // One frame: redraws, and stops the timer once nothing moves.
     void tick();
 

@@ -22,6 +22,11 @@ bool isDark(const QWidget* widget) {
     return isDark();
 }
 
+QColor withOpacity(QColor color, double opacity) {
+    color.setAlphaF(float(std::clamp(color.alphaF() * opacity, 0.0, 1.0)));
+    return color;
+}
+
 namespace {
 
 QColor rgb(double r, double g, double b, double a = 1) { return Rgb{r, g, b, a}.color(); }
@@ -56,6 +61,11 @@ const AdaptiveColor& cardBackground() {
 
 const AdaptiveColor& primary() {
     static const AdaptiveColor c = adaptive(QColor(0, 0, 0), QColor(255, 255, 255));
+    return c;
+}
+
+const AdaptiveColor& secondary() {
+    static const AdaptiveColor c = adaptive(QColor(0, 0, 0, 153), QColor(255, 255, 255, 166));
     return c;
 }
 

@@ -30,6 +30,9 @@ struct AdaptiveColor {
 
 AdaptiveColor adaptive(const QColor& light, const QColor& dark);
 
+// The colour with its alpha multiplied by opacity (kept within 0 to 1).
+QColor withOpacity(QColor color, double opacity);
+
 // Whether `widget` draws in the dark appearance: the nearest appearance forced
 // on it or an ancestor in its window (EnvironmentValues), else the desktop's.
 bool isDark(const QWidget* widget);
@@ -48,6 +51,9 @@ const AdaptiveColor& hairline();
 const AdaptiveColor& cardBackground();
 // Text and strokes in full contrast (black in the light appearance, white in the dark).
 const AdaptiveColor& primary();
+// Secondary (dimmed) text: the primary colour at reduced strength, still
+// readable (4.5:1) on glass over every backdrop scene.
+const AdaptiveColor& secondary();
 
 // The light value of the card background, the fixed ground the light text
 // colours are contrast-floored against.

@@ -12,24 +12,98 @@
 
 namespace brevanto::Theme {
 
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+double radians(double degrees) { return degrees * kPi / 180; }
+
+// One corner in a frame of its own: `along` runs from the corner back along
+// the side the outline arrives on, `across` from the corner along the side it
+// leaves on; the corner point is (0, 0).
+struct CornerFrame {
+    QPointF corner, along, across;
+    QPointF at(double a, double b) const { return corner + along * a + across * b; }
+};
+
+// Appends one corner to `path` (whose current point is where the corner
+// starts, `extent` from the corner).
+void appendCorner(QPainterPath& path, const CornerFrame& f, const ContinuousCorner& c) {
+    const double r = c.radius;
+    if (r <= 0) {
+        path.lineTo(f.corner);
+        return;
+    }
+    const double xi = c.smoothing;
+    const double p = c.extent;
+    const double arcDegrees = 90 * (1 - xi);
+    const double arcChord = std::sin(radians(arcDegrees / 2)) * r * std::sqrt(2.0);
+    const double alpha = (90 - arcDegrees) / 2;
+    const double tangentLength = r * std::tan(radians(alpha / 2));
+    const double beta = 45 * xi;
+    const double c1 = tangentLength * std::cos(radians(beta));
+    const double d = c1 * std::tan(radians(beta));
+    const double b = std::max(0.0, (p - arcChord - c1 - d) / 3);
+    const double a = 2 * b;
+
+    // Out of the first side: a Bézier whose controls lie on the side.
+    const QPointF arcStart = f.at(p - a - b - c1, d);
+    if (xi > 0) path.cubicTo(f.at(p - a, 0), f.at(p - a - b, 0), arcStart);
+    // The arc, about the circle of radius r touching both sides, as one cubic.
+    const QPointF centre = f.at(r, r);
+    const QPointF arcEnd = f.at(d, p - a - b - c1);
+    const double k = 4.0 / 3.0 * std::tan(radians(arcDegrees) / 4);
+    const auto tangent = [&](const QPointF& point) {
+        const QPointF radial = (point - centre) / r;
+        QPointF t(-radial.y(), radial.x());
+        const QPointF chord = arcEnd - arcStart;
+        if (t.x() * chord.x() + t.y() * chord.y() < 0) t = -t;
+        return t;
+    };
+    if (arcDegrees > 0) path.cubicTo(arcStart + tangent(arcStart) * k * r, arcEnd - tangent(arcEnd) * k * r, arcEnd);
+    // Into the second side.
+    if (xi > 0) path.cubicTo(f.at(0, p - a - b), f.at(0, p - a), f.at(0, p));
+}
+
+}  // namespace
+
+ContinuousCorner fitContinuousCorner(const QRectF& rect, double radius, double smoothing) {
+    const double room = std::max(0.0, std::min(rect.width(), rect.height()) / 2);
+    const double r = std::isfinite(radius) ? std::clamp(radius, 0.0, room) : 0.0;
+    double xi = std::isfinite(smoothing) ? std::clamp(smoothing, 0.0, 1.0) : 0.0;
+    // Where the sides are too short for the full ease, the corner eases less.
+    if (r > 0 && (1 + xi) * r > room) xi = std::max(0.0, room / r - 1);
+    return {r, xi, (1 + xi) * r};
+}
+
+QPainterPath continuousRoundedRect(const QRectF& rect, double radius, double smoothing) {
+    QPainterPath path;
+    if (!(rect.width() > 0) || !(rect.height() > 0)) return path;
+    const ContinuousCorner c = fitContinuousCorner(rect, radius, smoothing);
+    const double l = rect.left(), t = rect.top(), r = rect.right(), b = rect.bottom();
+    const double e = c.extent;
+    path.moveTo(l + e, t);
+    path.lineTo(r - e, t);
+    appendCorner(path, {QPointF(r, t), QPointF(-1, 0), QPointF(0, 1)}, c);
+    path.lineTo(r, b - e);
+    appendCorner(path, {QPointF(r, b), QPointF(0, -1), QPointF(-1, 0)}, c);
+    path.lineTo(l + e, b);
+    appendCorner(path, {QPointF(l, b), QPointF(1, 0), QPointF(0, -1)}, c);
+    path.lineTo(l, t + e);
+    appendCorner(path, {QPointF(l, t), QPointF(0, 1), QPointF(1, 0)}, c);
+    path.closeSubpath();
+    return path;
+}
+
 double SurfaceShape::radiusIn(const QRectF& rect) const {
     const double half = std::max(0.0, std::min(rect.width(), rect.height()) / 2);
     return capsule_ ? half : std::clamp(radius_, 0.0, half);
 }
 
-QPainterPath SurfaceShape::path(const QRectF& rect) const {
-    QPainterPath p;
-    const double r = radiusIn(rect);
-    p.addRoundedRect(rect, r, r);
-    return p;
-}
+QPainterPath SurfaceShape::path(const QRectF& rect) const { return continuousRoundedRect(rect, radiusIn(rect)); }
 
 QPainterPath SurfaceShape::insetPath(const QRectF& rect, double inset) const {
     const QRectF inner = rect.adjusted(inset, inset, -inset, -inset);
-    QPainterPath p;
-    const double r = std::max(0.0, radiusIn(rect) - inset);
-    p.addRoundedRect(inner, std::min(r, inner.width() / 2), std::min(r, inner.height() / 2));
-    return p;
+    return continuousRoundedRect(inner, std::max(0.0, radiusIn(rect) - inset));
 }
 
 ShadowSpec shadowSpec(Elevation elevation) {
@@ -57,6 +131,7 @@ struct Mask {
 
 struct MaskKey {
     double radius;
+    double smoothing;
     Elevation elevation;
     double dpr;
     bool operator==(const MaskKey&) const = default;
@@ -65,7 +140,7 @@ struct MaskKey {
 Mask buildMask(const MaskKey& key) {
     const ShadowSpec spec = shadowSpec(key.elevation);
     const double spread = spreadOf(spec);
-    const int corner = int(std::ceil((spread + key.radius) * key.dpr));
+    const int corner = int(std::ceil((spread + (1 + key.smoothing) * key.radius) * key.dpr));
     const int side = 2 * corner + 1;
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -75,8 +150,8 @@ Mask buildMask(const MaskKey& key) {
         p.setPen(Qt::NoPen);
         p.setBrush(spec.color);
         const double inset = spread * key.dpr;
-        const double r = key.radius * key.dpr;
-        p.drawRoundedRect(QRectF(inset, inset, side - 2 * inset, side - 2 * inset), r, r);
+        p.drawPath(continuousRoundedRect(QRectF(inset, inset, side - 2 * inset, side - 2 * inset),
+                                         key.radius * key.dpr, key.smoothing));
     }
     gaussianBlur(image, sigmaOf(spec) * key.dpr, BlurEdges::transparent);
     return {image, corner};
@@ -138,9 +213,11 @@ void paintPanelShadow(QPainter& painter, const QRectF& shapeRect, double cornerR
     const ShadowSpec spec = shadowSpec(elevation);
     const double spread = spreadOf(spec);
     const double dpr = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
-    const double radius = std::clamp(cornerRadius, 0.0, std::min(shapeRect.width(), shapeRect.height()) / 2);
+    // The corner as it fits the shape, so the shadow follows the outline.
+    const ContinuousCorner fit = fitContinuousCorner(shapeRect, cornerRadius);
     // Radii are kept to a quarter point so near-equal capsules share a mask.
-    const MaskKey key{std::round(radius * 4) / 4, elevation, dpr};
+    const double radius = std::floor(fit.radius * 4) / 4;
+    const MaskKey key{radius, std::floor(fit.smoothing * 64) / 64, elevation, dpr};
     const Mask mask = maskFor(key);
     const QRectF target = shapeRect.translated(0, spec.yOffset).adjusted(-spread, -spread, spread, spread);
     painter.save();

@@ -14,8 +14,30 @@
 
 namespace brevanto::Theme {
 
-// The outline of a surface: a rounded rectangle, or a capsule (fully rounded
-// ends). Corners are circular arcs.
+// How far a continuous corner eases into its straight sides, 0 (a circular
+// arc) to 1: at 0.6 the curve starts 1.6 radii from the corner and its
+// curvature rises gradually instead of jumping where arc and side meet.
+inline constexpr double kCornerSmoothing = 0.6;
+
+// The corner of a continuous rounded rectangle as it fits a rectangle: the
+// radius and smoothing in force (both reduced when the rectangle is too small
+// for them) and how far along each side the corner reaches.
+struct ContinuousCorner {
+    double radius = 0;
+    double smoothing = 0;
+    double extent = 0;  // (1 + smoothing) × radius
+};
+ContinuousCorner fitContinuousCorner(const QRectF& rect, double radius, double smoothing = kCornerSmoothing);
+
+// The one builder of rounded outlines: a rectangle with continuous
+// (smoothly curved) corners of `radius`. Each corner is a Bézier ease out of
+// the side, a short circular arc and a Bézier back into the next side; at
+// smoothing 0, or when the rectangle leaves no room (a capsule's ends), it is
+// the plain circular corner.
+QPainterPath continuousRoundedRect(const QRectF& rect, double radius, double smoothing = kCornerSmoothing);
+
+// The outline of a surface: a rounded rectangle with continuous corners, or a
+// capsule (fully rounded ends).
 class SurfaceShape {
 public:
     static SurfaceShape roundedRect(double cornerRadius) { return SurfaceShape(cornerRadius, false); }

@@ -1,13 +1,24 @@
 #include "BrevantoApp/Theme/Typography.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QPainter>
+#include <QRawFont>
 #include <QStringList>
+#include <QStyle>
+
+#include <optional>
 
 namespace brevanto::Theme {
 
 namespace {
 
 constexpr const char* kIconFile = "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf";
+// A family name no font has, first in a font's family list: font matching
+// skips it, and it marks the font as one with monospaced digits.
+constexpr const char* kMonospacedDigitsMark = "Brevanto Monospaced Digits";
+constexpr char16_t kFigureSpace = 0x2007;
 
 QFont makeFont(const QString& family, double size, QFont::Weight weight) {
     QFont f(family);
@@ -24,9 +35,110 @@ QFont glyphFont(double size, QFont::Weight weight) {
     return f;
 }
 
+// One line of text as glyphs of the font's own face, digits at one advance.
+struct TabularLine {
+    QGlyphRun run;
+    double width = 0;
+};
+
+std::optional<TabularLine> layoutTabular(const QString& text, const QFont& font) {
+    const QRawFont raw = QRawFont::fromFont(font);
+    if (!raw.isValid() || text.isEmpty()) return std::nullopt;
+    const QList<quint32> glyphs = raw.glyphIndexesForString(text);
+    // A character the face lacks (or a pair of surrogates): left to the
+    // ordinary text path, which borrows glyphs from other families.
+    if (glyphs.size() != text.size()) return std::nullopt;
+    for (const quint32 g : glyphs) {
+        if (g == 0) return std::nullopt;
+    }
+    const auto flags = QRawFont::LayoutFlags(QRawFont::KernedAdvances | QRawFont::UseDesignMetrics);
+    const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs, flags);
+    double cell = 0;
+    const QList<quint32> figure = raw.glyphIndexesForString(QString(QChar(kFigureSpace)));
+    if (figure.size() == 1 && figure.front() != 0) cell = raw.advancesForGlyphIndexes(figure, flags).front().x();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isDigit()) cell = std::max(cell, advances[i].x());
+    }
+    const double spacing = font.letterSpacingType() == QFont::AbsoluteSpacing ? font.letterSpacing() : 0.0;
+    QList<QPointF> positions;
+    positions.reserve(glyphs.size());
+    double x = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const double advance = advances[i].x();
+        if (text[i].isDigit()) {
+            positions.append(QPointF(x + (cell - advance) / 2, 0));
+            x += cell;
+        } else {
+            positions.append(QPointF(x, 0));
+            x += advance;
+        }
+        x += spacing;
+    }
+    TabularLine line;
+    line.run.setRawFont(raw);
+    line.run.setGlyphIndexes(glyphs);
+    line.run.setPositions(positions);
+    line.width = x;
+    return line;
+}
+
 }  // namespace
 
-QString textFamily() { return QStringLiteral("DejaVu Sans"); }
+QString textFamily() {
+    static const QString family = QFontDatabase::hasFamily(QStringLiteral("Inter")) ? QStringLiteral("Inter")
+                                                                                     : QStringLiteral("DejaVu Sans");
+    return family;
+}
+
+QFont monospacedDigits(QFont font) {
+    if (hasMonospacedDigits(font)) return font;
+    QStringList families = font.families();
+    if (families.isEmpty()) families.append(font.family());
+    families.prepend(QString::fromLatin1(kMonospacedDigitsMark));
+    font.setFamilies(families);
+    return font;
+}
+
+bool hasMonospacedDigits(const QFont& font) {
+    const QStringList families = font.families();
+    return !families.isEmpty() && families.front() == QLatin1String(kMonospacedDigitsMark);
+}
+
+double textAdvance(const QString& text, const QFont& font) {
+    if (hasMonospacedDigits(font)) {
+        if (const auto line = layoutTabular(text, font)) return line->width;
+    }
+    return QFontMetricsF(font).horizontalAdvance(text);
+}
+
+void drawText(QPainter& painter, const QRectF& rect, Qt::Alignment alignment, const QString& text,
+              const QFont& font) {
+    const std::optional<TabularLine> line =
+        hasMonospacedDigits(font) ? layoutTabular(text, font) : std::optional<TabularLine>();
+    if (!line) {
+        painter.save();
+        painter.setFont(font);
+        painter.drawText(rect, int(alignment), text);
+        painter.restore();
+        return;
+    }
+    const QFontMetricsF metrics(font);
+    const Qt::Alignment horizontal =
+        QStyle::visualAlignment(painter.layoutDirection(), alignment) & Qt::AlignHorizontal_Mask;
+    double x = rect.left();
+    if (horizontal & Qt::AlignRight) {
+        x = rect.right() - line->width;
+    } else if (horizontal & Qt::AlignHCenter) {
+        x = rect.center().x() - line->width / 2;
+    }
+    double baseline = rect.top() + metrics.ascent();
+    if (alignment & Qt::AlignBottom) {
+        baseline = rect.bottom() - metrics.descent();
+    } else if (alignment & Qt::AlignVCenter) {
+        baseline = rect.center().y() + (metrics.ascent() - metrics.descent()) / 2;
+    }
+    painter.drawGlyphRun(QPointF(x, baseline), line->run);
+}
 
 QString iconFamily() {
     static const QString family = [] {
@@ -69,9 +181,8 @@ BREVANTO_THEME_FONT(stateSubtitle, font(TextStyle::callout))
 BREVANTO_THEME_FONT(captionRole, font(TextStyle::callout))
 BREVANTO_THEME_FONT(rowLabel, font(TextStyle::body))
 BREVANTO_THEME_FONT(rowLabelEmphasis, font(TextStyle::body, QFont::Medium))
-// The text family's digits already share one width, so the body font is
-// also the monospaced-digit variant.
-BREVANTO_THEME_FONT(rowValue, font(TextStyle::body))
+BREVANTO_THEME_FONT(rowValue, monospacedDigits(font(TextStyle::body)))
+BREVANTO_THEME_FONT(readoutDetail, monospacedDigits(font(TextStyle::subheadline, QFont::Medium)))
 BREVANTO_THEME_FONT(rowValueLarge, font(TextStyle::title3, QFont::DemiBold))
 BREVANTO_THEME_FONT(controlLabel, font(TextStyle::callout, QFont::Medium))
 BREVANTO_THEME_FONT(controlLabelStrong, font(TextStyle::callout, QFont::DemiBold))

@@ -1,15 +1,21 @@
 #pragma once
 // The text-style roles and glyph fonts every view draws with. Text uses one
-// family, DejaVu Sans (fonts-dejavu-core), whose digits all share one width,
-// so layout and changing numbers look the same on every machine. Symbols use
-// the Material Icons font (fonts-material-design-icons-iconfont). Sizes are in
-// points, one point being one logical pixel.
+// family, Inter (fonts-inter), whose medium and semibold faces are real faces
+// rather than a regular face drawn heavier; DejaVu Sans stands in where Inter
+// is not installed. Inter's digits differ in width, so the roles that show
+// changing numbers lay their digits out at one fixed advance (see
+// monospacedDigits). Symbols use the Material Icons font
+// (fonts-material-design-icons-iconfont). Sizes are in points, one point
+// being one logical pixel.
 #include <QFont>
+#include <QRectF>
 #include <QString>
+
+class QPainter;
 
 namespace brevanto::Theme {
 
-// The text family, "DejaVu Sans".
+// The text family: "Inter", or "DejaVu Sans" where Inter is missing.
 QString textFamily();
 // The symbol family, loaded from the Debian font file on first use; "Material
 // Icons" when the file is missing (fontconfig may still know the family).
@@ -21,6 +27,20 @@ double pointSize(TextStyle style);
 QFont font(TextStyle style);
 QFont font(TextStyle style, QFont::Weight weight);
 
+// `font` with its digits laid out at one advance (the figure space's), each
+// centred in its cell, so a changing number keeps its width. Qt 6.4 cannot
+// switch a face's tabular-figures feature on, so the font carries a mark
+// that drawText(), textAdvance() and ThemedLabel honour; the font draws
+// unchanged elsewhere.
+QFont monospacedDigits(QFont font);
+bool hasMonospacedDigits(const QFont& font);
+// The width of `text` in `font`, digits at their fixed advance when the font asks for it.
+double textAdvance(const QString& text, const QFont& font);
+// Draws one line of `text` in `font` and the painter's pen, aligned in `rect`,
+// digits at their fixed advance when the font asks for it.
+void drawText(QPainter& painter, const QRectF& rect, Qt::Alignment alignment, const QString& text,
+              const QFont& font);
+
 // Roles (built once, on first use).
 const QFont& sectionHeader();          // headline
 const QFont& panelTitle();             // title 3, semibold
@@ -30,6 +50,7 @@ const QFont& captionRole();            // callout
 const QFont& rowLabel();               // body
 const QFont& rowLabelEmphasis();       // body, medium
 const QFont& rowValue();               // body, monospaced digits
+const QFont& readoutDetail();          // subheadline, medium, monospaced digits (a slider's readout)
 const QFont& rowValueLarge();          // title 3, semibold
 const QFont& controlLabel();           // callout, medium
 const QFont& controlLabelStrong();     // callout, semibold

@@ -241,19 +241,46 @@ std::string UserDefaults::string(std::string_view key) const { return optionalSt
 
 UserDefaults::Bytes UserDefaults::data(std::string_view key) const { return optionalData(key).value_or(Bytes()); }
 
-void UserDefaults::setNumber(std::string_view key, double value) { assign(key, Value{value}); }
-void UserDefaults::setBoolean(std::string_view key, bool value) { assign(key, Value{value}); }
-void UserDefaults::setInteger(std::string_view key, std::int64_t value) { assign(key, Value{value}); }
+void UserDefaults::setNumber(std::string_view key, double value) { change(key, Value{value}); }
+void UserDefaults::setBoolean(std::string_view key, bool value) { change(key, Value{value}); }
+void UserDefaults::setInteger(std::string_view key, std::int64_t value) { change(key, Value{value}); }
 void UserDefaults::setString(std::string_view key, std::string value) {
-    assign(key, Value{std::in_place_type<std::string>, std::move(value)});
+    change(key, Value{std::in_place_type<std::string>, std::move(value)});
 }
 void UserDefaults::setData(std::string_view key, Bytes value) {
-    assign(key, Value{std::in_place_type<Bytes>, std::move(value)});
+    change(key, Value{std::in_place_type<Bytes>, std::move(value)});
 }
 void UserDefaults::setData(std::string_view key, std::string_view bytes) {
     setData(key, Bytes(bytes.begin(), bytes.end()));
 }
-void UserDefaults::remove(std::string_view key) { assign(key, std::nullopt); }
+void UserDefaults::remove(std::string_view key) { change(key, std::nullopt); }
+
+// MARK: - Change observation
+
+UserDefaults::ObserverToken UserDefaults::addObserver(std::string key, ChangeHandler handler) {
+    std::lock_guard lock(observersMutex_);
+    const ObserverToken token = nextObserverToken_++;
+    observers_.emplace(token, Observer{std::move(key), std::make_shared<const ChangeHandler>(std::move(handler))});
+    return token;
+}
+
+void UserDefaults::removeObserver(ObserverToken token) {
+    std::lock_guard lock(observersMutex_);
+    observers_.erase(token);
+}
+
+void UserDefaults::change(std::string_view key, std::optional<Value> value) {
+    assign(key, std::move(value));
+    std::vector<std::shared_ptr<const ChangeHandler>> handlers;
+    {
+        std::lock_guard lock(observersMutex_);
+        for (const auto& [token, observer] : observers_) {
+            if (observer.key == key) handlers.push_back(observer.handler);
+        }
+    }
+    // Outside the lock: a handler may add or remove observers, or write again.
+    for (const auto& handler : handlers) (*handler)(key);
+}
 
 // MARK: - The process-wide store
 

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -58,6 +59,18 @@ public:
     // calls it). Nothing to do for a store that keeps no file.
     virtual void flush() {}
 
+    // Change observation, for the values that more than one view shows (an
+    // open window follows a setting written elsewhere at once). `handler` runs
+    // after every write or removal of `key` through this store, on the writing
+    // thread, outside the store's locks; also when the value written equals the
+    // stored one. Never 0.
+    using ObserverToken = std::uint64_t;
+    using ChangeHandler = std::function<void(std::string_view key)>;
+    ObserverToken addObserver(std::string key, ChangeHandler handler);
+    // Writes that begin after it returns no longer call the handler (one
+    // already under way on another thread may still finish its call).
+    void removeObserver(ObserverToken token);
+
     // The process-wide store. The first use makes a JsonFileUserDefaults at its
     // default place unless one was installed before. Whatever store is standard
     // when the process exits normally is flushed then.
@@ -77,6 +90,18 @@ protected:
     virtual std::optional<Value> lookup(std::string_view key) const = 0;
     // Stores `value`, or removes the key when it is none.
     virtual void assign(std::string_view key, std::optional<Value> value) = 0;
+
+private:
+    // Stores through assign(), then tells the key's observers.
+    void change(std::string_view key, std::optional<Value> value);
+
+    struct Observer {
+        std::string key;
+        std::shared_ptr<const ChangeHandler> handler;
+    };
+    mutable std::mutex observersMutex_;
+    std::map<ObserverToken, Observer> observers_;
+    ObserverToken nextObserverToken_ = 1;
 };
 
 // Values in memory only, guarded by a mutex.

@@ -9,10 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#if BREVANTO_HAVE_XCB
-#include <QtGui/qguiapplication_platform.h>
-#include <xcb/xcb.h>
-#endif
+#include "Platform/Linux/X11Connection.h"
 
 namespace brevanto {
 
@@ -26,35 +23,17 @@ Log windowLog() { return Log::category("window"); }
 // mapping), else as a request to the window manager. False without an X11
 // connection.
 bool putOnEveryWorkspace(QWindow& window) {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = x11::connection();
     if (connection == nullptr) return false;
+    const xcb_atom_t desktopAtom = x11::atom(connection, "_NET_WM_DESKTOP");
+    if (desktopAtom == XCB_ATOM_NONE) return false;
 
-    static constexpr char kName[] = "_NET_WM_DESKTOP";
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(kName)), kName), nullptr);
-    if (reply == nullptr) return false;
-    const xcb_atom_t desktopAtom = reply->atom;
-    std::free(reply);
-
-    const auto xWindow = static_cast<xcb_window_t>(window.winId());
     const std::uint32_t everyDesktop = 0xFFFFFFFFu;
     if (!window.isVisible()) {
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xWindow, desktopAtom, XCB_ATOM_CARDINAL, 32, 1,
-                            &everyDesktop);
-    } else {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-        if (screen == nullptr) return false;
-        xcb_client_message_event_t event{};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = xWindow;
-        event.type = desktopAtom;
-        event.data.data32[0] = everyDesktop;
-        event.data.data32[1] = 1;  // the request comes from an ordinary application
-        xcb_send_event(connection, 0, screen->root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&event));
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window.winId()), desktopAtom,
+                            XCB_ATOM_CARDINAL, 32, 1, &everyDesktop);
+    } else if (!x11::sendToWindowManager(connection, window, desktopAtom, {everyDesktop, 1, 0, 0})) {
+        return false;
     }
     xcb_flush(connection);
     return true;

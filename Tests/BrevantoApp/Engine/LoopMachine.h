@@ -126,7 +126,7 @@ struct LoopMachine {
 
         BrevantoEngine::Environment environment;
         environment.clocks = clocks.clocks();
-        environment.defaults = std::make_shared<RecordingDefaults>();
+        environment.defaults = defaults;
         environment.heatDirectory = folder.path() / "heat";
         environment.almanacDirectory = folder.path() / "almanac";
         environment.notificationCenter = center;
@@ -177,6 +177,7 @@ struct LoopMachine {
     std::shared_ptr<CountingProcesses> processes = std::make_shared<CountingProcesses>();
     sim::SimulatedHelper helper;
     TempDir folder;
+    std::shared_ptr<RecordingDefaults> defaults = std::make_shared<RecordingDefaults>();
     std::shared_ptr<SimulatedNotificationCenter> center = std::make_shared<SimulatedNotificationCenter>();
     std::vector<Instant> outcomeHoldsUntil;
     std::shared_ptr<SMCDriverActor> driver;

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPainter>
+#include <QRgba64>
 #include <QVBoxLayout>
+
+#include <set>
 
 #include "BrevantoApp/Theme/AmbientBackdrop.h"
 #include "BrevantoApp/Theme/EnvironmentValues.h"
+#include "BrevantoApp/Theme/Palette.h"
 #include "ThemeTestSupport.h"
 
 namespace brevanto {
@@ -161,6 +166,78 @@ TEST_F(AmbientBackdropTests, SameSceneSameSizeSamePixels) {
         EXPECT_EQ(a.size(), QSize(180, 120));
     }
     EXPECT_TRUE(renderBackdrop(BackdropScene::space, false, {0, 60}, 1, 1).isNull());
+}
+
+// The share of 8×8 blocks (per channel) whose mean strays from the precise
+// picture's by more than a quarter of an 8-bit step: rounding every pixel the
+// same way leaves whole bands off by up to half a step.
+double bandedShare(const QImage& shown, const QImage& precise) {
+    const QImage reference = precise.convertToFormat(QImage::Format_RGBA64);
+    const QImage eight = shown.convertToFormat(QImage::Format_RGB32);
+    int blocks = 0, off = 0;
+    for (int by = 0; by + 8 <= eight.height(); by += 8) {
+        for (int bx = 0; bx + 8 <= eight.width(); bx += 8) {
+            double sum8[3] = {0, 0, 0}, sum16[3] = {0, 0, 0};
+            for (int y = by; y < by + 8; ++y) {
+                const auto* a = reinterpret_cast<const QRgb*>(eight.constScanLine(y));
+                const auto* b = reinterpret_cast<const QRgba64*>(reference.constScanLine(y));
+                for (int x = bx; x < bx + 8; ++x) {
+                    sum8[0] += qRed(a[x]), sum8[1] += qGreen(a[x]), sum8[2] += qBlue(a[x]);
+                    sum16[0] += b[x].red(), sum16[1] += b[x].green(), sum16[2] += b[x].blue();
+                }
+            }
+            for (int c = 0; c < 3; ++c) {
+                ++blocks;
+                if (std::abs(sum8[c] / 64 - sum16[c] / 64 * 255 / 65535) > 0.25) ++off;
+            }
+        }
+    }
+    return blocks > 0 ? double(off) / blocks : 1.0;
+}
+
+TEST(BackdropRenderTests, EverySceneIsDrawnInItsOwnLightOrDarkInks) {
+    for (BackdropScene scene : BackdropScene::allCases()) {
+        double luminance[2] = {0, 0};
+        for (const bool dark : {false, true}) {
+            SCOPED_TRACE(std::string(scene.rawValue()) + (dark ? " dark" : " light"));
+            const QImage image = renderBackdrop(scene, dark, {240, 160}, 1, 1);
+            ASSERT_EQ(image.format(), QImage::Format_RGB32);
+            std::set<QRgb> colours;
+            double sum = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QRgb px = image.pixel(x, y);
+                    colours.insert(px);
+                    sum += Theme::relativeLuminance(qRed(px) / 255.0, qGreen(px) / 255.0, qBlue(px) / 255.0);
+                }
+            }
+            // A gradient with layers, not one flat colour (nor black).
+            EXPECT_GT(colours.size(), 100u);
+            luminance[dark ? 1 : 0] = sum / (image.width() * image.height());
+        }
+        EXPECT_GT(luminance[0], 0.3) << scene.rawValue();
+        EXPECT_LT(luminance[1], 0.12) << scene.rawValue();
+    }
+}
+
+TEST(BackdropRenderTests, GradientsShowNoBands) {
+    for (BackdropScene scene : BackdropScene::allCases()) {
+        for (const bool dark : {false, true}) {
+            SCOPED_TRACE(std::string(scene.rawValue()) + (dark ? " dark" : " light"));
+            const QSize size(480, 320);
+            const QImage precise = renderPreciseBackdrop(scene, dark, size, 1, 1);
+            ASSERT_EQ(precise.format(), QImage::Format_RGBA64_Premultiplied);
+            EXPECT_LT(bandedShare(renderBackdrop(scene, dark, size, 1, 1), precise), 0.02);
+            // The check sees bands: the same scene drawn straight at 8 bits fails it.
+            QImage plain(size, QImage::Format_RGB32);
+            plain.fill(Qt::black);
+            {
+                QPainter painter(&plain);
+                paintBackdrop(painter, QRectF(QPointF(0, 0), QSizeF(size)), scene, dark, 1);
+            }
+            EXPECT_GT(bandedShare(plain, precise), 0.2);
+        }
+    }
 }
 
 }  // namespace

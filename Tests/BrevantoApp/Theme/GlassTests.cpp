@@ -7,6 +7,7 @@
 #include "BrevantoApp/Theme/AmbientBackdrop.h"
 #include "BrevantoApp/Theme/EnvironmentValues.h"
 #include "BrevantoApp/Theme/Glass.h"
+#include "BrevantoApp/Theme/ImageBlur.h"
 #include "BrevantoApp/Theme/Shadows.h"
 #include "ThemeTestSupport.h"
 
@@ -104,6 +105,44 @@ TEST(GlassComposeTests, TheBorderLiesInsideTheOutline) {
     EXPECT_TRUE(colorNear(image.pixelColor(40, 2), card.redF(), card.greenF(), card.blueF(), 1, 0.004));
 }
 
+// WCAG contrast of `text` (drawn with its alpha) over the opaque `ground`,
+// blended as the painter blends, in sRGB.
+double textContrast(const QColor& text, const QColor& ground) {
+    const double a = text.alphaF();
+    const auto mix = [&](double t, double g) { return a * t + (1 - a) * g; };
+    const double shown = relativeLuminance(mix(text.redF(), ground.redF()), mix(text.greenF(), ground.greenF()),
+                                           mix(text.blueF(), ground.blueF()));
+    return contrastRatio(shown, relativeLuminance(ground.redF(), ground.greenF(), ground.blueF()));
+}
+
+TEST(GlassComposeTests, TextReadsOnGlassOverEveryScene) {
+    for (BackdropScene scene : BackdropScene::allCases()) {
+        for (const bool dark : {false, true}) {
+            SCOPED_TRACE(std::string(scene.rawValue()) + (dark ? " dark" : " light"));
+            // One card over the whole scene, so every part of it is tried.
+            const QImage backdrop = renderBackdrop(scene, dark, {600, 400}, 1, 1);
+            const QImage frost = frosted(backdrop);
+            GlassInputs in;
+            in.size = {600, 400};
+            in.dark = dark;
+            in.behind = &frost;
+            in.behindRect = QRectF(QPointF(0, 0), QSizeF(frost.size()));
+            const QImage glass = composeGlass(in);
+            double worstPrimary = 100, worstSecondary = 100;
+            for (int y = 8; y < 392; y += 3) {
+                for (int x = 8; x < 592; x += 3) {
+                    QColor ground = glass.pixelColor(x, y);
+                    ASSERT_EQ(ground.alpha(), 255);
+                    worstPrimary = std::min(worstPrimary, textContrast(primary().resolve(dark), ground));
+                    worstSecondary = std::min(worstSecondary, textContrast(secondary().resolve(dark), ground));
+                }
+            }
+            EXPECT_GE(worstPrimary, 7.0);
+            EXPECT_GE(worstSecondary, 4.5);
+        }
+    }
+}
+
 class GlassSurfaceTests : public test::ThemeFixture {};
 
 TEST_F(GlassSurfaceTests, SeesTheBlurredBackdropBehindItAndComposesOnlyOnChange) {
@@ -131,6 +170,57 @@ TEST_F(GlassSurfaceTests, SeesTheBlurredBackdropBehindItAndComposesOnlyOnChange)
     const QImage solid = card->grab().toImage();
     const QColor dark = cardBackground().dark;
     EXPECT_TRUE(colorNear(solid.pixelColor(100, 60), dark.redF(), dark.greenF(), dark.blueF(), 1, 0.004));
+}
+
+// Source-over of a translucent colour on an opaque pixel, as 8-bit components.
+QColor washed(const QColor& ground, const QColor& wash) {
+    const double a = wash.alphaF();
+    return QColor::fromRgbF(float(a * wash.redF() + (1 - a) * ground.redF()),
+                            float(a * wash.greenF() + (1 - a) * ground.greenF()),
+                            float(a * wash.blueF() + (1 - a) * ground.blueF()));
+}
+
+bool near(const QColor& a, const QColor& b, int tolerance) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+TEST_F(GlassSurfaceTests, GlassShowsTheBackdropThroughItAndGlassOnGlassTheSurfaceBeneath) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        appearance_->setDark(dark);
+        AmbientBackdrop backdrop(BackdropScene::nebula);
+        backdrop.resize(480, 320);
+        auto* card = new GlassSurface(SurfaceShape::roundedRect(20), std::nullopt, false, &backdrop);
+        card->setGeometry(40, 40, 400, 240);
+        auto* well = new GlassSurface(SurfaceShape::capsule(), std::nullopt, true, card);
+        well->setGeometry(20, 100, 360, 22);
+        const QImage frame = backdrop.grab().toImage();
+
+        // Through the card: the blurred backdrop behind that very spot under the wash.
+        const QImage& frost = backdrop.frostedImage();
+        const double toFrost = double(frost.width()) / backdrop.width();
+        for (const QPoint p : {QPoint(100, 80), QPoint(380, 250), QPoint(240, 70)}) {
+            const QColor behind = frost.pixelColor(QPointF(p * toFrost).toPoint());
+            EXPECT_TRUE(near(frame.pixelColor(p), washed(behind, glassWash().resolve(dark)), 6))
+                << p.x() << "," << p.y();
+        }
+        // Different parts of the scene show through: the card is not one flat colour.
+        EXPECT_FALSE(near(frame.pixelColor(100, 80), frame.pixelColor(380, 250), 2));
+
+        // The nested surface: the card's own glass under the well, not a
+        // second copy of the backdrop (which washes out to the card's colour).
+        const QImage& cardGlass = card->glass().composed(card, QRectF(card->rect()));
+        for (const int x : {100, 240, 380}) {
+            const QPoint inWell(x, 40 + 100 + 11);
+            const QColor beneath = cardGlass.pixelColor(inWell - card->pos());
+            EXPECT_TRUE(near(frame.pixelColor(inWell), washed(beneath, glassWell().resolve(dark)), 3)) << x;
+            // It stands apart from the card around it: darker in the light
+            // appearance, lighter in the dark.
+            const int delta = frame.pixelColor(inWell).lightness() - frame.pixelColor(x, 40 + 100 - 12).lightness();
+            EXPECT_TRUE(dark ? delta > 2 : delta < -2) << x << " delta " << delta;
+        }
+    }
 }
 
 TEST_F(GlassSurfaceTests, AContentPlateCastsAMediumShadowThatNeverTakesClicks) {
@@ -164,6 +254,71 @@ TEST_F(GlassSurfaceTests, AContentPlateCastsAMediumShadowThatNeverTakesClicks) {
     EXPECT_TRUE(shadow->geometry().contains(plate->geometry()));
     plate->hide();
     EXPECT_FALSE(shadow->isVisible());
+}
+
+// The flattened outline's points near one corner.
+std::vector<QPointF> outlinePoints(const QPainterPath& path) {
+    std::vector<QPointF> points;
+    for (const QPolygonF& polygon : path.toSubpathPolygons()) points.insert(points.end(), polygon.begin(), polygon.end());
+    return points;
+}
+
+double distanceToOutline(const std::vector<QPointF>& points, QPointF at) {
+    double best = 1e9;
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        const QPointF a = points[i], d = points[i + 1] - a;
+        const double len2 = QPointF::dotProduct(d, d);
+        const double t = len2 > 0 ? std::clamp(QPointF::dotProduct(at - a, d) / len2, 0.0, 1.0) : 0.0;
+        const QPointF q = a + d * t - at;
+        best = std::min(best, std::hypot(q.x(), q.y()));
+    }
+    return best;
+}
+
+TEST(ContinuousCornerTests, CornersEaseOutOfTheSidesAroundTheArcOfTheirRadius) {
+    const QRectF rect(0, 0, 200, 100);
+    const double r = 20;
+    const auto points = outlinePoints(SurfaceShape::roundedRect(r).path(rect));
+    // The top side is straight up to 1.6 radii from the corner, not 1 radius
+    // as a circular corner's is, and the corner bends inside the circular one.
+    double straightEnd = 0;
+    for (const QPointF& q : points) {
+        if (q.y() < 1e-9) straightEnd = std::max(straightEnd, q.x());
+        if (q.x() > 100 && q.y() < 50) {
+            const double outsideCircle = std::hypot(q.x() - (200 - r), q.y() - r);
+            if (q.x() > 200 - r && q.y() < r) {
+                EXPECT_LE(outsideCircle, r + 0.02) << q.x() << "," << q.y();
+            }
+        }
+    }
+    EXPECT_NEAR(straightEnd, 200 - (1 + kCornerSmoothing) * r, 1e-6);
+    // Across the diagonal it follows the circle of its radius.
+    const double diagonal = r - r / std::sqrt(2.0);
+    EXPECT_LT(distanceToOutline(points, QPointF(200 - diagonal, diagonal)), 0.05);
+    // Turning is gradual: no step along the outline turns by more than a
+    // circular corner's flattening would in one step.
+    for (std::size_t i = 1; i + 1 < points.size(); ++i) {
+        const QPointF a = points[i] - points[i - 1], b = points[i + 1] - points[i];
+        if (std::hypot(a.x(), a.y()) < 1e-9 || std::hypot(b.x(), b.y()) < 1e-9) continue;
+        const double turn = std::abs(std::atan2(a.x() * b.y() - a.y() * b.x(), QPointF::dotProduct(a, b)));
+        EXPECT_LT(turn, 0.35) << i;
+    }
+
+    // A capsule keeps round ends: every point of its ends lies on their circles.
+    const QRectF pill(0, 0, 120, 22);
+    for (const QPointF& q : outlinePoints(SurfaceShape::capsule().path(pill))) {
+        if (q.x() < 11) {
+            EXPECT_NEAR(std::hypot(q.x() - 11, q.y() - 11), 11, 0.01);
+        } else if (q.x() > 109) {
+            EXPECT_NEAR(std::hypot(q.x() - 109, q.y() - 11), 11, 0.01);
+        }
+    }
+    // Too small for the full ease: the corner eases less and still fits.
+    const ContinuousCorner tight = fitContinuousCorner(QRectF(0, 0, 40, 40), 16);
+    EXPECT_EQ(tight.radius, 16);
+    EXPECT_NEAR(tight.smoothing, 0.25, 1e-12);
+    EXPECT_NEAR(tight.extent, 20, 1e-12);
+    EXPECT_TRUE(continuousRoundedRect(QRectF(0, 0, 0, 10), 4).isEmpty());
 }
 
 TEST(ShadowTests, SpecsMarginsAndABoundedCache) {

@@ -157,6 +157,15 @@ TEST_F(TimelineTests, FrameTickerRunsOnlyWhileSomethingMoves) {
     EXPECT_EQ(frames, 2);
 }
 
+TEST(FrameTickerTests, TheIntervalNeverLetsTheRatePassItsCap) {
+    // 1000/12 = 83.3 ms: 83 would give 12.05 frames a second.
+    for (const auto& [fps, interval] : {std::pair{12, 84}, {30, 34}, {60, 17}, {20, 50}, {0, 1000}}) {
+        const FrameTicker ticker(fps, [] { return false; }, [] {});
+        EXPECT_EQ(ticker.interval(), interval) << fps;
+        EXPECT_LE(1000.0 / ticker.interval(), std::max(fps, 1)) << fps;
+    }
+}
+
 TEST(MotionEasingTests, AQtAnimationSampledAlongTheSpringEndsAtItsTarget) {
     QVariantAnimation animation;
     const Animation spring = Animation::spring(smooth);

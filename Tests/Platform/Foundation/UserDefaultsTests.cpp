@@ -437,5 +437,23 @@ TEST(UserDefaultsTest, ConcurrentWritersAllLand) {
     }
 }
 
+// Observers hear every write and removal of their key, after the value is
+// stored, and nothing of other keys; a removed observer hears nothing more.
+TEST(UserDefaultsTest, ObserversHearWritesOfTheirKeyOnly) {
+    InMemoryUserDefaults defaults;
+    std::vector<std::string> heard;
+    const auto token = defaults.addObserver("selectedSection", [&](std::string_view key) {
+        heard.push_back(std::string(key) + "=" + defaults.optionalString(key).value_or("<none>"));
+    });
+    defaults.setString("selectedSection", "power");
+    defaults.setString("selectedSection", "power");
+    defaults.setBoolean("com.brevanto.useFahrenheit", true);
+    defaults.remove("selectedSection");
+    defaults.removeObserver(token);
+    defaults.setString("selectedSection", "modes");
+    EXPECT_EQ(heard, (std::vector<std::string>{"selectedSection=power", "selectedSection=power",
+                                               "selectedSection=<none>"}));
+}
+
 }  // namespace
 }  // namespace brevanto

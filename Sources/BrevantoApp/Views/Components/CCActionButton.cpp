@@ -1,16 +1,56 @@
 #include "BrevantoApp/Views/Components/CCActionButton.h"
 
+#include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QStyleOptionButton>
 
+#include <cmath>
+
 #include "BrevantoApp/Theme/AccentChoice.h"
 #include "BrevantoApp/Theme/Shadows.h"
+#include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/CCHoverLighten.h"
+#include "BrevantoApp/Views/Components/CCPressStyle.h"
+#include "Platform/Appearance.h"
 
 namespace brevanto {
 
+namespace {
+
+QColor withAlpha(QColor c, double alpha) {
+    c.setAlphaF(float(c.alphaF() * alpha));
+    return c;
+}
+
+// The plain face: a translucent wash of the primary colour with a hairline,
+// so it reads as a control on any glass.
+const Theme::AdaptiveColor& plainFace() {
+    static const Theme::AdaptiveColor c = Theme::adaptive(QColor(0, 0, 0, 15), QColor(255, 255, 255, 31));
+    return c;
+}
+
+const Theme::AdaptiveColor& plainEdge() {
+    static const Theme::AdaptiveColor c = Theme::adaptive(QColor(0, 0, 0, 38), QColor(255, 255, 255, 38));
+    return c;
+}
+
+constexpr double kDisabledOpacity = 0.4;
+constexpr double kRingOpacity = 0.6;
+
+}  // namespace
+
 CCActionButton::CCActionButton(const QString& text, bool prominent, QWidget* parent)
     : QPushButton(parent), prominent_(prominent) {
+    setFont(Theme::controlLabel());
+    setAttribute(Qt::WA_NoSystemBackground);
     setPlainText(text);
+    press_ = CCPressStyle::install(this);
+    hover_ = CCHoverLighten::install(this, Theme::SurfaceShape::roundedRect(cornerRadius));
+    // The wash covers the face only, not the ring's margin.
+    hover_->setMargins(QMarginsF(ringMargin, ringMargin, ringMargin, ringMargin));
+    connect(appearance::appearanceChanges(), &appearance::AppearanceChanges::changed, this,
+            qOverload<>(&QWidget::update));
 }
 
 void CCActionButton::setPlainText(const QString& text) {
@@ -26,36 +66,56 @@ void CCActionButton::setProminent(bool prominent) {
     update();
 }
 
-QSize CCActionButton::sizeHint() const {
-    if (!prominent_) return QPushButton::sizeHint();
-    const QFontMetrics metrics(font());
-    QString shown = text();
-    shown.replace(QStringLiteral("&&"), QStringLiteral("&"));
-    return {metrics.horizontalAdvance(shown) + 2 * horizontalPadding,
-            std::max(minimumHeight, metrics.height() + 8)};
+QRectF CCActionButton::faceRect() const {
+    return QRectF(rect()).adjusted(ringMargin, ringMargin, -ringMargin, -ringMargin);
 }
 
-void CCActionButton::paintEvent(QPaintEvent* event) {
-    if (!prominent_) {
-        QPushButton::paintEvent(event);
-        return;
-    }
+QSize CCActionButton::sizeHint() const {
+    QString shown = text();
+    shown.replace(QStringLiteral("&&"), QStringLiteral("&"));
+    const QFontMetricsF metrics(font());
+    const int width = int(std::ceil(metrics.horizontalAdvance(shown))) + 2 * horizontalPadding;
+    const int height = std::max(minimumHeight, int(std::ceil(metrics.height())) + 8);
+    return {width + 2 * ringMargin, height + 2 * ringMargin};
+}
+
+QSize CCActionButton::minimumSizeHint() const { return sizeHint(); }
+
+void CCActionButton::focusInEvent(QFocusEvent* event) {
+    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
+                     event->reason() == Qt::ShortcutFocusReason;
+    QPushButton::focusInEvent(event);
+}
+
+void CCActionButton::focusOutEvent(QFocusEvent* event) {
+    keyboardFocus_ = false;
+    QPushButton::focusOutEvent(event);
+}
+
+void CCActionButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = Theme::accent();
-    if (isDown()) fill = fill.darker(115);
-    if (!isEnabled()) fill.setAlphaF(0.4f);
-    const QRectF face = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.fillPath(Theme::SurfaceShape::roundedRect(cornerRadius).path(face), fill);
-    if (hasFocus()) {
-        painter.setPen(QPen(QColor(255, 255, 255, 150), 1.5));
-        painter.drawPath(Theme::SurfaceShape::roundedRect(cornerRadius - 1.5).path(face.adjusted(2, 2, -2, -2)));
+    const bool dark = Theme::isDark(this);
+    const double opacity = isEnabled() ? 1.0 : kDisabledOpacity;
+    const QRectF face = faceRect();
+    const Theme::SurfaceShape shape = Theme::SurfaceShape::roundedRect(cornerRadius);
+    QColor textColor;
+    if (prominent_) {
+        painter.fillPath(shape.path(face), withAlpha(Theme::accent(), opacity));
+        textColor = withAlpha(QColor(Qt::white), opacity);
+    } else {
+        painter.fillPath(shape.path(face), withAlpha(plainFace().resolve(dark), opacity));
+        painter.strokePath(shape.insetPath(face, 0.5), QPen(withAlpha(plainEdge().resolve(dark), opacity), 1.0));
+        textColor = withAlpha(Theme::primary().resolve(dark), opacity);
+    }
+    if (showsFocusRing()) {
+        painter.strokePath(shape.insetPath(face, -1), QPen(withAlpha(Theme::accent(), kRingOpacity), 2.0));
     }
     QStyleOptionButton option;
     initStyleOption(&option);
-    painter.setPen(QColor(255, 255, 255, isEnabled() ? 255 : 170));
+    painter.setPen(textColor);
     painter.setFont(font());
-    painter.drawText(rect(), Qt::AlignCenter | Qt::TextShowMnemonic, option.text);
+    painter.drawText(face, Qt::AlignCenter | Qt::TextShowMnemonic, option.text);
 }
 
 }  // namespace brevanto

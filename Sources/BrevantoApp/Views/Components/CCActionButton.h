@@ -1,18 +1,27 @@
 #pragma once
-// A push button that is either the desktop's ordinary button or, when
-// prominent, a filled button in the current accent colour with white text
-// (the bordered-prominent look of the main action of a banner or section).
-// Its text is plain: an ampersand shows as itself, never as a shortcut mark.
+// A push button drawn in the theme's own style, plain or prominent, so the two
+// sit together on glass: plain is a quiet translucent face with a hairline and
+// text in the primary colour; prominent (the main action of a banner or
+// section) is filled with the current accent colour with white text. Both
+// shrink while held (the control-centre press style), take the hover wash,
+// and show an accent focus ring around the face when reached from the
+// keyboard. Its text is plain: an ampersand shows as itself, never as a
+// shortcut mark.
 #include <QPushButton>
 
 namespace brevanto {
 
+class CCHoverLighten;
+class CCPressStyle;
+
 class CCActionButton : public QPushButton {
     Q_OBJECT
 public:
-    static constexpr double cornerRadius = 6;
+    static constexpr double cornerRadius = 7;
     static constexpr int horizontalPadding = 12;
     static constexpr int minimumHeight = 24;
+    // Room around the face for the focus ring.
+    static constexpr int ringMargin = 2;
 
     CCActionButton(const QString& text, bool prominent, QWidget* parent = nullptr);
 
@@ -21,13 +30,26 @@ public:
     void setProminent(bool prominent);
     bool isProminent() const { return prominent_; }
 
+    CCPressStyle* pressStyle() const { return press_; }
+    CCHoverLighten* hoverWash() const { return hover_; }
+    // The face inside the focus ring's margin (widget coordinates).
+    QRectF faceRect() const;
+    // Whether the focus ring shows: focus that came from the keyboard.
+    bool showsFocusRing() const { return keyboardFocus_ && hasFocus(); }
+
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     bool prominent_;
+    bool keyboardFocus_ = false;
+    CCPressStyle* press_;
+    CCHoverLighten* hover_;
 };
 
 }  // namespace brevanto

@@ -26,6 +26,11 @@ CCHoverLighten::CCHoverLighten(QWidget* control, Theme::SurfaceShape shape)
     raise();
 }
 
+void CCHoverLighten::setMargins(QMarginsF margins) {
+    margins_ = margins;
+    update();
+}
+
 double CCHoverLighten::opacity() const { return opacity_.value(Theme::animationNow()); }
 
 void CCHoverLighten::setHovering(bool hovering) {
@@ -58,7 +63,7 @@ void CCHoverLighten::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     QColor wash = Theme::primary().resolve(this);
     wash.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
-    painter.fillPath(shape_.path(QRectF(rect())), wash);
+    painter.fillPath(shape_.path(QRectF(rect()).marginsRemoved(margins_)), wash);
 }
 
 }  // namespace brevanto

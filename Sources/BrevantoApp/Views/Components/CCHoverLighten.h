@@ -24,6 +24,9 @@ public:
     static CCHoverLighten* install(QWidget* control, Theme::SurfaceShape shape);
 
     bool hovering() const { return hovering_; }
+    // Keeps the wash this far inside the control's edges (a control that
+    // leaves room around its face, for a focus ring).
+    void setMargins(QMarginsF margins);
     // The wash's opacity now, by the animation clock.
     double opacity() const;
     void tick() { ticker_.tick(); }
@@ -37,6 +40,7 @@ private:
     void setHovering(bool hovering);
 
     Theme::SurfaceShape shape_;
+    QMarginsF margins_;
     bool hovering_ = false;
     Theme::AnimatedValue opacity_;
     Theme::FrameTicker ticker_;

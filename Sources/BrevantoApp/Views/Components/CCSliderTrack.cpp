@@ -7,12 +7,14 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
 
 #include "BrevantoApp/Theme/AccentChoice.h"
 #include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/AccessibleFactory.h"
 #include "BrevantoApp/Views/Components/Symbols.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "Platform/Appearance.h"
@@ -62,13 +64,6 @@ private:
     CCSliderTrack* slider() const { return static_cast<CCSliderTrack*>(widget()); }
 };
 
-QAccessibleInterface* sliderAccessibleFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("brevanto::CCSliderTrack") && object && object->isWidgetType()) {
-        return new SliderAccessible(static_cast<CCSliderTrack*>(object));
-    }
-    return nullptr;
-}
-
 double glyphSide(const QFont& font) { return font.pixelSize() + 2; }
 
 }  // namespace
@@ -81,11 +76,7 @@ CCSliderTrack::CCSliderTrack(std::string icon, std::optional<std::string> traili
       label_(std::move(label)),
       pendingLabel_(std::move(pendingLabel)),
       glass_(Theme::SurfaceShape::capsule(), std::nullopt, true) {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(sliderAccessibleFactory);
-        return true;
-    }();
-    (void)factoryInstalled;
+    installAccessibleInterface<CCSliderTrack, SliderAccessible>();
     setFixedHeight(trackHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus);
@@ -202,7 +193,8 @@ void CCSliderTrack::paintEvent(QPaintEvent*) {
     glass_.paint(painter, this, bounds);
 
     const QRectF fill = fillRect();
-    painter.fillPath(Theme::SurfaceShape::capsule().path(fill), CCSliderTrackInk::valueFill().resolve(this));
+    const QPainterPath fillPath = Theme::SurfaceShape::capsule().path(fill);
+    painter.fillPath(fillPath, CCSliderTrackInk::valueFill().resolve(this));
 
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const QRectF row = bounds.adjusted(rowPadding, 0, -rowPadding, 0);
@@ -212,17 +204,29 @@ void CCSliderTrack::paintEvent(QPaintEvent*) {
     const QRectF leading(rtl ? row.right() - side : row.left(), top, side, side);
     Symbols::drawSymbol(painter, icon_, leading, CCSliderTrackInk::glyphInk().resolve(this), 0, QFont::DemiBold);
 
-    const QColor secondary = SystemColor::secondary().resolve(this);
-    if (dragging_ && pendingLabel_) {
-        painter.setFont(Theme::controlDetailEmphasis());
-        painter.setPen(secondary);
-        const QRectF textBox = row.adjusted(rtl ? 0 : side, 0, rtl ? -side : 0, 0);
-        painter.drawText(textBox, Qt::AlignVCenter | (rtl ? Qt::AlignLeft : Qt::AlignRight),
-                         pendingLabel_(value_));
-    } else if (trailingIcon_) {
-        const QRectF trailing(rtl ? row.left() : row.right() - side, top, side, side);
-        Symbols::drawSymbol(painter, *trailingIcon_, trailing, secondary, 0, QFont::DemiBold);
-    }
+    // The trailing readout or icon: in the secondary colour over the glass
+    // and, where the fill reaches under it (near the maximum), in the fill's
+    // glyph ink, so it stays legible on both.
+    const auto drawTrailing = [&](const QColor& ink) {
+        if (dragging_ && pendingLabel_) {
+            painter.setPen(ink);
+            const QRectF textBox = row.adjusted(rtl ? 0 : side, 0, rtl ? -side : 0, 0);
+            Theme::drawText(painter, textBox, Qt::AlignVCenter | (rtl ? Qt::AlignLeft : Qt::AlignRight),
+                            pendingLabel_(value_), Theme::readoutDetail());
+        } else if (trailingIcon_) {
+            const QRectF trailing(rtl ? row.left() : row.right() - side, top, side, side);
+            Symbols::drawSymbol(painter, *trailingIcon_, trailing, ink, 0, QFont::DemiBold);
+        }
+    };
+    QPainterPath outside;
+    outside.addRect(bounds);
+    outside = outside.subtracted(fillPath);
+    painter.save();
+    painter.setClipPath(outside);
+    drawTrailing(SystemColor::secondary().resolve(this));
+    painter.setClipPath(fillPath);
+    drawTrailing(CCSliderTrackInk::glyphInk().resolve(this));
+    painter.restore();
 
     if (keyboardFocus_ && hasFocus()) {
         QColor ring = Theme::accent();

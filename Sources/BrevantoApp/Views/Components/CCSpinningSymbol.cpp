@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "BrevantoApp/Views/Components/AccessibilityHidden.h"
 #include "BrevantoApp/Views/Components/Symbols.h"
 #include "Platform/AccessibilitySettings.h"
 #include "Platform/Appearance.h"
@@ -47,6 +48,8 @@ CCSpinningSymbol::CCSpinningSymbol(std::string systemName, double angularVelocit
       ticker_(
           framesPerSecond, [this] { return !isPaused(); }, [this] { frame(); }, this) {
     setFont(font);
+    // Decorative: the control or row around it carries the text.
+    hideFromAccessibility(this);
     setAttribute(Qt::WA_NoSystemBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // A new Reduce Motion setting takes effect at once: one frame applies it

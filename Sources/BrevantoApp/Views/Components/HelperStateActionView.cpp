@@ -17,7 +17,7 @@ HelperStateActionView::HelperStateActionView(BrevantoEngine& engine, bool promin
 
 HelperStateActionView::HelperStateActionView(std::shared_ptr<HelperStateActions> actions, bool prominent,
                                              bool showsConnectingCaption, QWidget* parent)
-    : QWidget(parent), actions_(std::move(actions)) {
+    : QWidget(parent), actions_(std::move(actions)), pendingRefresh_(this, [this] { reload(); }) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -46,18 +46,13 @@ HelperStateActionView::HelperStateActionView(std::shared_ptr<HelperStateActions>
     connect(install_, &QPushButton::clicked, this, [this] { actions_->installHelper(); });
     connect(approve_, &QPushButton::clicked, this, [this] { actions_->openHelperApproval(); });
     connect(refresh_, &QPushButton::clicked, this, [this] { actions_->refreshHelperState(); });
-    actions_->onHelperStateChange(this, [this] { scheduleRefresh(); });
+    actions_->onHelperStateChange(this, [this] { pendingRefresh_.schedule(); });
     refresh();
 }
 
-void HelperStateActionView::scheduleRefresh() {
-    if (refreshPending_) return;
-    refreshPending_ = true;
-    QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
-}
+void HelperStateActionView::refresh() { pendingRefresh_.run(); }
 
-void HelperStateActionView::refresh() {
-    refreshPending_ = false;
+void HelperStateActionView::reload() {
     using Kind = SMCDriverActor::HelperState::Kind;
     const Kind kind = actions_->helperState().kind();
     install_->setVisible(kind == Kind::notRegistered || kind == Kind::unavailable);

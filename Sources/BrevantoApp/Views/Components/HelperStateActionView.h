@@ -21,6 +21,7 @@
 
 #include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "BrevantoApp/Engine/SMCDriverActor.h"
+#include "BrevantoApp/Views/Components/CoalescedRefresh.h"
 
 class QHBoxLayout;
 
@@ -83,7 +84,7 @@ public:
     void refresh();
 
 private:
-    void scheduleRefresh();
+    void reload();
 
     std::shared_ptr<HelperStateActions> actions_;
     CCActionButton* install_;
@@ -92,7 +93,7 @@ private:
     CCActivityIndicator* progress_;
     ThemedLabel* caption_ = nullptr;
     CCActionButton* refresh_;
-    bool refreshPending_ = false;
+    CoalescedRefresh pendingRefresh_;
     bool hiddenWhileConnected_ = false;
     bool wasOnScreen_ = false;
 };

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "BrevantoApp/Theme/AccentChoice.h"
+#include "BrevantoApp/Theme/Palette.h"
 #include "BrevantoApp/Theme/ThermalColors.h"
 #include "Platform/AccessibilitySettings.h"
 #include "Platform/Appearance.h"
@@ -19,11 +20,6 @@ namespace {
 constexpr double kTinySpan = 0.000001;
 // The heat ramp's knots (°C): a line crossing one takes its colour exactly there.
 constexpr double kThermalKnots[] = {50, 72, 85};
-
-QColor withOpacity(QColor color, double opacity) {
-    color.setAlphaF(float(color.alphaF() * opacity));
-    return color;
-}
 
 }  // namespace
 
@@ -77,8 +73,8 @@ double MiniGraph::Scroll::easedNewest(double target, double now) {
 const QGradientStops& MiniGraph::Scroll::fillStops(const QColor& tint) {
     if (!cachedFillTint || *cachedFillTint != tint || !cachedFillGradient) {
         cachedFillTint = tint;
-        cachedFillGradient = QGradientStops{{0.0, withOpacity(tint, fillTopOpacity)},
-                                            {1.0, withOpacity(tint, fillBottomOpacity)}};
+        cachedFillGradient = QGradientStops{{0.0, Theme::withOpacity(tint, fillTopOpacity)},
+                                            {1.0, Theme::withOpacity(tint, fillBottomOpacity)}};
         ++fillGradientBuilds;
     }
     return *cachedFillGradient;
@@ -232,16 +228,30 @@ void MiniGraph::setThermal(bool thermal) {
     update();
 }
 
+void MiniGraph::setStill(bool still) {
+    if (still == still_) return;
+    still_ = still;
+    inputsChanged();
+}
+
 void MiniGraph::inputsChanged() {
-    // New inputs are drawn now; the timeline runs only while they move.
-    frame();
+    // New inputs are drawn now; the timeline runs only while they move (and
+    // stops at once when they have come to rest).
+    ticker_.tick();
     if (!isPaused() && isVisible()) ticker_.start();
 }
 
 void MiniGraph::frame() {
-    frame_ = layout(scroll_, samples_, sampleClock_, range_, Theme::animationNowSeconds(), QSizeF(size()),
-                    Theme::reduceMotion());
+    frame_ = layout(scroll_, samples_, sampleClock_, range_, Theme::animationNowSeconds(), plotSize(),
+                    Theme::reduceMotion() || still_);
     update();
+}
+
+double MiniGraph::plotInset() const { return std::max(lineWidth_, dotDiameter) / 2; }
+
+QSizeF MiniGraph::plotSize() const {
+    const double inset = plotInset();
+    return {std::max(0.0, width() - 2 * inset), std::max(0.0, height() - 2 * inset)};
 }
 
 void MiniGraph::showEvent(QShowEvent* event) {
@@ -253,9 +263,9 @@ QColor MiniGraph::tintColor() const { return tint_ ? tint_->resolve(this) : Them
 
 void MiniGraph::paintEvent(QPaintEvent*) {
     // A frame laid out for another size (the widget was resized) is laid out again.
-    if (!frame_ || frame_->size != QSizeF(size())) {
-        frame_ = layout(scroll_, samples_, sampleClock_, range_, Theme::animationNowSeconds(), QSizeF(size()),
-                        Theme::reduceMotion());
+    if (!frame_ || frame_->size != plotSize()) {
+        frame_ = layout(scroll_, samples_, sampleClock_, range_, Theme::animationNowSeconds(), plotSize(),
+                        Theme::reduceMotion() || still_);
     }
     if (frame_->empty) return;
     QPainter painter(this);
@@ -263,10 +273,16 @@ void MiniGraph::paintEvent(QPaintEvent*) {
 }
 
 void MiniGraph::draw(QPainter& painter, const Frame& frame) {
+    // The plot lies inset by half the stroke (or the dot's radius), so the
+    // line at the top and bottom and the newest dot at the right edge are
+    // drawn whole; the widget's own edges still clip what scrolls out.
     const double w = frame.size.width();
     const double h = frame.size.height();
+    const double inset = plotInset();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setClipRect(QRectF(0, 0, w, h));
+    painter.translate(inset, inset);
+    painter.setClipRect(QRectF(-inset, -inset, w + 2 * inset, h + 2 * inset));
+    const double bottom = h + inset;  // the widget's bottom edge
 
     const std::vector<Segment> segments = smoothedSegments(frame.points);
     const auto trace = [&](QPainterPath& path) {
@@ -279,18 +295,18 @@ void MiniGraph::draw(QPainter& painter, const Frame& frame) {
     const QColor tint = tintColor();
 
     if (showFill_) {
-        QPainterPath area(QPointF(frame.points.front().x(), h));
+        QPainterPath area(QPointF(frame.points.front().x(), bottom));
         area.lineTo(frame.points.front());
         trace(area);
-        area.lineTo(frame.points.back().x(), h);
+        area.lineTo(frame.points.back().x(), bottom);
         area.closeSubpath();
-        QLinearGradient fill(0, 0, 0, h);
+        QLinearGradient fill(0, 0, 0, bottom);
         fill.setStops(scroll_.fillStops(tint));
         painter.fillPath(area, fill);
 
         const double hairline = 1 / std::max(devicePixelRatioF(), 1.0);
-        painter.setPen(QPen(withOpacity(Theme::primary().resolve(this), baselineOpacity), hairline));
-        painter.drawLine(QPointF(0, h - hairline / 2), QPointF(w, h - hairline / 2));
+        painter.setPen(QPen(Theme::withOpacity(Theme::primary().resolve(this), baselineOpacity), hairline));
+        painter.drawLine(QPointF(-inset, bottom - hairline / 2), QPointF(w + inset, bottom - hairline / 2));
     }
 
     QPainterPath line(frame.points.front());

@@ -121,11 +121,20 @@ public:
     void setShowFill(bool showFill);
     void setRange(std::optional<Range> range);
     void setThermal(bool thermal);
+    // Still: the series is drawn as it is, as under Reduce Motion: no scroll,
+    // no easing, no frames (for a series that is no longer live).
+    void setStill(bool still);
+    bool isStill() const { return still_; }
 
     const std::vector<double>& samples() const { return samples_; }
     const Scroll& scroll() const { return scroll_; }
     const std::optional<Frame>& lastFrame() const { return frame_; }
     bool isPaused() const;
+    // How far the plot keeps from the widget's edges: half the stroke or the
+    // newest dot's radius, whichever is more.
+    double plotInset() const;
+    // The plot's size: the widget's less the inset on every side.
+    QSizeF plotSize() const;
     bool isTicking() const { return ticker_.isActive(); }
     // One timeline frame (the timer's; tests call it after moving the clock).
     void tick() { ticker_.tick(); }
@@ -149,6 +158,7 @@ private:
     bool showFill_ = true;
     std::optional<Range> range_;
     bool thermal_ = false;
+    bool still_ = false;
 
     Scroll scroll_;
     std::optional<Frame> frame_;

@@ -4,6 +4,7 @@
 
 #include "BrevantoApp/Theme/Shadows.h"
 #include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/AccessibilityHidden.h"
 #include "BrevantoApp/Views/Components/Symbols.h"
 #include "Platform/Appearance.h"
 
@@ -12,6 +13,8 @@ namespace brevanto {
 SensorIconChip::SensorIconChip(std::string symbol, Theme::AdaptiveColor tint, QWidget* parent)
     : QWidget(parent), symbol_(std::move(symbol)), tint_(std::move(tint)) {
     setFixedSize(side, side);
+    // Decorative: the control or row around it carries the text.
+    hideFromAccessibility(this);
     setAttribute(Qt::WA_NoSystemBackground);
     connect(appearance::appearanceChanges(), &appearance::AppearanceChanges::changed, this,
             qOverload<>(&QWidget::update));

@@ -2,9 +2,11 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "BrevantoApp/Theme/Typography.h"
 
@@ -55,22 +57,48 @@ constexpr std::array kTable = {
     Entry{"arrow.down.right", 0xF1E4, 0},  // south_east
 };
 
-QPainterPath makeFanPath() {
-    // One blade pointing up: it leaves the hub, sweeps clockwise and rounds
-    // off at the tip; the other two are the same turned by 120° and 240°.
-    QPainterPath blade;
-    blade.moveTo(-0.16, -0.20);
-    blade.cubicTo(-0.42, -0.50, -0.36, -0.92, 0.02, -0.98);
-    blade.cubicTo(0.36, -1.02, 0.50, -0.78, 0.34, -0.56);
-    blade.cubicTo(0.24, -0.42, 0.14, -0.32, 0.16, -0.20);
+// One blade pointing up: its centre line leaves the hub and sweeps clockwise
+// ever more towards the tip; it is narrow at the hub, broadest at 60 % of its
+// length and rounds off at the tip, its leading edge a little fuller than its
+// trailing one. Sampled finely, so the outline stays smooth at any size.
+QPainterPath makeBlade() {
+    constexpr int kSamples = 48;
+    constexpr double kRoot = 0.16, kTip = 0.97, kSweep = 0.78;  // radii; radians
+    constexpr double kRootHalfWidth = 0.13, kMaxHalfWidth = 0.33, kBroadest = 0.6;
+    const double pi = std::numbers::pi;
+    const auto centre = [&](double t) {
+        const double r = kRoot + (kTip - kRoot) * t;
+        const double phi = -pi / 2 + kSweep * std::pow(t, 1.6);
+        return QPointF(r * std::cos(phi), r * std::sin(phi));
+    };
+    std::vector<QPointF> leading, trailing;
+    for (int i = 0; i <= kSamples; ++i) {
+        const double t = double(i) / kSamples;
+        const QPointF along = centre(std::min(1.0, t + 1e-3)) - centre(std::max(0.0, t - 1e-3));
+        const double length = std::hypot(along.x(), along.y());
+        const QPointF normal(-along.y() / length, along.x() / length);
+        const double half =
+            t < kBroadest ? kRootHalfWidth + (kMaxHalfWidth - kRootHalfWidth) * std::sin(t / kBroadest * pi / 2)
+                          : kMaxHalfWidth * std::sqrt(std::max(0.0, 1 - std::pow((t - kBroadest) / (1 - kBroadest), 2)));
+        leading.push_back(centre(t) + normal * half * 1.1);
+        trailing.push_back(centre(t) - normal * half * 0.9);
+    }
+    QPainterPath blade(leading.front());
+    for (std::size_t i = 1; i < leading.size(); ++i) blade.lineTo(leading[i]);
+    for (std::size_t i = trailing.size(); i-- > 0;) blade.lineTo(trailing[i]);
     blade.closeSubpath();
+    return blade;
+}
 
+QPainterPath makeFanPath() {
+    // Three blades, 120° apart, around a hub.
     QPainterPath fan;
-    fan.addEllipse(QPointF(0, 0), 0.30, 0.30);
+    fan.addEllipse(QPointF(0, 0), 0.27, 0.27);
+    const QPainterPath blade = makeBlade();
     for (int i = 0; i < 3; ++i) fan = fan.united(QTransform().rotate(120.0 * i).map(blade));
-    // The axle shows through the hub.
+    // The axle shows through the hub at larger sizes.
     QPainterPath axle;
-    axle.addEllipse(QPointF(0, 0), 0.10, 0.10);
+    axle.addEllipse(QPointF(0, 0), 0.09, 0.09);
     return fan.subtracted(axle);
 }
 

@@ -19,6 +19,16 @@ const AdaptiveColor& orange() { return Theme::warningOrange(); }
 
 const AdaptiveColor& green() { return Theme::healthyGreen(); }
 
+const AdaptiveColor& yellow() {
+    static const AdaptiveColor c = adaptive(QColor(255, 204, 0), QColor(255, 214, 10));
+    return c;
+}
+
+const AdaptiveColor& red() {
+    static const AdaptiveColor c = adaptive(QColor(255, 59, 48), QColor(255, 69, 58));
+    return c;
+}
+
 const AdaptiveColor& gray() {
     static const AdaptiveColor c = adaptive(QColor(142, 142, 147), QColor(142, 142, 147));
     return c;
@@ -34,8 +44,10 @@ const AdaptiveColor& teal() {
     return c;
 }
 
-const AdaptiveColor& secondary() {
-    static const AdaptiveColor c = adaptive(QColor(0, 0, 0, 128), QColor(255, 255, 255, 140));
+const AdaptiveColor& secondary() { return Theme::secondary(); }
+
+const AdaptiveColor& tertiary() {
+    static const AdaptiveColor c = adaptive(QColor(0, 0, 0, 77), QColor(255, 255, 255, 77));
     return c;
 }
 

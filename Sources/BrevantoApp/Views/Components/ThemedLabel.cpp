@@ -1,5 +1,11 @@
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
 
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+#include "BrevantoApp/Theme/Typography.h"
 #include "Platform/Appearance.h"
 
 namespace brevanto {
@@ -29,10 +35,36 @@ void ThemedLabel::applyColor() {
     setPalette(p);
 }
 
+bool ThemedLabel::drawsOwnDigits() const {
+    return Theme::hasMonospacedDigits(font()) && !wordWrap() && !text().contains(u'\n');
+}
+
+QSize ThemedLabel::sizeHint() const {
+    QSize size = QLabel::sizeHint();
+    if (drawsOwnDigits()) {
+        // Room for the fixed-advance digits instead of the face's own.
+        const double own = QFontMetricsF(font()).horizontalAdvance(text());
+        size.rwidth() += int(std::ceil(Theme::textAdvance(text(), font()) - own));
+    }
+    return size;
+}
+
+QSize ThemedLabel::minimumSizeHint() const {
+    return drawsOwnDigits() ? sizeHint() : QLabel::minimumSizeHint();
+}
+
 void ThemedLabel::paintEvent(QPaintEvent* event) {
     // The appearance may be forced on an ancestor after the label was made.
     applyColor();
-    QLabel::paintEvent(event);
+    if (!drawsOwnDigits()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    const int m = margin();
+    Theme::drawText(painter, QRectF(contentsRect().adjusted(m, m, -m, -m)), alignment(), text(), font());
 }
 
 }  // namespace brevanto

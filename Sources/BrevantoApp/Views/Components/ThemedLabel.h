@@ -1,7 +1,9 @@
 #pragma once
 // A label in one of the theme's adaptive colours, resolved for the label's own
 // appearance each time it is drawn. Text is plain: names and error texts from
-// outside are shown as the text they are, never as markup.
+// outside are shown as the text they are, never as markup. In a font with
+// monospaced digits (Theme::rowValue) a one-line text lays its digits out at
+// their fixed advance, so a changing number keeps its width.
 #include <QLabel>
 
 #include "BrevantoApp/Theme/Palette.h"
@@ -15,11 +17,15 @@ public:
     void setColor(Theme::AdaptiveColor color);
     const Theme::AdaptiveColor& color() const { return color_; }
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void applyColor();
+    bool drawsOwnDigits() const;
     Theme::AdaptiveColor color_;
 };
 

@@ -1,12 +1,19 @@
 // The press style, the hover wash, the module card and the sensor chip.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include "BrevantoApp/Theme/ThemeTestSupport.h"
+#include "BrevantoApp/Theme/AccentChoice.h"
+#include "BrevantoApp/Views/Components/AccessibilityHidden.h"
+#include "BrevantoApp/Views/Components/CCActionButton.h"
+#include "BrevantoApp/Views/Components/CCSpinningSymbol.h"
+#include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/CCHoverLighten.h"
 #include "BrevantoApp/Views/Components/CCModuleCard.h"
 #include "BrevantoApp/Views/Components/CCPressStyle.h"
@@ -48,6 +55,104 @@ TEST_F(ControlCentre, PressStyleShrinksTheFaceWhileHeldAndSpringsBack) {
     EXPECT_FALSE(press->isEnabled());
     // Drawn through the effect while small: the face still renders.
     EXPECT_FALSE(button.grab().isNull());
+}
+
+// The inked box of pixels that differ from the transparent background.
+QRect inkedBox(const QImage& image, int minAlpha = 40) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) >= minAlpha) box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+QImage renderOnClear(QWidget& widget) {
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+TEST_F(ControlCentre, ActionButtonsArePlainOrProminentInTheThemesOwnStyle) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        appearance_->setDark(dark);
+        CCActionButton plain(QStringLiteral("Refresh"), false);
+        CCActionButton prominent(QStringLiteral("Install"), true);
+        for (CCActionButton* b : {&plain, &prominent}) {
+            b->resize(b->sizeHint());
+            ASSERT_NE(b->pressStyle(), nullptr);
+            ASSERT_NE(b->hoverWash(), nullptr);
+        }
+        const QImage plainFace = renderOnClear(plain);
+        const QImage prominentFace = renderOnClear(prominent);
+        const QPoint inside(plain.width() / 2, 5);  // on the face, above the text
+        // Plain: a translucent face (the glass shows through), never the
+        // desktop's opaque bevel; prominent: the accent, opaque.
+        EXPECT_GT(qAlpha(plainFace.pixel(inside)), 5);
+        EXPECT_LT(qAlpha(plainFace.pixel(inside)), 80);
+        const QColor accent = prominentFace.pixelColor(prominent.width() / 2, 5);
+        EXPECT_EQ(accent.alpha(), 255);
+        EXPECT_EQ(accent.rgb(), Theme::accent().rgb());
+        // Outside the face, in the ring's margin: nothing while unfocused.
+        EXPECT_EQ(qAlpha(plainFace.pixel(plain.width() / 2, 0)), 0);
+        // Text in the primary colour on plain, white on prominent.
+        int primaryInk = 0;
+        const QColor primary = Theme::primary().resolve(dark);
+        for (int x = 0; x < plain.width(); ++x) {
+            const QColor c = plainFace.pixelColor(x, plain.height() / 2);
+            primaryInk += c.alpha() > 150 && std::abs(c.lightness() - primary.lightness()) < 60 ? 1 : 0;
+        }
+        EXPECT_GT(primaryInk, 3);
+    }
+}
+
+TEST_F(ControlCentre, AHeldButtonIsDrawnAtItsPressedScale) {
+    CCActionButton button(QStringLiteral("Approve in System Settings"), true);
+    button.resize(button.sizeHint());
+    button.show();
+    // grab(), as the screen draws it: the face goes through the press effect.
+    const auto face = [&] { return inkedBox(button.grab().toImage(), 128); };
+    const QRect rest = face();
+    ASSERT_TRUE(rest.isValid());
+    QTest::mousePress(&button, Qt::LeftButton);
+    clock_->advance(1s);
+    button.pressStyle()->tick();
+    const QRect held = face();
+    // The face shrinks about its centre to 97 %.
+    EXPECT_NEAR(held.width(), rest.width() * CCPressStyle::pressedScale, 1.5);
+    EXPECT_NEAR(held.height(), rest.height() * CCPressStyle::pressedScale, 1.5);
+    EXPECT_NEAR(held.center().x(), rest.center().x(), 1);
+    EXPECT_LT(held.width(), rest.width() - 3);
+    QTest::mouseRelease(&button, Qt::LeftButton);
+    clock_->advance(1s);
+    button.pressStyle()->tick();
+    EXPECT_EQ(face(), rest);
+}
+
+TEST_F(ControlCentre, TheFocusRingShowsForKeyboardFocusOnly) {
+    QWidget window;
+    auto* first = new CCActionButton(QStringLiteral("First"), false, &window);
+    auto* button = new CCActionButton(QStringLiteral("Refresh"), false, &window);
+    first->move(0, 0);
+    button->move(0, 40);
+    for (auto* b : {first, button}) b->resize(b->sizeHint());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto ringPixel = [&] { return renderOnClear(*button).pixelColor(button->width() / 2, 0); };
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(button->hasFocus());
+    EXPECT_FALSE(button->showsFocusRing());
+    EXPECT_EQ(ringPixel().alpha(), 0);
+    first->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(&window, Qt::Key_Tab);
+    ASSERT_TRUE(button->hasFocus());
+    EXPECT_TRUE(button->showsFocusRing());
+    const QColor ring = ringPixel();
+    EXPECT_GT(ring.alpha(), 60);
+    EXPECT_LT(std::abs(ring.hue() - Theme::accent().hue()), 12);
 }
 
 TEST_F(ControlCentre, PressStyleUnderReduceMotionEasesInAFifteenthOfASecond) {
@@ -143,6 +248,33 @@ TEST_F(ControlCentre, SensorChipIsATintedRoundedSquare) {
         for (int x = 8; x < 18; ++x) symbolInk += qAlpha(image.pixel(x, y)) > 200 ? 1 : 0;
     }
     EXPECT_GT(symbolInk, 10);
+}
+
+// The spinning symbol and the sensor chip are decoration: assistive
+// technologies pass over them, while the row's label stays.
+TEST_F(ControlCentre, DecorationIsHiddenFromAssistiveTechnologies) {
+    QWidget row;
+    auto* layout = new QHBoxLayout(&row);
+    auto* chip = new SensorIconChip("cpu.fill", Theme::adaptive(Qt::blue, Qt::blue));
+    auto* fan = new CCSpinningSymbol("fan.fill", 0, Theme::puckGlyph(), Theme::primary());
+    auto* label = new QLabel(QStringLiteral("CPU Average"));
+    layout->addWidget(chip);
+    layout->addWidget(fan);
+    layout->addWidget(label);
+    row.show();
+    for (QWidget* decoration : {static_cast<QWidget*>(chip), static_cast<QWidget*>(fan)}) {
+        EXPECT_TRUE(isHiddenFromAccessibility(decoration));
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(decoration);
+        ASSERT_NE(iface, nullptr);
+        EXPECT_TRUE(iface->state().invisible);
+        EXPECT_EQ(iface->role(), QAccessible::NoRole);
+        EXPECT_TRUE(iface->text(QAccessible::Name).isEmpty());
+        EXPECT_EQ(iface->childCount(), 0);
+    }
+    QAccessibleInterface* text = QAccessible::queryAccessibleInterface(label);
+    ASSERT_NE(text, nullptr);
+    EXPECT_FALSE(text->state().invisible);
+    EXPECT_EQ(text->text(QAccessible::Name), QStringLiteral("CPU Average"));
 }
 
 }  // namespace

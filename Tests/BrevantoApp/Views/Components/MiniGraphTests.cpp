@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <array>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -230,8 +231,9 @@ TEST_F(MiniGraphWidget, FillBaselineAndThermalDot) {
     graph.setSamples({20, 20, 20}, 1);
     frames(graph, 40);
 
-    // Settled, the line has slid one step left: its points at x −60, 0, 60.
-    // Filled: ink below the line at y = 32, and the baseline hairline.
+    // Settled, the line has slid one step left: its points at x −57, 1.5, 60
+    // (the plot is inset 1.5 for the 2-point stroke), at y 1.5 + 37 × 0.8.
+    // Filled: ink below the line, and the baseline hairline.
     QImage filled = render(graph);
     EXPECT_GT(qAlpha(filled.pixel(30, 36)), 0);
     EXPECT_GT(qAlpha(filled.pixel(5, 39)), 0);
@@ -240,20 +242,46 @@ TEST_F(MiniGraphWidget, FillBaselineAndThermalDot) {
     EXPECT_EQ(qAlpha(bare.pixel(30, 36)), 0);
     EXPECT_EQ(qAlpha(bare.pixel(5, 39)), 0);
     EXPECT_EQ(qAlpha(bare.pixel(100, 39)), 0);
-    EXPECT_GT(qAlpha(bare.pixel(30, 32)), 200);  // the line itself
-    EXPECT_EQ(bare.pixelColor(30, 32).toRgb(), QColor(Qt::blue));
+    EXPECT_GT(qAlpha(bare.pixel(30, 31)), 200);  // the line itself
+    EXPECT_EQ(bare.pixelColor(30, 31).toRgb(), QColor(Qt::blue));
 
     // Thermal: the dot takes the heat colour of the newest value, not the tint.
     graph.setThermal(true);
     graph.setSamples({20, 20, 90}, 2);
     frames(graph, 40);
     const QImage hot = render(graph);
-    const QColor dot = hot.pixelColor(60, 4);  // the newest point, settled at (60, 4)
+    const QColor dot = hot.pixelColor(60, 5);  // the newest point, settled at (60, 5.2)
     const QColor expected = Theme::thermalColor(90);
     EXPECT_GT(dot.alpha(), 100);
     EXPECT_NEAR(dot.redF(), expected.redF(), 0.1);
     EXPECT_NEAR(dot.greenF(), expected.greenF(), 0.1);
     EXPECT_NEAR(dot.blueF(), expected.blueF(), 0.1);
+}
+
+// Strokes and the newest dot at the plot's edges are drawn whole, not cut in
+// half by the widget's edge.
+TEST_F(MiniGraphWidget, TheLineAndDotAtTheEdgesAreDrawnWhole) {
+    MiniGraph graph;
+    graph.resize(120, 36);
+    graph.setRange(Range{0, 100});
+    graph.setLineWidth(1.5);
+    graph.setShowFill(false);
+    graph.setTint(Theme::adaptive(Qt::black, Qt::black));
+    EXPECT_EQ(graph.plotInset(), 1.5);  // the dot's radius beats half the stroke
+    graph.setSamples({0, 100, 0, 100, 0, 100}, 1);
+    const QImage image = render(graph);
+    // The newest dot, at the top-right corner: its whole disc is inside.
+    long dot = 0;
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 117; x < 120; ++x) dot += qAlpha(image.pixel(x, y));
+    }
+    EXPECT_GT(dot, 255 * 5);
+    // A peak (x = 24 + 1.5) and a trough: the full stroke width inside the widget.
+    for (const auto& [x, rows] : {std::pair{25, std::array{0, 1, 2, 3}}, std::pair{49, std::array{32, 33, 34, 35}}}) {
+        long ink = 0;
+        for (const int y : rows) ink += qAlpha(image.pixel(x, y));
+        EXPECT_GT(ink, 255 * 1.3) << x;
+    }
 }
 
 }  // namespace

@@ -130,6 +130,34 @@ TEST_F(SliderTrack, ThePendingTextReplacesTheTrailingIconOnlyWhileDragging) {
     QTest::mouseRelease(&plain, Qt::LeftButton, {}, at(20));
 }
 
+// Near the maximum the fill runs under the readout: there it is drawn in the
+// fill's glyph ink, legible in both appearances.
+TEST_F(SliderTrack, TheReadoutOverTheFillTakesTheGlyphInk) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        appearance_->setDark(dark);
+        QTest::mousePress(&slider, Qt::LeftButton, {}, at(199));  // "100%", fill to the end
+        const QImage image = slider.grab().toImage();
+        QTest::mouseRelease(&slider, Qt::LeftButton, {}, at(199));
+        const QColor fill = CCSliderTrackInk::valueFill().resolve(dark);
+        // Pixels in the readout's box that stand out from the fill, and how
+        // many of them are in the glyph ink's direction (dark on white in the
+        // dark appearance, light on the dark fill in the light one).
+        int standOut = 0, glyphLike = 0;
+        for (int y = 5; y < 17; ++y) {
+            for (int x = 150; x < 192; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                const int delta = c.lightness() - fill.lightness();
+                if (std::abs(delta) < 60) continue;
+                ++standOut;
+                glyphLike += (dark ? delta < 0 : delta > 0) ? 1 : 0;
+            }
+        }
+        EXPECT_GT(standOut, 20);
+        EXPECT_EQ(glyphLike, standOut);
+    }
+}
+
 TEST_F(SliderTrack, KeysAndAssistiveTechnologiesEditAsWholeSteps) {
     QSignalSpy editing(&slider, &CCSliderTrack::editingChanged);
     QSignalSpy edited(&slider, &CCSliderTrack::valueEdited);

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QRawFont>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -72,6 +74,57 @@ TEST(Symbols, UnknownNamesDrawTheHelpGlyphAndTheFanIsOurs) {
     }
     EXPECT_LT(differsThird, 10);
     EXPECT_GT(differsSixth, 100);
+}
+
+// At the tray's and the rows' sizes (and twice them) the fan reads as three
+// separate blades around a solid hub, not a blob: a circle through the
+// blades crosses ink six times, the hub is inked, the blades reach the edge,
+// and most inked pixels are solid rather than half-covered smudge.
+TEST(Symbols, TheFanIsThreeCleanBladesAtSmallSizes) {
+    for (const int side : {16, 22, 32, 44}) {
+        SCOPED_TRACE(side);
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            Symbols::drawFan(p, QRectF(0, 0, side, side), 0, Qt::black);
+        }
+        const double c = side / 2.0;
+        const auto alphaAt = [&](double x, double y) {
+            const int px = std::clamp(int(std::floor(x)), 0, side - 1), py = std::clamp(int(std::floor(y)), 0, side - 1);
+            return qAlpha(image.pixel(px, py));
+        };
+        int crossings = 0;
+        bool inked = alphaAt(c, c - 0.7 * c) > 127;
+        for (int i = 1; i <= 360; ++i) {
+            const double a = i * M_PI / 180;
+            const bool now = alphaAt(c + 0.7 * c * std::sin(a), c - 0.7 * c * std::cos(a)) > 127;
+            crossings += now != inked ? 1 : 0;
+            inked = now;
+        }
+        EXPECT_EQ(crossings, 6);
+        // The hub is solid just off the axle.
+        EXPECT_GT(alphaAt(c + 0.2 * c, c), 200);
+        // Blades reach close to the edge of the square.
+        int reach = 0;
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                if (qAlpha(image.pixel(x, y)) > 127) {
+                    reach = std::max(reach, int(std::hypot(x + 0.5 - c, y + 0.5 - c) + 0.5));
+                }
+            }
+        }
+        EXPECT_GE(reach, int(c) - 2);
+        int solid = 0, partial = 0;
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                const int a = qAlpha(image.pixel(x, y));
+                solid += a > 230 ? 1 : 0;
+                partial += a > 25 && a <= 230 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(solid, partial * 0.6) << "solid " << solid << " partial " << partial;
+    }
 }
 
 }  // namespace

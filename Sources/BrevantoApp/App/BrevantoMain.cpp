@@ -1,0 +1,273 @@
+#include "BrevantoApp/App/BrevantoMain.h"
+
+#include <QApplication>
+#include <QKeySequence>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "BrevantoApp/Views/StatusItem/StatusItemRenderer.h"
+#include "BrevantoShared/FanProfile.h"
+#include "Platform/ApplicationActivation.h"
+#include "Platform/Concurrency/Tasks.h"
+#include "Platform/Concurrency/ThreadContext.h"
+#include "Platform/Foundation/ProcessArguments.h"
+
+namespace brevanto {
+namespace {
+
+QString qstring(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// Hands the fans back to the system before the process ends: the control
+// loop stops first, so nothing writes a fan after the restore; then the
+// restore is awaited for a bounded time. True when the helper confirmed.
+QCoro::Task<bool> handBackFansBeforeQuit(QPointer<BrevantoEngine> engine, std::shared_ptr<SMCDriverActor> driver) {
+    if (engine) engine->stop();
+    // Without a helper connection no fan was handed to us this run: nothing to give back.
+    if (engine && !engine->helperState().isConnected()) co_return true;
+    auto restoring = driver->restoreAutoBeforeQuit();
+    co_return co_await std::move(restoring);
+}
+
+}  // namespace
+
+BrevantoMain::BrevantoMain() : BrevantoMain(Options{}) {}
+
+BrevantoMain::BrevantoMain(Options options) {
+    BREVANTO_ASSERT_MAIN_THREAD();
+    // (1) the driver, which opens the SMC at once; (2) the engine with the
+    // system's automatic control and that driver; (3) the state objects; (4)
+    // the delegate; (5) the open-window action; (6) the stored section.
+    exit_ = options.exit ? std::move(options.exit) : [](int code) { QCoreApplication::exit(code); };
+    driver_ = options.driver ? std::move(options.driver) : std::make_shared<SMCDriverActor>();
+    std::shared_ptr<UserDefaults> viewDefaults = options.viewDefaults ? options.viewDefaults
+                                                 : options.engineEnvironment.defaults
+                                                     ? options.engineEnvironment.defaults
+                                                     : UserDefaults::standardShared();
+    engine_ = std::make_unique<BrevantoEngine>(FanProfile::appleAuto(), driver_, std::move(options.engineEnvironment));
+    updater_ = std::make_unique<UpdaterViewModel>();
+    statusItemController_ = std::make_unique<StatusItemController>();
+    delegate_ = std::make_unique<AppDelegate>();
+    selectedSection_ = std::make_unique<SelectedSection>(std::move(viewDefaults), "dashboard");
+
+    environment_.engine = engine_.get();
+    environment_.updater = updater_.get();
+    environment_.selectedSection = selectedSection_.get();
+    environment_.openWindow = [this](std::string_view id) { openWindow(id); };
+    environment_.activateApplication = [this] { activate(); };
+    environment_.terminateApplication = [this] { terminate(); };
+
+    if (QGuiApplication* application = qGuiApp) {
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        application->setApplicationName(QStringLiteral("Brevanto"));
+        application->setApplicationDisplayName(QStringLiteral("Brevanto"));
+        // The fan, in the accent blue, for the title bars and the taskbar.
+        QGuiApplication::setWindowIcon(StatusItemRenderer::trayIcon(0, QColor(0, 122, 255)));
+    }
+    connect(delegate_.get(), &AppDelegate::terminationRequested, this, &BrevantoMain::terminate);
+    buildCommands();
+}
+
+BrevantoMain::~BrevantoMain() {
+    delete mainWindow_.data();
+    delete settingsWindow_.data();
+    delete previewWindow_.data();
+    delete statusMenu_;
+    // The views go before the engine they read.
+    statusItemController_.reset();
+}
+
+void BrevantoMain::setPanelContentFactory(PanelContentFactory factory) {
+    panelFactory_ = std::move(factory);
+    statusItemController_->setPanelContentFactory(panelFactory_);
+}
+
+void BrevantoMain::buildCommands() {
+    if (updater_->canCheckForUpdates()) {
+        checkForUpdates_ = new QAction(QStringLiteral("Check for Updates\u2026"), this);
+        connect(checkForUpdates_, &QAction::triggered, this, [this] {
+            if (updater_->canCheckForUpdates()) updater_->checkForUpdates();
+        });
+    }
+    about_ = new QAction(QStringLiteral("About Brevanto"), this);
+    connect(about_, &QAction::triggered, this, [this] {
+        auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("About Brevanto"),
+                                    QStringLiteral("Brevanto ") + QCoreApplication::applicationVersion(),
+                                    QMessageBox::Ok, mainWindow_);
+        box->setTextFormat(Qt::PlainText);
+        box->setInformativeText(QStringLiteral("Watches the temperatures and steers the fans."));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    });
+    settings_ = new QAction(QStringLiteral("Settings\u2026"), this);
+    settings_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    settings_->setShortcutContext(Qt::ApplicationShortcut);
+    connect(settings_, &QAction::triggered, this, [this] { openWindow(WindowID::settings); });
+    quit_ = new QAction(QStringLiteral("Quit Brevanto"), this);
+    quit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit_->setShortcutContext(Qt::ApplicationShortcut);
+    connect(quit_, &QAction::triggered, this, &BrevantoMain::terminate);
+
+    int key = Qt::Key_1;
+    for (const MainViewSection section : MainViewSection::allCases()) {
+        auto* action = new QAction(qstring(section.rawValue()), this);
+        action->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(key++)));
+        action->setShortcutContext(Qt::ApplicationShortcut);
+        // Only the setting: the window, open or not, follows it.
+        connect(action, &QAction::triggered, this, [this, section] { selectedSection_->select(section); });
+        sectionShortcuts_[section] = action;
+    }
+
+    statusMenu_ = new QMenu;
+    QAction* open = statusMenu_->addAction(QStringLiteral("Open Brevanto"));
+    connect(open, &QAction::triggered, this, [this] {
+        openWindow(WindowID::main);
+        activate();
+    });
+    statusMenu_->addAction(settings_);
+    statusMenu_->addSeparator();
+    statusMenu_->addAction(quit_);
+    statusItemController_->setContextMenu(statusMenu_);
+}
+
+QAction* BrevantoMain::sectionShortcut(MainViewSection section) const {
+    const auto found = sectionShortcuts_.find(section);
+    return found == sectionShortcuts_.end() ? nullptr : found->second;
+}
+
+void BrevantoMain::installMenus(QMainWindow& window) {
+    QMenu* application = window.menuBar()->addMenu(QStringLiteral("&Brevanto"));
+    application->addAction(about_);
+    if (checkForUpdates_) application->addAction(checkForUpdates_);
+    application->addSeparator();
+    application->addAction(settings_);
+    application->addSeparator();
+    application->addAction(quit_);
+    QMenu* view = window.menuBar()->addMenu(QStringLiteral("&View"));
+    for (const MainViewSection section : MainViewSection::allCases()) view->addAction(sectionShortcuts_.at(section));
+}
+
+void BrevantoMain::addCommands(QWidget& window) {
+    window.addAction(settings_);
+    window.addAction(quit_);
+    for (const auto& [section, action] : sectionShortcuts_) window.addAction(action);
+}
+
+void BrevantoMain::launch() {
+    delegate_->applicationDidFinishLaunching();
+    openWindow(WindowID::main);
+}
+
+void BrevantoMain::openWindow(std::string_view windowID) {
+    BREVANTO_ASSERT_MAIN_THREAD();
+    if (terminating_) return;
+    if (windowID == WindowID::main) {
+        if (!mainWindow_) {
+            QWidget* content = mainContentFactory_ ? mainContentFactory_(environment_, pageFactories_, nullptr)
+                                                   : new SectionPagesView(environment_, pageFactories_);
+            mainWindow_ = new MainWindow(content);
+            installMenus(*mainWindow_);
+            connect(mainWindow_, &MainWindow::contentFirstShown, this, &BrevantoMain::runStartupTask);
+        }
+        mainWindow_->show();
+        mainWindow_->raise();
+        if (mainWindow_->isMinimized()) mainWindow_->showNormal();
+    } else if (windowID == WindowID::settings) {
+        if (!settingsWindow_) {
+            settingsWindow_ = new QWidget(nullptr, Qt::Window);
+            settingsWindow_->setAttribute(Qt::WA_DeleteOnClose);
+            settingsWindow_->setWindowTitle(QStringLiteral("Settings"));
+            settingsWindow_->setObjectName(QStringLiteral("settings"));
+            auto* layout = new QVBoxLayout(settingsWindow_);
+            layout->setContentsMargins(0, 0, 0, 0);
+            QWidget* form = settingsFactory_ ? settingsFactory_(environment_, settingsWindow_)
+                                             : makePlaceholderPage(MainViewSection::settings, settingsWindow_);
+            layout->addWidget(form);
+            if (!settingsFactory_) settingsWindow_->resize(560, 420);
+            // Centred over the main window when it is open, else on the screen.
+            QRect frame(QPoint(), settingsWindow_->size());
+            if (mainWindow_ && mainWindow_->isVisible()) {
+                frame.moveCenter(mainWindow_->geometry().center());
+            } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+                frame.moveCenter(screen->availableGeometry().center());
+            }
+            settingsWindow_->move(frame.topLeft());
+            addCommands(*settingsWindow_);
+        }
+        settingsWindow_->show();
+        settingsWindow_->raise();
+        settingsWindow_->activateWindow();
+    } else if (windowID == WindowID::panelPreview) {
+        if (!previewWindow_) {
+            previewWindow_ = new QWidget(nullptr, Qt::Window);
+            previewWindow_->setAttribute(Qt::WA_DeleteOnClose);
+            previewWindow_->setWindowTitle(QStringLiteral("Panel Preview"));
+            previewWindow_->setObjectName(QStringLiteral("panel-preview"));
+            auto* layout = new QVBoxLayout(previewWindow_);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->setSizeConstraint(QLayout::SetFixedSize);
+            layout->addWidget(panelFactory_(environment_, std::nullopt, previewWindow_));
+            addCommands(*previewWindow_);
+        }
+        previewWindow_->show();
+        previewWindow_->raise();
+    }
+}
+
+void BrevantoMain::activate() {
+    if (mainWindow_ && mainWindow_->windowHandle()) {
+        activation::applicationActivation()->activate(*mainWindow_->windowHandle());
+    }
+}
+
+void BrevantoMain::runStartupTask() {
+    ++startupTaskRuns_;
+    // 1. The engine starts once; later runs do nothing here.
+    engine_->start();
+    // 2. The taskbar policy, applied again on every run.
+    activation::applicationActivation()->setActivationPolicy(engine_->showDockIcon()
+                                                                 ? activation::ActivationPolicy::regular
+                                                                 : activation::ActivationPolicy::accessory);
+    // 3. The status item, built on the first run only.
+    statusItemController_->attach(environment_, [this] { openWindow(WindowID::main); });
+    // 4. The panel preview, when the launch asks for it.
+    const std::vector<std::string> arguments = processArguments();
+    if (std::find(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end(), "--preview-panel") !=
+        arguments.end()) {
+        openWindow(WindowID::panelPreview);
+    }
+}
+
+void BrevantoMain::terminate() {
+    BREVANTO_ASSERT_MAIN_THREAD();
+    if (terminating_) return;
+    terminating_ = true;
+    if (delegate_->applicationShouldTerminate() == AppDelegate::TerminateReply::now) {
+        finishTermination();
+        return;
+    }
+    spawn(this, [self = QPointer<BrevantoMain>(this), engine = QPointer<BrevantoEngine>(engine_.get()),
+                 driver = driver_]() -> QCoro::Task<void> {
+        auto handingBack = handBackFansBeforeQuit(engine, driver);
+        const bool restored = co_await std::move(handingBack);
+        if (!restored) {
+            Log::lifecycle().error("the fans could not be handed back to automatic control before quitting");
+        }
+        if (self) self->finishTermination();
+    });
+}
+
+void BrevantoMain::finishTermination() {
+    delegate_->applicationWillTerminate();
+    // Windows close without running their close handlers' work again.
+    for (QWidget* window : {static_cast<QWidget*>(mainWindow_.data()), settingsWindow_.data(), previewWindow_.data()}) {
+        if (window) window->hide();
+    }
+    emit terminated();
+    exit_(0);
+}
+
+}  // namespace brevanto

@@ -1,0 +1,138 @@
+#pragma once
+// The application object: it makes the long-lived objects of the process in
+// order (the driver with its SMC connection, the engine with the system's
+// automatic control and that driver, the update-check model, the status-item
+// controller, the delegate, the stored section), owns the three windows by
+// their ids ("main", the Settings window, "panel-preview"), runs the start-up
+// task each time a main window's content first shows (start the engine, apply
+// the taskbar policy, attach the status item, open the panel preview when
+// asked), and holds the commands: "Check for Updates…" (only with a valid
+// feed), Settings…, Quit, and the section shortcuts Ctrl+1 to Ctrl+5.
+//
+// Closing every window does not quit: the process lives on with its status
+// item. Quitting goes through `terminate()`: the fans are handed back first.
+//
+// Plug points for the views to come: the main window's content, one page per
+// section, the settings form and the panel are each made by a factory set
+// here before `launch()`; until set, plain placeholders name what will be there.
+#include <QAction>
+#include <QMenu>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "BrevantoApp/App/AppDelegate.h"
+#include "BrevantoApp/App/SceneWindows.h"
+#include "BrevantoApp/Engine/BrevantoEngine.h"
+#include "BrevantoApp/Engine/UpdaterViewModel.h"
+#include "BrevantoApp/Views/MainViewSection.h"
+#include "BrevantoApp/Views/SceneEnvironment.h"
+#include "BrevantoApp/Views/StatusItem/PanelContent.h"
+#include "BrevantoApp/Views/StatusItem/StatusItemController.h"
+
+namespace brevanto {
+
+class BrevantoMain final : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        // The driver the engine owns; none: a new one over the process's AppleSMC.
+        std::shared_ptr<SMCDriverActor> driver;
+        // What the engine runs against; empty members take the process's own.
+        BrevantoEngine::Environment engineEnvironment;
+        // Where "selectedSection" is kept; none: the engine's store.
+        std::shared_ptr<UserDefaults> viewDefaults;
+        // Ends the event loop with a code; none: QCoreApplication::exit.
+        std::function<void(int)> exit;
+    };
+
+    BrevantoMain();
+    explicit BrevantoMain(Options options);
+    ~BrevantoMain() override;
+    BrevantoMain(const BrevantoMain&) = delete;
+    BrevantoMain& operator=(const BrevantoMain&) = delete;
+
+    // ---- plug points (set before launch) -------------------------------------------
+    void setMainContentFactory(MainContentFactory factory) { mainContentFactory_ = std::move(factory); }
+    void setPageFactory(MainViewSection section, PageFactory factory) { pageFactories_[section] = std::move(factory); }
+    void setSettingsContentFactory(SettingsContentFactory factory) { settingsFactory_ = std::move(factory); }
+    void setPanelContentFactory(PanelContentFactory factory);
+
+    // ---- life ------------------------------------------------------------------------
+    // The delegate's launch work, then the main window opens.
+    void launch();
+    // Opens (or brings forward) the window with that id: "main", "settings", "panel-preview".
+    void openWindow(std::string_view windowID);
+    // Brings the application and its main window (when open) forward.
+    void activate();
+    // The orderly quit, once: the delegate is asked, the fans are handed back
+    // (bounded), the delegate's end runs, then the event loop ends with 0.
+    void terminate();
+    bool isTerminating() const { return terminating_; }
+
+    // ---- read back -------------------------------------------------------------------
+    BrevantoEngine& engine() { return *engine_; }
+    UpdaterViewModel& updater() { return *updater_; }
+    StatusItemController& statusItemController() { return *statusItemController_; }
+    AppDelegate& delegate() { return *delegate_; }
+    SelectedSection& selectedSection() { return *selectedSection_; }
+    const SceneEnvironment& environment() const { return environment_; }
+    MainWindow* mainWindow() const { return mainWindow_; }
+    QWidget* settingsWindow() const { return settingsWindow_; }
+    QWidget* previewWindow() const { return previewWindow_; }
+    // How many times the start-up task ran.
+    int startupTaskRuns() const { return startupTaskRuns_; }
+
+    // The commands, as the menus show them.
+    QAction* checkForUpdatesAction() const { return checkForUpdates_; }
+    QAction* settingsAction() const { return settings_; }
+    QAction* quitAction() const { return quit_; }
+    QAction* sectionShortcut(MainViewSection section) const;
+    QMenu* statusItemMenu() const { return statusMenu_; }
+
+signals:
+    // The quit's last step ran; the event loop ends next.
+    void terminated();
+
+private:
+    void runStartupTask();
+    void buildCommands();
+    void installMenus(QMainWindow& window);
+    void addCommands(QWidget& window);
+    void finishTermination();
+
+    // In the order they are made.
+    std::shared_ptr<SMCDriverActor> driver_;
+    std::unique_ptr<BrevantoEngine> engine_;
+    std::unique_ptr<UpdaterViewModel> updater_;
+    std::unique_ptr<StatusItemController> statusItemController_;
+    std::unique_ptr<AppDelegate> delegate_;
+    std::unique_ptr<SelectedSection> selectedSection_;
+    SceneEnvironment environment_;
+
+    MainContentFactory mainContentFactory_;
+    PageFactories pageFactories_;
+    SettingsContentFactory settingsFactory_;
+    PanelContentFactory panelFactory_ = makeHeroReadoutPanel;
+
+    QPointer<MainWindow> mainWindow_;
+    QPointer<QWidget> settingsWindow_;
+    QPointer<QWidget> previewWindow_;
+
+    QAction* checkForUpdates_ = nullptr;
+    QAction* settings_ = nullptr;
+    QAction* quit_ = nullptr;
+    QAction* about_ = nullptr;
+    std::map<MainViewSection::Value, QAction*> sectionShortcuts_;
+    QMenu* statusMenu_ = nullptr;
+
+    std::function<void(int)> exit_;
+    int startupTaskRuns_ = 0;
+    bool terminating_ = false;
+};
+
+}  // namespace brevanto

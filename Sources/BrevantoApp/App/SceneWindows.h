@@ -1,0 +1,81 @@
+#pragma once
+// The application's three windows and what they hold until their own views
+// exist: the main window ("main", titled "Brevanto"), the Settings window and
+// the "Panel Preview" window. Each window's content comes from a factory the
+// application holds, so the main view, the pages, the settings form and the
+// panel plug in without touching the windows.
+#include <QMainWindow>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+
+#include "BrevantoApp/Views/MainViewSection.h"
+#include "BrevantoApp/Views/SceneEnvironment.h"
+
+namespace brevanto {
+
+// One page of the main window, made as a child of `parent`.
+using PageFactory = std::function<QWidget*(const SceneEnvironment& environment, QWidget* parent)>;
+using PageFactories = std::map<MainViewSection::Value, PageFactory>;
+// The main window's whole content (sidebar, toolbar and pages, once they exist).
+using MainContentFactory =
+    std::function<QWidget*(const SceneEnvironment& environment, const PageFactories& pages, QWidget* parent)>;
+// The settings form of the Settings window (and of the Settings page).
+using SettingsContentFactory = std::function<QWidget*(const SceneEnvironment& environment, QWidget* parent)>;
+
+// A page not built yet: its section's name, centred.
+class PlaceholderPage final : public QWidget {
+    Q_OBJECT
+public:
+    PlaceholderPage(const QString& title, QWidget* parent = nullptr);
+    const QString& title() const { return title_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString title_;
+};
+
+QWidget* makePlaceholderPage(MainViewSection section, QWidget* parent);
+
+// The main window's content until the main view exists: the page of the
+// stored section, following every write of the setting at once.
+class SectionPagesView final : public QWidget {
+    Q_OBJECT
+public:
+    SectionPagesView(SceneEnvironment environment, PageFactories pages, QWidget* parent = nullptr);
+    MainViewSection shownSection() const { return shown_; }
+    QWidget* page() const { return page_; }
+
+private:
+    void showSection(MainViewSection section);
+    SceneEnvironment environment_;
+    PageFactories pages_;
+    MainViewSection shown_ = MainViewSection::dashboard;
+    QPointer<QWidget> page_;
+};
+
+// The main window. Deleted when closed, made again when opened again; the
+// start-up task runs once for each (its first show, not an un-minimise).
+class MainWindow final : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr QSize defaultSize{1100, 800};
+    static constexpr QSize minimumContentSize{820, 620};
+
+    explicit MainWindow(QWidget* content);
+
+signals:
+    void contentFirstShown();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool shown_ = false;
+};
+
+}  // namespace brevanto

@@ -1,0 +1,93 @@
+#include "BrevantoApp/Views/Components/ShrinkingLabel.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Platform/Appearance.h"
+
+namespace brevanto {
+
+ShrinkingLabel::ShrinkingLabel(const QString& text, const QFont& font, Theme::AdaptiveColor color, double minimumScale,
+                               Qt::Alignment alignment, QWidget* parent)
+    : QWidget(parent),
+      text_(text),
+      font_(font),
+      color_(std::move(color)),
+      minimumScale_(std::clamp(minimumScale, 0.1, 1.0)),
+      alignment_(alignment) {
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFont(font_);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    connect(appearance::appearanceChanges(), &appearance::AppearanceChanges::changed, this,
+            qOverload<>(&QWidget::update));
+}
+
+void ShrinkingLabel::setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    updateGeometry();
+    update();
+}
+
+void ShrinkingLabel::setColor(Theme::AdaptiveColor color) {
+    if (color == color_) return;
+    color_ = std::move(color);
+    update();
+}
+
+void ShrinkingLabel::setLabelFont(const QFont& font) {
+    if (font == font_) return;
+    font_ = font;
+    setFont(font_);
+    updateGeometry();
+    update();
+}
+
+QFont ShrinkingLabel::scaledFont(double scale) const {
+    QFont f = font_;
+    if (scale >= 1) return f;
+    if (f.pixelSize() > 0) {
+        f.setPixelSize(std::max(1, int(std::floor(f.pixelSize() * scale))));
+    } else {
+        f.setPointSizeF(f.pointSizeF() * scale);
+    }
+    return f;
+}
+
+double ShrinkingLabel::scale() const {
+    const double full = QFontMetricsF(font_).horizontalAdvance(text_);
+    if (full <= width() || full <= 0) return 1.0;
+    return std::max(minimumScale_, double(width()) / full);
+}
+
+QString ShrinkingLabel::shownText() const {
+    const QFontMetricsF metrics(scaledFont(scale()));
+    return metrics.elidedText(text_, Qt::ElideRight, width());
+}
+
+QSize ShrinkingLabel::sizeHint() const {
+    const QFontMetricsF metrics(font_);
+    return {int(std::ceil(metrics.horizontalAdvance(text_))), int(std::ceil(metrics.height()))};
+}
+
+QSize ShrinkingLabel::minimumSizeHint() const {
+    const QFontMetricsF metrics(font_);
+    const double smallest = QFontMetricsF(scaledFont(minimumScale_)).horizontalAdvance(text_);
+    // At the smallest size the text still shows whole; a plain eliding label
+    // may shrink to its ellipsis.
+    const double width = minimumScale_ < 1 ? smallest : metrics.horizontalAdvance(QStringLiteral("\u2026"));
+    return {int(std::ceil(width)), int(std::ceil(metrics.height()))};
+}
+
+void ShrinkingLabel::paintEvent(QPaintEvent*) {
+    if (text_.isEmpty()) return;
+    QPainter painter(this);
+    painter.setFont(scaledFont(scale()));
+    painter.setPen(color_.resolve(this));
+    painter.drawText(QRectF(rect()), int(alignment_) | Qt::TextSingleLine, shownText());
+}
+
+}  // namespace brevanto

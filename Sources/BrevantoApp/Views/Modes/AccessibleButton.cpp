@@ -1,0 +1,124 @@
+#include "BrevantoApp/Views/Modes/AccessibleButton.h"
+
+#include <QAccessibleWidget>
+#include <QFocusEvent>
+#include <QPainter>
+
+#include "BrevantoApp/Theme/AccentChoice.h"
+#include "BrevantoApp/Views/Components/AccessibleFactory.h"
+
+namespace brevanto {
+
+namespace {
+
+class AccessibleButtonInterface final : public QAccessibleWidget {
+public:
+    explicit AccessibleButtonInterface(AccessibleButton* button) : QAccessibleWidget(button, button->accessibleRole()) {}
+
+    QAccessible::Role role() const override { return button()->accessibleRole(); }
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (const auto checked = button()->accessibleChecked()) {
+            s.checkable = true;
+            s.checked = *checked;
+        }
+        if (const auto selected = button()->accessibleSelected()) {
+            s.selectable = true;
+            s.selected = *selected;
+        }
+        return s;
+    }
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return button()->accessibleValue();
+        if (t == QAccessible::Name && button()->accessibleName().isEmpty()) return button()->text();
+        return QAccessibleWidget::text(t);
+    }
+
+    QStringList actionNames() const override {
+        QStringList names;
+        if (button()->isEnabled()) {
+            names << pressAction();
+            if (button()->accessibleChecked()) names << toggleAction();
+        }
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& name) override {
+        if (!button()->isEnabled()) return;
+        if (name == pressAction() || name == toggleAction()) {
+            button()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+
+private:
+    AccessibleButton* button() const { return static_cast<AccessibleButton*>(widget()); }
+};
+
+}  // namespace
+
+AccessibleButton::AccessibleButton(QWidget* parent) : QAbstractButton(parent) {
+    // Its subclasses too: assistive technologies look a widget up by each of its classes in turn.
+    installAccessibleInterface<AccessibleButton, AccessibleButtonInterface>();
+    setFocusPolicy(Qt::TabFocus);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void AccessibleButton::setAccessibleChecked(std::optional<bool> checked) {
+    if (checked == checked_) return;
+    checked_ = checked;
+    notifyState();
+}
+
+void AccessibleButton::setAccessibleSelected(std::optional<bool> selected) {
+    if (selected == selected_) return;
+    selected_ = selected;
+    notifyState();
+}
+
+void AccessibleButton::setAccessibleValue(const QString& value) {
+    if (value == value_) return;
+    value_ = value;
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::ValueChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void AccessibleButton::notifyState() {
+    update();
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.checked = true;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void AccessibleButton::paintFocusRing(QPainter& painter, const Theme::SurfaceShape& shape) const {
+    if (!showsFocusRing()) return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor ring = Theme::accent();
+    ring.setAlphaF(0.8f);
+    painter.setPen(QPen(ring, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(shape.insetPath(QRectF(rect()), 1));
+    painter.restore();
+}
+
+void AccessibleButton::focusInEvent(QFocusEvent* event) {
+    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void AccessibleButton::focusOutEvent(QFocusEvent* event) {
+    keyboardFocus_ = false;
+    QAbstractButton::focusOutEvent(event);
+}
+
+}  // namespace brevanto

@@ -1,0 +1,432 @@
+#include "BrevantoApp/Views/Modes/ModeEditorSheet.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "BrevantoApp/Engine/BrevantoEngine.h"
+#include "BrevantoApp/Theme/AccentChoice.h"
+#include "BrevantoApp/Theme/AmbientBackdrop.h"
+#include "BrevantoApp/Theme/Motion.h"
+#include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/CCActionButton.h"
+#include "BrevantoApp/Views/Components/CCSliderTrack.h"
+#include "BrevantoApp/Views/Components/EngineEnvironment.h"
+#include "BrevantoApp/Views/Components/Symbols.h"
+#include "BrevantoApp/Views/Components/SystemColors.h"
+#include "BrevantoApp/Views/Components/ThemedLabel.h"
+#include "BrevantoApp/Views/Modes/AccessibleButton.h"
+#include "BrevantoApp/Views/Modes/ModeColors.h"
+#include "BrevantoApp/Views/Modes/PlainTextButton.h"
+#include "BrevantoApp/Views/Modes/SegmentedPicker.h"
+#include "BrevantoApp/Views/Modes/WrappedLabel.h"
+#include "Platform/AccessibilitySettings.h"
+#include "Platform/Appearance.h"
+
+namespace brevanto {
+
+namespace {
+
+// The sheet's ground: the backdrop scene, or the plain card colour while
+// Reduce Transparency is on.
+class SheetBackground final : public AmbientBackdrop {
+public:
+    SheetBackground() : AmbientBackdrop(std::nullopt, 1.0) {
+        connect(accessibility::accessibilityChanges(), &accessibility::AccessibilityChanges::changed, this,
+                qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (!accessibility::currentAccessibilitySettings()->reduceTransparency()) {
+            AmbientBackdrop::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        painter.fillRect(rect(), Theme::cardBackground().resolve(this));
+    }
+};
+
+// One symbol the mode can take: a 32-point rounded square, filled faintly,
+// or with the accent and an accent border while chosen.
+class SymbolSwatch final : public AccessibleButton {
+public:
+    SymbolSwatch(std::string symbol, QWidget* parent) : AccessibleButton(parent), symbol_(std::move(symbol)) {
+        setFixedSize(ModeEditorSheet::swatchSide, ModeEditorSheet::swatchSide);
+        setAccessibleSelected(false);
+        setCursor(Qt::PointingHandCursor);
+    }
+    const std::string& symbol() const { return symbol_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool selected = accessibleSelected().value_or(false);
+        const Theme::SurfaceShape shape = Theme::SurfaceShape::roundedRect(7);
+        const QRectF face(rect());
+        const QColor accent = Theme::accent();
+        // The accent at 16 % when chosen, else the secondary colour at 8 %.
+        QColor fill = selected ? accent : SystemColor::secondary().resolve(this);
+        fill.setAlphaF(selected ? 0.16f : fill.alphaF() * 0.08f);
+        painter.fillPath(shape.path(face), fill);
+        if (selected) {
+            painter.setPen(QPen(accent, 2));
+            painter.drawPath(shape.insetPath(face, 1));
+        }
+        const double glyph = Theme::controlLabelStrong().pixelSize() + 4;
+        const QRectF box(face.center().x() - glyph / 2, face.center().y() - glyph / 2, glyph, glyph);
+        Symbols::drawSymbol(painter, symbol_, box, selected ? accent : SystemColor::secondary().resolve(this), 0,
+                            QFont::DemiBold);
+        if (!selected) paintFocusRing(painter, shape);
+    }
+
+private:
+    std::string symbol_;
+};
+
+// The speed as whole percent, rolling to each new value.
+class PercentReadout final : public QWidget {
+public:
+    static constexpr int framesPerSecond = 60;
+
+    explicit PercentReadout(QWidget* parent)
+        : QWidget(parent),
+          ticker_(
+              framesPerSecond, [this] { return readout_.isAnimating(Theme::animationNow()); },
+              [this] { update(); }, this) {
+        setFont(Theme::captionRole());
+        setAttribute(Qt::WA_NoSystemBackground);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        connect(appearance::appearanceChanges(), &appearance::AppearanceChanges::changed, this,
+                qOverload<>(&QWidget::update));
+    }
+
+    void setValue(double value, const QString& text) {
+        if (text == readout_.text() && value == readout_.value()) return;
+        readout_.setValue(value, text, Theme::animationNow(), Theme::reduceMotion());
+        setAccessibleName(text);
+        ticker_.start();
+        update();
+    }
+
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(QStringLiteral("100%")) + 2, metrics.height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(font());
+        painter.setPen(Theme::primary().resolve(this));
+        readout_.paint(painter, QRectF(rect()), Qt::AlignRight | Qt::AlignVCenter, Theme::animationNow());
+    }
+
+private:
+    Theme::NumericReadout readout_;
+    Theme::FrameTicker ticker_;
+};
+
+ThemedLabel* caption(const QString& text, QWidget* parent) {
+    return new ThemedLabel(text, Theme::captionRole(), SystemColor::secondary(), parent);
+}
+
+ThemedLabel* note(const QString& text, QWidget* parent) {
+    return new WrappedLabel(text, Theme::captionSmall(), SystemColor::secondary(), ModeEditorSheet::columnWidth,
+                            parent);
+}
+
+QWidget* column(QWidget* parent, int width) {
+    auto* w = new QWidget(parent);
+    w->setFixedWidth(width);
+    auto* layout = new QVBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    return w;
+}
+
+// Shows `items` with `current` chosen; the items are replaced only when they
+// differ, so an open menu stays as it is while readings come in.
+void showItems(QComboBox* picker, const std::vector<ModeSensorPickerItem>& items, int current) {
+    const QSignalBlocker blocker(picker);
+    bool same = picker->count() == int(items.size());
+    for (int i = 0; same && i < picker->count(); ++i) {
+        same = picker->itemText(i) == items[std::size_t(i)].label &&
+               picker->itemData(i).toString().toStdString() == items[std::size_t(i)].optionID;
+    }
+    if (!same) {
+        picker->clear();
+        for (const ModeSensorPickerItem& item : items) {
+            picker->addItem(item.label, QString::fromStdString(item.optionID));
+            if (!item.available) {
+                picker->setItemData(picker->count() - 1, SystemColor::secondary().resolve(picker), Qt::ForegroundRole);
+            }
+        }
+    }
+    picker->setCurrentIndex(current);
+}
+
+}  // namespace
+
+ModeEditorSheet::ModeEditorSheet(BrevantoEngine& engine, const std::optional<CustomMode>& seed, OnSave onSave,
+                                 QWidget* parent)
+    : QDialog(parent), engine_(engine), onSave_(std::move(onSave)), draft_(ModeEditorDraft::seeded(seed)) {
+    setFixedWidth(sheetWidth);
+    setMaximumHeight(maximumHeight);
+    // The sheet's tint: the accent marks focus and selection in its controls.
+    QPalette tinted = palette();
+    tinted.setColor(QPalette::Highlight, Theme::accent());
+    setPalette(tinted);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    // A sheet is a window of its own: it takes the engine's backdrop scene and frost itself.
+    followEngineEnvironment(this, engine_);
+    background_ = new SheetBackground();
+    outer->addWidget(background_);
+    auto* inner = new QVBoxLayout(background_);
+    inner->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new QScrollArea(background_);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->setAutoFillBackground(false);
+    content_ = buildContent();
+    scroll_->setWidget(content_);
+    content_->setAutoFillBackground(false);  // setWidget fills it; the backdrop shows through
+    inner->addWidget(scroll_);
+
+    engine_.deviceSensorsDisplay.onChange(this, [this] { refreshLater_.schedule(); });
+    refresh();
+    fitHeight();
+    name_->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* ModeEditorSheet::section(const QString& captionText, QWidget* body, const QString& noteText,
+                                  ThemedLabel** noteLabel) {
+    QWidget* box = column(content_, columnWidth);
+    ThemedLabel* title = caption(captionText, box);
+    // The caption names the control for assistive technologies too.
+    title->setBuddy(body);
+    box->layout()->addWidget(title);
+    body->setParent(box);
+    box->layout()->addWidget(body);
+    if (!noteText.isEmpty()) {
+        ThemedLabel* label = note(noteText, box);
+        box->layout()->addWidget(label);
+        if (noteLabel) *noteLabel = label;
+    }
+    return box;
+}
+
+QWidget* ModeEditorSheet::buildContent() {
+    content_ = new QWidget();
+    auto* layout = new QVBoxLayout(content_);
+    layout->setContentsMargins(padding, padding, padding, padding);
+    layout->setSpacing(spacing);
+    layout->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+
+    title_ = new ThemedLabel(QString(), Theme::dialogTitle(), Theme::primary(), content_);
+    title_->setAlignment(Qt::AlignCenter);
+    layout->addWidget(title_, 0, Qt::AlignHCenter);
+
+    name_ = new QLineEdit(content_);
+    name_->setPlaceholderText(ModeEditorPresenter::namePlaceholder);
+    name_->setAccessibleName(ModeEditorPresenter::namePlaceholder);
+    name_->setFixedWidth(columnWidth);
+    name_->setFont(Theme::rowLabel());
+    layout->addWidget(name_, 0, Qt::AlignHCenter);
+    connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        draft_.name = text;
+        refresh();
+    });
+
+    // Symbol grid: four flexible columns, eight apart.
+    auto* grid = new QWidget();
+    auto* cells = new QGridLayout(grid);
+    cells->setContentsMargins(0, 0, 0, 0);
+    cells->setHorizontalSpacing(8);
+    cells->setVerticalSpacing(8);
+    int i = 0;
+    for (const std::string& symbol : CustomMode::curatedSymbolNames()) {
+        auto* swatch = new SymbolSwatch(symbol, grid);
+        cells->addWidget(swatch, i / 4, i % 4, Qt::AlignCenter);
+        swatches_.push_back(swatch);
+        connect(swatch, &QAbstractButton::clicked, this, [this, symbol] {
+            draft_.symbolName = symbol;
+            refresh();
+        });
+        ++i;
+    }
+    layout->addWidget(section(ModeEditorPresenter::symbolCaption, grid, QString()), 0, Qt::AlignHCenter);
+
+    // Speed: the style, the value with its word, the slider and what it means.
+    auto* speed = new QWidget();
+    auto* speedColumn = new QVBoxLayout(speed);
+    speedColumn->setContentsMargins(0, 0, 0, 0);
+    speedColumn->setSpacing(8);
+    style_ = new SegmentedPicker(ModeEditorPresenter::speedStyleLabel,
+                                 {ModeEditorPresenter::minimumSegment, ModeEditorPresenter::fixedSegment}, speed);
+    speedColumn->addWidget(style_);
+    connect(style_, &SegmentedPicker::activated, this, [this](int index) {
+        draft_.isFixedSpeed = index == 1;
+        refresh();
+    });
+    auto* valueRow = new QHBoxLayout();
+    valueRow->setContentsMargins(0, 0, 0, 0);
+    speedWord_ = caption(QString(), speed);
+    percent_ = new PercentReadout(speed);
+    valueRow->addWidget(speedWord_);
+    valueRow->addStretch(1);
+    valueRow->addWidget(percent_);
+    speedColumn->addLayout(valueRow);
+    // One slider per style, so each is named for what it sets; the other is hidden.
+    minimumSlider_ = new CCSliderTrack("fan.fill", std::nullopt, QStringLiteral("Minimum speed"), {}, speed);
+    fixedSlider_ = new CCSliderTrack("fan.fill", std::nullopt, QStringLiteral("Fixed speed"), {}, speed);
+    for (CCSliderTrack* slider : {minimumSlider_, fixedSlider_}) {
+        speedColumn->addWidget(slider);
+        connect(slider, &CCSliderTrack::valueEdited, this, [this](double value) {
+            draft_.percentage = value;
+            refresh();
+        });
+    }
+    speedCaption_ = note(QString(), speed);
+    speedColumn->addWidget(speedCaption_);
+    layout->addWidget(section(ModeEditorPresenter::speedCaption, speed, QString()), 0, Qt::AlignHCenter);
+
+    // The two sensors: the user's pick is written (also a pick of the item shown).
+    using Pick = void (*)(ModeEditorDraft&, std::string_view, std::span<const DeviceSensorReading>);
+    const auto sensorPicker = [&](QComboBox*& picker, const QString& captionText, const QString& noteText, Pick pick) {
+        picker = new QComboBox();
+        picker->setAccessibleName(captionText);
+        connect(picker, &QComboBox::activated, this, [this, box = picker, pick](int index) {
+            pick(draft_, box->itemData(index).toString().toStdString(), engine_.deviceSensorsDisplay());
+            refresh();
+        });
+        layout->addWidget(section(captionText, picker, noteText), 0, Qt::AlignHCenter);
+    };
+    sensorPicker(trigger_, ModeEditorPresenter::triggerCaption, ModeEditorPresenter::triggerNote,
+                 &ModeEditorPresenter::pickTrigger);
+    sensorPicker(display_, ModeEditorPresenter::displayCaption, ModeEditorPresenter::displayNote,
+                 &ModeEditorPresenter::pickDisplay);
+
+    // The main-readout toggle; its text wraps, and a click on it toggles too.
+    auto* readoutRow = new QWidget(content_);
+    readoutRow->setFixedWidth(columnWidth);
+    auto* readoutLayout = new QHBoxLayout(readoutRow);
+    readoutLayout->setContentsMargins(0, 0, 0, 0);
+    readoutLayout->setSpacing(8);
+    readout_ = new QCheckBox(readoutRow);
+    readout_->setAccessibleName(ModeEditorPresenter::mainReadoutToggle);
+    readoutLabel_ = new WrappedLabel(ModeEditorPresenter::mainReadoutToggle, Theme::rowLabel(), Theme::primary(),
+                                     columnWidth - readoutLayout->spacing() - readout_->sizeHint().width(),
+                                     readoutRow);
+    readoutLabel_->installEventFilter(this);
+    readoutLayout->addWidget(readout_, 0, Qt::AlignTop);
+    readoutLayout->addWidget(readoutLabel_, 1);
+    connect(readout_, &QCheckBox::clicked, this, [this](bool on) {
+        draft_.drivesMainReadout = on;
+        refresh();
+    });
+    layout->addWidget(readoutRow, 0, Qt::AlignHCenter);
+
+    // Cancel, then Save (Return) at the trailing end.
+    auto* buttons = new QWidget(content_);
+    buttons->setFixedWidth(columnWidth);
+    auto* buttonRow = new QHBoxLayout(buttons);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    buttonRow->setSpacing(12);
+    cancel_ = new PlainTextButton(ModeEditorPresenter::cancelButton, Theme::rowLabel(), SystemColor::secondary(),
+                                  buttons);
+    save_ = new CCActionButton(ModeEditorPresenter::saveButton, true, buttons);
+    save_->setDefault(true);
+    save_->setAutoDefault(false);
+    buttonRow->addWidget(cancel_, 0, Qt::AlignVCenter);
+    buttonRow->addStretch(1);
+    buttonRow->addWidget(save_, 0, Qt::AlignVCenter);
+    connect(cancel_, &QAbstractButton::clicked, this, &QDialog::reject);
+    connect(save_, &QAbstractButton::clicked, this, &ModeEditorSheet::save);
+    layout->addWidget(buttons, 0, Qt::AlignHCenter);
+    // Room left over (a caption that became shorter) stays below the form.
+    layout->addStretch(1);
+    return content_;
+}
+
+CCSliderTrack* ModeEditorSheet::speedSlider() const { return draft_.isFixedSpeed ? fixedSlider_ : minimumSlider_; }
+
+bool ModeEditorSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == readoutLabel_ && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        readout_->click();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ModeEditorSheet::save() {
+    if (!draft_.canSave()) return;
+    if (onSave_) onSave_(draft_.finished());
+    accept();
+}
+
+void ModeEditorSheet::refresh() {
+    state_ = ModeEditorPresenter::present(draft_, engine_.deviceSensorsDisplay());
+    const ModeEditorState& s = state_;
+    setWindowTitle(s.title);
+    title_->setText(s.title);
+    {
+        const QSignalBlocker blocker(name_);
+        if (name_->text() != draft_.name) name_->setText(draft_.name);
+    }
+    for (std::size_t i = 0; i < swatches_.size() && i < s.swatches.size(); ++i) {
+        AccessibleButton* swatch = swatches_[i];
+        swatch->setAccessibleSelected(s.swatches[i].selected);
+        swatch->setAccessibleName(s.swatches[i].accessibleName);
+        swatch->setToolTip(s.swatches[i].toolTip);
+    }
+    {
+        const QSignalBlocker blocker(style_);
+        style_->setCurrentIndex(s.speedStyleIndex, shown_);
+    }
+    speedWord_->setText(s.speedWord);
+    static_cast<PercentReadout*>(percent_)->setValue(draft_.percentage, s.percentText);
+    for (CCSliderTrack* slider : {minimumSlider_, fixedSlider_}) {
+        const QSignalBlocker blocker(slider);
+        slider->setValue(draft_.percentage);
+        slider->setVisible(slider == speedSlider());
+    }
+    speedCaption_->setText(s.speedCaption);
+    showItems(trigger_, s.triggerItems, s.triggerIndex);
+    showItems(display_, s.displayItems, s.displayIndex);
+    {
+        const QSignalBlocker blocker(readout_);
+        readout_->setChecked(draft_.drivesMainReadout);
+    }
+    save_->setEnabled(s.saveEnabled);
+    shown_ = true;
+}
+
+void ModeEditorSheet::fitHeight() {
+    // Measured with the style's own sizes of its controls and the texts just
+    // set: each layout forgets the sizes it kept from before.
+    ensurePolished();
+    for (QLayout* layout : content_->findChildren<QLayout*>()) layout->invalidate();
+    const QLayout* layout = content_->layout();
+    const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(sheetWidth)
+                                                   : layout->totalSizeHint().height();
+    resize(sheetWidth, std::min(height, maximumHeight));
+}
+
+}  // namespace brevanto

@@ -1,0 +1,116 @@
+#pragma once
+// The sheet in which the user makes a new custom mode or changes one: name,
+// symbol, speed (a minimum or a fixed fraction), the sensor the fans follow,
+// the sensor the mode shows, and whether that sensor also drives the main
+// readout. The sheet edits its own draft; only Save hands the finished mode
+// to its callback (which decides between adding and updating) and closes the
+// sheet; Cancel, Esc or closing the window discards the draft. It reads the
+// engine only for its device-sensor list and writes nothing to it.
+//
+// Open it with open() (never exec()), on the backdrop scene of the engine's
+// settings, or the plain card colour under Reduce Transparency.
+#include <QDialog>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "BrevantoApp/Views/Components/CoalescedRefresh.h"
+#include "BrevantoApp/Views/Modes/ModeEditorPresenter.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QScrollArea;
+
+namespace brevanto {
+
+class AccessibleButton;
+class AmbientBackdrop;
+class BrevantoEngine;
+class CCActionButton;
+class CCSliderTrack;
+class PlainTextButton;
+class SegmentedPicker;
+class ThemedLabel;
+
+class ModeEditorSheet : public QDialog {
+    Q_OBJECT
+public:
+    using OnSave = std::function<void(const CustomMode&)>;
+
+    static constexpr int sheetWidth = 380;
+    // Taller than the 640 points the sheet was drawn for: the text face runs
+    // taller than the system's, and the whole form fits without a scroll bar.
+    static constexpr int maximumHeight = 680;
+    static constexpr int padding = 28;
+    static constexpr int spacing = 18;
+    static constexpr int columnWidth = 300;
+    static constexpr int swatchSide = 32;
+
+    // Seeded from `seed` as it is now (none: a new mode). The engine must
+    // outlive the sheet.
+    ModeEditorSheet(BrevantoEngine& engine, const std::optional<CustomMode>& seed, OnSave onSave,
+                    QWidget* parent = nullptr);
+
+    const ModeEditorDraft& draft() const { return draft_; }
+    const ModeEditorState& state() const { return state_; }
+
+    // Hands the finished mode to the callback once and closes the sheet;
+    // nothing while the name is blank.
+    void save();
+
+    // The parts, for tests and for the screenshot tool.
+    ThemedLabel* titleLabel() const { return title_; }
+    QLineEdit* nameField() const { return name_; }
+    const std::vector<AccessibleButton*>& symbolSwatches() const { return swatches_; }
+    SegmentedPicker* speedStylePicker() const { return style_; }
+    // The slider of the speed style shown.
+    CCSliderTrack* speedSlider() const;
+    ThemedLabel* speedWordLabel() const { return speedWord_; }
+    QWidget* percentReadout() const { return percent_; }
+    ThemedLabel* speedCaptionLabel() const { return speedCaption_; }
+    QComboBox* triggerPicker() const { return trigger_; }
+    QComboBox* displayPicker() const { return display_; }
+    QCheckBox* mainReadoutToggle() const { return readout_; }
+    PlainTextButton* cancelButton() const { return cancel_; }
+    CCActionButton* saveButton() const { return save_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* buildContent();
+    QWidget* section(const QString& caption, QWidget* body, const QString& note, ThemedLabel** noteLabel = nullptr);
+    // Shows the draft; the first showing moves nothing.
+    void refresh();
+    void fitHeight();
+
+    BrevantoEngine& engine_;
+    OnSave onSave_;
+    ModeEditorDraft draft_;
+    ModeEditorState state_;
+    bool shown_ = false;
+    CoalescedRefresh refreshLater_{this, [this] { refresh(); }};
+
+    AmbientBackdrop* background_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* content_ = nullptr;
+    ThemedLabel* title_ = nullptr;
+    QLineEdit* name_ = nullptr;
+    std::vector<AccessibleButton*> swatches_;
+    SegmentedPicker* style_ = nullptr;
+    ThemedLabel* speedWord_ = nullptr;
+    QWidget* percent_ = nullptr;
+    CCSliderTrack* minimumSlider_ = nullptr;
+    CCSliderTrack* fixedSlider_ = nullptr;
+    ThemedLabel* speedCaption_ = nullptr;
+    QComboBox* trigger_ = nullptr;
+    QComboBox* display_ = nullptr;
+    QCheckBox* readout_ = nullptr;
+    ThemedLabel* readoutLabel_ = nullptr;
+    PlainTextButton* cancel_ = nullptr;
+    CCActionButton* save_ = nullptr;
+};
+
+}  // namespace brevanto

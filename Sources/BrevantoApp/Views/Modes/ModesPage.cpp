@@ -1,0 +1,380 @@
+#include "BrevantoApp/Views/Modes/ModesPage.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "BrevantoApp/Engine/BrevantoEngine.h"
+#include "BrevantoApp/Theme/AccentChoice.h"
+#include "BrevantoApp/Theme/EnvironmentValues.h"
+#include "BrevantoApp/Theme/Glass.h"
+#include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/CCPressStyle.h"
+#include "BrevantoApp/Views/Components/SensorIconChip.h"
+#include "BrevantoApp/Views/Components/SystemColors.h"
+#include "BrevantoApp/Views/Components/ThemedLabel.h"
+#include "BrevantoApp/Views/Modes/AccessibleButton.h"
+#include "BrevantoApp/Views/Modes/ModeColors.h"
+#include "BrevantoApp/Views/Modes/ModeEditorSheet.h"
+#include "BrevantoApp/Views/Modes/ModeRow.h"
+#include "BrevantoApp/Views/Modes/PlainTextButton.h"
+#include "BrevantoApp/Views/Modes/SymbolButton.h"
+#include "BrevantoApp/Views/Modes/SymbolView.h"
+#include "BrevantoApp/Views/Modes/WrappedLabel.h"
+#include "Platform/Appearance.h"
+
+namespace brevanto {
+
+namespace {
+
+// A template's starter card: its symbol chip, its name and its speed, on a
+// faint rounded square.
+class StarterButton final : public AccessibleButton {
+public:
+    static constexpr int padding = 10;
+    static constexpr double cornerRadius = 7;
+
+    StarterButton(const ModeStarterState& starter, QWidget* parent) : AccessibleButton(parent) {
+        setAccessibleName(starter.accessibleName);
+        setAccessibleDescription(starter.accessibleHint);
+        setCursor(Qt::PointingHandCursor);
+        setMinimumWidth(ModesPage::starterMinimumWidth);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(padding, padding, padding, padding);
+        column->setSpacing(6);
+        chip_ = new SensorIconChip(starter.symbolName, ModeColors::accent(), this);
+        chip_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* name = new ThemedLabel(starter.name, Theme::captionRole(), Theme::primary(), this);
+        auto* speed = new ThemedLabel(starter.speedText, Theme::captionSmall(), SystemColor::secondary(), this);
+        for (QLabel* label : {name, speed}) {
+            // Only drawn, in their own colours (not the button's text colour).
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+            label->setForegroundRole(QPalette::WindowText);
+            label->setAlignment(Qt::AlignHCenter);
+        }
+        column->addWidget(chip_, 0, Qt::AlignHCenter);
+        column->addWidget(name, 0, Qt::AlignHCenter);
+        column->addWidget(speed, 0, Qt::AlignHCenter);
+        CCPressStyle::install(this);
+    }
+
+    void followAccent() { chip_->setTint(ModeColors::accent()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const Theme::SurfaceShape shape = Theme::SurfaceShape::roundedRect(cornerRadius);
+        painter.fillPath(shape.path(QRectF(rect())), ModeColors::quaternaryFill().resolve(this));
+        paintFocusRing(painter, shape);
+    }
+
+private:
+    SensorIconChip* chip_;
+};
+
+}  // namespace
+
+ModesPage::ModesPage(BrevantoEngine& engine, QWidget* parent) : QWidget(parent), engine_(engine) {
+    setWindowTitle(ModesPagePresenter::title);
+    setAttribute(Qt::WA_NoSystemBackground);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll_->setAutoFillBackground(false);
+    scroll_->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll_);
+
+    auto* holder = new QWidget();
+    auto* holderLayout = new QVBoxLayout(holder);
+    holderLayout->setContentsMargins(outerPadding, outerPadding, outerPadding, outerPadding);
+    holderLayout->setSpacing(0);
+    plate_ = new Theme::ContentPlate(plateCornerRadius, holder);
+    holderLayout->addWidget(plate_);
+    holderLayout->addStretch(1);
+
+    auto* column = new QVBoxLayout(plate_);
+    column->setContentsMargins(platePadding, platePadding, platePadding, platePadding);
+    column->setSpacing(columnSpacing);
+
+    // Header: the title, then the add button at the trailing end.
+    auto* header = new QHBoxLayout();
+    header->setContentsMargins(0, 0, 0, 0);
+    header->setSpacing(12);
+    title_ = new ThemedLabel(ModesPagePresenter::title, Theme::panelTitle(), Theme::primary(), plate_);
+    header->addWidget(title_, 0, Qt::AlignVCenter);
+    header->addStretch(1);
+    add_ = new SymbolButton("plus", Theme::controlLabelStrong(), true, plate_);
+    add_->setAccessibleName(ModesPagePresenter::addAccessibleName);
+    add_->setToolTip(ModesPagePresenter::addToolTip.toHtmlEscaped());
+    CCPressStyle::install(add_);
+    header->addWidget(add_, 0, Qt::AlignVCenter);
+    column->addLayout(header);
+    connect(add_, &QAbstractButton::clicked, this, [this] { presentEditor(std::nullopt); });
+
+    notice_ = new ThemedLabel(ModesPagePresenter::fanlessNotice, Theme::rowLabel(), SystemColor::secondary(), plate_);
+    column->addWidget(notice_);
+
+    list_ = new QWidget(plate_);
+    listLayout_ = new QVBoxLayout(list_);
+    listLayout_->setContentsMargins(0, 0, 0, 0);
+    listLayout_->setSpacing(0);
+    column->addWidget(list_);
+
+    empty_ = buildEmptyState();
+    column->addWidget(empty_);
+
+    scroll_->setWidget(holder);
+    holder->setAutoFillBackground(false);  // setWidget fills it; the window's backdrop shows through
+
+    for (const FieldSignal* signal :
+         {engine_.customModes.signal(), engine_.activeCustomModeID.signal(), engine_.fans.signal(),
+          engine_.availableSensors.signal(), engine_.deviceSensors.signal(), engine_.deviceSensorsDisplay.signal(),
+          engine_.useFahrenheit.signal(), engine_.preciseTemperatures.signal(), engine_.accentChoice.signal()}) {
+        connect(signal, &FieldSignal::changed, this, [this] { refreshLater_.schedule(); });
+    }
+    connect(appearance::appearanceChanges(), &appearance::AppearanceChanges::changed, this,
+            [this] { refreshLater_.schedule(); });
+    refresh();
+}
+
+ModesPage::~ModesPage() = default;
+
+ModeEditorSheet* ModesPage::editor() const { return editor_; }
+
+QMessageBox* ModesPage::deleteConfirmation() const { return deleteConfirmation_; }
+
+QWidget* ModesPage::buildEmptyState() {
+    auto* box = new QWidget(plate_);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 20, 0, 20);
+    column->setSpacing(emptyStateSpacing);
+    column->addWidget(new SymbolView("square.grid.2x2.fill", 26, SystemColor::secondary(), box), 0, Qt::AlignHCenter);
+    auto* heading = new ThemedLabel(ModesPagePresenter::emptyTitle, Theme::stateSubtitle(), Theme::primary(), box);
+    column->addWidget(heading, 0, Qt::AlignHCenter);
+    // As wide as there is room for, up to 360, in the middle.
+    auto* body = new WrappedLabel(ModesPagePresenter::emptyBody, Theme::captionRole(), SystemColor::secondary(),
+                                  emptyBodyWidth, box);
+    body->setAlignment(Qt::AlignHCenter);
+    auto* bodyRow = new QHBoxLayout();
+    bodyRow->setContentsMargins(0, 0, 0, 0);
+    bodyRow->addStretch(1);
+    bodyRow->addWidget(body, 1000);
+    bodyRow->addStretch(1);
+    column->addLayout(bodyRow);
+
+    auto* starters = new QHBoxLayout();
+    starters->setContentsMargins(0, 0, 0, 0);
+    starters->setSpacing(10);
+    starters->addStretch(1);
+    for (const CustomMode& modeTemplate : CustomMode::templates()) {
+        auto* starter = new StarterButton(ModesPagePresenter::starter(modeTemplate), box);
+        starters->addWidget(starter, 0, Qt::AlignVCenter);
+        starters_.push_back(starter);
+        // Each click adds one more mode from the template, under a new id; it is not engaged.
+        connect(starter, &QAbstractButton::clicked, this,
+                [this, &modeTemplate] { engine_.addCustomMode(ModesPagePresenter::modeFromTemplate(modeTemplate)); });
+    }
+    starters->addStretch(1);
+    column->addLayout(starters);
+
+    newMode_ = new PlainTextButton(ModesPagePresenter::newModeButton, Theme::captionRole(), SystemColor::secondary(),
+                                   box);
+    column->addWidget(newMode_, 0, Qt::AlignHCenter);
+    connect(newMode_, &QAbstractButton::clicked, this, [this] { presentEditor(std::nullopt); });
+    return box;
+}
+
+ModeRow* ModesPage::makeRow() {
+    auto* row = new ModeRow(list_);
+    // The row's mode is looked up when it is clicked: the row is updated in
+    // place, so its id is the one it shows now.
+    connect(row, &ModeRow::engageRequested, this, [this, row] { engine_.selectCustomMode(row->modeID()); });
+    connect(row, &ModeRow::editRequested, this, [this, row] {
+        if (const CustomMode* mode = findMode(row->modeID())) presentEditor(*mode);
+    });
+    connect(row, &ModeRow::deleteRequested, this, [this, row] {
+        if (const CustomMode* mode = findMode(row->modeID())) askToDelete(*mode);
+    });
+    return row;
+}
+
+const CustomMode* ModesPage::findMode(const Uuid& id) const {
+    const std::vector<CustomMode>& modes = engine_.customModes();
+    const auto found = std::find_if(modes.begin(), modes.end(), [&](const CustomMode& m) { return m.id() == id; });
+    return found != modes.end() ? &*found : nullptr;
+}
+
+void ModesPage::refreshIfShown() {
+    // Hidden: nothing is drawn, so the page catches up when shown.
+    if (!isVisible()) {
+        stale_ = true;
+        return;
+    }
+    refresh();
+}
+
+void ModesPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (stale_) refresh();
+}
+
+void ModesPage::refresh() {
+    stale_ = false;
+    const std::vector<DeviceSensorReading>& sensors = engine_.deviceSensorsDisplay();
+    ModesPageState next = ModesPagePresenter::present({
+        .modes = engine_.customModes(),
+        .activeCustomModeID = engine_.activeCustomModeID(),
+        .hasFans = !engine_.fans().empty(),
+        .temperature = [this](const ModeSensor& sensor) { return engine_.temperature(sensor); },
+        .deviceSensors = sensors,
+        .fahrenheit = engine_.useFahrenheit(),
+        .precise = engine_.preciseTemperatures(),
+    });
+    const QColor accent = Theme::accent();
+    if (refreshed_ && next == state_ && accent == shownAccent_) return;
+    refreshed_ = true;
+    state_ = std::move(next);
+    shownAccent_ = accent;
+
+    notice_->setVisible(state_.showsFanlessNotice);
+    arrangeRows(state_.rows);
+    for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i]->apply(state_.rows[i]);
+    list_->setVisible(!state_.showsEmptyState());
+    empty_->setVisible(state_.showsEmptyState());
+    for (AccessibleButton* starter : starters_) static_cast<StarterButton*>(starter)->followAccent();
+}
+
+void ModesPage::arrangeRows(const std::vector<ModeRowState>& states) {
+    bool same = rows_.size() == states.size();
+    for (std::size_t i = 0; same && i < rows_.size(); ++i) same = rows_[i]->modeID() == states[i].id;
+    if (same) return;
+
+    // Each mode takes the first unused row that showed its id; the list may
+    // hold one id twice.
+    std::vector<ModeRow*> pool = rows_;
+    std::vector<ModeRow*> next;
+    next.reserve(states.size());
+    for (const ModeRowState& state : states) {
+        const auto reuse = std::find_if(pool.begin(), pool.end(), [&](ModeRow* r) { return r->modeID() == state.id; });
+        if (reuse != pool.end()) {
+            next.push_back(*reuse);
+            pool.erase(reuse);
+        } else {
+            next.push_back(makeRow());
+        }
+    }
+    while (QLayoutItem* item = listLayout_->takeAt(0)) delete item;  // the widgets stay
+    // Never deleted at once: a click on one of them may be what changed the list.
+    for (ModeRow* gone : pool) {
+        gone->hide();
+        gone->deleteLater();
+    }
+    for (QWidget* divider : dividers_) {
+        divider->hide();
+        divider->deleteLater();
+    }
+    dividers_.clear();
+    for (std::size_t i = 0; i < next.size(); ++i) {
+        listLayout_->addWidget(next[i]);
+        next[i]->show();
+        if (i + 1 < next.size()) {
+            QWidget* divider = Theme::insetDivider(list_);
+            listLayout_->addWidget(divider);
+            dividers_.push_back(divider);
+        }
+    }
+    rows_ = std::move(next);
+}
+
+void ModesPage::presentEditor(const std::optional<CustomMode>& mode) {
+    if (editor_) {
+        editor_->raise();
+        editor_->activateWindow();
+        return;
+    }
+    const ModeEditorTarget target = mode ? ModeEditorTarget::edit(*mode) : ModeEditorTarget::makeNew();
+    editorTarget_ = target;
+    auto* sheet = new ModeEditorSheet(
+        engine_, mode,
+        [this, target](const CustomMode& finished) {
+            if (target.isNew()) {
+                engine_.addCustomMode(finished);
+            } else {
+                engine_.updateCustomMode(finished);
+            }
+        },
+        this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    // A sheet is a window of its own: it is handed the appearance the page's window is forced to.
+    Theme::EnvironmentValues::setColorScheme(sheet, Theme::EnvironmentValues::colorScheme(this));
+    // However it closes, no editor is open any more.
+    connect(sheet, &QDialog::finished, this, [this] {
+        editorTarget_.reset();
+        editor_.clear();
+    });
+    editor_ = sheet;
+    sheet->open();
+}
+
+void ModesPage::askToDelete(const CustomMode& mode) {
+    if (deleteConfirmation_) return;
+    pendingDelete_ = mode;
+    auto* box = new QMessageBox(this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIcon(QMessageBox::NoIcon);
+    box->setWindowTitle(ModesPagePresenter::deleteTitle);
+    // Both texts are plain: the mode's name is shown as the text it is.
+    box->setTextFormat(Qt::PlainText);
+    box->setText(ModesPagePresenter::deleteTitle);
+    box->setInformativeText(ModesPagePresenter::deleteMessage(pendingDelete_));
+    if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        informative->setTextFormat(Qt::PlainText);
+        // Room for the message on a line or two, not a narrow column.
+        informative->setMinimumWidth(deleteMessageWidth);
+    }
+    if (auto* title = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+    }
+    QPushButton* remove = box->addButton(ModesPagePresenter::deleteAction, QMessageBox::DestructiveRole);
+    // The destructive action in the system red.
+    QPalette red = remove->palette();
+    red.setColor(QPalette::ButtonText, Theme::isDark(this) ? QColor(255, 69, 58) : QColor(215, 0, 21));
+    remove->setPalette(red);
+    QPushButton* cancel = box->addButton(ModesPagePresenter::cancelAction, QMessageBox::RejectRole);
+    // Return and Esc both keep the mode: only a click on Delete removes it.
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    connect(box, &QMessageBox::buttonClicked, this, [this, remove](QAbstractButton* clicked) {
+        if (clicked == remove) deletePending();
+    });
+    // Any way it closes leaves nothing pending.
+    connect(box, &QDialog::finished, this, [this] {
+        pendingDelete_.reset();
+        deleteConfirmation_.clear();
+    });
+    deleteConfirmation_ = box;
+    box->open();
+}
+
+void ModesPage::deletePending() {
+    if (!pendingDelete_) return;
+    const Uuid id = pendingDelete_->id();
+    pendingDelete_.reset();
+    engine_.deleteCustomMode(id);
+}
+
+}  // namespace brevanto

@@ -1,0 +1,129 @@
+#pragma once
+// The Modes page: the user's custom modes, one row each, with engage, edit
+// and delete; or, while there are none, a short explanation with a starter
+// card per template and a button for a mode of one's own. The "+" button
+// opens the editor for a new mode at any time.
+//
+// It reads the engine's custom modes, the active mode's id, whether there
+// are fans, the readings and the temperature settings, and changes modes only
+// through the engine's add, update, delete and select operations, from the
+// user's clicks. Its own state is which editor is open and which mode waits
+// for the delete confirmation. It refreshes once per event-loop turn after
+// the engine changes, only while shown; rows update in place, and only a
+// change of the list itself adds or removes rows.
+//
+// Embedding: make one with the engine and add it where the page goes, e.g.
+// a QStackedWidget page of the main window's Modes section. Its own
+// background is transparent: put it over the window's AmbientBackdrop (as an
+// ancestor, or registered with Theme::setBackdropForWindow) so its content
+// plate has something to frost. windowTitle() is the navigation title
+// "Modes". The editor and the delete question are window-modal dialogs over
+// the page's window, opened with open().
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+#include "BrevantoApp/Views/Components/CoalescedRefresh.h"
+#include "BrevantoApp/Views/Modes/ModesPagePresenter.h"
+
+class QMessageBox;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace brevanto {
+
+class AccessibleButton;
+class BrevantoEngine;
+class ModeEditorSheet;
+class ModeRow;
+class PlainTextButton;
+class SymbolButton;
+class ThemedLabel;
+
+namespace Theme {
+class ContentPlate;
+}
+
+class ModesPage : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int outerPadding = 24;
+    static constexpr int platePadding = 28;
+    static constexpr int plateCornerRadius = 20;
+    static constexpr int columnSpacing = 16;
+    static constexpr int emptyStateSpacing = 14;
+    static constexpr int emptyBodyWidth = 360;
+    static constexpr int starterMinimumWidth = 88;
+    static constexpr int deleteMessageWidth = 340;
+
+    // Over the engine, which must outlive the page.
+    explicit ModesPage(BrevantoEngine& engine, QWidget* parent = nullptr);
+    ~ModesPage() override;
+
+    const ModesPageState& state() const { return state_; }
+    const std::optional<ModeEditorTarget>& editorTarget() const { return editorTarget_; }
+    const std::optional<CustomMode>& pendingDelete() const { return pendingDelete_; }
+    // The dialogs while open.
+    ModeEditorSheet* editor() const;
+    QMessageBox* deleteConfirmation() const;
+
+    // What the page's buttons do: open the editor (for `mode`, or a new
+    // mode), and ask before deleting `mode`.
+    void presentEditor(const std::optional<CustomMode>& mode);
+    void askToDelete(const CustomMode& mode);
+    // Reads the engine and shows it now.
+    void refresh();
+
+    // The parts, for tests and for the screenshot tool.
+    ThemedLabel* titleLabel() const { return title_; }
+    SymbolButton* addButton() const { return add_; }
+    ThemedLabel* fanlessNotice() const { return notice_; }
+    QWidget* modeList() const { return list_; }
+    QWidget* emptyState() const { return empty_; }
+    const std::vector<AccessibleButton*>& starterButtons() const { return starters_; }
+    PlainTextButton* newModeButton() const { return newMode_; }
+    const std::vector<ModeRow*>& rows() const { return rows_; }
+    const std::vector<QWidget*>& dividers() const { return dividers_; }
+    QScrollArea* scrollArea() const { return scroll_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* buildEmptyState();
+    ModeRow* makeRow();
+    void refreshIfShown();
+    // Puts a row per mode in the list, in order, reusing the rows of modes
+    // that stay; rows and dividers that leave are hidden and deleted later.
+    void arrangeRows(const std::vector<ModeRowState>& rows);
+    const CustomMode* findMode(const Uuid& id) const;
+    void deletePending();
+
+    BrevantoEngine& engine_;
+    ModesPageState state_;
+    QColor shownAccent_;
+    bool refreshed_ = false;
+    bool stale_ = false;
+    CoalescedRefresh refreshLater_{this, [this] { refreshIfShown(); }};
+    std::optional<ModeEditorTarget> editorTarget_;
+    std::optional<CustomMode> pendingDelete_;
+    QPointer<ModeEditorSheet> editor_;
+    QPointer<QMessageBox> deleteConfirmation_;
+
+    QScrollArea* scroll_ = nullptr;
+    Theme::ContentPlate* plate_ = nullptr;
+    ThemedLabel* title_ = nullptr;
+    SymbolButton* add_ = nullptr;
+    ThemedLabel* notice_ = nullptr;
+    QWidget* list_ = nullptr;
+    QVBoxLayout* listLayout_ = nullptr;
+    QWidget* empty_ = nullptr;
+    std::vector<AccessibleButton*> starters_;
+    PlainTextButton* newMode_ = nullptr;
+    std::vector<ModeRow*> rows_;
+    std::vector<QWidget*> dividers_;
+};
+
+}  // namespace brevanto

@@ -1,0 +1,78 @@
+#include "BrevantoApp/Views/StatusItem/StatusPopover.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "BrevantoApp/Theme/Palette.h"
+
+namespace brevanto {
+
+StatusPopover::StatusPopover(QWidget* content) : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint) {
+    setAttribute(Qt::WA_NoMouseReplay);
+    setWindowTitle(QStringLiteral("Brevanto"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    content->setParent(this);
+    layout->addWidget(content);
+    content_ = content;
+}
+
+QRect StatusPopover::placement(const QSize& size, const QRect& anchor, const QRect& available) {
+    const bool upwards = anchor.center().y() > available.center().y();
+    int x = anchor.right() + 1 - size.width();
+    int y = upwards ? anchor.top() - gap - size.height() : anchor.bottom() + 1 + gap;
+    x = std::clamp(x, available.left(), std::max(available.left(), available.right() + 1 - size.width()));
+    y = std::clamp(y, available.top(), std::max(available.top(), available.bottom() + 1 - size.height()));
+    return {QPoint(x, y), size};
+}
+
+void StatusPopover::showAt(const QRect& anchor) {
+    adjustSize();
+    QScreen* screen = QGuiApplication::screenAt(anchor.center());
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), size());
+    setGeometry(placement(sizeHint().expandedTo(minimumSizeHint()), anchor, available));
+    show();
+    activateWindow();
+    if (content_) content_->setFocus(Qt::PopupFocusReason);
+}
+
+void StatusPopover::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void StatusPopover::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const bool dark = Theme::isDark(this);
+    painter.fillRect(rect(), Theme::cardBackground().resolve(dark));
+    painter.setPen(Theme::hairline().resolve(dark));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void StatusPopover::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    announceClosed();
+}
+
+void StatusPopover::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    announceClosed();
+}
+
+void StatusPopover::announceClosed() {
+    if (announced_) return;
+    announced_ = true;
+    emit closed();
+}
+
+}  // namespace brevanto

@@ -1,0 +1,42 @@
+#pragma once
+// The popover that hangs from the status item: a popup window holding one
+// panel, placed under the item's anchor (above it when the anchor is in the
+// lower half of the screen) and kept on the screen. It closes on a click
+// outside it and on Esc, and tells its owner once with `closed()`; the owner
+// releases it later, since the close may come from inside the panel's own
+// click handler. A press that closed it is not replayed to the item, so the
+// same click does not open it again.
+#include <QPointer>
+#include <QWidget>
+
+namespace brevanto {
+
+class StatusPopover final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int gap = 4;
+
+    explicit StatusPopover(QWidget* content);
+
+    QWidget* content() const { return content_; }
+    // Shows the popover for an item at `anchor` (screen coordinates).
+    void showAt(const QRect& anchor);
+    // Where the popover goes for `anchor` on a screen with `available` area.
+    static QRect placement(const QSize& size, const QRect& anchor, const QRect& available);
+
+signals:
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void announceClosed();
+    QPointer<QWidget> content_;
+    bool announced_ = false;
+};
+
+}  // namespace brevanto

@@ -1,0 +1,78 @@
+#pragma once
+// The application object on the real engine over the simulated Mac with its
+// helper daemon, offscreen, under manual clocks: the desktop's status item
+// and taskbar policy, private folders and settings, and an exit that only
+// records its code.
+#include "BrevantoApp/Engine/LoopMachine.h"
+
+#include "BrevantoApp/App/BrevantoMain.h"
+#include "BrevantoApp/Theme/Motion.h"
+#include "Platform/ApplicationActivation.h"
+#include "Platform/Linux/DesktopActivation.h"
+#include "Platform/Linux/DesktopStatusItem.h"
+
+namespace brevanto::test {
+
+struct AppRig {
+    AppRig() : parts(sim::SimulatedObservers::make(mac, &script)) {
+        parts.install();
+        installProcessInfoSource(std::make_shared<CountingProcesses>());
+        sim::SimulatedHelperOptions helperOptions;
+        helperOptions.initialStatus = SMAppServiceStatus::enabled;
+        helper = sim::SimulatedHelper::start(std::make_shared<sim::SimulatedMacFans>(mac), clocks.clocks().continuous,
+                                             helperOptions);
+        helper.install();
+        Theme::setAnimationClock(std::make_shared<ManualClock>());
+        statusbar::installFactory([] { return std::make_unique<DesktopStatusItem>(); });
+        activation::installApplicationActivation(activationBackend);
+
+        SMCDriverActor::Environment driverEnvironment;
+        driverEnvironment.registerExitHook = [](void (*)()) {};
+        driverEnvironment.continuousClock = std::make_shared<SystemContinuousClock>();
+        BrevantoMain::Options options;
+        options.driver = std::make_shared<SMCDriverActor>(
+            [io = iokit] { return std::make_shared<SMCKernelBridge>(std::make_unique<OwningSimulatedTransport>(io)); },
+            driverEnvironment);
+        options.engineEnvironment.clocks = clocks.clocks();
+        options.engineEnvironment.defaults = defaults;
+        options.engineEnvironment.heatDirectory = folder.path() / "heat";
+        options.engineEnvironment.almanacDirectory = folder.path() / "almanac";
+        options.engineEnvironment.notificationCenter = center;
+        options.exit = [this](int code) { exitCodes.push_back(code); };
+        app = std::make_unique<BrevantoMain>(std::move(options));
+        app->delegate().setRunMarkerPath(folder.path() / "support" / "run.marker");
+    }
+    ~AppRig() {
+        app.reset();
+        pumpBriefly();
+        statusbar::installFactory(nullptr);
+        activation::installApplicationActivation(nullptr);
+        Theme::setAnimationClock(nullptr);
+        helper = {};
+        sim::SimulatedHelper::uninstall();
+        sim::SimulatedObservers::uninstall();
+        installProcessInfoSource(nullptr);
+    }
+
+    std::size_t restores() const {
+        return helper.daemon->messagesReceived(BrevantoXPCProtocol::restoreAutomaticControlSelector);
+    }
+
+    ScopedLogCapture logs;
+    ManualClocks clocks;
+    sim::Scenario script = sim::Scenario::fromText(
+        R"({"profile": "laptop-two-fans", "load": {"points": [{"at": 0, "cpu": 0.3}]}})", "scenario app");
+    std::shared_ptr<sim::SimulatedMac> mac = std::make_shared<sim::SimulatedMac>(
+        sim::test::shippedProfile("laptop-two-fans"), clocks.clocks().continuous, &script);
+    std::shared_ptr<sim::SimulatedIOKit> iokit = std::make_shared<sim::SimulatedIOKit>(mac);
+    sim::SimulatedObservers parts;
+    sim::SimulatedHelper helper;
+    TempDir folder;
+    std::shared_ptr<RecordingDefaults> defaults = std::make_shared<RecordingDefaults>();
+    std::shared_ptr<SimulatedNotificationCenter> center = std::make_shared<SimulatedNotificationCenter>();
+    std::shared_ptr<DesktopActivation> activationBackend = std::make_shared<DesktopActivation>();
+    std::vector<int> exitCodes;
+    std::unique_ptr<BrevantoMain> app;
+};
+
+}  // namespace brevanto::test

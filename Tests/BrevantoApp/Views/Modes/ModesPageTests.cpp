@@ -1,0 +1,552 @@
+// The Modes page through the real engine on the simulated Mac (its control
+// loop under the manual clock, the simulated helper writing the fans), used
+// as a user uses it: clicks and keys, dialogs found as the active modal
+// widget after they open, texts and accessibility read back.
+#include "BrevantoApp/Engine/LoopMachine.h"
+#include "BrevantoApp/Engine/OverrideTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+#include "BrevantoApp/Theme/ThemeTestSupport.h"
+#include "BrevantoApp/Views/Components/CCActionButton.h"
+#include "BrevantoApp/Views/Components/CCSliderTrack.h"
+#include "BrevantoApp/Views/Components/SensorIconChip.h"
+#include "BrevantoApp/Views/Components/SystemColors.h"
+#include "BrevantoApp/Views/Components/ThemedLabel.h"
+#include "BrevantoApp/Views/Modes/AccessibleButton.h"
+#include "BrevantoApp/Views/Modes/ModeColors.h"
+#include "BrevantoApp/Views/Modes/ModeEditorSheet.h"
+#include "BrevantoApp/Views/Modes/ModeRow.h"
+#include "BrevantoApp/Views/Modes/ModesPage.h"
+#include "BrevantoApp/Views/Modes/PlainTextButton.h"
+#include "BrevantoApp/Views/Modes/SegmentedPicker.h"
+#include "BrevantoApp/Views/Modes/SymbolButton.h"
+#include "BrevantoApp/Views/Modes/SymbolView.h"
+
+namespace brevanto {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kModesKey = "com.brevanto.customModes";
+const std::string kActiveKey = "com.brevanto.activeCustomModeID";
+
+class ModesPageTest : public Theme::test::ThemeFixture {
+protected:
+    // The engine on the laptop with two fans (or `profile`), its helper
+    // connected, the fans and readings published; the page shown.
+    void start(bool withHelper = true, const std::string& profile = "laptop-two-fans") {
+        machine = std::make_unique<test::LoopMachine>(true, withHelper, profile);
+        machine->startAndSettle();
+        if (withHelper) {
+            ASSERT_TRUE(test::pumpUntil([&] { return engine().helperState().isConnected(); }));
+        }
+        run(2s);
+        page = std::make_unique<ModesPage>(engine());
+        page->resize(720, 600);
+        page->show();
+        settle();
+    }
+    void TearDown() override {
+        page.reset();
+        settle();
+        machine.reset();
+        ThemeFixture::TearDown();
+    }
+
+    BrevantoEngine& engine() { return *machine->engine; }
+    test::RecordingDefaults& stored() { return *machine->defaults; }
+    // Passes of the control loop, a tenth of a second apart.
+    void run(Duration d) {
+        for (Duration t{0}; t < d; t += 100ms) machine->advance(100ms);
+        settle();
+    }
+    // The queued refreshes, deletions and dialog openings.
+    static void settle() { test::pumpBriefly(5); }
+
+    // The modes as the settings store holds them now.
+    std::vector<CustomMode> storedModes() {
+        const auto data = stored().optionalData(kModesKey);
+        if (!data) return {};
+        return CustomMode::decodeList(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()))
+            .modes;
+    }
+    std::size_t writesTo(const std::string& key) { return stored().writesTo(key).size(); }
+
+    template <class T>
+    static T* modal() {
+        return qobject_cast<T*>(QApplication::activeModalWidget());
+    }
+    static void click(QWidget* widget) {
+        ASSERT_NE(widget, nullptr);
+        ASSERT_TRUE(widget->isVisible());
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+        settle();
+    }
+    // Picks item `index` of a closed picker from the keyboard, as a user can.
+    static void pick(QComboBox* picker, int index) {
+        ASSERT_GE(index, 0);
+        QTest::keyClick(picker, Qt::Key_Home);
+        for (int i = 0; i < index; ++i) QTest::keyClick(picker, Qt::Key_Down);
+        settle();
+    }
+    static void typeName(ModeEditorSheet* sheet, const QString& text) {
+        sheet->nameField()->selectAll();
+        QTest::keyClick(sheet->nameField(), Qt::Key_Backspace);
+        QTest::keyClicks(sheet->nameField(), text);
+    }
+    static QAccessibleInterface* a11y(QWidget* widget) { return QAccessible::queryAccessibleInterface(widget); }
+    // The editor the add button opens.
+    ModeEditorSheet* openNewEditor() {
+        click(page->addButton());
+        return modal<ModeEditorSheet>();
+    }
+    ModeRow* row(std::size_t i) { return i < page->rows().size() ? page->rows()[i] : nullptr; }
+
+    test::BundleIdentifierGuard bundle;
+    std::unique_ptr<test::LoopMachine> machine;
+    std::unique_ptr<ModesPage> page;
+};
+
+// A starter adds one mode, under a new id, at the end; it is not engaged.
+TEST_F(ModesPageTest, AStarterAddsAModeWithANewID) {
+    start();
+    EXPECT_TRUE(page->emptyState()->isVisible());
+    EXPECT_FALSE(page->modeList()->isVisible());
+    EXPECT_FALSE(page->fanlessNotice()->isVisible());
+    ASSERT_EQ(page->starterButtons().size(), 3u);
+    const CustomMode& gaming = CustomMode::gamingTemplate();
+    click(page->starterButtons()[0]);
+    ASSERT_EQ(engine().customModes().size(), 1u);
+    const CustomMode added = engine().customModes()[0];
+    EXPECT_NE(added.id(), gaming.id());
+    EXPECT_EQ(added, CustomMode(added.id(), "Gaming", "gamecontroller.fill", ModeSpeed::fixed(0.7),
+                                ModeSensor::source(ControlSource::gpuAverage)));
+    EXPECT_EQ(engine().activeCustomModeID(), std::nullopt);
+    EXPECT_EQ(storedModes(), engine().customModes());
+    EXPECT_EQ(writesTo(kActiveKey), 0u);
+
+    EXPECT_FALSE(page->emptyState()->isVisible());
+    EXPECT_TRUE(page->modeList()->isVisible());
+    ASSERT_EQ(page->rows().size(), 1u);
+    EXPECT_EQ(row(0)->nameLabel()->text(), "Gaming");
+    EXPECT_EQ(row(0)->speedLabel()->text(), "Fixed 70%");
+    EXPECT_EQ(row(0)->sensorLabel()->text(), "GPU Average");
+    EXPECT_TRUE(page->dividers().empty());
+
+    // Hidden, the page does not follow the engine; shown again, it catches up.
+    page->hide();
+    engine().addCustomMode(ModesPagePresenter::modeFromTemplate(CustomMode::renderingTemplate()));
+    run(2s);
+    EXPECT_EQ(page->rows().size(), 1u);
+    page->show();
+    settle();
+    ASSERT_EQ(page->rows().size(), 2u);
+    EXPECT_EQ(row(1)->nameLabel()->text(), "Rendering");
+}
+
+// New and edit through the editor sheet, each saved into the stored modes;
+// Cancel and Esc change nothing.
+TEST_F(ModesPageTest, AddAndEditRoundTripThroughTheStoredModes) {
+    start();
+    click(page->starterButtons()[1]);  // Recording, first in the list
+    ModeEditorSheet* sheet = openNewEditor();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(page->editorTarget() && page->editorTarget()->isNew());
+    EXPECT_EQ(sheet->titleLabel()->text(), "New Mode");
+    EXPECT_FALSE(sheet->saveButton()->isEnabled());
+    QTest::keyClicks(sheet->nameField(), "   ");
+    EXPECT_FALSE(sheet->saveButton()->isEnabled());
+    typeName(sheet, "  Night run ");
+    EXPECT_TRUE(sheet->saveButton()->isEnabled());
+    click(sheet->symbolSwatches()[5]);  // moon.fill
+    click(sheet->speedStylePicker()->segment(1));
+    CCSliderTrack* slider = sheet->speedSlider();
+    EXPECT_EQ(slider->label(), "Fixed speed");
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(int(slider->width() * 0.4), slider->height() / 2));
+    const double percentage = slider->valueAt(int(slider->width() * 0.4));
+    EXPECT_EQ(sheet->percentReadout()->accessibleName(), ModeRowFormatting::percentText(percentage));
+    const std::vector<DeviceSensorReading> sensors = engine().deviceSensorsDisplay();
+    ASSERT_FALSE(sensors.empty());
+    pick(sheet->triggerPicker(), sheet->triggerPicker()->findText(QString::fromStdString(sensors[0].name)));
+    click(sheet->mainReadoutToggle());
+    click(sheet->saveButton());
+    EXPECT_EQ(modal<QWidget>(), nullptr);
+    EXPECT_FALSE(page->editorTarget());
+
+    ASSERT_EQ(engine().customModes().size(), 2u);
+    const CustomMode made = engine().customModes()[1];
+    EXPECT_EQ(made, CustomMode(made.id(), "Night run", "moon.fill", ModeSpeed::fixed(percentage),
+                               ModeSensor::sensor(sensors[0].id), std::nullopt, true));
+    EXPECT_EQ(storedModes(), engine().customModes());
+    ASSERT_EQ(page->rows().size(), 2u);
+    EXPECT_EQ(page->dividers().size(), 1u);
+    ModeRow* first = row(0);
+
+    // Edit the new one: name, speed style and sensor; it keeps its id and place.
+    click(row(1)->editButton());
+    sheet = modal<ModeEditorSheet>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(page->editorTarget(), ModeEditorTarget::edit(made));
+    EXPECT_EQ(sheet->titleLabel()->text(), "Edit Mode");
+    EXPECT_EQ(sheet->nameField()->text(), "Night run");
+    EXPECT_EQ(sheet->triggerPicker()->currentText(), QString::fromStdString(sensors[0].name));
+    EXPECT_TRUE(sheet->mainReadoutToggle()->isChecked());
+    typeName(sheet, "Late");
+    click(sheet->speedStylePicker()->segment(0));
+    pick(sheet->triggerPicker(), sheet->triggerPicker()->findText("CPU Core Average"));
+    pick(sheet->displayPicker(), sheet->displayPicker()->findText(QString::fromStdString(sensors[0].name)));
+    QTest::keyClick(sheet->nameField(), Qt::Key_Return);  // Save is the default button
+    settle();
+    EXPECT_EQ(modal<QWidget>(), nullptr);
+    ASSERT_EQ(engine().customModes().size(), 2u);
+    EXPECT_EQ(engine().customModes()[1],
+              CustomMode(made.id(), "Late", "moon.fill", ModeSpeed::floor(percentage),
+                         ModeSensor::source(ControlSource::cpuAverage), ModeSensor::sensor(sensors[0].id), true));
+    EXPECT_EQ(storedModes(), engine().customModes());
+    EXPECT_EQ(row(0), first);  // rows are updated in place
+    EXPECT_EQ(row(1)->nameLabel()->text(), "Late");
+    EXPECT_EQ(row(1)->speedLabel()->text(), "Min " + ModeRowFormatting::percentText(percentage).chopped(1) + "%");
+
+    // Cancel and Esc leave everything as it was.
+    const std::size_t writes = stored().writeCount();
+    const std::vector<CustomMode> before = engine().customModes();
+    click(row(0)->editButton());
+    sheet = modal<ModeEditorSheet>();
+    ASSERT_NE(sheet, nullptr);
+    typeName(sheet, "Changed");
+    click(sheet->cancelButton());
+    EXPECT_EQ(modal<QWidget>(), nullptr);
+    click(page->addButton());
+    sheet = modal<ModeEditorSheet>();
+    ASSERT_NE(sheet, nullptr);
+    typeName(sheet, "Never");
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(modal<QWidget>(), nullptr);
+    EXPECT_FALSE(page->editorTarget());
+    EXPECT_EQ(engine().customModes(), before);
+    EXPECT_EQ(stored().writeCount(), writes);
+
+    // "New Custom Mode…" opens the editor too, once the list is empty again.
+    for (const CustomMode& m : before) engine().deleteCustomMode(m.id());
+    settle();
+    click(page->newModeButton());
+    sheet = modal<ModeEditorSheet>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->titleLabel()->text(), "New Mode");
+    click(sheet->cancelButton());
+}
+
+// A click on a row engages its mode; the fans follow from the next pass.
+TEST_F(ModesPageTest, EngagingDrivesTheFans) {
+    start();
+    click(page->starterButtons()[0]);  // Gaming: fixed 70 %
+    const Uuid id = engine().customModes()[0].id();
+    // Showing the page and live readings write nothing back.
+    const std::size_t writes = stored().writeCount();
+    run(3s);
+    EXPECT_EQ(stored().writeCount(), writes);
+    EXPECT_EQ(a11y(row(0)->engageButton())->text(QAccessible::Value), "Off");
+
+    const auto sentBefore = machine->helper.daemon->messagesReceived(BrevantoXPCProtocol::setTargetRPMSelector);
+    click(row(0)->engageButton());
+    EXPECT_EQ(engine().activeCustomModeID(), id);
+    EXPECT_EQ(engine().activePreset(), std::nullopt);
+    EXPECT_EQ(stored().string(kActiveKey), id.toString());
+    EXPECT_EQ(a11y(row(0)->engageButton())->text(QAccessible::Value), "On");
+    EXPECT_TRUE(a11y(row(0)->engageButton())->state().checked);
+    EXPECT_EQ(row(0)->chip()->tint(), SystemColor::secondary());  // the active look springs in
+    EXPECT_EQ(row(0)->checkmark()->reveal(), 0.0);
+    clock_->advance(1s);
+    row(0)->tick();
+    EXPECT_EQ(row(0)->checkmark()->reveal(), 1.0);
+    EXPECT_EQ(row(0)->chip()->tint(), ModeColors::accent());
+
+    // The loop was idle (a pass a second); its next pass writes.
+    run(1s);
+    EXPECT_GT(machine->helper.daemon->messagesReceived(BrevantoXPCProtocol::setTargetRPMSelector), sentBefore);
+    run(10s);
+    for (int fan : {0, 1}) {
+        const sim::FanReading reading = machine->mac->fan(fan);
+        ASSERT_TRUE(reading.forced) << fan;
+        EXPECT_NEAR((reading.targetRPM - reading.minimumRPM) / (reading.maximumRPM - reading.minimumRPM), 0.7, 0.01)
+            << fan;
+    }
+}
+
+// Delete asks first; Esc deletes nothing; Delete removes the mode, and
+// deleting the active one brings back the balanced preset.
+TEST_F(ModesPageTest, DeleteAsksFirst) {
+    start();
+    click(page->starterButtons()[0]);
+    click(row(0)->engageButton());
+    settle();
+    click(page->addButton());
+    ModeEditorSheet* sheet = modal<ModeEditorSheet>();
+    ASSERT_NE(sheet, nullptr);
+    typeName(sheet, "Quiet <b>night</b>");
+    click(sheet->saveButton());
+    ASSERT_EQ(engine().customModes().size(), 2u);
+    const CustomMode gaming = engine().customModes()[0];
+    const CustomMode quiet = engine().customModes()[1];
+
+    click(row(1)->deleteButton());
+    auto* box = modal<QMessageBox>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(page->pendingDelete(), quiet);
+    EXPECT_EQ(box->text(), "Delete this mode?");
+    EXPECT_EQ(box->informativeText(),
+              QStringLiteral("\u201CQuiet <b>night</b>\u201D will be removed. This can't be undone."));
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+        if (!label->text().isEmpty()) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        }
+    }
+    const std::size_t writes = writesTo(kModesKey);
+    QTest::keyClick(box, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(modal<QWidget>(), nullptr);
+    EXPECT_FALSE(page->pendingDelete());
+    EXPECT_EQ(engine().customModes().size(), 2u);
+    EXPECT_EQ(writesTo(kModesKey), writes);
+
+    // Return picks Cancel too; only Delete removes.
+    click(row(1)->deleteButton());
+    box = modal<QMessageBox>();
+    ASSERT_NE(box, nullptr);
+    QTest::keyClick(box, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(engine().customModes().size(), 2u);
+    click(row(1)->deleteButton());
+    box = modal<QMessageBox>();
+    ASSERT_NE(box, nullptr);
+    QAbstractButton* remove = nullptr;
+    for (QAbstractButton* button : box->buttons()) {
+        if (box->buttonRole(button) == QMessageBox::DestructiveRole) remove = button;
+    }
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(remove->text(), "Delete");
+    click(remove);
+    EXPECT_EQ(modal<QWidget>(), nullptr);
+    EXPECT_FALSE(page->pendingDelete());
+    EXPECT_EQ(engine().customModes(), std::vector<CustomMode>{gaming});
+    EXPECT_EQ(storedModes(), std::vector<CustomMode>{gaming});
+    EXPECT_EQ(engine().activeCustomModeID(), gaming.id());  // not the active one
+    ASSERT_EQ(page->rows().size(), 1u);
+    EXPECT_TRUE(page->dividers().empty());
+
+    click(row(0)->deleteButton());
+    box = modal<QMessageBox>();
+    ASSERT_NE(box, nullptr);
+    for (QAbstractButton* button : box->buttons()) {
+        if (box->buttonRole(button) == QMessageBox::DestructiveRole) click(button);
+    }
+    EXPECT_TRUE(engine().customModes().empty());
+    EXPECT_EQ(engine().activeCustomModeID(), std::nullopt);
+    EXPECT_EQ(engine().activePreset(), FanPreset::auto_);
+    EXPECT_TRUE(page->emptyState()->isVisible());
+    EXPECT_TRUE(page->rows().empty());
+}
+
+// A mode whose trigger and display sensors are not listed today: the pickers
+// show them as such, and saving a new name keeps both.
+TEST_F(ModesPageTest, AStoredSensorNotListedTodayIsKeptThroughAnEdit) {
+    start();
+    const CustomMode old(Uuid::random(), "Old rig", "flame.fill", ModeSpeed::floor(0.3), ModeSensor::sensor("Tgone"),
+                         ModeSensor::sensor("Tlost"));
+    engine().addCustomMode(old);
+    settle();
+    EXPECT_EQ(row(0)->sensorLabel()->text(), "Sensor");
+    EXPECT_EQ(row(0)->temperatureLabel()->text(), "\u2014");
+    click(row(0)->editButton());
+    ModeEditorSheet* sheet = modal<ModeEditorSheet>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->triggerPicker()->currentText(), "Tgone (unavailable)");
+    EXPECT_EQ(sheet->displayPicker()->currentText(), "Tlost (unavailable)");
+    typeName(sheet, "Older rig");
+    run(2s);  // new readings meanwhile change nothing in the pickers
+    EXPECT_EQ(sheet->triggerPicker()->currentText(), "Tgone (unavailable)");
+    click(sheet->saveButton());
+    ASSERT_EQ(engine().customModes().size(), 1u);
+    const CustomMode saved = engine().customModes()[0];
+    EXPECT_EQ(saved.name, "Older rig");
+    EXPECT_EQ(saved.controlSensor, ModeSensor::sensor("Tgone"));
+    EXPECT_EQ(saved.displaySensor, ModeSensor::sensor("Tlost"));
+    EXPECT_EQ(storedModes(), engine().customModes());
+}
+
+// The engine tells of the new active mode inside the click; whatever changes
+// the list then (here, the clicked mode deleted and the other renamed by
+// someone listening), the row under the click is never deleted inside its
+// own signal and the other row is updated in place.
+TEST_F(ModesPageTest, EngagingWhileTheListChangesRunsClean) {
+    start();
+    click(page->starterButtons()[0]);
+    engine().addCustomMode(ModesPagePresenter::modeFromTemplate(CustomMode::recordingTemplate()));
+    settle();
+    ASSERT_EQ(page->rows().size(), 2u);
+    ModeRow* clicked = row(0);
+    ModeRow* other = row(1);
+    const Uuid clickedID = clicked->modeID();
+    CustomMode renamed = engine().customModes()[1];
+    renamed.name = "Renamed";
+    QObject listener;
+    engine().activeCustomModeID.onChange(&listener, [&] {
+        if (engine().activeCustomModeID() != clickedID) return;
+        engine().updateCustomMode(renamed);
+        engine().deleteCustomMode(clickedID);
+    });
+    QPointer<ModeRow> watch = clicked;
+    click(clicked->engageButton());
+    EXPECT_EQ(engine().customModes(), std::vector<CustomMode>{renamed});
+    EXPECT_EQ(engine().activePreset(), FanPreset::auto_);
+    settle();
+    EXPECT_TRUE(watch.isNull());  // deleted later, not inside its click
+    ASSERT_EQ(page->rows().size(), 1u);
+    EXPECT_EQ(row(0), other);
+    EXPECT_EQ(row(0)->nameLabel()->text(), "Renamed");
+
+    // Clicks on every row in the same turn as list changes.
+    engine().addCustomMode(ModesPagePresenter::modeFromTemplate(CustomMode::renderingTemplate()));
+    click(row(0)->engageButton());
+    engine().deleteCustomMode(renamed.id());
+    settle();
+    run(1s);
+    ASSERT_EQ(page->rows().size(), 1u);
+    EXPECT_EQ(row(0)->nameLabel()->text(), "Rendering");
+}
+
+// Without fans: the notice, rows that cannot engage (dimmed, with the reason
+// as their tooltip); adding, editing and deleting still work.
+TEST_F(ModesPageTest, AMacWithoutFans) {
+    start(false, "laptop-fanless");
+    ASSERT_TRUE(engine().fans().empty());
+    EXPECT_TRUE(page->fanlessNotice()->isVisible());
+    EXPECT_EQ(page->fanlessNotice()->text(), "This Mac has no controllable fans.");
+    EXPECT_TRUE(page->addButton()->isEnabled());
+    click(page->starterButtons()[2]);
+    ASSERT_EQ(page->rows().size(), 1u);
+    AccessibleButton* engage = row(0)->engageButton();
+    EXPECT_FALSE(engage->isEnabled());
+    EXPECT_EQ(engage->toolTip(), "This Mac has no controllable fans.");
+    auto* dim = qobject_cast<QGraphicsOpacityEffect*>(engage->graphicsEffect());
+    ASSERT_NE(dim, nullptr);
+    EXPECT_DOUBLE_EQ(dim->opacity(), 0.4);
+    QTest::mouseClick(engage, Qt::LeftButton, {}, engage->rect().center());
+    settle();
+    EXPECT_EQ(engine().activeCustomModeID(), std::nullopt);
+
+    EXPECT_TRUE(row(0)->editButton()->isEnabled());
+    click(row(0)->editButton());
+    ModeEditorSheet* sheet = modal<ModeEditorSheet>();
+    ASSERT_NE(sheet, nullptr);
+    typeName(sheet, "Render");
+    click(sheet->saveButton());
+    EXPECT_EQ(engine().customModes()[0].name, "Render");
+    click(row(0)->deleteButton());
+    auto* box = modal<QMessageBox>();
+    ASSERT_NE(box, nullptr);
+    for (QAbstractButton* button : box->buttons()) {
+        if (box->buttonRole(button) == QMessageBox::DestructiveRole) click(button);
+    }
+    EXPECT_TRUE(engine().customModes().empty());
+}
+
+// Texts and accessibility names as a screen reader reads them; mode names are
+// shown as the plain text they are.
+TEST_F(ModesPageTest, TextsAndAccessibility) {
+    start();
+    EXPECT_EQ(page->windowTitle(), "Modes");
+    EXPECT_EQ(page->titleLabel()->text(), "Modes");
+    EXPECT_EQ(a11y(page->addButton())->text(QAccessible::Name), "Add Mode");
+    EXPECT_EQ(page->addButton()->toolTip(), "Add a custom mode");
+    EXPECT_EQ(a11y(page->newModeButton())->text(QAccessible::Name), "New Custom Mode\u2026");
+    const QStringList names = {"Start from Gaming", "Start from Recording", "Start from Rendering"};
+    for (int i = 0; i < 3; ++i) {
+        QAccessibleInterface* starter = a11y(page->starterButtons()[std::size_t(i)]);
+        EXPECT_EQ(starter->role(), QAccessible::Button);
+        EXPECT_EQ(starter->text(QAccessible::Name), names[i]);
+    }
+    EXPECT_EQ(a11y(page->starterButtons()[0])->text(QAccessible::Description),
+              "Adds a custom mode named Gaming with a 70 percent fixed");
+    const QStringList labels = [&] {
+        QStringList texts;
+        for (const QLabel* label : page->emptyState()->findChildren<QLabel*>()) texts << label->text();
+        return texts;
+    }();
+    EXPECT_TRUE(labels.contains("No custom modes yet"));
+    EXPECT_TRUE(labels.contains("A custom mode is one tap for a fan speed you pick. Gaming holds the fans at 70%. "
+                                "Start from a template, or build your own."));
+    EXPECT_TRUE(labels.contains("70% fixed"));
+    EXPECT_TRUE(labels.contains("25% minimum"));
+
+    engine().useFahrenheit.assign(false);
+    engine().preciseTemperatures.assign(true);
+    engine().addCustomMode(CustomMode(Uuid::random(), "<i>Loud</i> & fast", "bolt.fill", ModeSpeed::floor(0.125),
+                                      ModeSensor::source(ControlSource::hottest)));
+    settle();
+    ModeRow* line = row(0);
+    // A label drawn inside the engage button keeps its own colour (the secondary one).
+    line->grab();
+    EXPECT_EQ(line->speedLabel()->palette().color(line->speedLabel()->foregroundRole()), SystemColor::secondary().light);
+    EXPECT_EQ(line->nameLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(line->nameLabel()->text(), "<i>Loud</i> & fast");
+    QAccessibleInterface* engage = a11y(line->engageButton());
+    EXPECT_EQ(engage->role(), QAccessible::Button);
+    EXPECT_TRUE(engage->state().checkable);
+    EXPECT_FALSE(engage->state().checked);
+    EXPECT_EQ(engage->text(QAccessible::Name), "<i>Loud</i> & fast");
+    EXPECT_EQ(engage->text(QAccessible::Value), "Off");
+    const QString temperature = line->temperatureLabel()->text();
+    EXPECT_TRUE(temperature.endsWith("\u00B0C")) << temperature.toStdString();
+    EXPECT_EQ(engage->text(QAccessible::Description), "Min 13%. Hottest Sensor, " + temperature + ".");
+    EXPECT_EQ(a11y(line->editButton())->text(QAccessible::Name), "Edit <i>Loud</i> & fast");
+    EXPECT_EQ(a11y(line->deleteButton())->text(QAccessible::Name), "Delete <i>Loud</i> & fast");
+    engage->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    settle();
+    EXPECT_EQ(a11y(line->engageButton())->text(QAccessible::Value), "On");
+
+    click(line->editButton());
+    ModeEditorSheet* sheet = modal<ModeEditorSheet>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->windowTitle(), "Edit Mode");
+    EXPECT_EQ(a11y(sheet->symbolSwatches()[4])->text(QAccessible::Name), "bolt fill");
+    EXPECT_TRUE(a11y(sheet->symbolSwatches()[4])->state().selected);
+    EXPECT_FALSE(a11y(sheet->symbolSwatches()[0])->state().selected);
+    EXPECT_EQ(a11y(sheet->speedSlider())->text(QAccessible::Name), "Minimum speed");
+    EXPECT_EQ(a11y(sheet->speedSlider())->text(QAccessible::Value), "13%");
+    EXPECT_EQ(sheet->percentReadout()->accessibleName(), "13%");
+    EXPECT_EQ(a11y(sheet->speedStylePicker()->segment(1))->role(), QAccessible::RadioButton);
+    // Each picker is labelled by its caption.
+    for (const auto& [picker, name] : {std::pair{sheet->triggerPicker(), "Trigger Sensor"},
+                                       std::pair{sheet->displayPicker(), "Display Sensor"}}) {
+        const auto labels = a11y(picker)->relations(QAccessible::Label);
+        ASSERT_EQ(labels.size(), 1);
+        EXPECT_EQ(labels[0].first->text(QAccessible::Name), name);
+        EXPECT_EQ(picker->accessibleName(), name);
+    }
+    EXPECT_EQ(a11y(sheet->mainReadoutToggle())->text(QAccessible::Name),
+              "Also show this on the Dashboard and menu bar");
+    EXPECT_EQ(sheet->speedCaptionLabel()->text(),
+              "Fans never drop below this. They still speed up if your Mac gets hot.");
+    EXPECT_LE(sheet->height(), ModeEditorSheet::maximumHeight);
+    EXPECT_EQ(sheet->width(), ModeEditorSheet::sheetWidth);
+    click(sheet->cancelButton());
+}
+
+}  // namespace
+}  // namespace brevanto

@@ -1,0 +1,179 @@
+// Renders the Modes page and its dialogs, in the light and the dark
+// appearance, to PNG files for review:
+//
+//   brevanto-modes-shots FOLDER
+//
+// The engine runs on the simulated laptop with two fans under a manual clock
+// (half a minute of a fixed load, so the readings are the same on every run),
+// its helper connected, with settings kept in memory and its files in a
+// temporary folder. Writes, for each appearance, at the sizes they are shown:
+//   modes-empty-*.png    the page without modes, over the backdrop
+//   modes-list-*.png     the page with modes, one of them active, one whose
+//                        sensor is not there, one with a long name
+//   modes-narrow-*.png   the same in a narrow window
+//   modes-fanless-*.png  the page on a Mac without fans
+//   mode-new-*.png       the editor for a new mode
+//   mode-edit-*.png      the editor for a mode whose sensors are not listed
+//   mode-delete-*.png    the delete question
+#include <QApplication>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "BrevantoApp/Engine/BrevantoEngine.h"
+#include "BrevantoApp/Theme/AmbientBackdrop.h"
+#include "BrevantoApp/Theme/Motion.h"
+#include "BrevantoApp/Views/Modes/ModeEditorSheet.h"
+#include "BrevantoApp/Views/Modes/ModeRow.h"
+#include "BrevantoApp/Views/Modes/ModesPage.h"
+#include "BrevantoApp/Views/Modes/ModesPagePresenter.h"
+#include "Platform/Appearance.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/UserNotificationCenter.h"
+#include "ShotTool.h"
+
+namespace {
+
+using namespace brevanto;
+using namespace std::chrono_literals;
+
+const char* kUsage =
+    "usage: brevanto-modes-shots FOLDER\n"
+    "  Writes the Modes page and its dialogs, light and dark, as PNG files into FOLDER.\n";
+
+constexpr QSize kPageSize(760, 640);
+
+// The engine on one simulated Mac, started, warmed for half a minute under a
+// fixed load.
+struct Machine : shots::ShotMachine {
+    explicit Machine(const std::string& profile) : ShotMachine(profile) {
+        engine().start();
+        mac().setLoad(0.85, 0.6);
+        run(30s);
+    }
+    static void settle() { shots::pumpUntil([] { return false; }, 40); }
+};
+
+// The page over the window's backdrop, at the size of the main window's content.
+struct Window {
+    std::unique_ptr<AmbientBackdrop> root = std::make_unique<AmbientBackdrop>();
+    ModesPage* page;
+
+    explicit Window(BrevantoEngine& engine) {
+        auto* layout = new QVBoxLayout(root.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        page = new ModesPage(engine, root.get());
+        layout->addWidget(page);
+        root->resize(kPageSize);
+        root->show();
+        settleMotion();
+    }
+    void settleMotion() {
+        Machine::settle();
+        auto clock = std::static_pointer_cast<ManualClock>(Theme::animationClock());
+        clock->advance(2s);
+        for (ModeRow* row : page->rows()) row->tick();
+        Machine::settle();
+    }
+};
+
+bool save(const QImage& image, const QString& folder, const QString& name) {
+    return shots::save(image, folder, name, "brevanto-modes-shots");
+}
+
+QImage grabDialog(QWidget* dialog) {
+    Machine::settle();
+    auto clock = std::static_pointer_cast<ManualClock>(Theme::animationClock());
+    clock->advance(2s);
+    Machine::settle();
+    return dialog->grab().toImage();
+}
+
+bool render(bool dark, const QString& folder) {
+    const QString suffix = dark ? "-dark.png" : "-light.png";
+    bool ok = true;
+    {
+        Machine machine("laptop-two-fans");
+        BrevantoEngine& engine = machine.engine();
+        Window window(engine);
+        ok &= save(window.root->grab().toImage(), folder, "modes-empty" + suffix);
+
+        engine.addCustomMode(ModesPagePresenter::modeFromTemplate(CustomMode::gamingTemplate()));
+        engine.addCustomMode(ModesPagePresenter::modeFromTemplate(CustomMode::recordingTemplate()));
+        const std::vector<DeviceSensorReading> sensors = engine.deviceSensorsDisplay();
+        const std::string shown = sensors.size() > 1 ? sensors[1].id : std::string("cpu.avg");
+        engine.addCustomMode(CustomMode(Uuid::random(), "Night render with the lid closed and the door shut",
+                                        "moon.fill", ModeSpeed::floor(0.125),
+                                        ModeSensor::source(ControlSource::cpuPerformance), ModeSensor::sensor(shown)));
+        const CustomMode stale(Uuid::random(), "Old rig", "chart.bar.fill", ModeSpeed::fixed(0.45),
+                               ModeSensor::sensor("Tgone"), ModeSensor::sensor("Tlost"));
+        engine.addCustomMode(stale);
+        engine.selectCustomMode(engine.customModes()[0].id());
+        machine.run(5s);
+        window.settleMotion();
+        ok &= save(window.root->grab().toImage(), folder, "modes-list" + suffix);
+        window.root->resize(480, kPageSize.height());
+        window.settleMotion();
+        ok &= save(window.root->grab().toImage(), folder, "modes-narrow" + suffix);
+        window.root->resize(kPageSize);
+        window.settleMotion();
+
+        window.page->presentEditor(std::nullopt);
+        if (auto* sheet = window.page->editor()) {
+            ok &= save(grabDialog(sheet), folder, "mode-new" + suffix);
+            sheet->reject();
+        }
+        Machine::settle();
+        window.page->presentEditor(stale);
+        if (auto* sheet = window.page->editor()) {
+            ok &= save(grabDialog(sheet), folder, "mode-edit" + suffix);
+            sheet->reject();
+        }
+        Machine::settle();
+        window.page->askToDelete(engine.customModes()[1]);
+        if (auto* box = window.page->deleteConfirmation()) {
+            ok &= save(grabDialog(box), folder, "mode-delete" + suffix);
+            box->reject();
+        }
+        Machine::settle();
+    }
+    {
+        Machine machine("laptop-fanless");
+        machine.engine().addCustomMode(ModesPagePresenter::modeFromTemplate(CustomMode::renderingTemplate()));
+        Window window(machine.engine());
+        ok &= save(window.root->grab().toImage(), folder, "modes-fanless" + suffix);
+    }
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    int exitCode = 0;
+    const std::optional<QString> folder = shots::outputFolder("brevanto-modes-shots", kUsage, exitCode);
+    if (!folder) return exitCode;
+    setMainBundleIdentifier("com.brevanto.app");
+    Theme::setAnimationClock(std::make_shared<ManualClock>());
+    const QPalette desktop = QApplication::palette();
+    bool ok = true;
+    for (const bool dark : {false, true}) {
+        appearance::installAppearance(std::make_shared<appearance::SettableAppearance>(dark));
+        QApplication::setPalette(dark ? shots::darkDesktopPalette() : desktop);
+        try {
+            ok &= render(dark, *folder);
+        } catch (const std::exception& e) {
+            std::cerr << "brevanto-modes-shots: " << e.what() << "\n";
+            return 1;
+        }
+    }
+    QApplication::setPalette(desktop);
+    appearance::installAppearance(nullptr);
+    Theme::setAnimationClock(nullptr);
+    return ok ? 0 : 1;
+}
