@@ -51,7 +51,7 @@ TEST(UpdaterViewModelTest, FeedAddressesThatCount) {
 }
 
 TEST(UpdaterViewModelTest, WithoutAValidFeedNothingStartsAndNothingIsWritten) {
-    for (const std::optional<std::string> feed : {std::optional<std::string>(), std::optional<std::string>("https://x.invalid/f")}) {
+    for (const std::optional<std::string>& feed : {std::optional<std::string>(), std::optional<std::string>("https://x.invalid/f")}) {
         ScopedBundleInfoEntry entry(std::string(softwareupdate::kFeedURLKey), feed);
         ControllerCapture capture(true);
         UpdaterViewModel model;
