@@ -10,7 +10,9 @@
 # TARGET names (default: all): smc_codec simulated_smc custom_modes
 # stored_records almanac heat_file settings_file machine_profile scenario
 # procfs_stat. The corpus grows in build/fuzz/corpus/TARGET; a finding is
-# written to build/fuzz/findings/TARGET/ and makes the script fail.
+# written to build/fuzz/findings/TARGET/ and makes the script fail. Once it is
+# mended, keep the finding in fuzz/seeds/TARGET/: the test build replays every
+# file there (the test fuzz_replay.TARGET), so it stays mended.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

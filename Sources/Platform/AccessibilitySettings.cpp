@@ -8,7 +8,7 @@ namespace brevanto::accessibility {
 
 namespace {
 
-ObservedBackendSlot<AccessibilitySettings, DesktopAccessibilitySettings, AccessibilityChanges>& backendSlot() {
+ObservedBackendSlot<AccessibilitySettings, DesktopAccessibilitySettings, AccessibilityChanges>& accessibilitySlot() {
     static ObservedBackendSlot<AccessibilitySettings, DesktopAccessibilitySettings, AccessibilityChanges> slot;
     return slot;
 }
@@ -25,12 +25,12 @@ void SettableAccessibilitySettings::setReduceMotion(bool on) { set(&Options::red
 void SettableAccessibilitySettings::setReduceTransparency(bool on) { set(&Options::reduceTransparency, on); }
 void SettableAccessibilitySettings::setIncreasedContrast(bool on) { set(&Options::increasedContrast, on); }
 
-std::shared_ptr<AccessibilitySettings> currentAccessibilitySettings() { return backendSlot().get(); }
+std::shared_ptr<AccessibilitySettings> currentAccessibilitySettings() { return accessibilitySlot().get(); }
 
 void installAccessibilitySettings(std::shared_ptr<AccessibilitySettings> backend) {
-    backendSlot().install(std::move(backend));
+    accessibilitySlot().install(std::move(backend));
 }
 
-AccessibilityChanges* accessibilityChanges() { return backendSlot().changes(); }
+AccessibilityChanges* accessibilityChanges() { return accessibilitySlot().changes(); }
 
 }  // namespace brevanto::accessibility

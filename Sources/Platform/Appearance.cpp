@@ -15,7 +15,7 @@ namespace {
 
 QGuiApplication* guiApplication() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()); }
 
-ObservedBackendSlot<Appearance, DesktopAppearance, AppearanceChanges>& backendSlot() {
+ObservedBackendSlot<Appearance, DesktopAppearance, AppearanceChanges>& appearanceSlot() {
     static ObservedBackendSlot<Appearance, DesktopAppearance, AppearanceChanges> slot;
     return slot;
 }
@@ -69,10 +69,10 @@ void SettableAppearance::setAccentColor(std::optional<QColor> accent) {
     emit changed();
 }
 
-std::shared_ptr<Appearance> currentAppearance() { return backendSlot().get(); }
+std::shared_ptr<Appearance> currentAppearance() { return appearanceSlot().get(); }
 
-void installAppearance(std::shared_ptr<Appearance> backend) { backendSlot().install(std::move(backend)); }
+void installAppearance(std::shared_ptr<Appearance> backend) { appearanceSlot().install(std::move(backend)); }
 
-AppearanceChanges* appearanceChanges() { return backendSlot().changes(); }
+AppearanceChanges* appearanceChanges() { return appearanceSlot().changes(); }
 
 }  // namespace brevanto::appearance

@@ -7,7 +7,7 @@
 namespace brevanto::activation {
 namespace {
 
-BackendSlot<ApplicationActivation, ApplicationActivation>& slot() {
+BackendSlot<ApplicationActivation, ApplicationActivation>& activationSlot() {
     static BackendSlot<ApplicationActivation, ApplicationActivation> instance;
     return instance;
 }
@@ -30,10 +30,10 @@ void ApplicationActivation::activate(QWindow& window) {
     window.requestActivate();
 }
 
-std::shared_ptr<ApplicationActivation> applicationActivation() { return slot().get(); }
+std::shared_ptr<ApplicationActivation> applicationActivation() { return activationSlot().get(); }
 
 void installApplicationActivation(std::shared_ptr<ApplicationActivation> backend) {
-    slot().install(std::move(backend));
+    activationSlot().install(std::move(backend));
 }
 
 }  // namespace brevanto::activation

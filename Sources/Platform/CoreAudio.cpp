@@ -24,7 +24,7 @@ public:
     }
 };
 
-BackendSlot<AudioObjects, NoAudioDevices>& backendSlot() {
+BackendSlot<AudioObjects, NoAudioDevices>& audioSlot() {
     static BackendSlot<AudioObjects, NoAudioDevices> slot;
     return slot;
 }
@@ -32,11 +32,11 @@ BackendSlot<AudioObjects, NoAudioDevices>& backendSlot() {
 }  // namespace
 
 std::shared_ptr<AudioObjects> audioObjects() {
-    return backendSlot().get();
+    return audioSlot().get();
 }
 
 void installAudioObjects(std::shared_ptr<AudioObjects> backend) {
-    backendSlot().install(std::move(backend));
+    audioSlot().install(std::move(backend));
 }
 
 }  // namespace brevanto::coreaudio

@@ -22,7 +22,7 @@ public:
     std::unique_ptr<EventSystemClient> createClient() override { return std::make_unique<EmptyClient>(); }
 };
 
-BackendSlot<EventSystem, EmptySystem>& backendSlot() {
+BackendSlot<EventSystem, EmptySystem>& eventSystemSlot() {
     static BackendSlot<EventSystem, EmptySystem> slot;
     return slot;
 }
@@ -30,11 +30,11 @@ BackendSlot<EventSystem, EmptySystem>& backendSlot() {
 }  // namespace
 
 std::shared_ptr<EventSystem> eventSystem() {
-    return backendSlot().get();
+    return eventSystemSlot().get();
 }
 
 void installEventSystem(std::shared_ptr<EventSystem> backend) {
-    backendSlot().install(std::move(backend));
+    eventSystemSlot().install(std::move(backend));
 }
 
 }  // namespace brevanto::hid

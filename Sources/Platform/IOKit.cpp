@@ -23,7 +23,7 @@ public:
     kern_return_t serviceClose(io_connect_t) override { return kIOReturnNotOpen; }
 };
 
-BackendSlot<IOKitServices, NoServices>& backendSlot() {
+BackendSlot<IOKitServices, NoServices>& ioKitSlot() {
     static BackendSlot<IOKitServices, NoServices> slot;
     return slot;
 }
@@ -31,13 +31,13 @@ BackendSlot<IOKitServices, NoServices>& backendSlot() {
 }  // namespace
 
 IOKitServices& services() {
-    return *backendSlot().get();
+    return *ioKitSlot().get();
 }
 
 std::shared_ptr<IOKitServices> sharedServices() { return backendSlot().get(); }
 
 void installServices(std::shared_ptr<IOKitServices> backend) {
-    backendSlot().install(std::move(backend));
+    ioKitSlot().install(std::move(backend));
 }
 
 }  // namespace brevanto::iokit

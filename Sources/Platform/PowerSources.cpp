@@ -18,7 +18,7 @@ public:
     void objectRelease(io_registry_entry_t) override {}
 };
 
-BackendSlot<PowerServices, NoPowerServices>& backendSlot() {
+BackendSlot<PowerServices, NoPowerServices>& powerSourcesSlot() {
     static BackendSlot<PowerServices, NoPowerServices> slot;
     return slot;
 }
@@ -26,11 +26,11 @@ BackendSlot<PowerServices, NoPowerServices>& backendSlot() {
 }  // namespace
 
 std::shared_ptr<PowerServices> powerServices() {
-    return backendSlot().get();
+    return powerSourcesSlot().get();
 }
 
 void installPowerServices(std::shared_ptr<PowerServices> backend) {
-    backendSlot().install(std::move(backend));
+    powerSourcesSlot().install(std::move(backend));
 }
 
 }  // namespace brevanto::power

@@ -13,16 +13,16 @@ public:
     std::optional<std::vector<ProcessRecord>> allProcesses() override { return std::nullopt; }
 };
 
-BackendSlot<ProcessInfoSource, UnavailableProcessInfoSource>& backendSlot() {
+BackendSlot<ProcessInfoSource, UnavailableProcessInfoSource>& processInfoSlot() {
     static BackendSlot<ProcessInfoSource, UnavailableProcessInfoSource> slot;
     return slot;
 }
 
 }  // namespace
 
-std::shared_ptr<ProcessInfoSource> processInfoSource() { return backendSlot().get(); }
+std::shared_ptr<ProcessInfoSource> processInfoSource() { return processInfoSlot().get(); }
 
-void installProcessInfoSource(std::shared_ptr<ProcessInfoSource> source) { backendSlot().install(std::move(source)); }
+void installProcessInfoSource(std::shared_ptr<ProcessInfoSource> source) { processInfoSlot().install(std::move(source)); }
 
 }  // namespace brevanto
 

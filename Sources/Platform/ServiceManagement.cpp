@@ -38,7 +38,7 @@ public:
     void openSystemSettingsLoginItems() override {}
 };
 
-BackendSlot<ServiceManagement, NoServiceManagement>& backendSlot() {
+BackendSlot<ServiceManagement, NoServiceManagement>& serviceManagementSlot() {
     static BackendSlot<ServiceManagement, NoServiceManagement> slot;
     return slot;
 }
@@ -48,11 +48,11 @@ BackendSlot<ServiceManagement, NoServiceManagement>& backendSlot() {
 namespace servicemanagement {
 
 std::shared_ptr<ServiceManagement> backend() {
-    return backendSlot().get();
+    return serviceManagementSlot().get();
 }
 
 void installBackend(std::shared_ptr<ServiceManagement> backend) {
-    backendSlot().install(std::move(backend));
+    serviceManagementSlot().install(std::move(backend));
 }
 
 }  // namespace servicemanagement

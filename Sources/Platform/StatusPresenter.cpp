@@ -11,7 +11,7 @@ struct Slot {
     int made = 0;
 };
 
-Slot& slot() {
+Slot& presenterSlot() {
     static Slot instance;
     return instance;
 }
@@ -21,26 +21,26 @@ Slot& slot() {
 std::unique_ptr<StatusPresenter> makeStatusItem() {
     Factory factory;
     {
-        std::lock_guard lock(slot().mutex);
-        factory = slot().factory;
+        std::lock_guard lock(presenterSlot().mutex);
+        factory = presenterSlot().factory;
     }
     if (!factory) return nullptr;
     auto item = factory();
     if (item) {
-        std::lock_guard lock(slot().mutex);
-        ++slot().made;
+        std::lock_guard lock(presenterSlot().mutex);
+        ++presenterSlot().made;
     }
     return item;
 }
 
 void installFactory(Factory factory) {
-    std::lock_guard lock(slot().mutex);
-    slot().factory = std::move(factory);
+    std::lock_guard lock(presenterSlot().mutex);
+    presenterSlot().factory = std::move(factory);
 }
 
 int statusItemsMade() {
-    std::lock_guard lock(slot().mutex);
-    return slot().made;
+    std::lock_guard lock(presenterSlot().mutex);
+    return presenterSlot().made;
 }
 
 }  // namespace brevanto::statusbar

@@ -11,15 +11,15 @@ public:
     int sysctlbyname(std::string_view, void*, std::size_t*) override { return -1; }
 };
 
-BackendSlot<SystemControls, UnknownSystemControls>& backendSlot() {
+BackendSlot<SystemControls, UnknownSystemControls>& systemControlsSlot() {
     static BackendSlot<SystemControls, UnknownSystemControls> slot;
     return slot;
 }
 
 }  // namespace
 
-std::shared_ptr<SystemControls> systemControls() { return backendSlot().get(); }
+std::shared_ptr<SystemControls> systemControls() { return systemControlsSlot().get(); }
 
-void installSystemControls(std::shared_ptr<SystemControls> backend) { backendSlot().install(std::move(backend)); }
+void installSystemControls(std::shared_ptr<SystemControls> backend) { systemControlsSlot().install(std::move(backend)); }
 
 }  // namespace brevanto::sysctl

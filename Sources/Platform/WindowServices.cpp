@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kLevelProperty = "brevanto.windowLevel";
 constexpr const char* kBehaviorProperty = "brevanto.collectionBehavior";
 
-BackendSlot<WindowServices, WindowServices>& backendSlot() {
+BackendSlot<WindowServices, WindowServices>& windowServicesSlot() {
     static BackendSlot<WindowServices, WindowServices> slot;
     return slot;
 }
@@ -111,9 +111,9 @@ void WindowServices::setCollectionBehavior(QWindow& window, WindowCollectionBeha
 
 namespace windowservices {
 
-std::shared_ptr<WindowServices> backend() { return backendSlot().get(); }
+std::shared_ptr<WindowServices> backend() { return windowServicesSlot().get(); }
 
-void installBackend(std::shared_ptr<WindowServices> backend) { backendSlot().install(std::move(backend)); }
+void installBackend(std::shared_ptr<WindowServices> backend) { windowServicesSlot().install(std::move(backend)); }
 
 }  // namespace windowservices
 

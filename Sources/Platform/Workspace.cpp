@@ -77,7 +77,7 @@ private:
     NotificationCenter center_;
 };
 
-BackendSlot<Workspace, EmptyWorkspace>& backendSlot() {
+BackendSlot<Workspace, EmptyWorkspace>& workspaceSlot() {
     static BackendSlot<Workspace, EmptyWorkspace> slot;
     return slot;
 }
@@ -85,11 +85,11 @@ BackendSlot<Workspace, EmptyWorkspace>& backendSlot() {
 }  // namespace
 
 std::shared_ptr<Workspace> sharedWorkspace() {
-    return backendSlot().get();
+    return workspaceSlot().get();
 }
 
 void installWorkspace(std::shared_ptr<Workspace> backend) {
-    backendSlot().install(std::move(backend));
+    workspaceSlot().install(std::move(backend));
 }
 
 }  // namespace brevanto::workspace

@@ -188,7 +188,7 @@ private:
     std::uint64_t options_;
 };
 
-class NoServices final : public XPCServices {
+class NoXPCServices final : public XPCServices {
 public:
     std::shared_ptr<XPCConnection> makeConnection(const std::string& machServiceName,
                                                   std::uint64_t options) override {
@@ -196,8 +196,8 @@ public:
     }
 };
 
-BackendSlot<XPCServices, NoServices>& backendSlot() {
-    static BackendSlot<XPCServices, NoServices> slot;
+BackendSlot<XPCServices, NoXPCServices>& xpcSlot() {
+    static BackendSlot<XPCServices, NoXPCServices> slot;
     return slot;
 }
 
@@ -222,11 +222,11 @@ PlatformError codeSigningRequirementFailure() {
 namespace xpc {
 
 std::shared_ptr<XPCServices> services() {
-    return backendSlot().get();
+    return xpcSlot().get();
 }
 
 void installServices(std::shared_ptr<XPCServices> backend) {
-    backendSlot().install(std::move(backend));
+    xpcSlot().install(std::move(backend));
 }
 
 }  // namespace xpc

@@ -10,6 +10,7 @@
 
 #include "BrevantoShared/SensorSelection.h"
 #include "Support/SensorTableBuilder.h"
+#include "Support/TestSupport.h"
 
 namespace brevanto {
 namespace {
@@ -18,8 +19,8 @@ using test::SensorTableBuilder;
 using Counts = DeviceSensorMap::CoreCounts;
 using Values = std::vector<std::optional<double>>;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using test::kNaN;
+using test::kInf;
 
 std::vector<std::string> idsOf(const std::vector<DeviceSensorReading>& rows) {
     std::vector<std::string> ids;

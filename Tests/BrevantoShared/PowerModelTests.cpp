@@ -5,12 +5,13 @@
 
 #include "BrevantoShared/PowerModel.h"
 #include "RecordCodingSupport.h"
+#include "Support/TestSupport.h"
 
 namespace brevanto {
 namespace {
 
 using test::setting;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using test::kNaN;
 
 TEST(PowerTelemetryTests, DefaultsAndOnBattery) {
     PowerTelemetry reading;

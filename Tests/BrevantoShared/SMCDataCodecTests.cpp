@@ -6,13 +6,14 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include "Support/TestSupport.h"
 
 namespace brevanto {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using test::kInf;
+using test::kNaN;
 
 std::uint32_t code(const char (&s)[5]) { return FourCC::code(std::string_view(s, 4)); }
 

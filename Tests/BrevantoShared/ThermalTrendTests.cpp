@@ -6,14 +6,15 @@
 #include <limits>
 #include <optional>
 #include <vector>
+#include "Support/TestSupport.h"
 
 namespace brevanto {
 namespace {
 
 using Sample = ThermalTrend::Sample;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using test::kNaN;
+using test::kInf;
 
 // `count` evenly spaced samples starting at `t0`, each `dTemp` warmer than the last.
 std::vector<Sample> ramp(int count, double dt, double dTemp, double base = 50.0, double t0 = 1000.0) {

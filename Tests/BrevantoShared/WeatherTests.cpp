@@ -13,8 +13,8 @@
 namespace brevanto {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using test::kNaN;
+using test::kInf;
 constexpr double kHuge = std::numeric_limits<double>::max();
 
 // MARK: - WeatherCondition

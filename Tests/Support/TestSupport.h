@@ -1,10 +1,23 @@
 #pragma once
 // Small fixtures shared by every test suite.
+#include <chrono>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 
+#include "Platform/Foundation/Clock.h"
+
 namespace brevanto::test {
+
+// Not-a-number and infinity, for the tables of cases that feed them to the code under test.
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+inline constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// The wall time at a UTC date and time of day.
+inline WallTime utc(std::chrono::year_month_day date, std::chrono::seconds timeOfDay = std::chrono::seconds{0}) {
+    return std::chrono::sys_days{date} + timeOfDay;
+}
 
 // A fresh private folder under the build's temporary area, removed on destruction.
 class TempDir {

@@ -52,7 +52,11 @@ void BrevantoEngine::evaluateAlertRules(const std::vector<SMCSensor>& sensors) {
     if (maxima.empty()) return;
     // A copy: turbo's changes below must not move the map being walked.
     const AlertRuleMap rules = alertRules();
-    for (const auto& [category, rule] : rules) {
+    for (const auto& entry : rules) {
+        // Named references, not a structured binding: the lambdas below
+        // capture the category, which clang before 16 cannot do for a binding.
+        const SensorCategory& category = entry.first;
+        const AlertRule& rule = entry.second;
         if (!rule.enabled) continue;
         const auto found = maxima.find(category);
         if (found == maxima.end()) continue;

@@ -24,11 +24,6 @@ constexpr double kRimBottomOpacity = 0.05;
 
 std::atomic<std::uint64_t> nextGlassGeneration{1};
 
-QColor withOpacity(QColor c, double opacity) {
-    c.setAlphaF(float(std::clamp(c.alphaF() * opacity, 0.0, 1.0)));
-    return c;
-}
-
 }  // namespace
 
 GlassTreatment glassTreatment(bool reduceTransparency, bool increasedContrast) {

@@ -134,6 +134,8 @@ void setAnimationClock(std::shared_ptr<MonotonicClock> clock) {
 
 Instant animationNow() { return animationClock()->now(); }
 
+double animationNowSeconds() { return seconds(animationNow()); }
+
 double Transition::progress(Instant now) const {
     if (!active_) return 1;
     return animation_.progress(seconds(now - start_));

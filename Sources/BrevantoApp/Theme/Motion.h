@@ -79,6 +79,8 @@ bool reduceMotion();
 std::shared_ptr<MonotonicClock> animationClock();
 void setAnimationClock(std::shared_ptr<MonotonicClock> clock);
 Instant animationNow();
+// animationNow() in seconds, for timelines that keep time as plain numbers.
+double animationNowSeconds();
 
 // One change in progress: its animation and when it started.
 class Transition {

@@ -22,6 +22,11 @@ bool isDark(const QWidget* widget) {
     return isDark();
 }
 
+QColor withOpacity(QColor color, double opacity) {
+    color.setAlphaF(float(std::clamp(color.alphaF() * opacity, 0.0, 1.0)));
+    return color;
+}
+
 namespace {
 
 QColor rgb(double r, double g, double b, double a = 1) { return Rgb{r, g, b, a}.color(); }

@@ -30,6 +30,9 @@ struct AdaptiveColor {
 
 AdaptiveColor adaptive(const QColor& light, const QColor& dark);
 
+// The colour with its alpha multiplied by opacity (kept within 0 to 1).
+QColor withOpacity(QColor color, double opacity);
+
 // Whether `widget` draws in the dark appearance: the nearest appearance forced
 // on it or an ancestor in its window (EnvironmentValues), else the desktop's.
 bool isDark(const QWidget* widget);

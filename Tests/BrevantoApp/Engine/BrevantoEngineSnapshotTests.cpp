@@ -12,6 +12,7 @@
 #include <limits>
 #include <string>
 #include <vector>
+#include "Support/TestSupport.h"
 
 namespace brevanto {
 namespace {
@@ -19,7 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::SensorTableBuilder;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using test::kNaN;
 
 using test::fan;
 using test::refreshed;

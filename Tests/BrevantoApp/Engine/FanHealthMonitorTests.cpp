@@ -13,7 +13,7 @@ using Event = FanHealthMonitor::Event;
 using Warning = FanHealthMonitor::Warning;
 
 // One observation of fan 0 and what it must answer.
-struct Step {
+struct FanObservation {
     double t;                        // seconds on the suspending clock
     std::optional<double> command;   // none: not driven
     double actual;
@@ -23,7 +23,7 @@ struct Step {
 
 struct Timeline {
     std::string name;
-    std::vector<Step> steps;
+    std::vector<FanObservation> steps;
 };
 
 constexpr std::optional<Event> none = std::nullopt;
@@ -95,7 +95,7 @@ TEST(FanHealthMonitor, TimelineTable) {
 
     for (const Timeline& timeline : timelines) {
         FanHealthMonitor monitor;
-        for (const Step& step : timeline.steps) {
+        for (const FanObservation& step : timeline.steps) {
             const Instant at = durationFromSeconds(step.t);
             EXPECT_EQ(monitor.observe(0, step.command, step.actual, at), step.expected)
                 << timeline.name << " at t = " << step.t;

@@ -13,11 +13,12 @@
 #include <limits>
 #include <string>
 #include <vector>
+#include "Support/TestSupport.h"
 
 namespace brevanto {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using test::kNaN;
 
 SMCSensor sensor(const std::string& key, const std::string& name, double value) {
     return SMCSensor{key, key, name, SensorCategory::cpu, value, SensorClass::temperature, "°C"};

@@ -81,7 +81,7 @@ private:
 
 PropertyValue num(double d) { return PropertyValue::number(d); }
 PropertyValue flag(bool b) { return PropertyValue::boolean(b); }
-PropertyValue text(const char* s) { return PropertyValue::string(s); }
+PropertyValue textProperty(const char* s) { return PropertyValue::string(s); }
 
 PowerStateObserver::Reading reading(PowerSource source, double watts, bool charging, double wattHours,
                                     bool clamshell = false) {
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         PowerCase{"an Amperage that is not a number counts as missing",
                   [](FakePower& p) {
                       laptop(p);
-                      p.batteryProperties["Amperage"] = text("-1500");
+                      p.batteryProperties["Amperage"] = textProperty("-1500");
                       p.batteryProperties["InstantAmperage"] = num(-500);
                   },
                   reading(PowerSource::ac, 6, false, 48)},
@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
         PowerCase{"IsCharging as text is not a flag",
                   [](FakePower& p) {
                       laptop(p);
-                      p.batteryProperties["IsCharging"] = text("Yes");
+                      p.batteryProperties["IsCharging"] = textProperty("Yes");
                   },
                   reading(PowerSource::ac, 18, false, 48)},
         PowerCase{"another providing source is unknown",
@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](FakePower& p) { p.rootProperties["AppleClamshellState"] = num(1); },
                   reading(PowerSource::ac, 0, false, 0, true)},
         PowerCase{"lid state of another kind counts as open",
-                  [](FakePower& p) { p.rootProperties["AppleClamshellState"] = text("closed"); },
+                  [](FakePower& p) { p.rootProperties["AppleClamshellState"] = textProperty("closed"); },
                   reading(PowerSource::ac, 0, false, 0, false)},
         PowerCase{"the root domain found by class when its path fails",
                   [](FakePower& p) {

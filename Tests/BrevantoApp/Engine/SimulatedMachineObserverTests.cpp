@@ -119,7 +119,7 @@ TEST(PollerOnSimulatedMac, SensorsFollowTheMachineAfterARefreshOnly) {
 
 // ---- power ------------------------------------------------------------------------
 
-struct PowerCase {
+struct SimulatedPowerCase {
     const char* what;
     const char* profile;
     const char* sections;
@@ -130,9 +130,9 @@ struct PowerCase {
     bool lidClosed;
 };
 
-void PrintTo(const PowerCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const SimulatedPowerCase& c, std::ostream* os) { *os << c.what; }
 
-class BatteryAndSource : public ::testing::TestWithParam<PowerCase> {};
+class BatteryAndSource : public ::testing::TestWithParam<SimulatedPowerCase> {};
 
 TEST_P(BatteryAndSource, ReadsWhatTheMachineReports) {
     const auto& c = GetParam();
@@ -151,33 +151,33 @@ TEST_P(BatteryAndSource, ReadsWhatTheMachineReports) {
 INSTANTIATE_TEST_SUITE_P(
     Table, BatteryAndSource,
     ::testing::Values(
-        PowerCase{"laptop on mains, full", "laptop-two-fans", "", PowerSource::ac, 0, false, 64.26, false},
-        PowerCase{"laptop charging at 3 A and 12.6 V", "laptop-two-fans", R"("power": {"charging": true})",
+        SimulatedPowerCase{"laptop on mains, full", "laptop-two-fans", "", PowerSource::ac, 0, false, 64.26, false},
+        SimulatedPowerCase{"laptop charging at 3 A and 12.6 V", "laptop-two-fans", R"("power": {"charging": true})",
                   PowerSource::ac, 37.8, true, 64.26, false},
-        PowerCase{"battery reporting -1500 mA at 12000 mV", "laptop-two-fans",
+        SimulatedPowerCase{"battery reporting -1500 mA at 12000 mV", "laptop-two-fans",
                   R"("power": {"source": "Battery Power", "events": [
                       {"at": 0, "action": "setBatteryProperty", "key": "Amperage", "value": -1500},
                       {"at": 0, "action": "setBatteryProperty", "key": "Voltage", "value": 12000}]})",
                   PowerSource::battery, 18, false, 61.2, false},
-        PowerCase{"InstantAmperage when Amperage is missing", "laptop-fanless",
+        SimulatedPowerCase{"InstantAmperage when Amperage is missing", "laptop-fanless",
                   R"("power": {"events": [
                       {"at": 0, "action": "removeBatteryProperty", "key": "Amperage"},
                       {"at": 0, "action": "setBatteryProperty", "key": "InstantAmperage", "value": 2000}]})",
                   PowerSource::ac, 22.8, false, 50.16, false},
-        PowerCase{"MaxCapacity when AppleRawMaxCapacity is missing", "laptop-fanless",
+        SimulatedPowerCase{"MaxCapacity when AppleRawMaxCapacity is missing", "laptop-fanless",
                   R"("power": {"events": [
                       {"at": 0, "action": "removeBatteryProperty", "key": "AppleRawMaxCapacity"}]})",
                   PowerSource::ac, 0, false, 1.14, false},
-        PowerCase{"a UPS is an unknown source", "laptop-two-fans", R"("power": {"source": "UPS Power"})",
+        SimulatedPowerCase{"a UPS is an unknown source", "laptop-two-fans", R"("power": {"source": "UPS Power"})",
                   PowerSource::unknown, 0, false, 64.26, false},
-        PowerCase{"no power-source information", "laptop-two-fans",
+        SimulatedPowerCase{"no power-source information", "laptop-two-fans",
                   R"("power": {"events": [{"at": 0, "action": "failPowerSources"}]})", PowerSource::unknown, 0, false,
                   64.26, false},
-        PowerCase{"lid closed", "laptop-fanless", R"("power": {"lidClosed": true})", PowerSource::ac, 0, false, 50.16,
+        SimulatedPowerCase{"lid closed", "laptop-fanless", R"("power": {"lidClosed": true})", PowerSource::ac, 0, false, 50.16,
                   true},
-        PowerCase{"battery taken out", "laptop-fanless", R"("power": {"events": [{"at": 0, "action": "removeBattery"}]})",
+        SimulatedPowerCase{"battery taken out", "laptop-fanless", R"("power": {"events": [{"at": 0, "action": "removeBattery"}]})",
                   PowerSource::ac, 0, false, 0, false},
-        PowerCase{"desktop: no battery, no lid", "intel-desktop", "", PowerSource::ac, 0, false, 0, false}));
+        SimulatedPowerCase{"desktop: no battery, no lid", "intel-desktop", "", PowerSource::ac, 0, false, 0, false}));
 
 TEST(BatteryOnSimulatedMac, OnBatteryTheMachinesWholeDrawIsReported) {
     Machine m("laptop-two-fans", R"("power": {"source": "Battery Power"})");

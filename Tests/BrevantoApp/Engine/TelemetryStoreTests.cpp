@@ -12,7 +12,7 @@ namespace {
 using namespace std::chrono;
 using namespace std::chrono_literals;
 
-WallTime utc(year_month_day date, std::chrono::seconds timeOfDay) { return sys_days{date} + timeOfDay; }
+using test::utc;
 
 TEST(TelemetryStoreCsv, GoldenTextIsLocaleFree) {
     test::CommaLocaleGuard commaLocale;

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono;
 using namespace std::chrono_literals;
 
-WallTime utc(year_month_day date, std::chrono::seconds timeOfDay = 0s) { return sys_days{date} + timeOfDay; }
+using test::utc;
 
 ThermalAlmanac::DayRecord day(std::string key, std::map<int, double> peaks) {
     return {std::move(key), std::move(peaks)};

@@ -21,8 +21,6 @@ constexpr double kTurn = 2 * std::numbers::pi;
 // A speed that is not a number counts as rest rather than spinning wildly.
 double sanitized(double radiansPerSecond) { return std::isfinite(radiansPerSecond) ? radiansPerSecond : 0.0; }
 
-double nowSeconds() { return seconds(Theme::animationNow()); }
-
 }  // namespace
 
 double CCSpinningSymbol::Phase::advance(double now, double target, bool reduceMotion) {
@@ -86,7 +84,7 @@ void CCSpinningSymbol::setForeground(Theme::AdaptiveColor foreground) {
 }
 
 void CCSpinningSymbol::frame() {
-    phase_.advance(nowSeconds(), target_, Theme::reduceMotion());
+    phase_.advance(Theme::animationNowSeconds(), target_, Theme::reduceMotion());
     update();
 }
 

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cmath>
 
+#include "BrevantoApp/Theme/Palette.h"
 #include "BrevantoApp/Theme/Shadows.h"
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/AccessibleFactory.h"
@@ -29,11 +30,6 @@
 namespace brevanto {
 
 namespace {
-
-QColor withOpacity(QColor color, double opacity) {
-    color.setAlphaF(float(color.alphaF() * opacity));
-    return color;
-}
 
 // The system text family at a pixel size and weight.
 QFont textFont(int pixels, QFont::Weight weight = QFont::Normal) {
@@ -148,12 +144,12 @@ void FanFlowTrack::paintEvent(QPaintEvent*) {
     const QColor primary = Theme::primary().resolve(this);
     const double top = (height() - height_) / 2;
     const auto capsule = Theme::SurfaceShape::capsule();
-    painter.fillPath(capsule.path(QRectF(0, top, width_, height_)), withOpacity(primary, grooveOpacity));
+    painter.fillPath(capsule.path(QRectF(0, top, width_, height_)), Theme::withOpacity(primary, grooveOpacity));
     const double fill = width_ * std::clamp(displayedFill(), 0.0, 1.0);
-    if (fill > 0) painter.fillPath(capsule.path(QRectF(0, top, fill, height_)), withOpacity(primary, fillOpacity));
+    if (fill > 0) painter.fillPath(capsule.path(QRectF(0, top, fill, height_)), Theme::withOpacity(primary, fillOpacity));
     if (const auto x = displayedNotchX()) {
         const QRectF notch(*x - notchWidth / 2, height() / 2.0 - notchHeight / 2, notchWidth, notchHeight);
-        painter.fillPath(capsule.path(notch), withOpacity(SystemColor::secondary().resolve(this), notchOpacity));
+        painter.fillPath(capsule.path(notch), Theme::withOpacity(SystemColor::secondary().resolve(this), notchOpacity));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "BrevantoApp/Theme/AccentChoice.h"
+#include "BrevantoApp/Theme/Palette.h"
 #include "BrevantoApp/Theme/ThermalColors.h"
 #include "Platform/AccessibilitySettings.h"
 #include "Platform/Appearance.h"
@@ -19,13 +20,6 @@ namespace {
 constexpr double kTinySpan = 0.000001;
 // The heat ramp's knots (°C): a line crossing one takes its colour exactly there.
 constexpr double kThermalKnots[] = {50, 72, 85};
-
-double nowSeconds() { return seconds(Theme::animationNow()); }
-
-QColor withOpacity(QColor color, double opacity) {
-    color.setAlphaF(float(color.alphaF() * opacity));
-    return color;
-}
 
 }  // namespace
 
@@ -79,8 +73,8 @@ double MiniGraph::Scroll::easedNewest(double target, double now) {
 const QGradientStops& MiniGraph::Scroll::fillStops(const QColor& tint) {
     if (!cachedFillTint || *cachedFillTint != tint || !cachedFillGradient) {
         cachedFillTint = tint;
-        cachedFillGradient = QGradientStops{{0.0, withOpacity(tint, fillTopOpacity)},
-                                            {1.0, withOpacity(tint, fillBottomOpacity)}};
+        cachedFillGradient = QGradientStops{{0.0, Theme::withOpacity(tint, fillTopOpacity)},
+                                            {1.0, Theme::withOpacity(tint, fillBottomOpacity)}};
         ++fillGradientBuilds;
     }
     return *cachedFillGradient;
@@ -248,7 +242,7 @@ void MiniGraph::inputsChanged() {
 }
 
 void MiniGraph::frame() {
-    frame_ = layout(scroll_, samples_, sampleClock_, range_, nowSeconds(), plotSize(),
+    frame_ = layout(scroll_, samples_, sampleClock_, range_, Theme::animationNowSeconds(), plotSize(),
                     Theme::reduceMotion() || still_);
     update();
 }
@@ -270,7 +264,7 @@ QColor MiniGraph::tintColor() const { return tint_ ? tint_->resolve(this) : Them
 void MiniGraph::paintEvent(QPaintEvent*) {
     // A frame laid out for another size (the widget was resized) is laid out again.
     if (!frame_ || frame_->size != plotSize()) {
-        frame_ = layout(scroll_, samples_, sampleClock_, range_, nowSeconds(), plotSize(),
+        frame_ = layout(scroll_, samples_, sampleClock_, range_, Theme::animationNowSeconds(), plotSize(),
                         Theme::reduceMotion() || still_);
     }
     if (frame_->empty) return;
@@ -311,7 +305,7 @@ void MiniGraph::draw(QPainter& painter, const Frame& frame) {
         painter.fillPath(area, fill);
 
         const double hairline = 1 / std::max(devicePixelRatioF(), 1.0);
-        painter.setPen(QPen(withOpacity(Theme::primary().resolve(this), baselineOpacity), hairline));
+        painter.setPen(QPen(Theme::withOpacity(Theme::primary().resolve(this), baselineOpacity), hairline));
         painter.drawLine(QPointF(-inset, bottom - hairline / 2), QPointF(w + inset, bottom - hairline / 2));
     }
 

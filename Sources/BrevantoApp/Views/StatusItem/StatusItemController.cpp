@@ -20,9 +20,9 @@ namespace brevanto {
 namespace {
 
 using Kind = statusbar::StatusPresenter::Kind;
-constexpr double twoPi = 2 * std::numbers::pi;
+constexpr double kFullTurn = 2 * std::numbers::pi;
 // The glyph looks the same every third of a turn.
-constexpr double glyphPeriod = twoPi / 3;
+constexpr double glyphPeriod = kFullTurn / 3;
 
 }  // namespace
 

@@ -14,7 +14,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Phase = CCSpinningSymbol::Phase;
-constexpr double kFourPi = 4 * std::numbers::pi;
+constexpr double kTwoTurns = 4 * std::numbers::pi;
 constexpr double kFrame = 1.0 / 12;
 
 // Frames at twelve a second for `seconds`, starting at `start`; answers the end time.
@@ -31,15 +31,15 @@ double run(Phase& phase, double start, double seconds, double target, bool reduc
 
 TEST(SpinningPhase, EasesTowardsTheTargetWithAQuarterSecondTimeConstant) {
     Phase phase;
-    run(phase, 100, 0.25, kFourPi);
-    EXPECT_NEAR(phase.velocity / kFourPi, 1 - std::exp(-1.0), 0.01);
+    run(phase, 100, 0.25, kTwoTurns);
+    EXPECT_NEAR(phase.velocity / kTwoTurns, 1 - std::exp(-1.0), 0.01);
     Phase longer;
-    double t = run(longer, 100, 1.0, kFourPi);
-    EXPECT_NEAR(longer.velocity / kFourPi, 0.98, 0.01);
+    double t = run(longer, 100, 1.0, kTwoTurns);
+    EXPECT_NEAR(longer.velocity / kTwoTurns, 0.98, 0.01);
 
     // Slowing down follows the same constant, then stops exactly at rest.
     t = run(longer, t, 0.25, 0);
-    EXPECT_NEAR(longer.velocity / kFourPi, 0.98 * std::exp(-1.0), 0.02);
+    EXPECT_NEAR(longer.velocity / kTwoTurns, 0.98 * std::exp(-1.0), 0.02);
     EXPECT_FALSE(longer.isAtRest(0));
     run(longer, t, 3.0, 0);
     EXPECT_EQ(longer.velocity, 0.0);
@@ -48,33 +48,33 @@ TEST(SpinningPhase, EasesTowardsTheTargetWithAQuarterSecondTimeConstant) {
 
 TEST(SpinningPhase, ALongGapCountsAsOneTenthOfASecond) {
     Phase phase;
-    run(phase, 10, 2.0, kFourPi);
+    run(phase, 10, 2.0, kTwoTurns);
     const double before = phase.angle;
     const double speed = phase.velocity;
-    phase.advance(10 + 2.0 + 2.0, kFourPi, false);
+    phase.advance(10 + 2.0 + 2.0, kTwoTurns, false);
     const double moved = std::remainder(phase.angle - before, 2 * std::numbers::pi);
     EXPECT_GT(moved, 0);
     EXPECT_LE(moved, 0.1 * std::max(speed, phase.velocity) + 1e-9);
     // A clock that went backwards moves nothing.
     const double angle = phase.angle;
-    phase.advance(5, kFourPi, false);
+    phase.advance(5, kTwoTurns, false);
     EXPECT_EQ(phase.angle, angle);
 }
 
 TEST(SpinningPhase, ReduceMotionHoldsTheAngleAndRestartsFromRest) {
     Phase phase;
-    const double t = run(phase, 0, 1.0, kFourPi);
+    const double t = run(phase, 0, 1.0, kTwoTurns);
     const double angle = phase.angle;
-    phase.advance(t + 0.5, kFourPi, true);
+    phase.advance(t + 0.5, kTwoTurns, true);
     EXPECT_EQ(phase.angle, angle);
     EXPECT_EQ(phase.velocity, 0.0);
     EXPECT_FALSE(phase.lastTime.has_value());
     // Off again: the first frame moves nothing, then it accelerates from rest.
-    phase.advance(t + 10, kFourPi, false);
+    phase.advance(t + 10, kTwoTurns, false);
     EXPECT_EQ(phase.angle, angle);
-    phase.advance(t + 10 + kFrame, kFourPi, false);
+    phase.advance(t + 10 + kFrame, kTwoTurns, false);
     EXPECT_GT(phase.velocity, 0);
-    EXPECT_LT(phase.velocity, 0.3 * kFourPi);
+    EXPECT_LT(phase.velocity, 0.3 * kTwoTurns);
 }
 
 TEST(SpinningPhase, TheAngleStaysWithinOneTurn) {
@@ -105,12 +105,12 @@ TEST_F(SpinningSymbolWidget, RunsItsTimelineOnlyWhileItMoves) {
     EXPECT_TRUE(still.isPaused());
     EXPECT_FALSE(still.isTicking());
 
-    CCSpinningSymbol fan("fan.fill", kFourPi, Theme::puckGlyph(), Theme::primary());
+    CCSpinningSymbol fan("fan.fill", kTwoTurns, Theme::puckGlyph(), Theme::primary());
     EXPECT_FALSE(fan.isTicking());  // not shown yet
     fan.show();
     EXPECT_TRUE(fan.isTicking());
     frames(fan, 12);
-    EXPECT_GT(fan.phase().velocity, 0.9 * kFourPi);
+    EXPECT_GT(fan.phase().velocity, 0.9 * kTwoTurns);
     EXPECT_GT(fan.phase().angle, 0);
 
     // Target rest: it coasts down, then its timeline stops.
@@ -123,7 +123,7 @@ TEST_F(SpinningSymbolWidget, RunsItsTimelineOnlyWhileItMoves) {
     EXPECT_FALSE(fan.isTicking());
 
     // A new target resumes it; hiding stops it at the next frame.
-    fan.setAngularVelocity(kFourPi);
+    fan.setAngularVelocity(kTwoTurns);
     EXPECT_TRUE(fan.isTicking());
     fan.hide();
     frames(fan, 1);
@@ -131,7 +131,7 @@ TEST_F(SpinningSymbolWidget, RunsItsTimelineOnlyWhileItMoves) {
 }
 
 TEST_F(SpinningSymbolWidget, ReduceMotionStopsItWhereItStands) {
-    CCSpinningSymbol fan("fan.fill", kFourPi, Theme::puckGlyph(), Theme::primary());
+    CCSpinningSymbol fan("fan.fill", kTwoTurns, Theme::puckGlyph(), Theme::primary());
     fan.show();
     frames(fan, 6);
     const double angle = fan.phase().angle;
@@ -144,14 +144,14 @@ TEST_F(SpinningSymbolWidget, ReduceMotionStopsItWhereItStands) {
     EXPECT_TRUE(fan.isTicking());
     frames(fan, 3);
     EXPECT_GT(fan.phase().velocity, 0);
-    EXPECT_LT(fan.phase().velocity, 0.7 * kFourPi);
+    EXPECT_LT(fan.phase().velocity, 0.7 * kTwoTurns);
 }
 
 TEST_F(SpinningSymbolWidget, ASpeedThatIsNotANumberIsRest) {
     CCSpinningSymbol fan("fan.fill", std::nan(""), Theme::puckGlyph(), Theme::primary());
     fan.show();
     EXPECT_FALSE(fan.isTicking());
-    fan.setAngularVelocity(kFourPi);
+    fan.setAngularVelocity(kTwoTurns);
     frames(fan, 3);
     fan.setAngularVelocity(std::numeric_limits<double>::infinity());
     frames(fan, 40);
