@@ -34,7 +34,7 @@ IOKitServices& services() {
     return *ioKitSlot().get();
 }
 
-std::shared_ptr<IOKitServices> sharedServices() { return backendSlot().get(); }
+std::shared_ptr<IOKitServices> sharedServices() { return ioKitSlot().get(); }
 
 void installServices(std::shared_ptr<IOKitServices> backend) {
     ioKitSlot().install(std::move(backend));

@@ -7,7 +7,7 @@ namespace brevanto::DashboardFanModulePresenter {
 
 namespace {
 
-QString qstring(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+QString utf8Text(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
 }  // namespace
 
@@ -65,7 +65,7 @@ DashboardFanModuleState present(const Inputs& in) {
         } else {
             // The mode's own sensor gives nothing: the "Based on" source stands in, else the hottest sensor.
             const QString fallback = in.controlSourceHasValue && in.controlSource != ControlSource::hottest
-                                         ? qstring(in.controlSource.displayName())
+                                         ? utf8Text(in.controlSource.displayName())
                                          : QStringLiteral("the hottest sensor");
             const QString mode = QStringLiteral("\u201C") + QString::fromStdString(in.activeCustomMode->name) +
                                  QStringLiteral("\u201D");

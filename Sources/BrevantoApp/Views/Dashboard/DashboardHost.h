@@ -13,6 +13,7 @@
 
 #include <optional>
 
+#include "BrevantoApp/Views/Dashboard/DashboardViewState.h"
 #include "BrevantoApp/Views/SceneEnvironment.h"
 
 namespace brevanto {
@@ -28,6 +29,8 @@ public:
 
     BrevantoEngine& engine() const { return engine_; }
     const SceneEnvironment& environment() const { return environment_; }
+    // The expanded sensor row and the heat-source period, kept across pages.
+    DashboardViewState& viewState() { return viewState_; }
 
     // The display name of a running competing fan utility, as last detected; none when none runs.
     const std::optional<QString>& competingFanController() const { return competingFanController_; }
@@ -44,6 +47,7 @@ private:
     BrevantoEngine& engine_;
     SceneEnvironment environment_;
     std::optional<QString> competingFanController_;
+    DashboardViewState viewState_;
 };
 
 }  // namespace brevanto

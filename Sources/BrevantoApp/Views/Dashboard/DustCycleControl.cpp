@@ -27,7 +27,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.fillPath(Theme::SurfaceShape::roundedRect(DustCycleControl::cornerRadius).path(QRectF(rect())),
-                         ModeColors::quaternaryFill().resolve(this));
+                         SystemColor::quaternaryFill().resolve(this));
     }
 };
 

@@ -4,8 +4,8 @@
 #include <QVBoxLayout>
 
 #include "BrevantoApp/Engine/BrevantoEngine.h"
-#include "BrevantoApp/Views/Modes/AccessibleButton.h"
-#include "BrevantoApp/Views/Modes/SegmentedPicker.h"
+#include "BrevantoApp/Views/Components/AccessibleButton.h"
+#include "BrevantoApp/Views/Components/SegmentedPicker.h"
 
 namespace brevanto {
 

@@ -95,7 +95,7 @@ void TurboToolbarButton::paintEvent(QPaintEvent*) {
     const Theme::SurfaceShape shape = Theme::SurfaceShape::roundedRect(8);
     // Bordered: the faint fill with a hairline; prominent: the orange tint filled.
     const QColor orange = Theme::warningOrange().resolve(this);
-    painter.fillPath(shape.path(face), mix(ModeColors::quaternaryFill().resolve(this), orange, on));
+    painter.fillPath(shape.path(face), mix(SystemColor::quaternaryFill().resolve(this), orange, on));
     QColor edge = Theme::hairline().resolve(this);
     edge.setAlphaF(edge.alphaF() * float(1 - std::clamp(on, 0.0, 1.0)));
     painter.setPen(QPen(edge, 1));

@@ -20,7 +20,7 @@
 #include "BrevantoApp/Theme/Motion.h"
 #include "BrevantoApp/Views/Components/CoalescedRefresh.h"
 #include "BrevantoApp/Views/MainWindow/MainViewPresenter.h"
-#include "BrevantoApp/Views/Modes/AccessibleButton.h"
+#include "BrevantoApp/Views/Components/AccessibleButton.h"
 
 namespace brevanto {
 

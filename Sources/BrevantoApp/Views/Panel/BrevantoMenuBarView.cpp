@@ -10,7 +10,7 @@
 #include "BrevantoApp/Theme/Palette.h"
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/EngineEnvironment.h"
-#include "BrevantoApp/Views/Components/HelperStatusLine.h"
+#include "BrevantoApp/Views/Components/Presentation.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "BrevantoApp/Views/Panel/PanelCaption.h"
@@ -121,7 +121,7 @@ BrevantoMenuBarView::BrevantoMenuBarView(SceneEnvironment environment, std::opti
 }
 
 void BrevantoMenuBarView::reload() {
-    const std::optional<QString> line = helperStatusLine(engine_.helperState(), engine_.smcAvailable());
+    const std::optional<QString> line = helperStatusWording(engine_.helperState(), engine_.smcAvailable()).statusLine;
     if (statusLine_->text() != line.value_or(QString())) statusLine_->setText(line.value_or(QString()));
     setPaddedVisible(statusLine_, line.has_value());
     const bool hasFans = !engine_.fans().empty();

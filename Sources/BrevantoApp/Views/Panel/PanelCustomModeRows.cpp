@@ -100,7 +100,7 @@ void PanelCustomModeRow::paintEvent(QPaintEvent*) {
     const auto shape = Theme::SurfaceShape::roundedRect(cornerRadius);
     const QRectF face(rect());
     if (const double p = activeProgress(); p > 0) {
-        QColor fill = ModeColors::quaternaryFill().resolve(this);
+        QColor fill = SystemColor::quaternaryFill().resolve(this);
         fill.setAlphaF(float(fill.alphaF() * p));
         painter.fillPath(shape.path(face), fill);
     }

@@ -19,7 +19,7 @@
 
 #include "BrevantoApp/Theme/Motion.h"
 #include "BrevantoApp/Views/Components/CoalescedRefresh.h"
-#include "BrevantoApp/Views/Modes/AccessibleButton.h"
+#include "BrevantoApp/Views/Components/AccessibleButton.h"
 #include "BrevantoShared/CustomMode.h"
 #include "Platform/Foundation/Uuid.h"
 

@@ -5,7 +5,7 @@
 // Each carries the hover wash. The buttons only ask; the panel acts.
 #include <QWidget>
 
-#include "BrevantoApp/Views/Modes/AccessibleButton.h"
+#include "BrevantoApp/Views/Components/AccessibleButton.h"
 
 namespace brevanto {
 

@@ -19,7 +19,7 @@ namespace brevanto {
 
 namespace {
 
-double glyphSide() { return Theme::controlDetailEmphasis().pixelSize() + 3; }
+double tabGlyphSide() { return Theme::controlDetailEmphasis().pixelSize() + 3; }
 
 }  // namespace
 
@@ -46,12 +46,12 @@ void PanelModeTab::setActive(bool active) {
 
 QSize PanelModeTab::sizeHint() const {
     const QFontMetricsF title(Theme::controlLabel());
-    const double height = std::max(title.height(), glyphSide()) + 2 * verticalPadding;
-    return {int(std::ceil(glyphSide() + spacing + title.horizontalAdvance(accessibleName()) + 8)),
+    const double height = std::max(title.height(), tabGlyphSide()) + 2 * verticalPadding;
+    return {int(std::ceil(tabGlyphSide() + spacing + title.horizontalAdvance(accessibleName()) + 8)),
             int(std::ceil(height))};
 }
 
-QSize PanelModeTab::minimumSizeHint() const { return {int(std::ceil(glyphSide())) + 8, sizeHint().height()}; }
+QSize PanelModeTab::minimumSizeHint() const { return {int(std::ceil(tabGlyphSide())) + 8, sizeHint().height()}; }
 
 void PanelModeTab::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -60,7 +60,7 @@ void PanelModeTab::paintEvent(QPaintEvent*) {
     const QColor ink = (active_ ? Theme::primary() : SystemColor::secondary()).resolve(this);
     const QFontMetricsF metrics(Theme::controlLabel());
     const QString title = accessibleName();
-    const double side = glyphSide();
+    const double side = tabGlyphSide();
     // Symbol and title centred together; the title elides when the tab is narrow.
     const double room = std::max(0.0, width() - side - spacing - 4.0);
     const QString shown = metrics.elidedText(title, Qt::ElideRight, room);
@@ -189,7 +189,7 @@ void PanelModeTabs::paintEvent(QPaintEvent*) {
     painter.fillPath(shape.path(plate->translated(0, 1)), QColor(0, 0, 0, 10));
     plate_.paint(painter, this, *plate);
     if (accessibility::currentAccessibilitySettings()->reduceTransparency()) {
-        painter.fillPath(shape.path(*plate), ModeColors::quaternaryFill().resolve(this));
+        painter.fillPath(shape.path(*plate), SystemColor::quaternaryFill().resolve(this));
     }
 }
 

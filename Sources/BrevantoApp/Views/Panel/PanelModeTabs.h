@@ -18,7 +18,7 @@
 #include "BrevantoApp/Theme/Glass.h"
 #include "BrevantoApp/Theme/Motion.h"
 #include "BrevantoApp/Views/Components/CoalescedRefresh.h"
-#include "BrevantoApp/Views/Modes/AccessibleButton.h"
+#include "BrevantoApp/Views/Components/AccessibleButton.h"
 #include "BrevantoShared/FanProfile.h"
 
 namespace brevanto {

@@ -93,7 +93,7 @@ void PanelTurboButton::paintEvent(QPaintEvent*) {
     const QRectF face(rect());
     glass_.paint(painter, this, face);
     if (const double p = engagedProgress(); p > 0) {
-        QColor fill = ModeColors::quaternaryFill().resolve(this);
+        QColor fill = SystemColor::quaternaryFill().resolve(this);
         fill.setAlphaF(float(fill.alphaF() * p));
         painter.fillPath(kPlate.path(face), fill);
     }

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "BrevantoApp/Views/Components/HelperStatusLine.h"
+#include "BrevantoApp/Views/Components/Presentation.h"
 
 namespace brevanto {
 namespace {
@@ -38,7 +38,7 @@ TEST(HelperStatusLine, ByHelperStateAndSMC) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line.value_or(QStringLiteral("(none)")).toStdString());
-        EXPECT_EQ(helperStatusLine(c.state, c.smc), c.line);
+        EXPECT_EQ(helperStatusWording(c.state, c.smc).statusLine, c.line);
     }
 }
 

@@ -17,7 +17,7 @@
 #include "BrevantoApp/Views/Dashboard/FanControlModePicker.h"
 #include "BrevantoApp/Views/Dashboard/HoldToStartControl.h"
 #include "BrevantoApp/Views/Modes/PlainTextButton.h"
-#include "BrevantoApp/Views/Modes/SegmentedPicker.h"
+#include "BrevantoApp/Views/Components/SegmentedPicker.h"
 #include "BrevantoApp/Views/Modes/SymbolButton.h"
 
 namespace brevanto {

@@ -6,8 +6,8 @@
 
 #include "BrevantoApp/Views/Dashboard/FanControlMode.h"
 #include "BrevantoApp/Views/Dashboard/FanControlModePicker.h"
-#include "BrevantoApp/Views/Modes/AccessibleButton.h"
-#include "BrevantoApp/Views/Modes/SegmentedPicker.h"
+#include "BrevantoApp/Views/Components/AccessibleButton.h"
+#include "BrevantoApp/Views/Components/SegmentedPicker.h"
 
 namespace brevanto {
 namespace {

@@ -18,11 +18,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-FanStatus fan(int id, double current) { return FanStatus{id, current, 1200, 6000, current, false}; }
+FanStatus statusOf(int id, double current) { return FanStatus{id, current, 1200, 6000, current, false}; }
 
 TEST(PanelHeroPresenter, FigureCaptionAndSpokenValues) {
-    const std::vector<FanStatus> two{fan(0, 2400), fan(1, 2411.5)};
-    const std::vector<FanStatus> three{fan(0, 1000), fan(1, 2000), fan(2, std::nan(""))};
+    const std::vector<FanStatus> two{statusOf(0, 2400), statusOf(1, 2411.5)};
+    const std::vector<FanStatus> three{statusOf(0, 1000), statusOf(1, 2000), statusOf(2, std::nan(""))};
     struct Case {
         double celsius;
         bool fahrenheit;
@@ -61,7 +61,7 @@ TEST(PanelHeroPresenter, FigureCaptionAndSpokenValues) {
         EXPECT_EQ(p.showsMeters, !c.fans.empty());
         EXPECT_EQ(p.metersAccessibilityValue, QString::fromUtf8(c.meters));
     }
-    const std::vector<FanStatus> one{fan(3, 1500.5)};
+    const std::vector<FanStatus> one{statusOf(3, 1500.5)};
     PanelHeroSection::Input single;
     single.sortedFans = one;
     EXPECT_EQ(PanelHeroSection::present(single).metersAccessibilityValue, "Fan 1501 RPM");
