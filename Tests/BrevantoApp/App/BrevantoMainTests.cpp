@@ -14,6 +14,7 @@
 
 #include "BrevantoApp/Views/MainWindow/BrevantoMainView.h"
 #include "BrevantoApp/Views/Modes/ModesPage.h"
+#include "BrevantoApp/Views/Power/PowerAnalyticsView.h"
 #include "BrevantoApp/Views/Panel/BrevantoMenuBarView.h"
 #include "BrevantoApp/Views/Panel/PanelFooter.h"
 #include "Platform/Foundation/ProcessArguments.h"
@@ -92,6 +93,7 @@ TEST(BrevantoMainTest, ThePreviewArgumentOpensThePanelPreviewOnEveryRun) {
 TEST(BrevantoMainTest, SectionShortcutsOnlyWriteTheSettingAndTheWindowFollows) {
     ScopedProcessArguments arguments({"brevanto"});
     test::AppRig rig;
+    rig.app->engine().hasCompletedFirstRunSetup.assign(true);  // no first-run sheet over the window
     rig.app->launch();
     rig.app->mainWindow()->close();
     EXPECT_TRUE(test::pumpUntil([&] { return rig.app->mainWindow() == nullptr; }));
@@ -109,7 +111,7 @@ TEST(BrevantoMainTest, SectionShortcutsOnlyWriteTheSettingAndTheWindowFollows) {
     auto* pages = qobject_cast<BrevantoMainView*>(rig.app->mainWindow()->centralWidget());
     ASSERT_NE(pages, nullptr);
     EXPECT_EQ(pages->shownSection(), MainViewSection::power);
-    EXPECT_EQ(pages->page()->accessibleName(), "Power");
+    EXPECT_NE(qobject_cast<PowerAnalyticsView*>(pages->page()), nullptr) << "the Power page itself";
 
     // The keys, as a user presses them in the open window.
     ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.app->mainWindow()));

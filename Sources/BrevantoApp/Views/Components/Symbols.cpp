@@ -51,13 +51,13 @@ constexpr std::array kTable = {
     Entry{"bolt.shield.fill", 0xE32A, 0},                    // security
     Entry{"bell.badge.fill", 0xE7F7, 0},                     // notifications_active
     Entry{"power", 0xE8AC, 0},                               // power_settings_new
+    // ... and the helper's status badge in the settings.
     Entry{"circle.dashed", 0xE836, 0},                       // radio_button_unchecked
     Entry{"bolt.badge.checkmark", 0xE932, 0},                // offline_bolt
     Entry{"checkmark.seal.fill", 0xEF76, 0},                 // verified
     Entry{"xmark.octagon.fill", 0xE99A, 0},                  // dangerous
     Entry{"square.grid.2x2.fill", 0xE9B0, 0},              // grid_view
     // The main window's sections and toolbar, and the dust cycle.
-    Entry{"speedometer", 0xE9E4, 0},                 // speed
     Entry{"list.bullet.rectangle.fill", 0xE896, 0},  // list_alt
     Entry{"gearshape.fill", 0xE8B8, 0},              // settings
     Entry{"flame", 0xE80E, 0},                       // whatshot
@@ -77,11 +77,6 @@ constexpr std::array kTable = {
     Entry{"arrow.right", 0xE5C8, 0},       // arrow_forward
     Entry{"arrow.up.right", 0xF1E1, 0},    // north_east
     Entry{"arrow.down.right", 0xF1E4, 0},  // south_east
-    // The helper's status badge in the settings.
-    Entry{"circle.dashed", 0xE836, 0},          // radio_button_unchecked
-    Entry{"bolt.badge.checkmark", 0xE932, 0},   // offline_bolt
-    Entry{"checkmark.seal.fill", 0xEF76, 0},    // verified
-    Entry{"xmark.octagon.fill", 0xE99A, 0},     // dangerous
     // The sensor classes and categories, pins and the Sensors page.
     Entry{"brain", 0xEA4A, 0},                     // psychology
     Entry{"minus.plus.batteryblock", 0xE1A4, 90},  // battery_full, lying down

@@ -13,7 +13,7 @@
 #include "BrevantoApp/Views/Components/Symbols.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
-#include "BrevantoApp/Views/Dashboard/CrossFadeLabel.h"
+#include "BrevantoApp/Views/Components/CrossFadeLabel.h"
 #include "BrevantoApp/Views/Dashboard/DashboardHost.h"
 #include "BrevantoApp/Views/Dashboard/DustCycleControl.h"
 #include "BrevantoApp/Views/Dashboard/DustCycleSheet.h"
@@ -130,21 +130,18 @@ struct DashboardFanModule::Gauge {
 };
 
 DashboardFanModule::DashboardFanModule(DashboardHost& host, QWidget* parent)
-    : DashboardCardFrame(parent), host_(host), engine_(host.engine()) {
+    : DashboardCard(Presenter::kTitle, parent), host_(host), engine_(host.engine()) {
     setAccessibleName(Presenter::kTitle);
     QVBoxLayout* body = column();
     body->setSpacing(rowSpacing);
+    body->setAlignment(Qt::AlignTop);
 
     // The header: the title, and the dust-cycle control at the trailing end.
-    auto* header = new QHBoxLayout();
-    header->setContentsMargins(0, 0, 0, 0);
-    header->setSpacing(12);
-    title_ = makeDashboardSectionLabel(Presenter::kTitle, this);
-    header->addWidget(title_, 0, Qt::AlignVCenter);
-    header->addStretch(1);
+    header()->setSpacing(12);
+    titleLabel()->setAccessibleName(Presenter::kTitle);
+    header()->addStretch(1);
     dust_ = new DustCycleControl(engine_, this);
-    header->addWidget(dust_, 0, Qt::AlignVCenter);
-    body->addLayout(header);
+    header()->addWidget(dust_, 0, Qt::AlignVCenter);
 
     noFans_ = new ThemedLabel(Presenter::kNoFans, Theme::rowLabel(), SystemColor::secondary(), this);
     body->addWidget(noFans_);

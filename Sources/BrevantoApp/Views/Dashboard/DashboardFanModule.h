@@ -19,7 +19,7 @@
 #include <map>
 
 #include "BrevantoApp/Views/Components/CoalescedRefresh.h"
-#include "BrevantoApp/Views/Dashboard/DashboardCardFrame.h"
+#include "BrevantoApp/Views/Dashboard/DashboardCard.h"
 #include "BrevantoApp/Views/Dashboard/DashboardFanModulePresenter.h"
 
 class QComboBox;
@@ -49,7 +49,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-class DashboardFanModule : public DashboardCardFrame {
+class DashboardFanModule : public DashboardCard {
     Q_OBJECT
 public:
     static constexpr int rowSpacing = 16;
@@ -67,7 +67,6 @@ public:
     void presentDustCycleSheet();
 
     // The parts, for tests and the screenshot tool.
-    ThemedLabel* titleLabel() const { return title_; }
     DustCycleControl* dustCycleControl() const { return dust_; }
     ThemedLabel* noFansLabel() const { return noFans_; }
     FanControlModePicker* modePicker() const { return picker_; }
@@ -90,7 +89,6 @@ private:
     bool refreshed_ = false;
     CoalescedRefresh refreshLater_{this, [this] { refresh(); }};
 
-    ThemedLabel* title_ = nullptr;
     DustCycleControl* dust_ = nullptr;
     ThemedLabel* noFans_ = nullptr;
     QWidget* controls_ = nullptr;

@@ -6,7 +6,7 @@
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
-#include "BrevantoApp/Views/Dashboard/DashboardCardFrame.h"
+#include "BrevantoApp/Views/Dashboard/DashboardCard.h"
 #include "BrevantoApp/Views/Dashboard/DashboardFanModule.h"
 #include "BrevantoApp/Views/Dashboard/DashboardHost.h"
 
@@ -17,8 +17,8 @@ DashboardPlaceholderCard::DashboardPlaceholderCard(const QString& title, QWidget
     setAccessibleName(title);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* frame = new DashboardCardFrame(this);
-    frame->column()->addWidget(makeDashboardSectionLabel(title, frame));
+    auto* frame = new DashboardCard(title, this);
+    frame->titleLabel()->setAccessibleName(title);
     frame->column()->addWidget(new ThemedLabel(QStringLiteral("Not part of this build yet."), Theme::captionRole(),
                                                SystemColor::secondary(), frame));
     layout->addWidget(frame);

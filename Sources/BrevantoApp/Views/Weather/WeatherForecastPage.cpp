@@ -11,7 +11,7 @@
 #include "BrevantoApp/Views/Components/ShrinkingLabel.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Weather/ConditionGlyph.h"
-#include "BrevantoApp/Views/Weather/FadingLine.h"
+#include "BrevantoApp/Views/Components/CrossFadeLabel.h"
 #include "BrevantoApp/Views/Weather/HourlyStrip.h"
 #include "BrevantoApp/Views/Weather/WeatherFigure.h"
 
@@ -40,7 +40,7 @@ WeatherForecastPage::WeatherForecastPage(QWidget* parent)
     : QWidget(parent),
       content_(new QWidget(this)),
       figure_(new WeatherFigure),
-      line_(new FadingLine(Theme::rowLabel(), SystemColor::secondary())),
+      line_(new CrossFadeLabel(QString(), Theme::rowLabel(), SystemColor::secondary(), Theme::smooth)),
       outlook_(new ShrinkingLabel(QString(), Theme::captionRole(), SystemColor::tertiary())),
       strip_(new HourlyStrip),
       glyph_(new ConditionGlyph) {
@@ -58,6 +58,7 @@ WeatherForecastPage::WeatherForecastPage(QWidget* parent)
     auto* column = new QVBoxLayout;
     column->setSpacing(columnSpacing);
     column->addWidget(figure_);
+    line_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     column->addWidget(line_);
     column->addWidget(outlook_);
     // At least 8 points above the strip (the column's spacing counts towards it).

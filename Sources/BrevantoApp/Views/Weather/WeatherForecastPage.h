@@ -17,7 +17,7 @@ class QGraphicsOpacityEffect;
 namespace brevanto {
 
 class ConditionGlyph;
-class FadingLine;
+class CrossFadeLabel;
 class HourlyStrip;
 class ShrinkingLabel;
 class WeatherFigure;
@@ -41,7 +41,7 @@ public:
     QString accessibleDescription() const;
 
     WeatherFigure* figure() const { return figure_; }
-    FadingLine* forecastLine() const { return line_; }
+    CrossFadeLabel* forecastLine() const { return line_; }
     ShrinkingLabel* outlookLine() const { return outlook_; }
     HourlyStrip* strip() const { return strip_; }
     ConditionGlyph* glyph() const { return glyph_; }
@@ -53,7 +53,7 @@ private:
     QWidget* content_;
     QGraphicsOpacityEffect* fade_ = nullptr;
     WeatherFigure* figure_;
-    FadingLine* line_;
+    CrossFadeLabel* line_;
     ShrinkingLabel* outlook_;
     HourlyStrip* strip_;
     ConditionGlyph* glyph_;

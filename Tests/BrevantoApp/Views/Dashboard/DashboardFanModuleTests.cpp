@@ -6,7 +6,7 @@
 
 #include "BrevantoApp/Views/Components/FanFlowMeter.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
-#include "BrevantoApp/Views/Dashboard/CrossFadeLabel.h"
+#include "BrevantoApp/Views/Components/CrossFadeLabel.h"
 #include "BrevantoApp/Views/Dashboard/DashboardFanModule.h"
 #include "BrevantoApp/Views/Dashboard/DustCycleControl.h"
 #include "BrevantoApp/Views/Dashboard/FanControlModePicker.h"

@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "BrevantoApp/Views/Weather/ConditionGlyph.h"
-#include "BrevantoApp/Views/Weather/FadingLine.h"
+#include "BrevantoApp/Views/Components/CrossFadeLabel.h"
 #include "BrevantoApp/Views/Weather/HourlyStrip.h"
 #include "BrevantoApp/Views/Weather/WeatherFigure.h"
 #include "BrevantoApp/Views/Weather/WeatherForecastPage.h"

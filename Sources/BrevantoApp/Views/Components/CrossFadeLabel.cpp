@@ -1,4 +1,4 @@
-#include "BrevantoApp/Views/Dashboard/CrossFadeLabel.h"
+#include "BrevantoApp/Views/Components/CrossFadeLabel.h"
 
 #include <QAccessible>
 #include <QPainter>
@@ -13,6 +13,7 @@ CrossFadeLabel::CrossFadeLabel(const QString& text, const QFont& font, Theme::Ad
                                const Theme::Spring& spring, QWidget* parent)
     : QWidget(parent),
       color_(std::move(color)),
+      spring_(spring),
       fade_(Theme::Animation::spring(spring), text),
       ticker_(
           framesPerSecond, [this] { return isAnimating() && isVisible(); }, [this] { update(); }, this) {
@@ -30,7 +31,7 @@ void CrossFadeLabel::setText(const QString& text, bool animated) {
         fade_.watch(text, Theme::animationNow(), Theme::reduceMotion());
         ticker_.start();
     } else {
-        fade_ = Theme::MotionAwareAnimation<QString>(Theme::Animation::instant(), text);
+        fade_ = Theme::MotionAwareAnimation<QString>(Theme::Animation::spring(spring_), text);
     }
     setAccessibleName(text);
     if (QAccessible::isActive()) {

@@ -2,7 +2,8 @@
 // One line of plain text in a theme font and colour whose changes cross-fade:
 // the old text fades out while the new one fades in, on the given spring (or
 // the 0.15 s ease-in-out under Reduce Motion). Long text is elided. Frames run
-// only while a change is in progress.
+// only while a change is in progress. Shown without animation, a text still
+// leaves the next change its spring.
 #include <QFont>
 #include <QString>
 #include <QWidget>
@@ -34,6 +35,7 @@ protected:
 
 private:
     Theme::AdaptiveColor color_;
+    Theme::Spring spring_;
     Theme::MotionAwareAnimation<QString> fade_;
     Theme::FrameTicker ticker_;
 };
