@@ -1,5 +1,8 @@
 #include "BrevantoApp/Theme/Motion.h"
 
+#include <QEvent>
+#include <QWidget>
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
@@ -243,15 +246,38 @@ FrameTicker::FrameTicker(int framesPerSecond, std::function<bool()> isMoving, st
     timer_.setInterval((1000 + fps - 1) / fps);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &FrameTicker::tick);
+    if (auto* widget = qobject_cast<QWidget*>(parent)) widget->installEventFilter(this);
 }
 
+namespace {
+
+// A widget whose window is minimised still counts as visible, yet nothing of it reaches the screen.
+bool offScreen(const QObject* owner) {
+    const auto* widget = qobject_cast<const QWidget*>(owner);
+    return widget && (widget->window()->isMinimized() || !widget->isVisible());
+}
+
+}  // namespace
+
 void FrameTicker::start() {
+    if (offScreen(parent())) return;
     if (!timer_.isActive()) timer_.start();
 }
 
 void FrameTicker::tick() {
     if (frame_) frame_();
-    if (!isMoving_ || !isMoving_()) timer_.stop();
+    if (!isMoving_ || !isMoving_() || offScreen(parent())) timer_.stop();
+}
+
+bool FrameTicker::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parent()) {
+        if (event->type() == QEvent::Hide) {
+            timer_.stop();
+        } else if (event->type() == QEvent::Show && isMoving_ && isMoving_()) {
+            start();
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 }  // namespace brevanto::Theme

@@ -189,6 +189,12 @@ public:
     // One frame: redraws, and stops the timer once nothing moves.
     void tick();
 
+protected:
+    // With a widget as its parent, the ticker follows it: hidden (also when
+    // its window is minimised, which leaves isVisible() true) it stops; shown
+    // again it resumes if something still moves.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QTimer timer_;
     std::function<bool()> isMoving_;

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QVariantAnimation>
+#include <QWidget>
 #include <chrono>
 
 #include "BrevantoApp/Theme/Motion.h"
@@ -164,6 +165,41 @@ TEST(FrameTickerTests, TheIntervalNeverLetsTheRatePassItsCap) {
         EXPECT_EQ(ticker.interval(), interval) << fps;
         EXPECT_LE(1000.0 / ticker.interval(), std::max(fps, 1)) << fps;
     }
+}
+
+// A ticker owned by a widget draws nothing while the widget is off screen:
+// hidden, or in a minimised window (which Qt still counts as visible); shown
+// again, it resumes while something still moves.
+TEST(FrameTickerTests, AWidgetsTickerStopsWhileHiddenOrMinimisedAndResumesWhenShown) {
+    QWidget window;
+    window.resize(80, 40);
+    bool moving = true;
+    int frames = 0;
+    FrameTicker ticker(30, [&] { return moving; }, [&] { ++frames; }, &window);
+
+    ticker.start();
+    EXPECT_FALSE(ticker.isActive()) << "never shown: nothing to draw";
+    window.show();
+    EXPECT_TRUE(ticker.isActive()) << "shown while moving";
+    window.hide();
+    EXPECT_FALSE(ticker.isActive());
+    window.show();
+    EXPECT_TRUE(ticker.isActive());
+
+    window.showMinimized();
+    ticker.tick();
+    EXPECT_FALSE(ticker.isActive()) << "a minimised window draws nothing";
+    ticker.start();
+    EXPECT_FALSE(ticker.isActive());
+    window.showNormal();
+    ticker.start();
+    EXPECT_TRUE(ticker.isActive());
+
+    moving = false;
+    window.hide();
+    window.show();
+    EXPECT_FALSE(ticker.isActive()) << "nothing moves: shown again, it stays stopped";
+    EXPECT_GE(frames, 1);
 }
 
 TEST(MotionEasingTests, AQtAnimationSampledAlongTheSpringEndsAtItsTarget) {
