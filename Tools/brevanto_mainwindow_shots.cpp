@@ -36,7 +36,7 @@
 #include "BrevantoApp/Views/Dashboard/DustCycleSheet.h"
 #include "BrevantoApp/Views/MainViewSection.h"
 #include "BrevantoApp/Views/MainWindow/BrevantoMainView.h"
-#include "BrevantoApp/Views/Modes/ModesPage.h"
+#include "BrevantoApp/Views/MainWindow/MainViewContent.h"
 #include "Platform/Appearance.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -85,10 +85,7 @@ struct Window {
         SceneEnvironment environment;
         environment.engine = &engine;
         environment.selectedSection = &selection;
-        BrevantoMainView::Options options;
-        options.pages[MainViewSection::modes] = [](const SceneEnvironment& e, QWidget* parent) -> QWidget* {
-            return new ModesPage(*e.engine, parent);
-        };
+        BrevantoMainView::Options options = mainViewContent();
         view = std::make_unique<BrevantoMainView>(environment, std::move(options));
         view->resize(size);
         view->show();

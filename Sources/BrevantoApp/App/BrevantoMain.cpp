@@ -9,17 +9,8 @@
 
 #include <algorithm>
 
-#include "BrevantoApp/Views/Dashboard/DashboardHost.h"
-#include "BrevantoApp/Views/Dashboard/DashboardSensorCard.h"
-#include "BrevantoApp/Views/Dashboard/HeatSourcesCard.h"
-#include "BrevantoApp/Views/Dashboard/HelperBanner.h"
-#include "BrevantoApp/Views/Dashboard/OverheatAlertBanner.h"
 #include "BrevantoApp/Views/MainWindow/BrevantoMainView.h"
-#include "BrevantoApp/Views/Power/PowerAnalyticsView.h"
-#include "BrevantoApp/Views/Sensors/SensorsView.h"
-#include "BrevantoApp/Views/Weather/WeatherHeroView.h"
-#include "BrevantoApp/Views/Wizard/FirstRunWizardView.h"
-#include "BrevantoApp/Views/Modes/ModesPage.h"
+#include "BrevantoApp/Views/MainWindow/MainViewContent.h"
 #include "BrevantoApp/Views/Settings/SettingsForm.h"
 #include "BrevantoApp/Views/StatusItem/StatusItemRenderer.h"
 #include "BrevantoShared/FanProfile.h"
@@ -87,44 +78,11 @@ BrevantoMain::BrevantoMain(Options options) {
         }
         return new BrevantoMainView(environment, std::move(options), parent);
     };
-    pageFactories_[MainViewSection::modes] = [](const SceneEnvironment& environment, QWidget* parent) -> QWidget* {
-        return new ModesPage(*environment.engine, parent);
-    };
-    pageFactories_[MainViewSection::sensors] = [](const SceneEnvironment& environment, QWidget* parent) -> QWidget* {
-        return new SensorsView(*environment.engine, UserDefaults::standardShared(), parent);
-    };
-    pageFactories_[MainViewSection::power] = [](const SceneEnvironment& environment, QWidget* parent) -> QWidget* {
-        return new PowerAnalyticsView(*environment.engine, parent);
-    };
-
-    // The Dashboard's cards around the Fans card.
-    dashboardSlots_.overheatBanner = [](DashboardHost& host, QWidget* parent) -> QWidget* {
-        return new OverheatAlertBanner(host.engine().alerts(), parent);
-    };
-    dashboardSlots_.helperBanner = [](DashboardHost& host, QWidget* parent) -> QWidget* {
-        return new HelperBanner(host.engine(), parent);
-    };
-    dashboardSlots_.weatherCard = [](DashboardHost& host, QWidget* parent) -> QWidget* {
-        return new WeatherHeroView(host.engine(), UserDefaults::standardShared(), parent);
-    };
-    dashboardSlots_.heatSources = [](DashboardHost& host, QWidget* parent) -> QWidget* {
-        return new HeatSourcesCard(host.engine(), host.viewState(), workspace::sharedWorkspace(), parent);
-    };
-    dashboardSlots_.sensorList = [](DashboardHost& host, QWidget* parent) -> QWidget* {
-        SelectedSection* section = host.environment().selectedSection.data();
-        if (!section) return nullptr;
-        return new DashboardSensorCard(host.engine(), host.viewState(), *section, parent);
-    };
-
-    // The first-run wizard is the first-run sheet's content: embedded as a
-    // plain widget (its flags set before it is ever shown), its own close
-    // (Skip, Finish, Escape) dismisses the sheet.
-    firstRunFactory_ = [](const SceneEnvironment& environment, std::function<void()> dismiss, QWidget* parent) -> QWidget* {
-        auto* wizard = new FirstRunWizardView(*environment.engine, loginitem::backend(), currentNotificationCenter(), parent);
-        wizard->setWindowFlags(Qt::Widget);
-        QObject::connect(wizard, &QDialog::finished, wizard, [dismiss = std::move(dismiss)] { dismiss(); });
-        return wizard;
-    };
+    // The main window's pages, Dashboard cards and first-run setup of this build.
+    BrevantoMainView::Options content = mainViewContent();
+    pageFactories_.merge(content.pages);
+    dashboardSlots_ = std::move(content.dashboard);
+    firstRunFactory_ = std::move(content.firstRun);
 }
 
 BrevantoMain::~BrevantoMain() {
