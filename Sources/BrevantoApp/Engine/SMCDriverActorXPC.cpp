@@ -172,6 +172,19 @@ QCoro::Task<T> SMCDriverActor::callHelper(ProxyBody<T> body) {
             callConnectionLossHandler();
         }
         failure = std::current_exception();
+    } catch (const PlatformError& e) {
+        // An invalid connection (no daemon to reach, or one that failed the
+        // signing requirement) stays invalid for good. It is let go at once
+        // rather than when the invalidation notice arrives from the
+        // connection's queue: a call made before that notice (an install
+        // clicked right after a failed handshake) would otherwise fail on the
+        // dead connection. The late notice then finds it replaced. The
+        // daemon's own errors and an interruption keep the connection.
+        const bool invalid = e.domain() == PlatformErrorTexts::cocoaDomain &&
+                             (e.code() == PlatformErrorTexts::xpcConnectionInvalidCode ||
+                              e.code() == XPCErrors::codeSigningRequirementFailureCode);
+        if (invalid && connection_ && connection_ == connection) connectionDropped(connection);
+        failure = std::current_exception();
     }
     std::rethrow_exception(failure);
 }

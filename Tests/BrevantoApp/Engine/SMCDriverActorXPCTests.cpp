@@ -290,6 +290,34 @@ TEST_F(DriverXPCTest, InterruptionAndInvalidationOfTheCurrentConnectionAreReport
     EXPECT_EQ(xpc->connectionCount(), 2);
 }
 
+// A call that fails because its connection is invalid lets that connection go
+// at once: the next call (an install clicked right after a failed handshake)
+// opens a new one even before the invalidation notice comes, and the late
+// notice reports no second loss.
+TEST_F(DriverXPCTest, ACallFailedOnAnInvalidConnectionLetsItGoBeforeTheNotice) {
+    for (const PlatformError& failure :
+         {PlatformErrorTexts::xpcConnectionInvalid(), XPCErrors::codeSigningRequirementFailure()}) {
+        SCOPED_TRACE(failure.code());
+        const int lossesBefore = losses.load();
+        const std::size_t callsBefore = xpc->callCount();
+        Running<void> failed(driver().restoreAuto());
+        ASSERT_TRUE(xpc->waitForCalls(callsBefore + 1));
+        const int dead = xpc->lastCall().connection;
+        xpc->lastCall().fail(failure);
+        EXPECT_EQ(errorAs<PlatformError>(failed.error()), failure);
+
+        Running<void> next(driver().restoreAuto());
+        ASSERT_TRUE(xpc->waitForCalls(callsBefore + 2));
+        EXPECT_EQ(xpc->lastCall().connection, dead + 1);
+        xpc->lastCall().reply();
+        next.value();
+
+        xpc->invalidateFromPeer(dead);
+        settle();
+        EXPECT_EQ(losses.load(), lossesBefore + 1);
+    }
+}
+
 TEST_F(DriverXPCTest, HeartbeatEveryIntervalDetectsOnlyAStrictlyLowerUptime) {
     connect(10);
     const std::string restarted = "helper daemon restarted (uptime reset) \u2014 manual state must be re-engaged";

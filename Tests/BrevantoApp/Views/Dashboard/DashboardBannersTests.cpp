@@ -157,7 +157,8 @@ TEST_F(BannersOnTheMac, InstallingFromTheBannerConnectsAndTheBannerStepsAside) {
     EXPECT_EQ(banner->titleLabel()->text(), "Fan control needs the helper installed");
     ASSERT_TRUE(banner->actions()->installButton()->isVisible());
     QTest::mouseClick(banner->actions()->installButton(), Qt::LeftButton);
-    ASSERT_TRUE(test::pumpUntil([&] { return engine().helperState().isConnected(); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return engine().helperState().isConnected(); }))
+        << int(engine().helperState().kind()) << " " << engine().helperState().reason();
     settle();
     EXPECT_FALSE(banner->isVisible());
     EXPECT_EQ(machine->helper.serviceManagement->registerCount(), 1);
