@@ -6,6 +6,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "BrevantoApp/Theme/Motion.h"
 #include "BrevantoApp/Theme/Palette.h"
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
@@ -16,6 +17,8 @@ MainWindow::MainWindow(QWidget* content) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Brevanto"));
     setObjectName(QStringLiteral("main"));
+    // Many things move at once on the Dashboard: one paint a frame for all of them.
+    Theme::paceWithFrameClock(this);
     content->setMinimumSize(minimumContentSize);
     setCentralWidget(content);
     // The default size, within the screen's free area (the window manager adds

@@ -3,6 +3,8 @@
 #include <QVariant>
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace brevanto::Theme {
 
@@ -12,11 +14,24 @@ constexpr const char* kBackdropScene = "brevanto.backdropScene";
 constexpr const char* kGlassFrost = "brevanto.glassFrost";
 constexpr const char* kColorScheme = "brevanto.colorScheme";
 
+// The widgets that hold a value under each name. Views read these values on
+// every paint; asking each ancestor for a dynamic property by name is a
+// string search through its class's properties, so a lookup only asks the
+// widgets known to hold one.
+std::unordered_set<const QWidget*>& holders(const char* name) {
+    static std::unordered_map<const char*, std::unordered_set<const QWidget*>> byName;
+    return byName[name];
+}
+
 // The nearest value under `name` from `widget` up to its window.
 QVariant lookup(const QWidget* widget, const char* name) {
+    const std::unordered_set<const QWidget*>& holding = holders(name);
+    if (holding.empty()) return {};
     for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
-        const QVariant value = w->property(name);
-        if (value.isValid()) return value;
+        if (holding.count(w)) {
+            const QVariant value = w->property(name);
+            if (value.isValid()) return value;
+        }
         if (w->isWindow()) break;
     }
     return {};
@@ -25,6 +40,14 @@ QVariant lookup(const QWidget* widget, const char* name) {
 void assign(QWidget* widget, const char* name, const QVariant& value) {
     if (widget == nullptr || widget->property(name) == value) return;
     widget->setProperty(name, value);
+    std::unordered_set<const QWidget*>& holding = holders(name);
+    if (value.isValid()) {
+        if (holding.insert(widget).second) {
+            QObject::connect(widget, &QObject::destroyed, [widget, name] { holders(name).erase(widget); });
+        }
+    } else {
+        holding.erase(widget);
+    }
     widget->update();
 }
 

@@ -1,6 +1,9 @@
 #include "BrevantoApp/Theme/Motion.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <QFontMetricsF>
@@ -10,6 +13,7 @@
 #include <cmath>
 #include <mutex>
 #include <numbers>
+#include <utility>
 
 #include "BrevantoApp/Theme/Typography.h"
 #include "Platform/AccessibilitySettings.h"
@@ -164,7 +168,11 @@ void NumericReadout::setValue(double value, const QString& text, Instant now, bo
         text_ = text;
         return;
     }
-    if (value == value_ && text == text_) return;
+    // The same text under a new value shows nothing new: no roll to draw.
+    if (text == text_) {
+        value_ = value;
+        return;
+    }
     rising_ = value >= value_;
     previousText_ = text_;
     value_ = value;
@@ -237,17 +245,115 @@ void NumericReadout::paint(QPainter& painter, const QRectF& rect, Qt::Alignment 
     painter.restore();
 }
 
+// The one timer behind every FrameTicker. It runs at the fastest rate among
+// the tickers that tick, and only while one does; a slower ticker takes the
+// turns its own rate allows. All of them draw in the same turns, so Qt paints
+// and flushes each window once a frame.
+class FrameClock : public QObject {
+public:
+    static FrameClock& shared() {
+        // Owned by the application, so its timer goes with the event loop it runs on.
+        if (!instance()) instance() = new FrameClock(QCoreApplication::instance());
+        return *instance();
+    }
+    // The clock if there is one: leaving never makes a new one.
+    static FrameClock* existing() { return instance(); }
+
+    bool isRunning() const { return timer_.isActive(); }
+    // True while the clock itself hands a paced window its repaint.
+    bool isReleasing() const { return releasing_; }
+
+    void join(FrameTicker* ticker) {
+        if (std::find(members_.begin(), members_.end(), ticker) == members_.end()) members_.push_back(ticker);
+        retime();
+    }
+    void leave(FrameTicker* ticker) {
+        members_.erase(std::remove(members_.begin(), members_.end(), ticker), members_.end());
+        retime();
+    }
+    // A window whose repaints wait for the clock's turns while it runs.
+    void pace(QWidget* window) { paced_.emplace_back(window); }
+
+private:
+    static QPointer<FrameClock>& instance() {
+        static QPointer<FrameClock> clock;
+        return clock;
+    }
+    explicit FrameClock(QObject* parent) : QObject(parent) {
+        timer_.setTimerType(Qt::PreciseTimer);
+        connect(&timer_, &QTimer::timeout, this, &FrameClock::turn);
+    }
+
+    void retime() {
+        if (members_.empty()) {
+            timer_.stop();
+            // Nothing moves any more: what the paced windows held back goes
+            // out now. Posted, as a ticker may stop from inside a paint or
+            // its own destruction.
+            forgetClosedWindows();
+            for (const QPointer<QWidget>& window : paced_) {
+                QCoreApplication::postEvent(window, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+            }
+            return;
+        }
+        int fastest = members_.front()->interval();
+        for (const FrameTicker* member : members_) fastest = std::min(fastest, member->interval());
+        if (!timer_.isActive() || timer_.interval() != fastest) timer_.start(fastest);
+    }
+
+    void turn() {
+        ++turn_;
+        // A frame may start, stop or delete other tickers: walk a guarded copy.
+        std::vector<QPointer<FrameTicker>> due;
+        for (FrameTicker* member : members_) {
+            if (turn_ % stride(member->interval()) == 0) due.emplace_back(member);
+        }
+        for (const QPointer<FrameTicker>& ticker : due) {
+            if (ticker && ticker->isActive()) ticker->tick();
+        }
+        // Then each paced window paints what changed since the last turn,
+        // this frame included (nothing, when nothing changed).
+        forgetClosedWindows();
+        for (const QPointer<QWidget>& window : std::vector(paced_)) {
+            if (!window || !window->isVisible()) continue;
+            releasing_ = true;
+            QEvent request(QEvent::UpdateRequest);
+            QCoreApplication::sendEvent(window, &request);
+            releasing_ = false;
+        }
+    }
+
+    void forgetClosedWindows() {
+        paced_.erase(std::remove(paced_.begin(), paced_.end(), nullptr), paced_.end());
+    }
+
+    // Every how many turns a ticker draws: the fewest that keep it at or
+    // under its own rate (a hair of rounding allowed). Counting turns, not
+    // time, puts every ticker of one rate on the same turns, whenever each
+    // started: 30 frames a second beside 60 draws on every other turn.
+    std::uint64_t stride(int interval) const {
+        const double turns = double(interval) / std::max(1, timer_.interval());
+        return std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::ceil(turns - 0.05)));
+    }
+
+    QTimer timer_;
+    std::uint64_t turn_ = 0;
+    std::vector<FrameTicker*> members_;
+    std::vector<QPointer<QWidget>> paced_;
+    bool releasing_ = false;
+};
+
 FrameTicker::FrameTicker(int framesPerSecond, std::function<bool()> isMoving, std::function<void()> frame,
                          QObject* parent)
     : QObject(parent), isMoving_(std::move(isMoving)), frame_(std::move(frame)) {
-    // Rounded up, so the timer never runs faster than the rate it caps:
+    // Rounded up, so the ticker never runs faster than the rate it caps:
     // 1000/12 ms is 84 ms (11.9 frames a second), not 83 (12.05).
     const int fps = std::max(1, framesPerSecond);
-    timer_.setInterval((1000 + fps - 1) / fps);
-    timer_.setTimerType(Qt::PreciseTimer);
-    connect(&timer_, &QTimer::timeout, this, &FrameTicker::tick);
+    interval_ = (1000 + fps - 1) / fps;
     if (auto* widget = qobject_cast<QWidget*>(parent)) widget->installEventFilter(this);
 }
+
+FrameTicker::~FrameTicker() { stop(); }
 
 namespace {
 
@@ -260,24 +366,65 @@ bool offScreen(const QObject* owner) {
 }  // namespace
 
 void FrameTicker::start() {
-    if (offScreen(parent())) return;
-    if (!timer_.isActive()) timer_.start();
+    if (active_ || offScreen(parent())) return;
+    active_ = true;
+    FrameClock::shared().join(this);
+}
+
+void FrameTicker::stop() {
+    if (!active_) return;
+    active_ = false;
+    if (FrameClock* clock = FrameClock::existing()) clock->leave(this);
 }
 
 void FrameTicker::tick() {
     if (frame_) frame_();
-    if (!isMoving_ || !isMoving_() || offScreen(parent())) timer_.stop();
+    if (!isMoving_ || !isMoving_() || offScreen(parent())) stop();
 }
 
 bool FrameTicker::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parent()) {
         if (event->type() == QEvent::Hide) {
-            timer_.stop();
+            stop();
         } else if (event->type() == QEvent::Show && isMoving_ && isMoving_()) {
             start();
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+namespace {
+
+// Holds back the window's update requests while the frame clock runs: the
+// clock's next turn paints every change made meanwhile at once.
+class FramePacer : public QObject {
+public:
+    static constexpr const char* name = "brevanto.framePacer";
+
+    explicit FramePacer(QWidget* window) : QObject(window), window_(window) {
+        setObjectName(name);
+        window->installEventFilter(this);
+        FrameClock::shared().pace(window);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != window_ || event->type() != QEvent::UpdateRequest) return false;
+        const FrameClock* clock = FrameClock::existing();
+        return clock != nullptr && clock->isRunning() && !clock->isReleasing();
+    }
+
+private:
+    QWidget* window_;
+};
+
+}  // namespace
+
+void paceWithFrameClock(QWidget* window) {
+    if (window == nullptr || window->findChild<QObject*>(FramePacer::name, Qt::FindDirectChildrenOnly) != nullptr) {
+        return;
+    }
+    new FramePacer(window);
 }
 
 }  // namespace brevanto::Theme

@@ -8,6 +8,8 @@
 #include <QRectF>
 #include <QString>
 #include <QTimer>
+
+class QWidget;
 #include <functional>
 #include <memory>
 
@@ -173,20 +175,24 @@ private:
     Transition transition_;
 };
 
-// Drives redraws while something moves: a timer at the given rate that runs
-// only while `isMoving()` says so, calling `frame()` on each tick. Tests call
-// tick() themselves after advancing the manual clock.
+// Drives redraws while something moves: frames at the given rate that come
+// only while `isMoving()` says so, calling `frame()` on each. Every ticker of
+// the application draws on one shared frame clock, so views that move at the
+// same time draw in the same event-loop turn and the window is composed and
+// flushed once a frame, not once per view. Tests call tick() themselves after
+// advancing the manual clock.
 class FrameTicker : public QObject {
     Q_OBJECT
 public:
     FrameTicker(int framesPerSecond, std::function<bool()> isMoving, std::function<void()> frame,
                 QObject* parent = nullptr);
+    ~FrameTicker() override;
     // Starts ticking (something began to move).
     void start();
-    bool isActive() const { return timer_.isActive(); }
+    bool isActive() const { return active_; }
     // Milliseconds between frames: never shorter than the rate allows.
-    int interval() const { return timer_.interval(); }
-    // One frame: redraws, and stops the timer once nothing moves.
+    int interval() const { return interval_; }
+    // One frame: redraws, and stops ticking once nothing moves.
     void tick();
 
 protected:
@@ -196,9 +202,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QTimer timer_;
+    void stop();
+
+    int interval_;
+    bool active_ = false;
     std::function<bool()> isMoving_;
     std::function<void()> frame_;
 };
+
+// Paces a window's repaints to the shared frame clock: while anything of the
+// application moves, what changes in the window between two frames (a
+// ticker's frame, a new reading) is painted and shown together on the
+// clock's next turn, once a frame; while nothing moves, changes show at once.
+void paceWithFrameClock(QWidget* window);
 
 }  // namespace brevanto::Theme

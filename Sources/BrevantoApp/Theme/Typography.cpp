@@ -1,13 +1,17 @@
 #include "BrevantoApp/Theme/Typography.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPainter>
+#include <QPointer>
 #include <QRawFont>
 #include <QStringList>
 #include <QStyle>
+#include <QThread>
 
+#include <list>
 #include <optional>
 
 namespace brevanto::Theme {
@@ -41,7 +45,7 @@ struct TabularLine {
     double width = 0;
 };
 
-std::optional<TabularLine> layoutTabular(const QString& text, const QFont& font) {
+std::optional<TabularLine> buildTabularLine(const QString& text, const QFont& font) {
     const QRawFont raw = QRawFont::fromFont(font);
     if (!raw.isValid() || text.isEmpty()) return std::nullopt;
     const QList<quint32> glyphs = raw.glyphIndexesForString(text);
@@ -80,6 +84,45 @@ std::optional<TabularLine> layoutTabular(const QString& text, const QFont& font)
     line.run.setPositions(positions);
     line.width = x;
     return line;
+}
+
+// Figures are drawn many times a second with the same few texts: each line is
+// laid out once (the face looked up, glyphs mapped, advances measured) and
+// kept among the most recent. On the application's thread only, and owned by
+// the application, so no font outlives it.
+class TabularLines : public QObject {
+public:
+    static TabularLines* forThisThread() {
+        static QPointer<TabularLines> lines;
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app == nullptr || QThread::currentThread() != app->thread()) return nullptr;
+        if (!lines) lines = new TabularLines(app);
+        return lines;
+    }
+
+    std::optional<TabularLine> line(const QString& text, const QFont& font) {
+        constexpr std::size_t capacity = 96;
+        const QString key =
+            font.families().join(QLatin1Char(',')) + QLatin1Char('|') + font.key() + QLatin1Char('|') + text;
+        for (auto it = recent_.begin(); it != recent_.end(); ++it) {
+            if (it->first == key) {
+                recent_.splice(recent_.begin(), recent_, it);
+                return recent_.front().second;
+            }
+        }
+        recent_.emplace_front(key, buildTabularLine(text, font));
+        if (recent_.size() > capacity) recent_.pop_back();
+        return recent_.front().second;
+    }
+
+private:
+    using QObject::QObject;
+    std::list<std::pair<QString, std::optional<TabularLine>>> recent_;  // most recent first
+};
+
+std::optional<TabularLine> layoutTabular(const QString& text, const QFont& font) {
+    if (TabularLines* lines = TabularLines::forThisThread()) return lines->line(text, font);
+    return buildTabularLine(text, font);
 }
 
 }  // namespace

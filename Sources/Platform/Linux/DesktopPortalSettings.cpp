@@ -148,7 +148,11 @@ PortalAppearance::PortalAppearance(std::shared_ptr<DesktopPortalSettings> portal
     connect(fallback_.get(), &Appearance::changed, this, &Appearance::changed);
 }
 
-bool PortalAppearance::isDark() const { return portal_->values().dark.value_or(fallback_->isDark()); }
+// Asked on every paint: the fallback (a copy of the application's palette) only when the portal said nothing.
+bool PortalAppearance::isDark() const {
+    const std::optional<bool> dark = portal_->values().dark;
+    return dark ? *dark : fallback_->isDark();
+}
 
 std::optional<QColor> PortalAppearance::accentColor() const { return fallback_->accentColor(); }
 

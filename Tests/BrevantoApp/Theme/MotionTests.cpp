@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <vector>
+
 #include <QImage>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -200,6 +206,88 @@ TEST(FrameTickerTests, AWidgetsTickerStopsWhileHiddenOrMinimisedAndResumesWhenSh
     window.show();
     EXPECT_FALSE(ticker.isActive()) << "nothing moves: shown again, it stays stopped";
     EXPECT_GE(frames, 1);
+}
+
+// Tickers started at different moments and rates draw in shared event-loop
+// turns, so a window with several moving views is painted once a frame; each
+// still keeps to its own rate, and the clock stops when the last one stops.
+TEST(FrameTickerTests, TickersShareTheirTurnsAndKeepTheirRates) {
+    const auto wait = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    int turn = 0;
+    QTimer turns;  // counts event-loop turns
+    QObject::connect(&turns, &QTimer::timeout, [&] { ++turn; });
+    turns.start(0);
+
+    std::vector<int> fastTurns, slowTurns;
+    bool moving = true;
+    FrameTicker fast(60, [&] { return moving; }, [&] { fastTurns.push_back(turn); });
+    FrameTicker slow(15, [&] { return moving; }, [&] { slowTurns.push_back(turn); });
+    fast.start();
+    wait(7);
+    slow.start();
+    wait(600);
+    moving = false;
+    wait(100);
+    turns.stop();
+
+    ASSERT_GE(slowTurns.size(), 4u);
+    for (const int t : slowTurns) {
+        EXPECT_NE(std::find(fastTurns.begin(), fastTurns.end(), t), fastTurns.end()) << "turn " << t;
+    }
+    // 600 ms at 15 and 60 frames a second, with room for a slow machine.
+    EXPECT_LE(slowTurns.size(), 10u);
+    EXPECT_LE(fastTurns.size(), 38u);
+    EXPECT_FALSE(fast.isActive());
+    EXPECT_FALSE(slow.isActive());
+}
+
+// A paced window paints once a turn of the frame clock while something moves,
+// however often its views ask; with nothing moving, a change paints at once.
+TEST(FrameTickerTests, APacedWindowPaintsOnceAFrameWhileSomethingMoves) {
+    struct Counting : QWidget {
+        int paints = 0;
+        void paintEvent(QPaintEvent*) override { ++paints; }
+    };
+    const auto wait = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    QWidget window;
+    window.resize(120, 80);
+    auto* view = new Counting;
+    view->setParent(&window);
+    view->resize(40, 40);
+    paceWithFrameClock(&window);
+    window.show();
+    wait(50);
+
+    bool moving = true;
+    int frames = 0;
+    FrameTicker ticker(30, [&] { return moving; }, [&] { ++frames; });
+    ticker.start();
+    QTimer asking;  // a view asking to repaint every 4 ms
+    QObject::connect(&asking, &QTimer::timeout, view, qOverload<>(&QWidget::update));
+    asking.start(4);
+    const int before = view->paints;
+    wait(500);
+    asking.stop();
+    const int paced = view->paints - before;
+    EXPECT_GE(paced, 3);
+    EXPECT_LE(paced, frames + 1) << "at most one paint a frame";
+
+    moving = false;
+    wait(100);
+    ASSERT_FALSE(ticker.isActive());
+    const int idle = view->paints;
+    view->update();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->paints, idle + 1) << "nothing moves: the change paints at once";
 }
 
 TEST(MotionEasingTests, AQtAnimationSampledAlongTheSpringEndsAtItsTarget) {

@@ -24,7 +24,9 @@ namespace brevanto {
 class CCSpinningSymbol : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int framesPerSecond = 12;
+    // Half the frame clock's 30: a turning glyph draws on the same frames as
+    // the other slow, steady motion of a window (the weather glyph's breath).
+    static constexpr int framesPerSecond = 15;
     // Below this a speed counts as rest (radians per second).
     static constexpr double restSpeed = 0.01;
     // The longest step one frame takes, however long since the last (seconds).

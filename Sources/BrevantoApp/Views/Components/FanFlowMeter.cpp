@@ -115,6 +115,13 @@ double FanFlowTrack::notchX(double width, double targetFraction) {
 void FanFlowTrack::setFractions(double current, double target, bool showsNotch, bool animated) {
     const Instant now = Theme::animationNow();
     if (animated) {
+        // A fan's speed wavers by tens of RPM on every pass: a change that
+        // moves the fill or the notch by under two points is a flicker, not
+        // news, and would keep the track redrawing for a spring's length
+        // each time. Larger changes, and every ramp, still glide.
+        const auto visible = [this](double from, double to) { return std::abs(to - from) * width_ >= 2; };
+        const bool notchChanged = showsNotch != showsNotch_;
+        if (!visible(fill_.target(), current) && !visible(target_.target(), target) && !notchChanged) return;
         fill_.setTarget(current, now, Theme::reduceMotion());
         target_.setTarget(target, now, Theme::reduceMotion());
     } else {

@@ -50,7 +50,11 @@ class ThemedLabel;
 class FanFlowTrack : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int framesPerSecond = 60;
+    // The fill follows a speed that changes on every pass, so it moves much
+    // of the time, slowly: 15 frames a second, the frames the turning glyph
+    // beside it draws on, keep it smooth at a quarter of the cost of
+    // repainting the card over the backdrop at full rate.
+    static constexpr int framesPerSecond = 15;
     static constexpr double notchWidth = 2;
     static constexpr double notchHeight = 7;
     static constexpr double grooveOpacity = 0.12;

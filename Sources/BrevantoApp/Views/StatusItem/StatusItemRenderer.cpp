@@ -114,32 +114,54 @@ QIcon StatusItemRenderer::trayIcon(double angle, const QColor& color) {
     return icon;
 }
 
+namespace {
+
+// The strip without its glyph: the plate, its outline and the text. The
+// glyph turns many times a second while the text changes a few times, so
+// the rest is laid out and drawn once per text and appearance.
+struct StripPlate {
+    QString text;
+    bool dark = false;
+    qreal devicePixelRatio = 0;
+    QPixmap pixmap;
+};
+
+}  // namespace
+
 QPixmap StatusItemRenderer::stripPicture(double angle, const QColor& color, const QString& text, bool dark,
                                          qreal devicePixelRatio) {
-    const int width = stripPadding + itemLength(text) + stripPadding - (text.isEmpty() ? 0 : trailingMargin);
-    const QSize size(width, stripHeight);
-    QPixmap pixmap((QSizeF(size) * devicePixelRatio).toSize());
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    const Theme::AdaptiveColor& plate = Theme::cardBackground();
-    pixmap.fill(plate.resolve(dark));
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    // A hairline inside the rounded outline the strip is cut to.
-    QColor line = Theme::hairline().resolve(dark);
-    painter.setPen(QPen(line, 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1), 6.5, 6.5);
+    static StripPlate plate;
+    if (plate.pixmap.isNull() || plate.text != text || plate.dark != dark ||
+        plate.devicePixelRatio != devicePixelRatio) {
+        const int width = stripPadding + itemLength(text) + stripPadding - (text.isEmpty() ? 0 : trailingMargin);
+        const QSize size(width, stripHeight);
+        QPixmap pixmap((QSizeF(size) * devicePixelRatio).toSize());
+        pixmap.setDevicePixelRatio(devicePixelRatio);
+        pixmap.fill(Theme::cardBackground().resolve(dark));
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // A hairline inside the rounded outline the strip is cut to.
+        painter.setPen(QPen(Theme::hairline().resolve(dark), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1), 6.5, 6.5);
+        if (!text.isEmpty()) {
+            painter.setFont(readoutFont());
+            painter.setPen(Theme::primary().resolve(dark));
+            painter.drawText(
+                QRectF(stripPadding + glyphSlot, 0, size.width() - stripPadding * 2 - glyphSlot, stripHeight),
+                Qt::AlignLeft | Qt::AlignVCenter, text);
+        }
+        painter.end();
+        plate = {text, dark, devicePixelRatio, pixmap};
+    }
 
+    QPixmap picture = plate.pixmap.copy();
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
     const QRectF glyph(stripPadding, 0, glyphSlot, stripHeight);
     Symbols::drawFan(painter, QRectF(glyph.center().x() - 7, glyph.center().y() - 7, 14, 14), angle, color);
-    if (!text.isEmpty()) {
-        painter.setFont(readoutFont());
-        painter.setPen(Theme::primary().resolve(dark));
-        painter.drawText(QRectF(stripPadding + glyphSlot, 0, size.width() - stripPadding * 2 - glyphSlot, stripHeight),
-                         Qt::AlignLeft | Qt::AlignVCenter, text);
-    }
     painter.end();
-    return pixmap;
+    return picture;
 }
 
 }  // namespace brevanto

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "BrevantoApp/Theme/Motion.h"
 #include "BrevantoApp/Theme/Palette.h"
 
 namespace brevanto {
@@ -15,6 +16,8 @@ namespace brevanto {
 StatusPopover::StatusPopover(QWidget* content) : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint) {
     setAttribute(Qt::WA_NoMouseReplay);
     setWindowTitle(QStringLiteral("Brevanto"));
+    // The hero's roll, the meters' glyphs and new readings: one paint a frame.
+    Theme::paceWithFrameClock(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);

@@ -27,9 +27,10 @@ double ConditionGlyph::breathingScale(double seconds) {
 ConditionGlyph::ConditionGlyph(QWidget* parent)
     : QWidget(parent),
       // Breathing redraws slowly; a symbol being replaced is redrawn at full rate.
+      // The glow stands still while the symbol breathes: a breath repaints the symbol alone.
       breathTicker_(
           breathingFramesPerSecond, [this] { return isVisible() && breathingSince_.has_value(); },
-          [this] { update(); }, this),
+          [this] { update(symbolArea()); }, this),
       replaceTicker_(
           replaceFramesPerSecond, [this] { return isVisible() && symbol_.isRunning(); },
           [this] { update(); }, this) {
@@ -72,20 +73,39 @@ void ConditionGlyph::hideEvent(QHideEvent* event) {
     breathingSince_.reset();
 }
 
-void ConditionGlyph::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPointF centre = QRectF(rect()).center();
+QRect ConditionGlyph::symbolArea() const {
+    // A glyph may reach a little past its em square: a few points of margin.
+    constexpr int margin = 6;
+    const int side = int(std::ceil(Theme::heroConditionGlyph().pixelSize() * swellScale)) + 2 * margin;
+    QRect area(0, 0, side, side);
+    area.moveCenter(rect().center());
+    return area;
+}
 
-    // The glow: a disc blurred by its radius, drawn as a soft radial falloff
-    // that has faded out before the block's edge.
-    QColor glow = Theme::thermalColor(state_.celsius);
+const QPixmap& ConditionGlyph::glow() {
+    const QColor colour = Theme::thermalColor(state_.celsius);
+    const double dpr = devicePixelRatioF();
+    if (!glow_.isNull() && glowColour_ == colour.rgba() && glowStrength_ == state_.glowOpacity &&
+        glow_.devicePixelRatio() == dpr) {
+        return glow_;
+    }
+    glowColour_ = colour.rgba();
+    glowStrength_ = state_.glowOpacity;
+    glow_ = QPixmap(QSize(int(std::ceil(blockWidth * dpr)), int(std::ceil(blockHeight * dpr))));
+    glow_.setDevicePixelRatio(dpr);
+    glow_.fill(Qt::transparent);
+
+    // A disc blurred by its radius, drawn as a soft radial falloff that has
+    // faded out before the block's edge.
+    QPainter painter(&glow_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre = QRectF(0, 0, blockWidth, blockHeight).center();
     const double reach = std::min(blockWidth / 2.0, glowDiameter / 2 + glowBlur);
     QRadialGradient gradient(centre, reach);
     const double core = (glowDiameter / 2 - glowBlur) / reach;
     const double edge = glowDiameter / 2 / reach;
     const auto stop = [&](double at, double alpha) {
-        QColor c = glow;
+        QColor c = colour;
         c.setAlphaF(float(state_.glowOpacity * alpha));
         gradient.setColorAt(std::clamp(at, 0.0, 1.0), c);
     };
@@ -96,6 +116,14 @@ void ConditionGlyph::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(gradient);
     painter.drawEllipse(centre, reach, reach);
+    return glow_;
+}
+
+void ConditionGlyph::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre = QRectF(rect()).center();
+    painter.drawPixmap(QPointF(centre.x() - blockWidth / 2.0, centre.y() - blockHeight / 2.0), glow());
 
     const QColor ink = state_.hot ? Theme::thermalTextColor(state_.celsius).resolve(this)
                                   : SystemColor::secondary().resolve(this);

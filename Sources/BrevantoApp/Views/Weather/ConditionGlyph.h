@@ -7,6 +7,7 @@
 // Motion). While asked to breathe the symbol swells to 105 % in 2.6 s and
 // settles to 97 % in 4 s, over and over, drawn at most fifteen times a second
 // and only while shown. Decorative for assistive technologies.
+#include <QPixmap>
 #include <QWidget>
 
 #include <optional>
@@ -65,8 +66,15 @@ protected:
 
 private:
     void updateBreathing();
+    // Where the symbol can reach at its largest breath: all a breathing frame repaints.
+    QRect symbolArea() const;
+    // The glow, drawn once for its colour, strength and pixel density.
+    const QPixmap& glow();
 
     State state_;
+    QPixmap glow_;
+    QRgb glowColour_ = 0;
+    double glowStrength_ = -1;
     SymbolReplacement symbol_;
     std::optional<Instant> breathingSince_;
     Theme::FrameTicker breathTicker_;

@@ -37,7 +37,26 @@ HourlyStrip::HourlyStrip(QWidget* parent)
             qOverload<>(&QWidget::update));
 }
 
+// Columns that differ only by a dot's heat colour moving a step or two (a
+// temperature wavering within its shown degree) look the same: no transition.
+bool HourlyStrip::looksTheSame(const Columns& a, const Columns& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const WeatherHeroPresenter::HourColumn& x = a[i];
+        const WeatherHeroPresenter::HourColumn& y = b[i];
+        if (x.id != y.id || x.label != y.label || x.temperature != y.temperature || x.isForecast != y.isForecast) {
+            return false;
+        }
+        const QRgb p = x.dot.rgba(), q = y.dot.rgba();
+        const int step = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                   std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        if (step > invisibleColourStep) return false;
+    }
+    return true;
+}
+
 void HourlyStrip::setColumns(const Columns& columns, bool animated) {
+    if (animated && looksTheSame(columns, columns_.value())) return;
     if (!animated) {
         columns_ = Theme::MotionAwareAnimation<Columns>(Theme::Animation::spring(Theme::smooth), columns);
     } else if (!columns_.watch(columns, Theme::animationNow(), Theme::reduceMotion())) {

@@ -21,7 +21,10 @@ public:
     static constexpr int columnSpacing = 18;
     static constexpr int rowSpacing = 4;
     static constexpr int dotDiameter = 7;
-    static constexpr int framesPerSecond = 60;
+    // Follows the live hour as it changes: 30 frames a second, as the figure above it.
+    static constexpr int framesPerSecond = 30;
+    // The largest change of a dot's colour channel (of 255) that counts as no change.
+    static constexpr int invisibleColourStep = 2;
 
     explicit HourlyStrip(QWidget* parent = nullptr);
 
@@ -40,6 +43,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    static bool looksTheSame(const Columns& a, const Columns& b);
     void paintColumns(QPainter& painter, const Columns& columns, double opacity);
 
     Theme::MotionAwareAnimation<Columns> columns_;

@@ -72,23 +72,34 @@ QSize WeatherFigure::minimumSizeHint() const {
     return {int(std::ceil(smallest + unitGap + unitWidth)), sizeHint().height()};
 }
 
+const WeatherFigure::Layout& WeatherFigure::layout() const {
+    if (layout_.width == width() && layout_.text == readout_.text() && layout_.unit == unit_) return layout_;
+    layout_.width = width();
+    layout_.text = readout_.text();
+    layout_.unit = unit_;
+    layout_.scale = scale();
+    layout_.font = figureFont(layout_.scale);
+    const QFontMetricsF metrics(layout_.font);
+    layout_.ascent = metrics.ascent();
+    layout_.height = metrics.height();
+    // The figure sits on the baseline of its full size, so shrinking keeps the line.
+    layout_.baseline = QFontMetricsF(figureFont(1)).ascent();
+    layout_.figureWidth = Theme::textAdvance(readout_.text(), layout_.font);
+    return layout_;
+}
+
 void WeatherFigure::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const double s = scale();
-    const QFont font = figureFont(s);
-    const QFontMetricsF metrics(font);
-    // The figure sits on the baseline of its full size, so shrinking keeps the line.
-    const double baseline = QFontMetricsF(figureFont(1)).ascent();
-    const double figureWidth = Theme::textAdvance(readout_.text(), font);
-    painter.setFont(font);
+    const Layout& l = layout();
+    painter.setFont(l.font);
     painter.setPen(color_.resolve(this));
-    const QRectF figureRect(0, baseline - metrics.ascent(), std::ceil(figureWidth) + 1, metrics.height());
+    const QRectF figureRect(0, l.baseline - l.ascent, std::ceil(l.figureWidth) + 1, l.height);
     readout_.paint(painter, figureRect, Qt::AlignLeft | Qt::AlignVCenter, Theme::animationNow());
 
     painter.setFont(Theme::unitCaps());
     painter.setPen(SystemColor::tertiary().resolve(this));
-    painter.drawText(QPointF(figureWidth + unitGap, baseline), unit_);
+    painter.drawText(QPointF(l.figureWidth + unitGap, l.baseline), unit_);
 }
 
 }  // namespace brevanto

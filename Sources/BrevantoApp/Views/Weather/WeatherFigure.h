@@ -18,7 +18,9 @@ public:
     static constexpr int figurePixels = 42;
     static constexpr double minimumScale = 0.55;
     static constexpr int unitGap = 4;
-    static constexpr int framesPerSecond = 60;
+    // The forecast figure rolls at nearly every update: 30 frames a second
+    // keep the roll smooth at half the cost of repainting the card.
+    static constexpr int framesPerSecond = 30;
 
     explicit WeatherFigure(QWidget* parent = nullptr);
 
@@ -42,7 +44,17 @@ protected:
 
 private:
     QFont figureFont(double scale) const;
+    // What a paint needs of the fonts, measured once per width, text and unit.
+    struct Layout {
+        int width = -1;
+        QString text, unit;
+        double scale = 1;
+        QFont font;
+        double ascent = 0, height = 0, baseline = 0, figureWidth = 0;
+    };
+    const Layout& layout() const;
 
+    mutable Layout layout_;
     Theme::NumericReadout readout_;
     QString unit_;
     Theme::AdaptiveColor color_;
