@@ -145,6 +145,11 @@ TEST_F(TimelineTests, NumericReadoutRollsOrCrossFades) {
     EXPECT_TRUE(readout.isAnimating(animationNow()));
     clock_->advance(1ms);
     EXPECT_FALSE(readout.isAnimating(animationNow()));
+
+    // A new value with the same text shows nothing new: no roll.
+    readout.setValue(73.2, "73", animationNow(), false);
+    EXPECT_FALSE(readout.isAnimating(animationNow()));
+    EXPECT_EQ(readout.value(), 73.2);
 }
 
 TEST_F(TimelineTests, FrameTickerRunsOnlyWhileSomethingMoves) {

@@ -30,7 +30,7 @@ ConditionGlyph::ConditionGlyph(QWidget* parent)
       // The glow stands still while the symbol breathes: a breath repaints the symbol alone.
       breathTicker_(
           breathingFramesPerSecond, [this] { return isVisible() && breathingSince_.has_value(); },
-          [this] { update(symbolArea()); }, this),
+          [this] { update(breathingArea()); }, this),
       replaceTicker_(
           replaceFramesPerSecond, [this] { return isVisible() && symbol_.isRunning(); },
           [this] { update(); }, this) {
@@ -73,7 +73,7 @@ void ConditionGlyph::hideEvent(QHideEvent* event) {
     breathingSince_.reset();
 }
 
-QRect ConditionGlyph::symbolArea() const {
+QRect ConditionGlyph::breathingArea() const {
     // A glyph may reach a little past its em square: a few points of margin.
     constexpr int margin = 6;
     const int side = int(std::ceil(Theme::heroConditionGlyph().pixelSize() * swellScale)) + 2 * margin;

@@ -53,6 +53,8 @@ public:
     // The symbol's scale now: 1 unless breathing.
     double scale() const;
     bool isBreathing() const { return breathingSince_.has_value(); }
+    // Where the symbol can reach at its largest breath: all a breathing frame repaints.
+    QRect breathingArea() const;
     bool isTicking() const { return breathTicker_.isActive() || replaceTicker_.isActive(); }
     void tick() {
         breathTicker_.tick();
@@ -66,8 +68,6 @@ protected:
 
 private:
     void updateBreathing();
-    // Where the symbol can reach at its largest breath: all a breathing frame repaints.
-    QRect symbolArea() const;
     // The glow, drawn once for its colour, strength and pixel density.
     const QPixmap& glow();
 

@@ -186,9 +186,11 @@ TEST_F(MeterOnTheMac, FollowsTheFansSpeedAndTarget) {
     }
     EXPECT_TRUE(notchSeen);
     EXPECT_GT(engine().fans().at(0).currentRPM, firstSpeed + 1000);
-    // The fill reaches the fan's place once its spring has settled.
+    // The fill reaches the fan's place once its spring has settled (a
+    // wavering under two points moves nothing).
     animate(1s);
-    EXPECT_NEAR(meter.track()->displayedFill(), meter.presentation().currentFraction, 1e-6);
+    const double width = meter.track()->trackWidth();
+    EXPECT_NEAR(meter.track()->displayedFill() * width, meter.presentation().currentFraction * width, 2.0);
     EXPECT_EQ(meter.glyph()->angularVelocity(), meter.presentation().glyphVelocity);
     EXPECT_GT(meter.glyph()->angularVelocity(), 0);
 
@@ -198,6 +200,32 @@ TEST_F(MeterOnTheMac, FollowsTheFansSpeedAndTarget) {
     EXPECT_EQ(meter.glyph()->angularVelocity(), 0);
     EXPECT_EQ(mini.glyph()->angularVelocity(), mini.presentation().glyphVelocity);
     EXPECT_GT(mini.glyph()->angularVelocity(), 0);
+}
+
+// A speed that wavers by less than two points of track starts no animation;
+// a larger change glides there, the notch's too.
+TEST_F(MeterOnTheMac, AWaveringUnderTwoPointsStartsNoAnimation) {
+    FanFlowTrack track(100, 6, true);
+    track.show();
+    track.setFractions(0.5, 0.5, true, false);
+    const struct {
+        const char* name;
+        double current, target;
+        bool moves;
+    } cases[] = {
+        {"the fill by a point and a half", 0.515, 0.5, false},
+        {"the notch by a point", 0.5, 0.49, false},
+        {"the fill by three points", 0.53, 0.5, true},
+        {"the notch by five points", 0.5, 0.55, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        track.setFractions(0.5, 0.5, true, false);
+        track.setFractions(c.current, c.target, true);
+        EXPECT_EQ(track.isAnimating(), c.moves);
+        animate(2s);
+        EXPECT_NEAR(track.displayedFill(), c.moves ? c.current : 0.5, 1e-6);
+    }
 }
 
 TEST_F(MeterOnTheMac, TheManualSliderWritesTheTargetOnUserMovesOnly) {

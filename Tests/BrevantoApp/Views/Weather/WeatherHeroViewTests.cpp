@@ -5,6 +5,7 @@
 #include "BrevantoApp/Views/Components/SimulatedMacViewSupport.h"
 
 #include <QAccessible>
+#include <QPainter>
 #include <QTest>
 
 #include "BrevantoApp/Views/Weather/ConditionGlyph.h"
@@ -175,6 +176,41 @@ TEST_F(WeatherCardOnTheMac, TheRadarFlowsOnlyOnScreenWithTheWindowVisibleAndMoti
 
 // The glyph block on its own: breathing is a state the simulated Mac's
 // weather reaches only under a scripted heat wave.
+// The strip moves only for what can be seen: a dot's colour a step or two off
+// (a temperature wavering within its shown degree) starts no transition, a
+// new figure or a clearly new colour does.
+TEST_F(WeatherCardOnTheMac, TheHourlyStripMovesOnlyForVisibleChanges) {
+    HourlyStrip strip;
+    strip.show();
+    using Column = WeatherHeroPresenter::HourColumn;
+    const HourlyStrip::Columns start{{1, "Now", "36\u00B0", QColor(200, 120, 40), false},
+                                     {2, "14:00", "37\u00B0", QColor(205, 110, 40), true}};
+    const auto with = [&](int index, QColor dot, QString temperature) {
+        HourlyStrip::Columns columns = start;
+        Column& column = columns[std::size_t(index)];
+        column.dot = dot;
+        if (!temperature.isEmpty()) column.temperature = temperature;
+        return columns;
+    };
+    const struct {
+        const char* name;
+        HourlyStrip::Columns columns;
+        bool moves;
+    } cases[] = {
+        {"a dot two steps redder", with(0, QColor(202, 119, 40), {}), false},
+        {"a dot three steps bluer", with(1, QColor(205, 110, 43), {}), true},
+        {"a new figure", with(0, QColor(200, 120, 40), "37\u00B0"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        strip.setColumns(start, false);
+        strip.setColumns(c.columns);
+        EXPECT_EQ(strip.isAnimating(), c.moves);
+        EXPECT_EQ(strip.columns() == c.columns, c.moves);
+        animate(2s);
+    }
+}
+
 TEST_F(WeatherCardOnTheMac, TheGlyphBreathesOnlyWhenAskedAndShown) {
     ConditionGlyph glyph;
     glyph.setState({"cloud.bolt.fill", 80, true, 0.2, true}, false);
@@ -187,6 +223,25 @@ TEST_F(WeatherCardOnTheMac, TheGlyphBreathesOnlyWhenAskedAndShown) {
     EXPECT_NEAR(glyph.scale(), ConditionGlyph::swellScale, 1e-9);
     animate(4000ms);
     EXPECT_NEAR(glyph.scale(), ConditionGlyph::restScale, 1e-9);
+
+    // A breath repaints only the symbol's area: everything outside it (the
+    // glow) is the same at rest and at the largest swell.
+    const auto drawn = [&](Duration at) {
+        animate(at);
+        return glyph.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    const auto outside = [&](QImage image) {
+        QPainter painter(&image);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(glyph.breathingArea(), Qt::transparent);
+        painter.end();
+        return image;
+    };
+    const QImage rest = drawn(0ms);
+    const QImage swollen = drawn(2600ms);
+    EXPECT_NEAR(glyph.scale(), ConditionGlyph::swellScale, 1e-9);
+    EXPECT_NE(rest, swollen);
+    EXPECT_EQ(outside(rest), outside(swollen));
 
     glyph.hide();
     EXPECT_FALSE(glyph.isBreathing());
