@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "BrevantoApp/Theme/Motion.h"
 #include "BrevantoApp/Views/MainWindow/BrevantoMainView.h"
 #include "BrevantoApp/Views/MainWindow/MainViewContent.h"
 #include "BrevantoApp/Views/Settings/SettingsForm.h"
@@ -221,6 +222,8 @@ void BrevantoMain::openWindow(std::string_view windowID) {
             previewWindow_->setAttribute(Qt::WA_DeleteOnClose);
             previewWindow_->setWindowTitle(QStringLiteral("Panel Preview"));
             previewWindow_->setObjectName(QStringLiteral("panel-preview"));
+            // As the popover: one paint a frame for the hero's roll, the glyphs and new readings.
+            Theme::paceWithFrameClock(previewWindow_);
             auto* layout = new QVBoxLayout(previewWindow_);
             layout->setContentsMargins(0, 0, 0, 0);
             layout->setSizeConstraint(QLayout::SetFixedSize);
