@@ -4,11 +4,11 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
-#include <list>
 #include <mutex>
 #include <tuple>
 
 #include "BrevantoApp/Theme/ImageBlur.h"
+#include "BrevantoApp/Theme/RecentCache.h"
 
 namespace brevanto::Theme {
 
@@ -159,7 +159,7 @@ Mask buildMask(const MaskKey& key) {
 
 struct Cache {
     std::mutex mutex;
-    std::list<std::pair<MaskKey, Mask>> entries;  // most recent first
+    RecentCache<MaskKey, Mask> masks{ShadowCache::kCapacity};
     std::size_t builds = 0;
 };
 
@@ -171,16 +171,10 @@ Cache& cache() {
 Mask maskFor(const MaskKey& key) {
     Cache& c = cache();
     std::lock_guard lock(c.mutex);
-    for (auto it = c.entries.begin(); it != c.entries.end(); ++it) {
-        if (it->first == key) {
-            c.entries.splice(c.entries.begin(), c.entries, it);
-            return it->second;
-        }
-    }
-    c.entries.emplace_front(key, buildMask(key));
-    ++c.builds;
-    if (c.entries.size() > ShadowCache::kCapacity) c.entries.pop_back();
-    return c.entries.front().second;
+    return c.masks.get(key, [&] {
+        ++c.builds;
+        return buildMask(key);
+    });
 }
 
 // Draws the nine slices of `mask` over `target` (points).
@@ -228,7 +222,7 @@ void paintPanelShadow(QPainter& painter, const QRectF& shapeRect, double cornerR
 
 std::size_t ShadowCache::size() {
     std::lock_guard lock(cache().mutex);
-    return cache().entries.size();
+    return cache().masks.size();
 }
 
 std::size_t ShadowCache::builds() {
@@ -238,7 +232,7 @@ std::size_t ShadowCache::builds() {
 
 void ShadowCache::clear() {
     std::lock_guard lock(cache().mutex);
-    cache().entries.clear();
+    cache().masks.clear();
 }
 
 PanelShadow::PanelShadow(QWidget* target, Elevation elevation, SurfaceShape shape)

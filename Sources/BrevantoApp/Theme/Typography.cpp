@@ -11,8 +11,9 @@
 #include <QStyle>
 #include <QThread>
 
-#include <list>
 #include <optional>
+
+#include "BrevantoApp/Theme/RecentCache.h"
 
 namespace brevanto::Theme {
 
@@ -101,23 +102,14 @@ public:
     }
 
     std::optional<TabularLine> line(const QString& text, const QFont& font) {
-        constexpr std::size_t capacity = 96;
         const QString key =
             font.families().join(QLatin1Char(',')) + QLatin1Char('|') + font.key() + QLatin1Char('|') + text;
-        for (auto it = recent_.begin(); it != recent_.end(); ++it) {
-            if (it->first == key) {
-                recent_.splice(recent_.begin(), recent_, it);
-                return recent_.front().second;
-            }
-        }
-        recent_.emplace_front(key, buildTabularLine(text, font));
-        if (recent_.size() > capacity) recent_.pop_back();
-        return recent_.front().second;
+        return recent_.get(key, [&] { return buildTabularLine(text, font); });
     }
 
 private:
     using QObject::QObject;
-    std::list<std::pair<QString, std::optional<TabularLine>>> recent_;  // most recent first
+    RecentCache<QString, std::optional<TabularLine>> recent_{96};
 };
 
 std::optional<TabularLine> layoutTabular(const QString& text, const QFont& font) {
