@@ -157,6 +157,18 @@ struct LoopMachine {
 
     ~LoopMachine() {
         engine.reset();
+        // The engine hands the fans back as it goes: let that call land and
+        // come back to the driver before the driver goes, so no call is left
+        // waiting on a busy machine (a test that leaves a fan forced on
+        // purpose waits a second at most).
+        pumpUntil(
+            [&] {
+                for (int fan = 0; fan < mac->fanCount(); ++fan) {
+                    if (mac->fan(fan).forced) return false;
+                }
+                return true;
+            },
+            1000);
         pumpBriefly();
         driver.reset();
         pumpBriefly();
