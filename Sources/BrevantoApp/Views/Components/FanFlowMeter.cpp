@@ -24,6 +24,7 @@
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "BrevantoApp/Views/Components/ThemedSlider.h"
+#include "BrevantoApp/Views/Components/WheelGuard.h"
 #include "Platform/Appearance.h"
 #include "Platform/Foundation/Format.h"
 
@@ -274,6 +275,8 @@ void FanFlowMeter::buildRegular() {
     holderLayout->setContentsMargins(0, m.columnSpacing, 0, 0);
     slider_ = new ThemedSlider(Qt::Horizontal, holder);
     slider_->setFixedWidth(sliderWidth);
+    // On the scrolling Dashboard the wheel moves the target only once the slider is focused.
+    WheelGuard::install(slider_);
     holderLayout->addWidget(slider_, 0, Qt::AlignHCenter);
     sliderBox_ = new RevealBox(holder, Theme::smooth, true, this);
     column->addWidget(sliderBox_);

@@ -14,9 +14,10 @@
 // The caller passes the fan as it last read it (setFan(), one per change of
 // the engine's fans); the meter itself reads whether manual control is in
 // force, whether the main window is visible and the fan's manual target, and
-// writes the target only when the user moves the slider. A speed that is not
-// a finite number within the range of a 64-bit integer shows "--" and rests
-// at the empty end of the track.
+// writes the target only when the user moves the slider (with the wheel only
+// once the slider is focused: over the scrolling page the wheel scrolls). A
+// speed that is not a finite number within the range of a 64-bit integer
+// shows "--" and rests at the empty end of the track.
 //
 // For assistive technologies the whole meter is one element, named
 // "<fan>, <speed> RPM[, target <target>]"; while the slider shows, the element

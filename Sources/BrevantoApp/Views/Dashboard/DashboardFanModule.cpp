@@ -13,6 +13,7 @@
 #include "BrevantoApp/Views/Components/Symbols.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
+#include "BrevantoApp/Views/Components/WheelGuard.h"
 #include "BrevantoApp/Views/Components/CrossFadeLabel.h"
 #include "BrevantoApp/Views/Dashboard/DashboardHost.h"
 #include "BrevantoApp/Views/Dashboard/DustCycleControl.h"
@@ -167,6 +168,7 @@ DashboardFanModule::DashboardFanModule(DashboardHost& host, QWidget* parent)
     basedOn_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     basedOn_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     basedOn_->setAccessibleName(Presenter::kBasedOn);
+    WheelGuard::install(basedOn_);
     basedOn_->setToolTip(Presenter::kBasedOnHelp.toHtmlEscaped());
     caption->setBuddy(basedOn_);
     basedOnRow->addWidget(basedOn_, 0, Qt::AlignVCenter);

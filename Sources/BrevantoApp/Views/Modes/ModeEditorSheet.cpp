@@ -24,6 +24,7 @@
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/SheetBackdrop.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
+#include "BrevantoApp/Views/Components/WheelGuard.h"
 #include "BrevantoApp/Views/Components/AccessibleButton.h"
 #include "BrevantoApp/Views/Modes/ModeColors.h"
 #include "BrevantoApp/Views/Modes/PlainTextButton.h"
@@ -292,6 +293,7 @@ QWidget* ModeEditorSheet::buildContent() {
     const auto sensorPicker = [&](QComboBox*& picker, const QString& captionText, const QString& noteText, Pick pick) {
         picker = new QComboBox();
         picker->setAccessibleName(captionText);
+        WheelGuard::install(picker);
         connect(picker, &QComboBox::activated, this, [this, box = picker, pick](int index) {
             pick(draft_, box->itemData(index).toString().toStdString(), engine_.deviceSensorsDisplay());
             refresh();

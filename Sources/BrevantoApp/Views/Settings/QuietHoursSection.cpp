@@ -10,6 +10,7 @@
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
+#include "BrevantoApp/Views/Components/WheelGuard.h"
 #include "BrevantoApp/Views/Settings/SettingsPresenter.h"
 #include "BrevantoApp/Views/Settings/SettingsToggle.h"
 
@@ -49,7 +50,7 @@ QuietHoursSection::QuietHoursSection(BrevantoEngine& engine, QWidget* parent)
         picker = new QTimeEdit(row);
         picker->setDisplayFormat(timeFormat());
         picker->setAccessibleName(label);
-        picker->setFocusPolicy(Qt::StrongFocus);
+        WheelGuard::install(picker);
         picker->setMinimumWidth(96);
         layout->addWidget(picker, 0, Qt::AlignVCenter);
         addContent(row);

@@ -3,7 +3,8 @@
 // the "From" and "Until" time pickers (usable only while the schedule is on,
 // always showing the stored times), "Quiet during meetings" and the caption.
 // A picked time is stored as hour × 60 + minute; a stored minute m shows as
-// hour m / 60, minute m % 60, with no date involved. apply() shows the
+// hour m / 60, minute m % 60, with no date involved. The pickers take the
+// wheel only once focused; until then it scrolls the form. apply() shows the
 // presenter's state without writing.
 #include "BrevantoApp/Views/Components/CCModuleCard.h"
 

@@ -6,6 +6,7 @@
 
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
+#include "BrevantoApp/Views/Components/WheelGuard.h"
 #include "BrevantoApp/Views/Settings/SettingsPresenter.h"
 
 namespace brevanto {
@@ -22,7 +23,7 @@ SettingsPicker::SettingsPicker(const QString& label, QWidget* parent) : QWidget(
     picker_->setAccessibleName(label);
     picker_->setMinimumWidth(pickerMinimumWidth);
     picker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    picker_->setFocusPolicy(Qt::TabFocus);
+    WheelGuard::install(picker_);
     row->addWidget(picker_, 0, Qt::AlignVCenter);
     connect(picker_, &QComboBox::activated, this, &SettingsPicker::picked);
 }

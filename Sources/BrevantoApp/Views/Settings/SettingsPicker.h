@@ -4,6 +4,8 @@
 // the label. The user's pick (also of the entry already shown) arrives as
 // picked(index); apply() shows entries and the current one under a signal
 // blocker, and with no current entry the picker shows `heldText` unmarked.
+// The picker takes the wheel only once focused (a click or Tab); until then
+// the wheel scrolls the form.
 #include <QWidget>
 
 #include <optional>

@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <memory>
@@ -35,6 +37,7 @@
 #include "BrevantoApp/Views/Components/SegmentedPicker.h"
 #include "BrevantoApp/Views/Modes/SymbolButton.h"
 #include "BrevantoApp/Views/Modes/SymbolView.h"
+#include "BrevantoApp/Views/WheelTestSupport.h"
 
 namespace brevanto {
 namespace {
@@ -545,6 +548,48 @@ TEST_F(ModesPageTest, TextsAndAccessibility) {
               "Fans never drop below this. They still speed up if your Mac gets hot.");
     EXPECT_LE(sheet->height(), ModeEditorSheet::maximumHeight);
     EXPECT_EQ(sheet->width(), ModeEditorSheet::sheetWidth);
+    click(sheet->cancelButton());
+}
+
+// The wheel over the editor scrolls it and leaves the draft as it is, over
+// the sensor pickers and the speed slider alike; a picker the user has
+// focused takes the wheel as ever.
+TEST_F(ModesPageTest, TheWheelScrollsTheEditorAndChangesOnlyAFocusedPicker) {
+    start();
+    ModeEditorSheet* sheet = openNewEditor();
+    ASSERT_NE(sheet, nullptr);
+    // As short as a small screen may make it, so that it scrolls.
+    sheet->resize(sheet->width(), 360);
+    settle();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    auto* area = sheet->findChild<QScrollArea*>();
+    ASSERT_NE(area, nullptr);
+    QScrollBar* bar = area->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    ASSERT_TRUE(sheet->nameField()->hasFocus());
+
+    for (QWidget* control : std::initializer_list<QWidget*>{sheet->triggerPicker(), sheet->displayPicker(),
+                                                            sheet->speedSlider()}) {
+        SCOPED_TRACE(control->accessibleName().toStdString());
+        test::bringToMiddle(area, control);
+        const ModeEditorDraft before = sheet->draft();
+        const int scrolled = bar->value();
+        ASSERT_TRUE(test::turnWheel(control, test::notchWithRoom(area)));
+        settle();
+        EXPECT_EQ(sheet->draft(), before);
+        EXPECT_NE(bar->value(), scrolled) << "the sheet scrolls";
+        EXPECT_TRUE(sheet->nameField()->hasFocus()) << "the wheel moves no focus";
+    }
+
+    QComboBox* trigger = sheet->triggerPicker();
+    test::bringToMiddle(area, trigger);
+    trigger->setFocus(Qt::TabFocusReason);
+    const int scrolled = bar->value();
+    ASSERT_TRUE(test::turnWheel(trigger, -1));
+    settle();
+    EXPECT_EQ(trigger->currentIndex(), 1);
+    EXPECT_NE(sheet->draft().controlSensor, ModeSensor::source(ControlSource::hottest));
+    EXPECT_EQ(bar->value(), scrolled);
     click(sheet->cancelButton());
 }
 

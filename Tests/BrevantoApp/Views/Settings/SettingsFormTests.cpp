@@ -10,11 +10,14 @@
 #include <QAccessibleValueInterface>
 #include <QComboBox>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimeEdit>
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -42,6 +45,7 @@
 #include "BrevantoApp/Views/Settings/SettingsSliderRow.h"
 #include "BrevantoApp/Views/Settings/SettingsToggle.h"
 #include "BrevantoApp/Views/Settings/UpdatesSection.h"
+#include "BrevantoApp/Views/WheelTestSupport.h"
 #include "Platform/ApplicationActivation.h"
 #include "Platform/Linux/XdgAutostartLoginItem.h"
 #include "Platform/Simulated/SimulatedLoginItem.h"
@@ -577,6 +581,88 @@ TEST_F(SettingsFormTest, AHiddenFormCatchesUpWhenShown) {
     form->show();
     settle();
     EXPECT_TRUE(form->generalSection()->fahrenheitToggle()->isChecked());
+}
+
+// Scrolling the form with the wheel moves the page, whatever picker, time
+// field or slider passes under the pointer, and writes nothing; a picker or
+// time field the user has focused (here with Tab) takes the wheel as ever.
+TEST_F(SettingsFormTest, TheWheelScrollsTheFormAndChangesOnlyAFocusedControl) {
+    engine().quietHoursEnabled.assign(true);  // the time fields can be changed
+    engine().setAlertRule(SensorCategory::cpu, true, std::nullopt, std::nullopt);
+    open();
+    form->resize(SettingsForm::minimumFormSize);
+    settle();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QScrollArea* area = form->scrollArea();
+    QScrollBar* bar = area->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    MenuBarSection* menuBar = form->menuBarSection();
+    FanBehaviorSection* behavior = form->fanBehaviorSection();
+    QuietHoursSection* quiet = form->quietHoursSection();
+
+    struct Case {
+        const char* name;
+        QWidget* control;
+        std::function<double()> value;  // the engine's value the control shows
+        // What a notch down gives once the control is focused; none for the
+        // form's own sliders, which never take the wheel.
+        std::optional<double> focusedNotchDown;
+    };
+    const std::vector<Case> cases{
+        {"Show in menu bar", menuBar->readoutPicker()->picker(),
+         [&] { return double(engine().menuBarReadout().value()); }, double(MenuBarReadout::hottestFan)},
+        {"Temperature source", menuBar->sourcePicker()->picker(),
+         [&] { return double(engine().menuBarTempSource().value()); }, double(MenuBarTempSource::hottest)},
+        {"Cooldown duration", behavior->cooldownPicker()->picker(), [&] { return engine().cooldownDuration(); },
+         600.0},
+        {"From", quiet->fromPicker(), [&] { return double(engine().quietHoursStart()); }, 21 * 60.0},
+        {"Until", quiet->untilPicker(), [&] { return double(engine().quietHoursEnd()); }, 7 * 60.0},
+        {"Glass", form->generalSection()->glassSlider(), [&] { return engine().glassFrost(); }, std::nullopt},
+        {"Smoothing", behavior->smoothingRow()->slider(), [&] { return engine().acousticAlpha(); }, std::nullopt},
+        {"Quiet on AC", form->powerSection()->presetRows().at(0).ac->slider(),
+         [&] { return engine().presetPowerCaps().at(FanPreset::quiet).ac; }, std::nullopt},
+        {"Threshold", form->alertsSection()->thresholdSlider(), [&] { return engine().overheatThreshold(); },
+         std::nullopt},
+        {"CPU threshold", form->alertsSection()->ruleRows().at(0).threshold->slider(),
+         [&] { return engine().alertRules().at(SensorCategory::cpu).thresholdCelsius; }, std::nullopt},
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::bringToMiddle(area, c.control);
+        ASSERT_FALSE(c.control->hasFocus());
+        const double before = c.value();
+        const std::size_t writes = stored().writeCount();
+        const int scrolled = bar->value();
+        ASSERT_TRUE(test::turnWheel(c.control, test::notchWithRoom(area)));
+        settle();
+        EXPECT_NE(bar->value(), scrolled) << "the page scrolls";
+        EXPECT_EQ(c.value(), before);
+        EXPECT_EQ(stored().writeCount(), writes);
+        EXPECT_FALSE(c.control->hasFocus()) << "the wheel gives no focus";
+    }
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::bringToMiddle(area, c.control);
+        c.control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(c.control->hasFocus());
+        const double before = c.value();
+        const std::size_t writes = stored().writeCount();
+        const int scrolled = bar->value();
+        if (c.focusedNotchDown) {
+            ASSERT_TRUE(test::turnWheel(c.control, -1));
+            settle();
+            EXPECT_EQ(c.value(), *c.focusedNotchDown);
+            EXPECT_GT(stored().writeCount(), writes);
+            EXPECT_EQ(bar->value(), scrolled) << "the control took the wheel";
+        } else {
+            ASSERT_TRUE(test::turnWheel(c.control, test::notchWithRoom(area)));
+            settle();
+            EXPECT_EQ(c.value(), before);
+            EXPECT_NE(bar->value(), scrolled);
+        }
+    }
 }
 
 }  // namespace
