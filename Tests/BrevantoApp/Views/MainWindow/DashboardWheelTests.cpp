@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QSlider>
 
+#include <cmath>
 #include <functional>
 
 #include "BrevantoApp/Views/Components/FanFlowMeter.h"
@@ -25,7 +26,10 @@ class DashboardWheelTest : public test::MainWindowView {};
 
 TEST_F(DashboardWheelTest, TheWheelScrollsThePageAndChangesOnlyAFocusedControl) {
     start();
-    engine().enterManualControl();
+    // Manual control with the left fan's target midway, so that its slider
+    // could move either way.
+    const FanStatus left = engine().fans().at(0);
+    engine().setFanTarget(0, std::round((left.minRPM + left.maxRPM) / 2));
     run(1s);
     BrevantoMainView* window = open({}, {1100, 560});
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
@@ -73,14 +77,12 @@ TEST_F(DashboardWheelTest, TheWheelScrollsThePageAndChangesOnlyAFocusedControl) 
         ASSERT_TRUE(c.control->hasFocus());
         const double before = c.value();
         const int scrolled = bar->value();
-        // A notch down picks the next entry; a slider at its lowest goes up.
-        auto* slider = qobject_cast<QSlider*>(c.control);
-        const int notch = slider && slider->value() == slider->minimum() ? 1 : -1;
-        ASSERT_TRUE(test::turnWheel(c.control, notch));
+        ASSERT_TRUE(test::turnWheel(c.control, -1));
         settle();
         EXPECT_NE(c.value(), before);
         EXPECT_EQ(bar->value(), scrolled) << "the control took the wheel";
     }
+    EXPECT_LT(engine().manualFanTargets().at(0), std::round((left.minRPM + left.maxRPM) / 2));
     EXPECT_EQ(engine().controlSource(), ControlSource::cpuAverage);
     EXPECT_EQ(machine->defaults->string("com.brevanto.controlSource"), "cpuAverage");
 }
