@@ -10,6 +10,11 @@ PlatformError::PlatformError(std::string domain, long code, std::string descript
 PlatformError::PlatformError(std::string domain, long code)
     : domain_(std::move(domain)), code_(code), description_(PlatformErrorTexts::genericDescription(domain_, code)) {}
 
+std::string PlatformError::logDetails() const {
+    // std::to_string of an integer is locale-independent.
+    return description_ + " (" + domain_ + " error " + std::to_string(code_) + ")";
+}
+
 namespace PlatformErrorTexts {
 
 std::string genericDescription(std::string_view domain, long code) {

@@ -21,6 +21,9 @@ public:
     const char* what() const noexcept override { return description_.c_str(); }
     // For log messages: the description.
     std::string logDescription() const { return description_; }
+    // For log lines that stand in for a text the user no longer sees: the
+    // description followed by the domain and code, "<description> (<domain> error <code>)".
+    std::string logDetails() const;
 
     bool operator==(const PlatformError& other) const {
         return code_ == other.code_ && domain_ == other.domain_ && description_ == other.description_;

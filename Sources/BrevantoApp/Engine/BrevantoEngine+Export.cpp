@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "Platform/Concurrency/Background.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/SupportFolder.h"
 
 namespace brevanto {
@@ -52,6 +53,9 @@ QCoro::Task<std::optional<std::filesystem::path>> BrevantoEngine::exportHistoryC
     auto writing = runInBackground(write);
     const PathResult written = co_await std::move(writing);
     if (!written) {
+        // The file's path and the system's reason are for the log; the
+        // Settings form shows a plain sentence for this text.
+        Log::engine().error("CSV export failed: %s", written.error);
         if (alive) lastError.assign(std::string(exportFailedPrefix) + written.error);
         co_return std::nullopt;
     }
@@ -65,6 +69,7 @@ QCoro::Task<bool> BrevantoEngine::saveHistoryExport(std::filesystem::path export
     };
     auto copying = runInBackground(copy);
     const FileResult copied = co_await std::move(copying);
+    if (!copied) Log::engine().error("CSV export failed: %s", copied.error);
     if (!copied && alive) lastError.assign(std::string(exportFailedPrefix) + copied.error);
     co_return static_cast<bool>(copied);
 }

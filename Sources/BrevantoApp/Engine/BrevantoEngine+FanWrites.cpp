@@ -11,6 +11,8 @@
 #include <string_view>
 #include <utility>
 
+#include "Platform/Foundation/Log.h"
+
 namespace brevanto {
 
 namespace {
@@ -87,7 +89,11 @@ QCoro::Task<void> BrevantoEngine::pushTargets(FanTargets targets) {
             refreshHelperStateFromTick();
             co_return;
         }
-        lastError.assign(std::string(writeFailedPrefix) + SMCDriverActor::describe(error));
+        std::string text = std::string(writeFailedPrefix) + SMCDriverActor::describe(error);
+        // The Settings form shows a plain sentence for this; the details go to
+        // the log, once for each new failure rather than on every pass.
+        if (lastError() != text) Log::engine().error("fan write failed: %s", SMCDriverActor::describeForLog(error));
+        lastError.assign(std::move(text));
         failed = true;
     }
     // A failure stays visible until a whole list goes through.
@@ -110,7 +116,11 @@ QCoro::Task<void> BrevantoEngine::restoreAuto() {
     if (!alive) co_return;
     if (error) {
         // Kept as it is, so the next control pass tries again.
-        lastError.assign(std::string(restoreFailedPrefix) + SMCDriverActor::describe(error));
+        std::string text = std::string(restoreFailedPrefix) + SMCDriverActor::describe(error);
+        if (lastError() != text) {
+            Log::engine().error("restore of automatic fan control failed: %s", SMCDriverActor::describeForLog(error));
+        }
+        lastError.assign(std::move(text));
         co_return;
     }
     isControlling.assign(false);

@@ -160,9 +160,8 @@ QCoro::Task<SMCDriverActor::HelperState> SMCDriverActor::handshakeOnActor() {
         failure = std::current_exception();
     }
     if (failure) {
-        const std::string description = describe(failure);
-        repeatedLines_->handshakeFailed("helper handshake failed: %s", description);
-        co_return HelperState::unavailable("helper handshake failed: " + description);
+        repeatedLines_->handshakeFailed("helper handshake failed: %s", describeForLog(failure));
+        co_return HelperState::unavailable("helper handshake failed: " + describe(failure));
     }
     startHeartbeatLoopIfNeeded();
     Log::driver().notice("helper handshake OK (XPC)");
@@ -186,9 +185,8 @@ QCoro::Task<SMCDriverActor::HelperState> SMCDriverActor::registerOnActor() {
             failure = std::current_exception();
         }
         if (failure) {
-            const std::string description = describe(failure);
-            Log::driver().error("SMAppService register failed: %s", description);
-            co_return HelperState::unavailable("register failed: " + description);
+            Log::driver().error("SMAppService register failed: %s", describeForLog(failure));
+            co_return HelperState::unavailable("register failed: " + describe(failure));
         }
     }
     // The same check as currentState(): without the SMC the helper cannot
@@ -212,7 +210,7 @@ QCoro::Task<void> SMCDriverActor::unregisterDaemon(bool logFailure) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && logFailure) Log::driver().error("SMAppService unregister failed: %s", describe(failure));
+    if (failure && logFailure) Log::driver().error("SMAppService unregister failed: %s", describeForLog(failure));
 }
 
 QCoro::Task<SMCDriverActor::HelperState> SMCDriverActor::unregisterHelper() {

@@ -173,6 +173,9 @@ public:
     static std::shared_ptr<SMCKernelBridge> openRealBridge();
     // The localized description of any error a call can fail with.
     static std::string describe(std::exception_ptr error);
+    // The same for the log, where a platform error also names its domain and
+    // code (a driver error's description carries them already).
+    static std::string describeForLog(std::exception_ptr error);
 
     // The bridge opened at creation, or none; never changes.
     const std::shared_ptr<SMCKernelBridge>& sharedBridge() const { return sharedBridge_; }

@@ -64,6 +64,16 @@ std::string SMCDriverActor::describe(std::exception_ptr error) {
     return PlatformErrorTexts::genericDescription("Brevanto", 0);
 }
 
+std::string SMCDriverActor::describeForLog(std::exception_ptr error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const PlatformError& e) {
+        return e.logDetails();
+    } catch (...) {
+    }
+    return describe(error);
+}
+
 // ---- the connection ----------------------------------------------------------
 
 void SMCDriverActor::setCurrentConnection(std::shared_ptr<XPCConnection> connection) {

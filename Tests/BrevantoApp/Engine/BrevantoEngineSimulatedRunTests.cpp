@@ -209,7 +209,9 @@ TEST(SimulatedRunTest, AHelperAwaitingApprovalLogsAHandfulOfLinesAMinute) {
     EXPECT_EQ(program.engine->helperState(), HelperState::requiresApproval());
     std::map<std::string, int> lines;
     for (const std::string& message : log.sink().messages()) ++lines[message.substr(0, message.find(" (repeated "))];
-    EXPECT_GE(lines["helper handshake failed: Couldn\u2019t communicate with a helper application."], 1);
+    EXPECT_GE(lines["helper handshake failed: Couldn\u2019t communicate with a helper application. "
+                    "(NSCocoaErrorDomain error 4099)"],
+              1);
     for (const auto& [text, count] : lines) EXPECT_LE(count, 2) << text;
     EXPECT_LE(log.sink().messages().size(), 10u) << ::testing::PrintToString(log.sink().messages());
 }

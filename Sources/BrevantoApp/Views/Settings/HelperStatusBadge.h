@@ -1,8 +1,8 @@
 #pragma once
 // The helper's status as the Settings form shows it: a symbol and a text in
-// the state's colour, in the caption role. The text may come from outside
-// (the reason the helper is unavailable) and is shown as plain text,
-// wrapped rather than cut.
+// the state's colour, in the caption role. The text of an unavailable
+// helper is a sentence about its reason, shown as plain text, wrapped
+// rather than cut.
 #include <QWidget>
 
 #include <string>

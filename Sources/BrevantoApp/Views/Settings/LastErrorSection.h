@@ -1,7 +1,7 @@
 #pragma once
 // The Settings form's Last Error section, shown only while the engine holds
-// an error text: that text, unchanged and as plain text, in the warning
-// text colour.
+// an error text: that text as a plain sentence (ErrorMessages::lastError),
+// as plain text, in the warning text colour.
 #include "BrevantoApp/Views/Components/CCModuleCard.h"
 
 namespace brevanto {

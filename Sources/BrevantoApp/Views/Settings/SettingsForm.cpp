@@ -11,6 +11,7 @@
 #include "BrevantoApp/Views/Components/CCActionButton.h"
 #include "BrevantoApp/Views/Components/CCModuleCard.h"
 #include "BrevantoApp/Views/Components/EngineEnvironment.h"
+#include "BrevantoApp/Views/Components/ErrorMessages.h"
 #include "BrevantoApp/Views/Components/FloatingWindowConfigurator.h"
 #include "BrevantoApp/Views/Settings/AlertsSection.h"
 #include "BrevantoApp/Views/Settings/FanBehaviorSection.h"
@@ -136,7 +137,7 @@ void SettingsForm::setLoginItem(bool enabled) {
         }
         loginItemError_.reset();
     } catch (const PlatformError& error) {
-        loginItemError_ = QString::fromStdString(error.description());
+        loginItemError_ = ErrorMessages::loginItemFailure(error, enabled);
     }
     // The switch shows what the system reports now, whatever the call did.
     refresh();

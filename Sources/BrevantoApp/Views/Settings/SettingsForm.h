@@ -72,9 +72,10 @@ public:
     // Reads the engine, the login item and the update model and shows them now.
     void refresh();
 
-    // "Start at login": registers or removes the login item, keeps the
-    // error's text when that fails (none when it succeeds), then shows the
-    // status the system reports afterwards.
+    // "Start at login": registers or removes the login item, keeps a plain
+    // sentence about the failure when that fails (the error's details go to
+    // the log; none when it succeeds), then shows the status the system
+    // reports afterwards.
     void setLoginItem(bool enabled);
     const std::optional<QString>& loginItemError() const { return loginItemError_; }
 

@@ -5,6 +5,7 @@
 
 #include "BrevantoApp/Engine/UpdaterViewModel.h"
 #include "BrevantoApp/Theme/ThermalColors.h"
+#include "BrevantoApp/Views/Components/ErrorMessages.h"
 #include "BrevantoApp/Views/Components/Presentation.h"
 #include "Platform/Foundation/Format.h"
 
@@ -275,7 +276,7 @@ HelperSectionState presentHelper(const SMCDriverActor::HelperState& state) {
         s.badgeSymbol = "checkmark.seal.fill";
         break;
     case Kind::unavailable:
-        s.badgeText = qstring(state.reason());
+        s.badgeText = ErrorMessages::helperUnavailableReason(state.reason());
         s.badgeSymbol = "xmark.octagon.fill";
         break;
     }
@@ -288,7 +289,7 @@ UpdatesSectionState presentUpdates(const Input& input) {
 
 LastErrorSectionState presentLastError(const std::optional<std::string>& lastError) {
     if (!lastError) return {};
-    return {.visible = true, .text = qstring(*lastError)};
+    return {.visible = true, .text = ErrorMessages::lastError(*lastError)};
 }
 
 // ---- Restore Defaults -------------------------------------------------------------------------

@@ -306,8 +306,10 @@ PowerSectionState presentPower(const Input& input);
 QuietHoursSectionState presentQuietHours(const Input& input);
 AlertsSectionState presentAlerts(const Input& input);
 MenuBarSectionState presentMenuBar(const Input& input);
+// An unavailable helper's badge says its reason as a plain sentence.
 HelperSectionState presentHelper(const SMCDriverActor::HelperState& state);
 UpdatesSectionState presentUpdates(const Input& input);
+// A text that ends in an error's own description shows as a plain sentence.
 LastErrorSectionState presentLastError(const std::optional<std::string>& lastError);
 
 // A preset's caps as the engine applies them: its entry, else the engine's

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "BrevantoApp/Theme/ThermalColors.h"
+#include "BrevantoApp/Views/Components/ErrorMessages.h"
 #include "BrevantoApp/Views/Components/Presentation.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 
@@ -78,7 +79,7 @@ FirstRunWizardPresenter::HelperPage FirstRunWizardPresenter::helperPage(const SM
         page.status = QStringLiteral("Unavailable");
         page.symbol = "xmark.octagon.fill";
         page.color = Theme::adaptive(Theme::thermalColor(85), Theme::thermalColor(85));
-        page.reason = QString::fromStdString(state.reason());
+        page.reason = ErrorMessages::helperUnavailableReason(state.reason());
         break;
     }
     return page;
@@ -113,7 +114,7 @@ FirstRunWizardPresenter::LoginItemState FirstRunWizardPresenter::setLoginItem(Lo
         after.enabled = enabled;
         after.error.reset();
     } catch (const PlatformError& error) {
-        after.error = QString::fromStdString(error.description());
+        after.error = ErrorMessages::loginItemFailure(error, enabled);
         after.enabled = isEnabled(service);
     }
     return after;

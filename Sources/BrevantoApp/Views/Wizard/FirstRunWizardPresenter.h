@@ -47,7 +47,7 @@ public:
         Action action = Action::none;
         QString actionTitle;
         std::optional<QString> note;    // under the approve button
-        std::optional<QString> reason;  // the unavailable helper's reason, verbatim
+        std::optional<QString> reason;  // the unavailable helper's reason, as a plain sentence
         bool operator==(const HelperPage&) const = default;
     };
 
@@ -80,15 +80,16 @@ public:
         return QStringLiteral("You can turn these on later in System Settings \u203A Notifications.");
     }
     static QString thresholdsLine() {
-        return QStringLiteral("Set per-sensor-group thresholds anytime in Settings \u2192 Sensor Alerts.");
+        return QStringLiteral("Set per-sensor-group thresholds anytime in Settings \u2192 Alerts.");
     }
     static QString loginItemSwitch() { return QStringLiteral("Start at login"); }
 
     // The login item's status as the switch shows it.
     static bool isEnabled(LoginItemService& service) { return service.status() == LoginItemStatus::enabled; }
     // Registers (or unregisters) the login item: on success the switch shows
-    // `enabled` and the error goes; on failure the error's description shows
-    // and the switch reads the service's status back.
+    // `enabled` and the error goes; on failure a plain sentence shows (the
+    // error's details go to the log) and the switch reads the service's
+    // status back.
     static LoginItemState setLoginItem(LoginItemService& service, bool enabled, const LoginItemState& before);
 };
 

@@ -23,6 +23,7 @@
 #include "BrevantoApp/Views/Wizard/WizardIcon.h"
 #include "Platform/AccessibilitySettings.h"
 #include "Platform/Concurrency/Tasks.h"
+#include "Platform/Foundation/Log.h"
 
 namespace brevanto {
 
@@ -312,8 +313,13 @@ void FirstRunWizardView::requestNotifications() {
         try {
             auto asking = center->requestAuthorization(options);
             granted = co_await std::move(asking);
-        } catch (const std::exception&) {
-            // A request that fails counts as a refusal.
+        } catch (const PlatformError& error) {
+            // A request that fails counts as a refusal; the page shows no error,
+            // so its details go to the log.
+            Log::alerts().error("notification authorization request failed: %s", error.logDetails());
+            granted = false;
+        } catch (const std::exception& error) {
+            Log::alerts().error("notification authorization request failed: %s", error.what());
             granted = false;
         }
         // The wizard may have closed while the system asked: the answer is dropped.

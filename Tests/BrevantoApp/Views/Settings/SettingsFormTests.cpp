@@ -3,6 +3,7 @@
 // user uses it: clicks, presses, drags and keys; texts, values and
 // accessibility read back; every write counted on the settings store.
 #include "BrevantoApp/Engine/LoopMachine.h"
+#include "BrevantoApp/Engine/DriverTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@
 #include "BrevantoApp/Theme/ThemeTestSupport.h"
 #include "BrevantoApp/Views/Components/BackdropScenePicker.h"
 #include "BrevantoApp/Views/Components/CCActionButton.h"
+#include "BrevantoApp/Views/Components/ErrorMessages.h"
 #include "BrevantoApp/Views/Components/HelperStateActionView.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "BrevantoApp/Views/Settings/AccentSwatch.h"
@@ -46,6 +48,7 @@
 #include "BrevantoApp/Views/Settings/SettingsToggle.h"
 #include "BrevantoApp/Views/Settings/UpdatesSection.h"
 #include "BrevantoApp/Views/WheelTestSupport.h"
+#include "BrevantoShared/HelperConstants.h"
 #include "Platform/ApplicationActivation.h"
 #include "Platform/Linux/XdgAutostartLoginItem.h"
 #include "Platform/Simulated/SimulatedLoginItem.h"
@@ -475,7 +478,7 @@ TEST_F(SettingsFormTest, TheLoginItemShowsWhatTheSystemReportsAfterEachChange) {
     click(toggle);
     EXPECT_FALSE(toggle->isChecked());
     ASSERT_TRUE(error->isVisible());
-    EXPECT_EQ(error->text(), QStringLiteral("<b>Not allowed</b> by policy"));
+    EXPECT_EQ(error->text(), ErrorMessages::loginItemOnFailed());
     EXPECT_EQ(error->textFormat(), Qt::PlainText);
     loginItem->setRegisterFailure(std::nullopt);
     click(toggle);
@@ -527,14 +530,116 @@ TEST_F(SettingsFormTest, TheLoginItemWritesAndRemovesTheAutostartEntry) {
 TEST_F(SettingsFormTest, TheLastErrorComesAndGoesWithTheEngine) {
     open();
     EXPECT_FALSE(form->lastErrorSection()->isVisible());
-    TrackedTestAccess::assign(engine().lastError, std::optional<std::string>("write failed: <i>helper</i> gone"));
+    TrackedTestAccess::assign(engine().lastError, std::optional<std::string>("<i>helper</i> gone"));
     settle();
     ASSERT_TRUE(form->lastErrorSection()->isVisible());
-    EXPECT_EQ(form->lastErrorSection()->textLabel()->text(), QStringLiteral("write failed: <i>helper</i> gone"));
+    EXPECT_EQ(form->lastErrorSection()->textLabel()->text(), QStringLiteral("<i>helper</i> gone"));
     EXPECT_EQ(form->lastErrorSection()->textLabel()->textFormat(), Qt::PlainText);
     TrackedTestAccess::assign(engine().lastError, std::optional<std::string>());
     settle();
     EXPECT_FALSE(form->lastErrorSection()->isVisible());
+}
+
+// Each failure the form reports, brought about through the real backends as
+// a user meets it: the form shows one plain sentence, with no error domain,
+// code or path in it, and those details reach the log.
+TEST_F(SettingsFormTest, FailuresShowAPlainSentenceAndTheirDetailsGoToTheLog) {
+    test::TempDir scratch;
+    const std::filesystem::path blocker = scratch.path() / "not-a-folder";
+    test::writeText(blocker, "a plain file where a folder should be");
+    XdgAutostartLoginItem::Options options;
+    options.folder = blocker / "autostart";
+    options.executable = std::filesystem::path("/usr/bin/brevanto");
+    updater = std::make_unique<UpdaterViewModel>();
+    form = std::make_unique<SettingsForm>(engine(), *updater, std::make_shared<XdgAutostartLoginItem>(options));
+    form->resize(560, 720);
+    form->show();
+    settle();
+    auto& serviceManagement = *machine->helper.serviceManagement;
+    const std::string plist = HelperConstants::daemonPlistName();
+    const std::filesystem::path exported = scratch.path() / "exported.csv";
+    test::writeText(exported, "Time\n");
+
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        std::function<ThemedLabel*()> shown;
+        QString sentence;
+        std::vector<std::string> details;  // in the log, not on the screen
+    };
+    const Case cases[] = {
+        {"an autostart folder that cannot be made",
+         [&] { click(form->generalSection()->startAtLoginToggle()); },
+         [&] { return form->generalSection()->loginItemErrorLabel(); }, ErrorMessages::loginItemOnFailed(),
+         {blocker.string(), "BrevantoLoginItemErrorDomain error 2"}},
+        {"a helper registration the system refuses",
+         [&] {
+             serviceManagement.setStatus(plist, SMAppServiceStatus::notRegistered);
+             serviceManagement.setRegistrationFailure(ServiceManagementErrors::operationNotPermitted());
+             engine().refreshHelperState();
+             ASSERT_TRUE(test::pumpUntil([&] {
+                 return engine().helperState().kind() == SMCDriverActor::HelperState::Kind::notRegistered;
+             }));
+             settle();
+             click(form->helperSection()->actions()->installButton());
+             ASSERT_TRUE(test::pumpUntil(
+                 [&] { return engine().helperState().kind() == SMCDriverActor::HelperState::Kind::unavailable; }));
+             settle();
+         },
+         [&] { return form->helperSection()->badge()->textLabel(); }, ErrorMessages::helperRegisterFailed(),
+         {"Operation not permitted", "SMAppServiceErrorDomain error 1"}},
+        {"a fan write the helper answers with an error of no description of its own",
+         [&] {
+             serviceManagement.setRegistrationFailure(std::nullopt);
+             serviceManagement.setStatus(plist, SMAppServiceStatus::enabled);
+             engine().refreshHelperState();
+             ASSERT_TRUE(test::pumpUntil([&] { return engine().helperState().isConnected(); }));
+             // Driving first, so that the hand-back below has fans to give back.
+             engine().selectPreset(FanPreset::max);
+             run(1s);
+             ASSERT_TRUE(engine().isControlling());
+             machine->helper.daemon->setErrorReply(XPCError{
+                 "com.brevanto.SMCService", 4, PlatformErrorTexts::genericDescription("com.brevanto.SMCService", 4)});
+             run(1s);
+             ASSERT_TRUE(engine().lastError().has_value());
+             ASSERT_TRUE(engine().lastError()->starts_with("write failed: ")) << *engine().lastError();
+         },
+         [&] { return form->lastErrorSection()->textLabel(); }, ErrorMessages::fanWriteFailed(),
+         {"com.brevanto.SMCService error 4"}},
+        {"a hand-back to automatic control the helper refuses",
+         [&] {
+             engine().selectProfile(FanProfile::appleAuto());
+             run(1s);
+             ASSERT_TRUE(engine().lastError().has_value());
+             ASSERT_TRUE(engine().lastError()->starts_with("restore failed: ")) << *engine().lastError();
+         },
+         [&] { return form->lastErrorSection()->textLabel(); }, ErrorMessages::fanRestoreFailed(),
+         {"com.brevanto.SMCService error 4"}},
+        {"a history export saved where no file can be written",
+         [&] {
+             machine->helper.daemon->setErrorReply(std::nullopt);
+             EXPECT_FALSE(test::Running<bool>(engine().saveHistoryExport(exported, blocker / "history.csv")).value());
+             settle();
+         },
+         [&] { return form->lastErrorSection()->textLabel(); }, ErrorMessages::exportFailed(),
+         {(blocker / "history.csv").string()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedLogCapture log;
+        c.fail();
+        settle();
+        ThemedLabel* label = c.shown();
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->isVisible());
+        EXPECT_EQ(label->text(), c.sentence);
+        for (const std::string& detail : c.details) {
+            EXPECT_FALSE(label->text().contains(QString::fromStdString(detail))) << detail;
+            EXPECT_TRUE(log.sink().contains(detail)) << detail;
+        }
+        EXPECT_FALSE(label->text().contains('/'));
+        EXPECT_FALSE(label->text().contains(QStringLiteral("Domain")));
+    }
 }
 
 TEST_F(SettingsFormTest, TheHelperSectionFollowsTheHelperState) {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "BrevantoApp/Theme/Palette.h"
+#include "BrevantoApp/Views/Components/ErrorMessages.h"
 #include "BrevantoApp/Views/Components/Presentation.h"
 #include "BrevantoApp/Views/Settings/SettingsPresenter.h"
 #include "Support/TestSupport.h"
@@ -176,7 +177,7 @@ TEST(SettingsPresenterSections, ShowTheEngineStateAsItIs) {
     in.accentChoice = Theme::AccentChoice::teal;
     in.glassFrost = 0.125;
     in.menuBarTempSource = MenuBarTempSource::gpuAverage;
-    in.lastError = "write failed: <b>no helper</b>";
+    in.lastError = "<b>no helper</b>";
     const SettingsFormState s = P::present(in);
 
     EXPECT_FALSE(s.fanBehavior.cooldownIndex.has_value());
@@ -203,8 +204,30 @@ TEST(SettingsPresenterSections, ShowTheEngineStateAsItIs) {
 
     EXPECT_FALSE(s.updates.visible);
     EXPECT_TRUE(s.lastError.visible);
-    EXPECT_EQ(s.lastError.text, QStringLiteral("write failed: <b>no helper</b>"));
+    EXPECT_EQ(s.lastError.text, QStringLiteral("<b>no helper</b>"));
     EXPECT_FALSE(P::presentLastError(std::nullopt).visible);
+}
+
+// A last error that ends in an error's own description shows as a plain
+// sentence; the texts the engine words in full stay as they are.
+TEST(SettingsPresenterSections, TheLastErrorIsAPlainSentence) {
+    const struct {
+        const char* text;
+        QString shown;
+    } cases[] = {
+        {"write failed: fan-control helper timed out", QStringLiteral("write failed: fan-control helper timed out")},
+        {"write failed: The operation couldn\u2019t be completed. (Brevanto.SMCDriverActor.DriverError error 0.)",
+         ErrorMessages::fanWriteFailed()},
+        {"write failed: fan index 3 out of range", ErrorMessages::fanWriteFailed()},
+        {"restore failed: Couldn\u2019t communicate with a helper application.", ErrorMessages::fanRestoreFailed()},
+        {"CSV export failed: \"/tmp/brevanto-0/Brevanto-History-1.csv\" cannot be written: No space left on device",
+         ErrorMessages::exportFailed()},
+    };
+    for (const auto& c : cases) {
+        const LastErrorSectionState s = P::presentLastError(std::string(c.text));
+        EXPECT_TRUE(s.visible);
+        EXPECT_EQ(s.text, c.shown) << c.text;
+    }
 }
 
 TEST(SettingsPresenterHelper, TheBadgeNamesEveryState) {
@@ -220,6 +243,13 @@ TEST(SettingsPresenterHelper, TheBadgeNamesEveryState) {
         {State::enabled(), "Enabled", "bolt.badge.checkmark"},
         {State::connected(), "Connected", "checkmark.seal.fill"},
         {State::unavailable("cannot open AppleSMC"), "cannot open AppleSMC", "xmark.octagon.fill"},
+        {State::unavailable("register failed: Operation not permitted"),
+         "Brevanto couldn't install the fan-control helper. Quit and reopen Brevanto, then install the helper again.",
+         "xmark.octagon.fill"},
+        {State::unavailable("helper handshake failed: The operation couldn\u2019t be completed. "
+                            "(Brevanto.SMCDriverActor.DriverError error 1.)"),
+         "Brevanto can't reach the fan-control helper. Wait a moment; if this stays, quit and reopen Brevanto.",
+         "xmark.octagon.fill"},
     };
     for (const Case& c : cases) {
         const HelperSectionState badge = P::presentHelper(c.state);

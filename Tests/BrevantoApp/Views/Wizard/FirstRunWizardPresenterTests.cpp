@@ -7,6 +7,7 @@
 
 #include "BrevantoApp/Theme/AccentChoice.h"
 #include "BrevantoApp/Theme/ThermalColors.h"
+#include "BrevantoApp/Views/Components/ErrorMessages.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "Platform/Simulated/SimulatedLoginItem.h"
 
@@ -88,8 +89,21 @@ TEST(WizardHelperPage, EachHelperStateShowsItsLabelAndAction) {
     }
     EXPECT_EQ(P::helperPage(HelperState::requiresApproval()).note,
               QString("Approve Brevanto under Login Items & Extensions, then return here."));
-    EXPECT_EQ(P::helperPage(HelperState::unavailable("register failed: <b>no</b>")).reason,
-              QString("register failed: <b>no</b>"));  // verbatim; shown as plain text
+    // The reason as a plain sentence; the one the page's own texts name stays as it is.
+    const struct {
+        const char* reason;
+        QString shown;
+    } reasons[] = {
+        {"cannot open AppleSMC", QString("cannot open AppleSMC")},
+        {"register failed: The operation couldn\u2019t be completed. (SMAppServiceErrorDomain error 108.)",
+         ErrorMessages::helperRegisterFailed()},
+        {"helper handshake failed: Couldn\u2019t communicate with a helper application.",
+         ErrorMessages::helperHandshakeFailed()},
+        {"<b>something</b> else", ErrorMessages::helperUnavailable()},
+    };
+    for (const auto& r : reasons) {
+        EXPECT_EQ(P::helperPage(HelperState::unavailable(r.reason)).reason, r.shown) << r.reason;
+    }
 }
 
 TEST(WizardNotificationsPage, TheButtonUntilAnsweredThenTheAnswer) {
@@ -120,7 +134,7 @@ TEST(WizardLoginItem, ASuccessShowsTheNewStateAFailureTheErrorAndTheServicesStat
     item.setUnregisterFailure(LoginItemErrors::fileError("\"/x/autostart/a.desktop\" cannot be removed: Permission denied"));
     state = P::setLoginItem(item, false, state);
     EXPECT_TRUE(state.enabled);  // read back: still registered
-    EXPECT_EQ(state.error, QString("\"/x/autostart/a.desktop\" cannot be removed: Permission denied"));
+    EXPECT_EQ(state.error, ErrorMessages::loginItemOffFailed());
 
     item.setUnregisterFailure(std::nullopt);
     state = P::setLoginItem(item, false, state);

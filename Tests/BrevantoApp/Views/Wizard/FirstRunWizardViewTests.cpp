@@ -10,10 +10,13 @@
 #include <QAccessible>
 #include <QTest>
 
+#include <algorithm>
+
 #include "BrevantoApp/Engine/Tracked.h"
 #include "BrevantoApp/Theme/AmbientBackdrop.h"
 #include "BrevantoApp/Views/Components/AccessibilityHidden.h"
 #include "BrevantoApp/Views/Components/CCActionButton.h"
+#include "BrevantoApp/Views/Components/ErrorMessages.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "BrevantoApp/Views/Wizard/FirstRunWizardView.h"
 #include "BrevantoApp/Views/Wizard/GlassCapsuleButton.h"
@@ -221,6 +224,8 @@ TEST_F(WizardOnTheMac, NotificationsAreAskedForOnlyUnderTheApplicationsOwnIdenti
     ASSERT_EQ(wizard->step(), Step::notifications);
     EXPECT_EQ(wizard->bodyButton()->text(), "Enable Notifications");
     EXPECT_TRUE(wizard->thresholdsLabel()->isVisible());
+    EXPECT_EQ(wizard->thresholdsLabel()->text(),
+              QString::fromUtf8("Set per-sensor-group thresholds anytime in Settings \u2192 Alerts."));
     QTest::mouseClick(wizard->bodyButton(), Qt::LeftButton);
     EXPECT_FALSE(wizard->bodyButton()->isVisible());
     EXPECT_EQ(wizard->statusLabel()->text(), "Notifications not enabled");
@@ -285,7 +290,7 @@ TEST_F(WizardOnTheMac, TheLoginSwitchShowsWhatTheLoginItemDid) {
     EXPECT_FALSE(toggle->isChecked());          // set back to what the service reports
     EXPECT_FALSE(wizard->loginItemEnabled());
     ASSERT_TRUE(wizard->errorLabel()->isVisible());
-    EXPECT_EQ(wizard->errorLabel()->text(), "\"/x/autostart\" cannot be created: Permission denied");
+    EXPECT_EQ(wizard->errorLabel()->text(), ErrorMessages::loginItemOnFailed());
 
     // Leaving and returning keeps the switch and the error.
     wizard->goBack();
@@ -298,6 +303,128 @@ TEST_F(WizardOnTheMac, TheLoginSwitchShowsWhatTheLoginItemDid) {
     EXPECT_TRUE(wizard->loginSwitch()->isChecked());
     EXPECT_EQ(loginItem->status(), LoginItemStatus::enabled);
     EXPECT_FALSE(wizard->errorLabel()->isVisible());
+}
+
+// Every login-item failure the switch can meet: one plain sentence under it,
+// never the error's domain, code or path, which go to the log.
+TEST_F(WizardOnTheMac, ALoginItemFailureShowsAPlainSentenceAndLogsTheDetails) {
+    using ErrorMessages::loginItemOffFailed, ErrorMessages::loginItemOnFailed;
+    using ErrorMessages::loginItemUnavailableOff, ErrorMessages::loginItemUnavailableOn;
+    struct Case {
+        const char* name;
+        bool turnOn;
+        PlatformError error;
+        QString sentence;
+        std::vector<std::string> details;  // in the log, not on the screen
+    };
+    const Case cases[] = {
+        {"an autostart folder that cannot be made", true,
+         LoginItemErrors::fileError("\"/home/u/.config/autostart\" cannot be created: Permission denied"),
+         loginItemOnFailed(), {"/home/u/.config/autostart", "Permission denied", "BrevantoLoginItemErrorDomain error 2"}},
+        {"an entry that cannot be removed", false,
+         LoginItemErrors::fileError("\"/home/u/.config/autostart/com.brevanto.app.desktop\" cannot be removed: "
+                                    "Read-only file system"),
+         loginItemOffFailed(), {"/home/u/.config/autostart/com.brevanto.app.desktop", "BrevantoLoginItemErrorDomain error 2"}},
+        {"no login items on this system, turning on", true, LoginItemErrors::unavailable(), loginItemUnavailableOn(),
+         {"BrevantoLoginItemErrorDomain error 1"}},
+        {"no login items on this system, turning off", false, LoginItemErrors::unavailable(),
+         loginItemUnavailableOff(), {"BrevantoLoginItemErrorDomain error 1"}},
+        {"an error with only the platform's generic description", true, PlatformError("NSPOSIXErrorDomain", 13),
+         loginItemOnFailed(), {"NSPOSIXErrorDomain error 13"}},
+    };
+    auto wizard = makeWizard();
+    for (int i = 0; i < 3; ++i) wizard->goForward();
+    settle(*wizard);
+    ASSERT_EQ(wizard->step(), Step::loginItem);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Start from the other side so the click asks for the change.
+        loginItem->setRegisterFailure(std::nullopt);
+        loginItem->setUnregisterFailure(std::nullopt);
+        wizard->setLoginItem(!c.turnOn);
+        ASSERT_FALSE(wizard->errorLabel()->isVisible());
+        (c.turnOn ? loginItem->setRegisterFailure(c.error) : loginItem->setUnregisterFailure(c.error));
+        ScopedLogCapture log;
+        QTest::mouseClick(wizard->loginSwitch(), Qt::LeftButton);
+        EXPECT_EQ(wizard->loginSwitch()->isChecked(), !c.turnOn);
+        ASSERT_TRUE(wizard->errorLabel()->isVisible());
+        const QString shown = wizard->errorLabel()->text();
+        EXPECT_EQ(shown, c.sentence);
+        EXPECT_FALSE(shown.contains('/'));
+        for (const std::string& detail : c.details) {
+            EXPECT_FALSE(shown.contains(QString::fromStdString(detail))) << detail;
+            EXPECT_TRUE(log.sink().contains(detail)) << detail;
+        }
+        const auto messages = log.sink().messages();
+        EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                                [](const std::string& m) { return m.find("login item") != std::string::npos; }),
+                  1);  // logged once
+    }
+}
+
+// The helper page's reason for an unavailable helper, reached through the
+// simulated helper's faults: a refused registration and an enabled daemon
+// that is not running. The engine keeps the details; the page says what to do.
+TEST_F(WizardOnTheMac, AnUnavailableHelperIsExplainedInAPlainSentence) {
+    auto& serviceManagement = *machine->helper.serviceManagement;
+    const std::string plist = HelperConstants::daemonPlistName();
+    serviceManagement.setStatus(plist, SMAppServiceStatus::notRegistered);
+    serviceManagement.setRegistrationFailure(ServiceManagementErrors::operationNotPermitted());
+    ScopedLogCapture log;
+    auto wizard = makeWizard();
+    wizard->goForward();
+    ASSERT_TRUE(test::pumpUntil([&] {
+        QCoreApplication::processEvents();
+        return wizard->statusLabel() && wizard->statusLabel()->text() == "Not installed yet";
+    }));
+    // The daemon is not running, so the handshake failed on the way here;
+    // the log says so once, with the error's domain and code.
+    EXPECT_TRUE(log.sink().contains("helper handshake failed: Couldn\u2019t communicate with a helper application. "
+                                    "(NSCocoaErrorDomain error 4099)"))
+        << ::testing::PrintToString(log.sink().messages());
+    QTest::mouseClick(wizard->bodyButton(), Qt::LeftButton);  // "Install Helper"
+    ASSERT_TRUE(test::pumpUntil([&] {
+        QCoreApplication::processEvents();
+        return wizard->statusLabel()->text() == "Unavailable";
+    }));
+    EXPECT_EQ(engine().helperState().reason(), "register failed: Operation not permitted");
+    EXPECT_EQ(wizard->noteLabel()->text(), ErrorMessages::helperRegisterFailed());
+    EXPECT_TRUE(
+        log.sink().contains("SMAppService register failed: Operation not permitted (SMAppServiceErrorDomain error 1)"));
+
+    // Registered and enabled, but the daemon is not running: the handshake
+    // fails, and the engine keeps the platform's description.
+    serviceManagement.setRegistrationFailure(std::nullopt);
+    serviceManagement.setStatus(plist, SMAppServiceStatus::enabled);
+    machine->helper.daemon->setLoaded(false);
+    wizard->goForward();
+    wizard->goBack();
+    ASSERT_TRUE(test::pumpUntil([&] {
+        QCoreApplication::processEvents();
+        return engine().helperState().reason().starts_with("helper handshake failed: ");
+    })) << engine().helperState().reason();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(wizard->statusLabel()->text(), "Unavailable");
+    EXPECT_EQ(wizard->noteLabel()->text(), ErrorMessages::helperHandshakeFailed());
+}
+
+// A notification request that fails is a refusal on the page, with no error
+// text; its details go to the log.
+TEST_F(WizardOnTheMac, AFailedNotificationRequestIsARefusalAndLogsTheDetails) {
+    setMainBundleIdentifier(std::string("com.brevanto.app"));
+    machine->center->setAnswer(SimulatedNotificationCenter::Answer::fail,
+                               PlatformError("UNErrorDomain", 1, "Notifications are not allowed for this application"));
+    auto wizard = makeWizard();
+    wizard->goForward();
+    wizard->goForward();
+    ScopedLogCapture log;
+    QTest::mouseClick(wizard->bodyButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::pumpUntil([&] { return wizard->notificationsRequested(); }));
+    EXPECT_FALSE(wizard->notificationsGranted());
+    EXPECT_EQ(wizard->statusLabel()->text(), "Notifications not enabled");
+    EXPECT_TRUE(wizard->noteLabel()->isVisible());
+    EXPECT_TRUE(log.sink().contains("notification authorization request failed: Notifications are not allowed for "
+                                    "this application (UNErrorDomain error 1)"));
 }
 
 }  // namespace
