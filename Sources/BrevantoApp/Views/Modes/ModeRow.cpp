@@ -136,7 +136,8 @@ void ModeRow::showActiveProgress() {
 
 void ModeRow::apply(const ModeRowState& s) {
     const double target = s.isActive ? 1.0 : 0.0;
-    if (!applied_) {
+    // Another mode's state (a row reused as the list scrolls) shows at once.
+    if (!applied_ || s.id != state_.id) {
         active_ = Theme::AnimatedValue(Theme::Animation::spring(Theme::snappy), target);
     } else if (target != active_.target()) {
         active_.setTarget(target, Theme::animationNow(), Theme::reduceMotion());

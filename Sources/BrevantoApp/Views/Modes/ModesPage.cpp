@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <string>
+#include <unordered_set>
 
 #include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "BrevantoApp/Theme/AccentChoice.h"
@@ -126,10 +128,10 @@ ModesPage::ModesPage(BrevantoEngine& engine, QWidget* parent) : QWidget(parent),
     notice_ = new ThemedLabel(ModesPagePresenter::fanlessNotice, Theme::rowLabel(), SystemColor::secondary(), plate_);
     column->addWidget(notice_);
 
-    list_ = new QWidget(plate_);
-    listLayout_ = new QVBoxLayout(list_);
-    listLayout_->setContentsMargins(0, 0, 0, 0);
-    listLayout_->setSpacing(0);
+    // A divider's height between two rows, never after the last.
+    list_ = new LazyRows([this](QWidget* parent) { return makeRow(parent); },
+                         [this](QWidget* row, std::size_t index) { bindRow(*static_cast<ModeRow*>(row), index); },
+                         1, [](QWidget* parent) { return Theme::insetDivider(parent); }, plate_);
     column->addWidget(list_);
 
     empty_ = buildEmptyState();
@@ -137,7 +139,9 @@ ModesPage::ModesPage(BrevantoEngine& engine, QWidget* parent) : QWidget(parent),
 
     scroll_->setWidget(holder);
     holder->setAutoFillBackground(false);  // setWidget fills it; the window's backdrop shows through
+    list_->watch(scroll_);
 
+    connect(engine_.customModes.signal(), &FieldSignal::changed, this, [this] { modesChanged_ = true; });
     for (const FieldSignal* signal :
          {engine_.customModes.signal(), engine_.activeCustomModeID.signal(), engine_.fans.signal(),
           engine_.availableSensors.signal(), engine_.deviceSensors.signal(), engine_.deviceSensorsDisplay.signal(),
@@ -196,10 +200,10 @@ QWidget* ModesPage::buildEmptyState() {
     return box;
 }
 
-ModeRow* ModesPage::makeRow() {
-    auto* row = new ModeRow(list_);
+ModeRow* ModesPage::makeRow(QWidget* parent) {
+    auto* row = new ModeRow(parent);
     // The row's mode is looked up when it is clicked: the row is updated in
-    // place, so its id is the one it shows now.
+    // place and shows another mode as the list scrolls, so its id is the one it shows now.
     connect(row, &ModeRow::engageRequested, this, [this, row] { engine_.selectCustomMode(row->modeID()); });
     connect(row, &ModeRow::editRequested, this, [this, row] {
         if (const CustomMode* mode = findMode(row->modeID())) presentEditor(*mode);
@@ -209,6 +213,37 @@ ModeRow* ModesPage::makeRow() {
     });
     return row;
 }
+
+void ModesPage::bindRow(ModeRow& row, std::size_t index) {
+    const std::vector<CustomMode>& modes = engine_.customModes();
+    if (index >= modes.size()) {
+        // The list shrank and is not re-read yet: the next refresh binds the row.
+        refreshLater_.schedule();
+        return;
+    }
+    const bool hasFans = !engine_.fans().empty();
+    const CustomMode& mode = modes[index];
+    row.apply(ModeRowPresenter::present({
+        .mode = mode,
+        .isActive = CustomModesRowLogic::isActive(mode, engine_.activeCustomModeID()),
+        .canEngage = hasFans,
+        .inertReason = ModesPagePresenter::inertReason(hasFans),
+        .temperature = [this](const ModeSensor& sensor) { return engine_.temperature(sensor); },
+        .deviceSensors = engine_.deviceSensorsDisplay(),
+        .fahrenheit = engine_.useFahrenheit(),
+        .precise = engine_.preciseTemperatures(),
+    }));
+}
+
+std::vector<ModeRow*> ModesPage::rows() const {
+    std::vector<ModeRow*> rows;
+    for (QWidget* row : list_->rows()) rows.push_back(static_cast<ModeRow*>(row));
+    return rows;
+}
+
+std::vector<QWidget*> ModesPage::dividers() const { return list_->dividers(); }
+
+void ModesPage::scrollToRow(std::size_t index) { list_->scrollTo(index); }
 
 const CustomMode* ModesPage::findMode(const Uuid& id) const {
     const std::vector<CustomMode>& modes = engine_.customModes();
@@ -232,70 +267,31 @@ void ModesPage::showEvent(QShowEvent* event) {
 
 void ModesPage::refresh() {
     stale_ = false;
-    const std::vector<DeviceSensorReading>& sensors = engine_.deviceSensorsDisplay();
-    ModesPageState next = ModesPagePresenter::present({
-        .modes = engine_.customModes(),
-        .activeCustomModeID = engine_.activeCustomModeID(),
-        .hasFans = !engine_.fans().empty(),
-        .temperature = [this](const ModeSensor& sensor) { return engine_.temperature(sensor); },
-        .deviceSensors = sensors,
-        .fahrenheit = engine_.useFahrenheit(),
-        .precise = engine_.preciseTemperatures(),
-    });
-    const QColor accent = Theme::accent();
-    if (refreshed_ && next == state_ && accent == shownAccent_) return;
-    refreshed_ = true;
-    state_ = std::move(next);
-    shownAccent_ = accent;
-
-    notice_->setVisible(state_.showsFanlessNotice);
-    arrangeRows(state_.rows);
-    for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i]->apply(state_.rows[i]);
-    list_->setVisible(!state_.showsEmptyState());
-    empty_->setVisible(state_.showsEmptyState());
+    const bool hasFans = !engine_.fans().empty();
+    notice_->setVisible(!hasFans);
+    if (modesChanged_) {
+        modesChanged_ = false;
+        // One key per entry: the first of a repeated id is its id, a later one
+        // the id with its place, so each entry keeps a row of its own.
+        const std::vector<CustomMode>& modes = engine_.customModes();
+        std::vector<std::string> keys;
+        keys.reserve(modes.size());
+        std::unordered_set<Uuid> seen;
+        seen.reserve(modes.size());
+        for (std::size_t i = 0; i < modes.size(); ++i) {
+            std::string key = modes[i].id().toString();
+            if (!seen.insert(modes[i].id()).second) key += '#' + std::to_string(i);
+            keys.push_back(std::move(key));
+        }
+        list_->setKeys(std::move(keys));
+    } else {
+        // Readings, settings or the active mode: only the rows in sight show them.
+        list_->rebind();
+    }
+    const bool empty = list_->count() == 0;
+    list_->setVisible(!empty);
+    empty_->setVisible(empty);
     for (AccessibleButton* starter : starters_) static_cast<StarterButton*>(starter)->followAccent();
-}
-
-void ModesPage::arrangeRows(const std::vector<ModeRowState>& states) {
-    bool same = rows_.size() == states.size();
-    for (std::size_t i = 0; same && i < rows_.size(); ++i) same = rows_[i]->modeID() == states[i].id;
-    if (same) return;
-
-    // Each mode takes the first unused row that showed its id; the list may
-    // hold one id twice.
-    std::vector<ModeRow*> pool = rows_;
-    std::vector<ModeRow*> next;
-    next.reserve(states.size());
-    for (const ModeRowState& state : states) {
-        const auto reuse = std::find_if(pool.begin(), pool.end(), [&](ModeRow* r) { return r->modeID() == state.id; });
-        if (reuse != pool.end()) {
-            next.push_back(*reuse);
-            pool.erase(reuse);
-        } else {
-            next.push_back(makeRow());
-        }
-    }
-    while (QLayoutItem* item = listLayout_->takeAt(0)) delete item;  // the widgets stay
-    // Never deleted at once: a click on one of them may be what changed the list.
-    for (ModeRow* gone : pool) {
-        gone->hide();
-        gone->deleteLater();
-    }
-    for (QWidget* divider : dividers_) {
-        divider->hide();
-        divider->deleteLater();
-    }
-    dividers_.clear();
-    for (std::size_t i = 0; i < next.size(); ++i) {
-        listLayout_->addWidget(next[i]);
-        next[i]->show();
-        if (i + 1 < next.size()) {
-            QWidget* divider = Theme::insetDivider(list_);
-            listLayout_->addWidget(divider);
-            dividers_.push_back(divider);
-        }
-    }
-    rows_ = std::move(next);
 }
 
 void ModesPage::presentEditor(const std::optional<CustomMode>& mode) {

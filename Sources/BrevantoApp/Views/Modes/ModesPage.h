@@ -10,7 +10,9 @@
 // user's clicks. Its own state is which editor is open and which mode waits
 // for the delete confirmation. It refreshes once per event-loop turn after
 // the engine changes, only while shown; rows update in place, and only a
-// change of the list itself adds or removes rows.
+// change of the list itself adds or removes rows. Row widgets exist only for
+// the modes in sight in the page's scroll area, so a list of thousands of
+// modes costs no more than a screenful.
 //
 // Embedding: make one with the engine and add it where the page goes, e.g.
 // a QStackedWidget page of the main window's Modes section. Its own
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "BrevantoApp/Views/Components/CoalescedRefresh.h"
+#include "BrevantoApp/Views/Components/LazyRows.h"
 #include "BrevantoApp/Views/Modes/ModesPagePresenter.h"
 
 class QMessageBox;
@@ -62,7 +65,6 @@ public:
     explicit ModesPage(BrevantoEngine& engine, QWidget* parent = nullptr);
     ~ModesPage() override;
 
-    const ModesPageState& state() const { return state_; }
     const std::optional<ModeEditorTarget>& editorTarget() const { return editorTarget_; }
     const std::optional<CustomMode>& pendingDelete() const { return pendingDelete_; }
     // The dialogs while open.
@@ -84,8 +86,11 @@ public:
     QWidget* emptyState() const { return empty_; }
     const std::vector<AccessibleButton*>& starterButtons() const { return starters_; }
     PlainTextButton* newModeButton() const { return newMode_; }
-    const std::vector<ModeRow*>& rows() const { return rows_; }
-    const std::vector<QWidget*>& dividers() const { return dividers_; }
+    // The rows that exist now (those in sight), in order, and the dividers between them.
+    std::vector<ModeRow*> rows() const;
+    std::vector<QWidget*> dividers() const;
+    // Scrolls the page so the row at `index` of the list is in sight.
+    void scrollToRow(std::size_t index);
     QScrollArea* scrollArea() const { return scroll_; }
 
 protected:
@@ -93,18 +98,15 @@ protected:
 
 private:
     QWidget* buildEmptyState();
-    ModeRow* makeRow();
+    ModeRow* makeRow(QWidget* parent);
+    void bindRow(ModeRow& row, std::size_t index);
     void refreshIfShown();
-    // Puts a row per mode in the list, in order, reusing the rows of modes
-    // that stay; rows and dividers that leave are hidden and deleted later.
-    void arrangeRows(const std::vector<ModeRowState>& rows);
     const CustomMode* findMode(const Uuid& id) const;
     void deletePending();
 
     BrevantoEngine& engine_;
-    ModesPageState state_;
-    QColor shownAccent_;
-    bool refreshed_ = false;
+    // Set when the list of modes changed: the rows' keys are made again.
+    bool modesChanged_ = true;
     bool stale_ = false;
     CoalescedRefresh refreshLater_{this, [this] { refreshIfShown(); }};
     std::optional<ModeEditorTarget> editorTarget_;
@@ -117,13 +119,10 @@ private:
     ThemedLabel* title_ = nullptr;
     SymbolButton* add_ = nullptr;
     ThemedLabel* notice_ = nullptr;
-    QWidget* list_ = nullptr;
-    QVBoxLayout* listLayout_ = nullptr;
+    LazyRows* list_ = nullptr;
     QWidget* empty_ = nullptr;
     std::vector<AccessibleButton*> starters_;
     PlainTextButton* newMode_ = nullptr;
-    std::vector<ModeRow*> rows_;
-    std::vector<QWidget*> dividers_;
 };
 
 }  // namespace brevanto

@@ -1,14 +1,18 @@
 #include "BrevantoApp/Views/Panel/PanelCustomModeRows.h"
 
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "BrevantoApp/Theme/ThermalColors.h"
 #include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/LazyRows.h"
 #include "BrevantoApp/Views/Components/Symbols.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Modes/ModeColors.h"
@@ -66,7 +70,7 @@ PanelCustomModeRow::PanelCustomModeRow(QWidget* parent)
 
 void PanelCustomModeRow::apply(const State& state) {
     const double target = state.active ? 1.0 : 0.0;
-    if (!applied_) {
+    if (!applied_ || state.id != state_.id) {
         active_ = Theme::AnimatedValue(Theme::Animation::spring(Theme::snappy), target);
     } else if (target != active_.target()) {
         active_.setTarget(target, Theme::animationNow(), Theme::reduceMotion());
@@ -155,13 +159,34 @@ PanelCustomModeRows::PanelCustomModeRows(BrevantoEngine& engine, QWidget* parent
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(spacing);
     column->addWidget(makePanelCaption(QStringLiteral("Custom Modes"), this));
-    list_ = new QVBoxLayout;
-    list_->setContentsMargins(0, 0, 0, 0);
-    list_->setSpacing(rowSpacing);
-    column->addLayout(list_);
 
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll_->setAutoFillBackground(false);
+    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    list_ = new LazyRows(
+        [this](QWidget* parent) {
+            auto* row = new PanelCustomModeRow(parent);
+            // The row shows another mode as the list scrolls: its id is read at the click.
+            connect(row, &QAbstractButton::clicked, this, [this, row] { tapped(row->state().id); });
+            return row;
+        },
+        [this](QWidget* row, std::size_t index) { bind(*static_cast<PanelCustomModeRow*>(row), index); },
+        rowSpacing);
+    scroll_->setWidget(list_);
+    list_->setAutoFillBackground(false);  // setWidget fills it; the backdrop shows through
+    list_->watch(scroll_);
+    column->addWidget(scroll_);
+
+    engine_.customModes.onChange(this, [this] {
+        modesChanged_ = true;
+        refresh_.schedule();
+    });
     const auto schedule = [this] { refresh_.schedule(); };
-    engine_.customModes.onChange(this, schedule);
     engine_.activeCustomModeID.onChange(this, schedule);
     engine_.useFahrenheit.onChange(this, schedule);
     engine_.preciseTemperatures.onChange(this, schedule);
@@ -172,13 +197,30 @@ PanelCustomModeRows::PanelCustomModeRows(BrevantoEngine& engine, QWidget* parent
 
 std::vector<PanelCustomModeRow*> PanelCustomModeRows::rows() const {
     std::vector<PanelCustomModeRow*> shown;
-    for (const Uuid& id : order_) shown.push_back(rowByID_.at(id));
+    for (QWidget* row : list_->rows()) shown.push_back(static_cast<PanelCustomModeRow*>(row));
     return shown;
 }
 
 PanelCustomModeRow* PanelCustomModeRows::row(const Uuid& id) const {
-    const auto found = rowByID_.find(id);
-    return found == rowByID_.end() ? nullptr : found->second;
+    return static_cast<PanelCustomModeRow*>(list_->row(id.toString()));
+}
+
+void PanelCustomModeRows::scrollTo(const Uuid& id) {
+    const auto found = std::find(ids_.begin(), ids_.end(), id);
+    if (found != ids_.end()) list_->scrollTo(static_cast<std::size_t>(found - ids_.begin()));
+}
+
+void PanelCustomModeRows::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (revealedActive_) return;
+    revealedActive_ = true;
+    // Once laid out: the active mode's row, wherever it stands in the list, is in sight.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (const std::optional<Uuid> active = engine_.activeCustomModeID()) scrollTo(*active);
+        },
+        Qt::QueuedConnection);
 }
 
 void PanelCustomModeRows::tapped(const Uuid& id) {
@@ -190,40 +232,48 @@ void PanelCustomModeRows::tapped(const Uuid& id) {
     }
 }
 
-void PanelCustomModeRows::reload() {
+void PanelCustomModeRows::bind(PanelCustomModeRow& row, std::size_t index) {
     const std::vector<CustomMode>& modes = engine_.customModes();
-    std::vector<Uuid> order;
-    order.reserve(modes.size());
-    for (const CustomMode& mode : modes) {
-        if (std::find(order.begin(), order.end(), mode.id()) == order.end()) order.push_back(mode.id());
+    const std::size_t position = index < positions_.size() ? positions_[index] : modes.size();
+    if (position >= modes.size() || modes[position].id() != ids_[index]) {
+        // The list changed and is not re-read yet: the next refresh binds the row.
+        refresh_.schedule();
+        return;
     }
-    // Rows whose mode left: hidden now, released once their own events are done.
-    for (auto it = rowByID_.begin(); it != rowByID_.end();) {
-        if (std::find(order.begin(), order.end(), it->first) != order.end()) {
-            ++it;
-            continue;
-        }
-        list_->removeWidget(it->second);
-        it->second->hide();
-        it->second->deleteLater();
-        it = rowByID_.erase(it);
+    const CustomMode& mode = modes[position];
+    row.apply(PanelCustomModeRow::present(mode, engine_.temperature(ModeRowPresenter::shownSensor(mode)),
+                                          engine_.activeCustomModeID(), engine_.useFahrenheit(),
+                                          engine_.preciseTemperatures()));
+}
+
+void PanelCustomModeRows::reload() {
+    if (!modesChanged_) {
+        // Readings or the active mode: only the rows in sight show them.
+        list_->rebind();
+        return;
     }
-    const std::optional<Uuid> active = engine_.activeCustomModeID();
-    for (const CustomMode& mode : modes) {
-        PanelCustomModeRow*& row = rowByID_[mode.id()];
-        if (row == nullptr) {
-            row = new PanelCustomModeRow(this);
-            connect(row, &QAbstractButton::clicked, this, [this, id = mode.id()] { tapped(id); });
-        }
-        row->apply(PanelCustomModeRow::present(mode, engine_.temperature(ModeRowPresenter::shownSensor(mode)), active,
-                                               engine_.useFahrenheit(), engine_.preciseTemperatures()));
+    modesChanged_ = false;
+    const std::vector<CustomMode>& modes = engine_.customModes();
+    std::vector<Uuid> ids;
+    std::vector<std::size_t> positions;
+    std::vector<std::string> keys;
+    std::set<Uuid> seen;
+    ids.reserve(modes.size());
+    positions.reserve(modes.size());
+    keys.reserve(modes.size());
+    for (std::size_t i = 0; i < modes.size(); ++i) {
+        if (!seen.insert(modes[i].id()).second) continue;  // a repeated id shows once, where it first stands
+        ids.push_back(modes[i].id());
+        positions.push_back(i);
+        keys.push_back(modes[i].id().toString());
     }
-    if (order != order_) {
-        for (const Uuid& id : order) list_->removeWidget(rowByID_.at(id));
-        for (const Uuid& id : order) list_->addWidget(rowByID_.at(id));
-        order_ = std::move(order);
-    }
-    setVisible(!order_.empty());
+    ids_ = std::move(ids);
+    positions_ = std::move(positions);
+    list_->setKeys(std::move(keys));
+    // As tall as its rows, up to `shownRows` of them; beyond that the list scrolls.
+    const int height = list_->heightFor(std::min<std::size_t>(ids_.size(), shownRows));
+    if (scroll_->height() != height || scroll_->minimumHeight() != height) scroll_->setFixedHeight(height);
+    setVisible(!ids_.empty());
 }
 
 }  // namespace brevanto

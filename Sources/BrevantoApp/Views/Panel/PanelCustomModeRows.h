@@ -5,7 +5,11 @@
 // has one), its speed in percent and, while active, a checkmark on a faint
 // plate. Clicking an inactive row engages that mode; clicking the active one
 // hands the fans back to the system's automatic control. The section shows
-// only while there are modes, all of them, without scrolling.
+// only while there are modes. Up to `shownRows` rows stand in full; a longer
+// list scrolls within that height (wheel, bar, Up and Down), so a stored file
+// with thousands of modes cannot make the panel build a row for each: row
+// widgets exist only for the rows in sight. When the panel opens, the active
+// mode's row is scrolled into sight.
 //
 // Rows are updated in place, keyed by the mode's id; a row whose mode leaves
 // is hidden and released later, never inside its own click. A mode's symbol
@@ -23,11 +27,12 @@
 #include "BrevantoShared/CustomMode.h"
 #include "Platform/Foundation/Uuid.h"
 
-class QVBoxLayout;
+class QScrollArea;
 
 namespace brevanto {
 
 class BrevantoEngine;
+class LazyRows;
 
 class PanelCustomModeRow final : public AccessibleButton {
     Q_OBJECT
@@ -59,7 +64,8 @@ public:
 
     explicit PanelCustomModeRow(QWidget* parent = nullptr);
 
-    // The first state shows at once; later the active plate fades in or out.
+    // The first state shows at once, as does the state of another mode (a
+    // row scrolled out and reused); later the active plate fades in or out.
     void apply(const State& state);
     const State& state() const { return state_; }
     // How far the active plate shows now, 0...1.
@@ -84,23 +90,39 @@ class PanelCustomModeRows final : public QWidget {
 public:
     static constexpr int spacing = 8;
     static constexpr int rowSpacing = 4;
+    // Rows in sight at most; more modes scroll.
+    static constexpr int shownRows = 8;
 
     // Over the engine, which must outlive the section.
     explicit PanelCustomModeRows(BrevantoEngine& engine, QWidget* parent = nullptr);
 
-    // The rows shown, in order.
+    // The rows that exist now (those in sight), in order.
     std::vector<PanelCustomModeRow*> rows() const;
+    // The row of a mode while it is in sight.
     PanelCustomModeRow* row(const Uuid& id) const;
+    // The modes listed (each id once).
+    std::size_t count() const { return ids_.size(); }
+    QScrollArea* scrollArea() const { return scroll_; }
+    // Scrolls the list so the row of `id` is in sight.
+    void scrollTo(const Uuid& id);
     void refresh() { refresh_.run(); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void reload();
+    void bind(PanelCustomModeRow& row, std::size_t index);
     void tapped(const Uuid& id);
 
     BrevantoEngine& engine_;
-    QVBoxLayout* list_;
-    std::map<Uuid, PanelCustomModeRow*> rowByID_;
-    std::vector<Uuid> order_;
+    QScrollArea* scroll_;
+    LazyRows* list_;
+    // The listed ids (the first of a repeated id) and where each stands in the engine's list.
+    std::vector<Uuid> ids_;
+    std::vector<std::size_t> positions_;
+    bool modesChanged_ = true;
+    bool revealedActive_ = false;
     CoalescedRefresh refresh_;
 };
 

@@ -291,6 +291,51 @@ TEST_F(ModesPageTest, EngagingDrivesTheFans) {
     }
 }
 
+// Ten thousand stored modes: the page makes rows only for the modes in
+// sight, its scroll bar reaches every one of them, and a mode far down is
+// engaged from its row; the live readings update only the rows in sight.
+TEST_F(ModesPageTest, TenThousandModesMakeRowsOnlyForThoseInSight) {
+    start();
+    constexpr std::size_t modeCount = 10000;
+    std::vector<CustomMode> modes;
+    modes.reserve(modeCount);
+    for (std::size_t i = 0; i < modeCount; ++i) {
+        modes.emplace_back(Uuid::random(), "Mode " + std::to_string(i), "flame.fill", ModeSpeed::fixed(0.5),
+                           ModeSensor::source(ControlSource::hottest));
+    }
+    engine().customModes.assign(modes);
+    settle();
+    const auto made = [&] { return page->findChildren<ModeRow*>().size(); };
+    // The page is 600 high: a screenful of rows and a few more.
+    ASSERT_FALSE(page->rows().empty());
+    const std::size_t bound = std::size_t(600 / row(0)->height()) + 4;
+    EXPECT_LE(made(), bound);
+    EXPECT_EQ(row(0)->nameLabel()->text(), "Mode 0");
+    EXPECT_EQ(page->dividers().size(), page->rows().size()) << "the last mode is not in sight";
+
+    QScrollBar* bar = page->scrollArea()->verticalScrollBar();
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    settle();
+    EXPECT_LE(made(), bound);
+    ASSERT_FALSE(page->rows().empty());
+    ModeRow* last = page->rows().back();
+    EXPECT_EQ(last->nameLabel()->text(), "Mode 9999");
+    EXPECT_EQ(page->dividers().size(), page->rows().size() - 1) << "none after the last row";
+    click(last->engageButton());
+    EXPECT_EQ(engine().activeCustomModeID(), modes.back().id());
+    settle();
+    EXPECT_EQ(a11y(last->engageButton())->text(QAccessible::Value), "On");
+
+    // Half-way, rows scrolled out serve the modes scrolled in.
+    bar->setValue(bar->maximum() / 2);
+    settle();
+    run(2s);
+    EXPECT_LE(made(), bound);
+    ASSERT_FALSE(page->rows().empty());
+    EXPECT_NE(page->rows().front()->nameLabel()->text(), "Mode 0");
+    for (ModeRow* shown : page->rows()) EXPECT_EQ(a11y(shown->engageButton())->text(QAccessible::Value), "Off");
+}
+
 // Delete asks first; Esc deletes nothing; Delete removes the mode, and
 // deleting the active one brings back the balanced preset.
 TEST_F(ModesPageTest, DeleteAsksFirst) {

@@ -9,6 +9,9 @@
 
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +161,73 @@ TEST_F(MenuBarPanelTest, CustomModeRowsEngageAndReleaseAndLeaveSafely) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(leaving.isNull());
     EXPECT_EQ(p.customModes()->rows().size(), 1u);
+}
+
+// Ten thousand stored modes: the panel makes row widgets only for the few
+// rows in sight, however far the user scrolls, and a mode anywhere in the
+// list is shown and engaged where the user scrolled to it.
+TEST_F(MenuBarPanelTest, TenThousandModesMakeRowsOnlyForThoseInSight) {
+    constexpr std::size_t modeCount = 10000;
+    std::vector<CustomMode> modes;
+    modes.reserve(modeCount);
+    for (std::size_t i = 0; i < modeCount; ++i) {
+        modes.emplace_back(Uuid::random(), "Mode " + std::to_string(i), "flame.fill", ModeSpeed::floor(0.25),
+                           ModeSensor::source(ControlSource::hottest));
+    }
+    engine().customModes.assign(modes);
+    BrevantoMenuBarView& p = open();
+    PanelCustomModeRows& section = *p.customModes();
+    const auto made = [&] { return panel->findChildren<PanelCustomModeRow*>().size(); };
+    const std::size_t bound = PanelCustomModeRows::shownRows + 3;
+    EXPECT_EQ(section.count(), modeCount);
+    EXPECT_LE(made(), bound);
+    ASSERT_FALSE(section.rows().empty());
+    EXPECT_EQ(spoken(section.rows()[0], QAccessible::Name), "Mode 0");
+    EXPECT_LT(p.sizeHint().height(), 800) << "the panel fits on a screen";
+
+    // The wheel over the list, down to mode 200; it is then in sight.
+    QWidget* viewport = section.scrollArea()->viewport();
+    const Uuid& target = modes[200].id();
+    for (int notch = 0; notch < 500 && !section.row(target); ++notch) {
+        const QPointF at = QRectF(viewport->rect()).center();
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &wheel);
+    }
+    PanelCustomModeRow* far = section.row(target);
+    ASSERT_NE(far, nullptr);
+    EXPECT_LE(made(), bound);
+    EXPECT_TRUE(viewport->rect().intersects(QRect(far->mapTo(viewport, QPoint()), far->size())));
+    EXPECT_EQ(spoken(far, QAccessible::Name), "Mode 200");
+    click(far);
+    EXPECT_EQ(engine().activeCustomModeID(), target);
+    settle();
+    EXPECT_EQ(spoken(far, QAccessible::Value), "On");
+
+    // Down from a row moves the focus to the next mode, scrolled into sight.
+    far->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(far, Qt::Key_Down);
+    PanelCustomModeRow* next = section.row(modes[201].id());
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(panel->focusWidget(), next);
+
+    // The bar's end shows the last mode; it engages too.
+    section.scrollArea()->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    settle();
+    PanelCustomModeRow* last = section.row(modes.back().id());
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(spoken(last, QAccessible::Value), "Off");
+    click(last);
+    EXPECT_EQ(engine().activeCustomModeID(), modes.back().id());
+    run(2s);  // readings change: only the rows in sight follow them
+    EXPECT_LE(made(), bound);
+
+    // A panel opened again shows the active mode's row in sight.
+    open();
+    EXPECT_LE(made(), bound);
+    PanelCustomModeRow* active = panel->customModes()->row(modes.back().id());
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(spoken(active, QAccessible::Value), "On");
 }
 
 TEST_F(MenuBarPanelTest, TurboSwitchesOnAndOffAndReportsTheFastestFan) {
