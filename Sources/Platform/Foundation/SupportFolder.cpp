@@ -83,7 +83,9 @@ PathResult tightened(const fs::path& folder, const struct stat& judged) {
         return PathResult::failure(describe(folder, "is writable by others and cannot be made private: " +
                                                         errnoText(error)));
     }
-    return PathResult::success(folder);
+    PathResult result = PathResult::success(folder);
+    result.tightened = true;
+    return result;
 }
 
 // The rules for a folder of our own: judgeExisting, and a folder others may

@@ -20,11 +20,13 @@
 namespace brevanto {
 
 // A path, or why there is none; `missing` tells a folder that does not exist
-// (yet) from one that is refused or cannot be examined.
+// (yet) from one that is refused or cannot be examined, and `tightened` a folder
+// others could write to that the check has just made 0700.
 struct PathResult {
     std::optional<std::filesystem::path> path;
     std::string error;
     bool missing = false;
+    bool tightened = false;
     explicit operator bool() const { return path.has_value(); }
     static PathResult success(std::filesystem::path p) { return {std::move(p), {}, false}; }
     static PathResult failure(std::string reason) { return {std::nullopt, std::move(reason), false}; }
