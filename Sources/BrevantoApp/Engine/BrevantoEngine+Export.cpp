@@ -29,10 +29,21 @@ PathResult writeExport(std::optional<std::filesystem::path> configuredFolder, st
     return PathResult::success(file);
 }
 
+// The saved copy is the user's document: it takes the mode any file the user
+// saves gets (the umask's), not the private mode of our own files.
 FileResult copyExport(const std::filesystem::path& exported, const std::filesystem::path& destination) {
     const ReadResult read = SupportFolder::readFile(exported);
     if (!read) return FileResult::failure(read.error);
-    return SupportFolder::writeFileAtomically(destination, *read.bytes);
+    return SupportFolder::writeFileAtomically(destination, *read.bytes, SupportFolder::FileAccess::document);
+}
+
+// A failed export is the last error, and one log line.
+// The reason (with the file's path) goes to the log; the Settings form shows
+// a plain sentence for this text.
+std::string exportFailure(const std::string& reason) {
+    std::string text = std::string(exportFailedPrefix) + reason;
+    Log::engine().error("%{public}s", text);
+    return text;
 }
 
 }  // namespace
@@ -53,10 +64,8 @@ QCoro::Task<std::optional<std::filesystem::path>> BrevantoEngine::exportHistoryC
     auto writing = runInBackground(write);
     const PathResult written = co_await std::move(writing);
     if (!written) {
-        // The file's path and the system's reason are for the log; the
-        // Settings form shows a plain sentence for this text.
-        Log::engine().error("CSV export failed: %s", written.error);
-        if (alive) lastError.assign(std::string(exportFailedPrefix) + written.error);
+        std::string failure = exportFailure(written.error);
+        if (alive) lastError.assign(std::move(failure));
         co_return std::nullopt;
     }
     co_return written.path;
@@ -69,8 +78,10 @@ QCoro::Task<bool> BrevantoEngine::saveHistoryExport(std::filesystem::path export
     };
     auto copying = runInBackground(copy);
     const FileResult copied = co_await std::move(copying);
-    if (!copied) Log::engine().error("CSV export failed: %s", copied.error);
-    if (!copied && alive) lastError.assign(std::string(exportFailedPrefix) + copied.error);
+    if (!copied) {
+        std::string failure = exportFailure(copied.error);
+        if (alive) lastError.assign(std::move(failure));
+    }
     co_return static_cast<bool>(copied);
 }
 

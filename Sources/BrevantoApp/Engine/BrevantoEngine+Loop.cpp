@@ -98,6 +98,7 @@ void BrevantoEngine::loadAlmanacOnce() {
     });
 }
 
+// Waits for a background save still writing, then writes the newest almanac.
 void BrevantoEngine::saveAlmanacAtTermination() {
     if (!weatherAlmanacLoaded()) return;
     if (environment_.almanacDirectory) {

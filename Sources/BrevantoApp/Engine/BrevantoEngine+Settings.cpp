@@ -14,6 +14,23 @@ namespace brevanto {
 
 namespace {
 
+// A stored value the loader cannot take as it is gets one log line, naming the
+// key and what was done. The loaders run once, at construction, so each line
+// comes once per start; the entry itself stays stored as it was.
+void reportIgnoredSetting(const std::string& key, std::string_view why) {
+    Log::engine().notice("Setting %{public}s ignored: the stored value %{public}s; the default is used", key, why);
+}
+
+// `loaded` is the stored value brought into the setting's range.
+template <class Number>
+Number reportedClamp(const std::string& key, Number stored, Number loaded) {
+    if (loaded != stored) {
+        Log::engine().notice("Setting %{public}s: the stored %{public}s is out of range; %{public}s is used", key,
+                             stored, loaded);
+    }
+    return loaded;
+}
+
 // The whole integer a double holds exactly; none for a fraction, a value that
 // is not finite or one beyond 64 bits.
 std::optional<std::int64_t> exactInteger(double value) {
@@ -25,6 +42,7 @@ std::optional<std::int64_t> exactInteger(double value) {
 // A finite number stored under `key`: a number, or an integer a double holds exactly.
 std::optional<double> storedNumber(const UserDefaults& stored, const std::string& key) {
     const auto kind = stored.kind(key);
+    if (!kind) return std::nullopt;
     if (kind == UserDefaults::Kind::number) {
         const double value = stored.number(key);
         if (std::isfinite(value)) return value;
@@ -33,35 +51,66 @@ std::optional<double> storedNumber(const UserDefaults& stored, const std::string
         const double converted = static_cast<double>(value);
         if (exactInteger(converted) == value) return converted;
     }
+    reportIgnoredSetting(key, "is not a finite number");
     return std::nullopt;
+}
+
+// A stored number brought into `range`.
+std::optional<double> storedNumber(const UserDefaults& stored, const std::string& key,
+                                   const BrevantoEngine::ClosedRange<double>& range) {
+    const auto value = storedNumber(stored, key);
+    if (!value) return std::nullopt;
+    return reportedClamp(key, *value, range.clamp(*value));
 }
 
 // An integer stored under `key`: an integer, or a number holding a whole value exactly.
 std::optional<std::int64_t> storedInteger(const UserDefaults& stored, const std::string& key) {
     const auto kind = stored.kind(key);
-    if (kind == UserDefaults::Kind::integer) return stored.integer(key);
-    if (kind == UserDefaults::Kind::number) return exactInteger(stored.number(key));
-    return std::nullopt;
+    if (!kind) return std::nullopt;
+    std::optional<std::int64_t> value;
+    if (kind == UserDefaults::Kind::integer) value = stored.integer(key);
+    if (kind == UserDefaults::Kind::number) value = exactInteger(stored.number(key));
+    if (!value) reportIgnoredSetting(key, "is not a whole number");
+    return value;
 }
 
 std::optional<bool> storedBoolean(const UserDefaults& stored, const std::string& key) {
-    if (stored.kind(key) == UserDefaults::Kind::boolean) return stored.boolean(key);
+    const auto kind = stored.kind(key);
+    if (!kind) return std::nullopt;
+    if (kind == UserDefaults::Kind::boolean) return stored.boolean(key);
+    reportIgnoredSetting(key, "is not a Boolean");
     return std::nullopt;
 }
 
 // The case whose raw value is the text stored under `key`, matched exactly.
 template <class RawValued>
 std::optional<RawValued> storedCase(const UserDefaults& stored, const std::string& key) {
+    if (!stored.hasValue(key)) return std::nullopt;
     const auto text = stored.optionalString(key);
-    if (!text) return std::nullopt;
-    return RawValued::fromRaw(*text);
+    if (!text) {
+        reportIgnoredSetting(key, "is not text");
+        return std::nullopt;
+    }
+    auto found = RawValued::fromRaw(*text);
+    if (!found) reportIgnoredSetting(key, "names no known choice");
+    return found;
+}
+
+// The data stored under `key`; none when nothing is stored or it is no data.
+std::optional<UserDefaults::Bytes> storedData(const UserDefaults& stored, const std::string& key) {
+    if (!stored.hasValue(key)) return std::nullopt;
+    auto data = stored.optionalData(key);
+    if (!data) reportIgnoredSetting(key, "is not data");
+    return data;
 }
 
 int loadQuietHoursMinute(const UserDefaults& stored, std::string_view property, int fallback) {
-    const auto minute = storedInteger(stored, BrevantoEngine::settingsKey(property));
+    const std::string key = BrevantoEngine::settingsKey(property);
+    const auto minute = storedInteger(stored, key);
     if (!minute) return fallback;
     const auto& range = BrevantoEngine::quietHoursMinuteRange;
-    return static_cast<int>(clamped<std::int64_t>(*minute, range.lowerBound, range.upperBound));
+    return static_cast<int>(
+        reportedClamp<std::int64_t>(key, *minute, clamped<std::int64_t>(*minute, range.lowerBound, range.upperBound)));
 }
 
 std::string_view asText(const UserDefaults::Bytes& bytes) {
@@ -75,7 +124,8 @@ template <class Key, class Value, class DecodeKey, class DecodeValue>
 std::map<Key, Value> loadPairsOverDefaults(const UserDefaults& stored, std::string_view property,
                                            const std::map<Key, Value>& defaults, DecodeKey decodeKey,
                                            DecodeValue decodeValue) {
-    const auto data = stored.optionalData(BrevantoEngine::settingsKey(property));
+    const std::string storedKey = BrevantoEngine::settingsKey(property);
+    const auto data = storedData(stored, storedKey);
     if (!data) return defaults;
     try {
         const auto pairs =
@@ -84,6 +134,7 @@ std::map<Key, Value> loadPairsOverDefaults(const UserDefaults& stored, std::stri
         for (const auto& [key, value] : pairs) merged.insert_or_assign(key, value);
         return merged;
     } catch (const DecodingError&) {
+        reportIgnoredSetting(storedKey, "does not decode");
         return defaults;
     }
 }
@@ -103,7 +154,7 @@ void writeAlternatingPairs(UserDefaults& defaults, std::string_view property, co
 // The stored custom modes as the lenient list reader gives them; none when
 // nothing is stored as data.
 std::optional<CustomMode::DecodedList> storedCustomModes(const UserDefaults& stored) {
-    const auto data = stored.optionalData(BrevantoEngine::settingsKey("customModes"));
+    const auto data = storedData(stored, BrevantoEngine::settingsKey("customModes"));
     if (!data) return std::nullopt;
     return CustomMode::decodeList(asText(*data));
 }
@@ -151,11 +202,11 @@ Json toJson(const BrevantoEngine::PresetPowerCaps& caps) {
 // MARK: - Loaders
 
 double BrevantoEngine::loadSpoolRate(const UserDefaults& stored) {
-    return spoolRateRange.clamp(storedNumber(stored, settingsKey("spoolRate")).value_or(defaultSpoolRate));
+    return storedNumber(stored, settingsKey("spoolRate"), spoolRateRange).value_or(defaultSpoolRate);
 }
 
 double BrevantoEngine::loadGlassFrost(const UserDefaults& stored) {
-    return glassFrostRange.clamp(storedNumber(stored, settingsKey("glassFrost")).value_or(defaultGlassFrost));
+    return storedNumber(stored, settingsKey("glassFrost"), glassFrostRange).value_or(defaultGlassFrost);
 }
 
 BackdropScene BrevantoEngine::loadBackdropScene(const UserDefaults& stored) {
@@ -234,8 +285,12 @@ std::vector<CustomMode> BrevantoEngine::loadCustomModesKeepingTrack() {
 }
 
 std::optional<Uuid> BrevantoEngine::loadActiveCustomModeID(const UserDefaults& stored) {
-    const auto text = stored.optionalString(settingsKey("activeCustomModeID"));
-    return text ? Uuid::parse(*text) : std::nullopt;
+    const std::string key = settingsKey("activeCustomModeID");
+    if (!stored.hasValue(key)) return std::nullopt;
+    const auto text = stored.optionalString(key);
+    auto id = text ? Uuid::parse(*text) : std::nullopt;
+    if (!id) reportIgnoredSetting(key, "is not an identifier");
+    return id;
 }
 
 bool BrevantoEngine::loadQuietHoursEnabled(const UserDefaults& stored) {
@@ -255,8 +310,8 @@ bool BrevantoEngine::loadMeetingQuietEnabled(const UserDefaults& stored) {
 }
 
 double BrevantoEngine::loadCooldownDuration(const UserDefaults& stored) {
-    return cooldownDurationRange.clamp(
-        storedNumber(stored, settingsKey("cooldownDuration")).value_or(defaultCooldownDuration));
+    return storedNumber(stored, settingsKey("cooldownDuration"), cooldownDurationRange)
+        .value_or(defaultCooldownDuration);
 }
 
 // MARK: - Stored forms

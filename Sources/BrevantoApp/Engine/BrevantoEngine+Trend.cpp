@@ -52,8 +52,11 @@ void BrevantoEngine::updateWeather() {
         const Instant instant = environment_.clocks.continuous->now();
         if (!lastAlmanacSave() || instant - *lastAlmanacSave() >= almanacSaveInterval) {
             lastAlmanacSave.assign(instant);
-            // The store writes a copy on the thread pool; recording goes on meanwhile.
-            spawn(this, [copy = weatherAlmanac(), directory = environment_.almanacDirectory]() -> QCoro::Task<void> {
+            // The store writes a copy on the thread pool; recording goes on
+            // meanwhile. The copy is numbered now, so a save at termination that
+            // runs before this one starts is never replaced by it.
+            spawn(this, [copy = ThermalAlmanacStore::Snapshot(weatherAlmanac()),
+                         directory = environment_.almanacDirectory]() -> QCoro::Task<void> {
                 auto saving = ThermalAlmanacStore::save(copy, directory);
                 co_await std::move(saving);
             });

@@ -1,6 +1,9 @@
 #include "BrevantoApp/Engine/ThermalAlmanac.h"
 
 #include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
 #include <charconv>
 #include <cmath>
 #include <sys/stat.h>
@@ -199,11 +202,75 @@ ThermalAlmanac load(const std::filesystem::path& directory) {
     }
 }
 
+namespace {
+
+std::atomic<std::uint64_t> nextSnapshotSequence{1};
+
+// One save of the almanac files at a time, and per file the newest snapshot
+// written (guarded by `writing`).
+struct SaveOrder {
+    std::mutex writing;
+    std::map<std::string, std::uint64_t> newest;
+    std::mutex hookMutex;
+    std::function<void(SaveStep, std::uint64_t)> hook;
+};
+
+SaveOrder& saveOrder() {
+    static auto* order = new SaveOrder;  // never destroyed: a pool thread may still save at exit
+    return *order;
+}
+
+void callHook(SaveStep step, std::uint64_t sequence) {
+    SaveOrder& order = saveOrder();
+    std::function<void(SaveStep, std::uint64_t)> hook;
+    {
+        std::lock_guard lock(order.hookMutex);
+        hook = order.hook;
+    }
+    if (hook) hook(step, sequence);
+}
+
+// Takes the file for one save, waiting for a save under way.
+std::unique_lock<std::mutex> holdFile(std::uint64_t sequence) {
+    std::unique_lock lock(saveOrder().writing, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        callHook(SaveStep::waiting, sequence);
+        lock.lock();
+    }
+    return lock;
+}
+
+
+}  // namespace
+
+Snapshot::Snapshot(ThermalAlmanac copy)
+    : almanac(std::move(copy)), sequence(nextSnapshotSequence.fetch_add(1, std::memory_order_relaxed)) {}
+
+void setSaveHookForTesting(std::function<void(SaveStep, std::uint64_t)> hook) {
+    SaveOrder& order = saveOrder();
+    std::lock_guard lock(order.hookMutex);
+    order.hook = std::move(hook);
+}
+
 void saveSynchronously(const ThermalAlmanac& almanac) {
-    if (const auto directory = defaultDirectory()) saveSynchronously(almanac, *directory);
+    if (const auto directory = defaultDirectory()) saveSynchronously(Snapshot(almanac), *directory);
 }
 
 void saveSynchronously(const ThermalAlmanac& almanac, const std::filesystem::path& directory) {
+    saveSynchronously(Snapshot(almanac), directory);
+}
+
+void saveSynchronously(const Snapshot& snapshot, const std::filesystem::path& directory) {
+    // From here to the write this save alone touches the file: another one
+    // could otherwise move the file just written aside as unreadable, or finish
+    // after a later one and put older days back.
+    const std::unique_lock holding = holdFile(snapshot.sequence);
+    const std::filesystem::path file = directory / std::string(fileName);
+    const std::string fileKey = file.lexically_normal().string();
+    std::uint64_t& newest = saveOrder().newest[fileKey];
+    // A later copy is on disk already.
+    if (newest > snapshot.sequence) return;
+
     const PathResult folder = SupportFolder::ensurePrivateFolder(directory);
     if (!folder) {
         Log::engine().error("Thermal almanac not saved: %{public}s", folder.error);
@@ -212,7 +279,7 @@ void saveSynchronously(const ThermalAlmanac& almanac, const std::filesystem::pat
 
     std::string bytes;
     try {
-        bytes = JsonCoding::dump(toJson(almanac));
+        bytes = JsonCoding::dump(toJson(snapshot.almanac));
     } catch (const EncodingError& e) {
         Log::engine().error("Thermal almanac not saved: %{public}s", std::string(e.what()));
         return;
@@ -220,7 +287,6 @@ void saveSynchronously(const ThermalAlmanac& almanac, const std::filesystem::pat
 
     // What is stored and cannot be read back is the user's history all the same:
     // keep it beside the new file instead of replacing it.
-    const std::filesystem::path file = *folder.path / std::string(fileName);
     const ReadResult stored = SupportFolder::readFile(file);
     bool readable = stored.missing;
     if (stored) {
@@ -230,6 +296,7 @@ void saveSynchronously(const ThermalAlmanac& almanac, const std::filesystem::pat
         } catch (const DecodingError&) {
         }
     }
+    callHook(SaveStep::checked, snapshot.sequence);
     if (!readable) {
         const PathResult aside = SupportFolder::moveAside(file);
         if (aside) {
@@ -238,13 +305,15 @@ void saveSynchronously(const ThermalAlmanac& almanac, const std::filesystem::pat
             Log::engine().error("Thermal almanac not saved: %{public}s", aside.error);
             return;
         }
-        // Otherwise another save moved it aside meanwhile.
+        // Otherwise it went meanwhile (not through a save of ours).
     }
 
     // The file as it was stays; the next save tries again.
     if (const FileResult written = SupportFolder::writeFileAtomically(file, bytes); !written) {
         Log::engine().error("Thermal almanac not saved: %{public}s", written.error);
+        return;
     }
+    newest = snapshot.sequence;
 }
 
 // The jobs own their captures, so they are named before they are handed over
@@ -255,11 +324,15 @@ QCoro::Task<ThermalAlmanac> loadInBackground(std::optional<std::filesystem::path
 }
 
 QCoro::Task<void> save(ThermalAlmanac almanac, std::optional<std::filesystem::path> directory) {
-    const auto job = [almanac = std::move(almanac), directory = std::move(directory)] {
+    return save(Snapshot(std::move(almanac)), std::move(directory));
+}
+
+QCoro::Task<void> save(Snapshot snapshot, std::optional<std::filesystem::path> directory) {
+    const auto job = [snapshot = std::move(snapshot), directory = std::move(directory)] {
         if (directory) {
-            saveSynchronously(almanac, *directory);
-        } else {
-            saveSynchronously(almanac);
+            saveSynchronously(snapshot, *directory);
+        } else if (const auto fallback = defaultDirectory()) {
+            saveSynchronously(snapshot, *fallback);
         }
     };
     return runInBackground(job);

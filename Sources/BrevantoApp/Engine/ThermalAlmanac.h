@@ -4,7 +4,9 @@
 //
 // ThermalAlmanac is a plain value; ThermalAlmanacStore keeps it in
 // "ThermalAlmanac.json" in the support folder.
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -89,11 +91,24 @@ Json toJson(const ThermalAlmanac::DayRecord& day);
 // thread; `loadInBackground` and `save` run them on the thread pool and resume
 // the awaiting coroutine on its own thread. The engine loads in the background at
 // start, saves in the background every five minutes and synchronously at
-// termination. Writes are atomic, so overlapping saves never mix: the file is the
-// whole output of whichever finished last.
+// termination.
+//
+// Saves of one file never overlap: one that finds another under way waits for it
+// (so the save at termination waits for a background save still writing). Each
+// save writes a snapshot numbered when its copy was taken, and a snapshot older
+// than the one the file already holds is dropped, so an earlier copy that reaches
+// the file late never replaces a later one.
 namespace ThermalAlmanacStore {
 
 inline constexpr std::string_view fileName = "ThermalAlmanac.json";
+
+// A copy of the almanac for a save, numbered in the order copies are taken (on
+// any thread). Take it when the copy is made, not when the write starts.
+struct Snapshot {
+    explicit Snapshot(ThermalAlmanac copy);
+    ThermalAlmanac almanac;
+    std::uint64_t sequence = 0;
+};
 
 // The support folder; when no data folder is known, "Brevanto" inside the
 // private temporary folder. None when neither exists.
@@ -108,9 +123,11 @@ ThermalAlmanac load(const std::filesystem::path& directory);
 // Writes the whole almanac atomically. The folder is created (0700) when missing
 // and refused when unsafe; a stored file that cannot be read or decoded is moved
 // aside first, and when that fails nothing is written, so no history is lost. An
-// almanac with a non-finite peak writes nothing.
+// almanac with a non-finite peak writes nothing. The overloads taking an almanac
+// number their copy on the call.
 void saveSynchronously(const ThermalAlmanac& almanac);
 void saveSynchronously(const ThermalAlmanac& almanac, const std::filesystem::path& directory);
+void saveSynchronously(const Snapshot& snapshot, const std::filesystem::path& directory);
 
 // `load` on the thread pool. The directory defaults to defaultDirectory().
 QCoro::Task<ThermalAlmanac> loadInBackground(std::optional<std::filesystem::path> directory = std::nullopt);
@@ -118,6 +135,14 @@ QCoro::Task<ThermalAlmanac> loadInBackground(std::optional<std::filesystem::path
 // `saveSynchronously` of a copy of `almanac` on the thread pool; the caller's
 // almanac may change meanwhile. The directory defaults to defaultDirectory().
 QCoro::Task<void> save(ThermalAlmanac almanac, std::optional<std::filesystem::path> directory = std::nullopt);
+QCoro::Task<void> save(Snapshot snapshot, std::optional<std::filesystem::path> directory = std::nullopt);
+
+// Tests: called by every save at two points, with the save's snapshot number:
+// `waiting` when another save of the file is under way and this one is about to
+// wait for it, `checked` once the save holds the file and has judged what is
+// stored, before it changes anything. An empty function removes the hook.
+enum class SaveStep { waiting, checked };
+void setSaveHookForTesting(std::function<void(SaveStep step, std::uint64_t sequence)> hook);
 
 }  // namespace ThermalAlmanacStore
 

@@ -83,7 +83,9 @@ PathResult tightened(const fs::path& folder, const struct stat& judged) {
         return PathResult::failure(describe(folder, "is writable by others and cannot be made private: " +
                                                         errnoText(error)));
     }
-    return PathResult::success(folder);
+    PathResult result = PathResult::success(folder);
+    result.tightened = true;
+    return result;
 }
 
 // The rules for a folder of our own: judgeExisting, and a folder others may
@@ -242,7 +244,7 @@ PathResult temporaryFolder(const std::optional<fs::path>& runtimeDir, const std:
     return ensurePrivateFolder(*support.path / "tmp");
 }
 
-FileResult writeFileAtomically(const fs::path& file, std::string_view bytes) {
+FileResult writeFileAtomically(const fs::path& file, std::string_view bytes, FileAccess access) {
     if (file.filename().empty()) return FileResult::failure(describe(file, "names no file"));
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     const std::string name = file.filename().string();
@@ -251,7 +253,9 @@ FileResult writeFileAtomically(const fs::path& file, std::string_view bytes) {
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temporary = folder / (temporaryPrefix(name) + randomSuffix());
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        // A document's mode goes through the umask on creation, as any new file's does.
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                    access == FileAccess::document ? 0666 : 0600);
         if (fd < 0 && errno != EEXIST) {
             return FileResult::failure(describe(file, "cannot be written: " + errnoText(errno)));
         }
@@ -265,7 +269,7 @@ FileResult writeFileAtomically(const fs::path& file, std::string_view bytes) {
     };
 
     int error = 0;
-    if (::fchmod(fd, 0600) != 0) return fail(errno);
+    if (access == FileAccess::owner && ::fchmod(fd, 0600) != 0) return fail(errno);
     if (!writeAll(fd, bytes, error)) return fail(error);
     if (::fsync(fd) != 0) return fail(errno);
     const int closed = ::close(fd);

@@ -20,11 +20,13 @@
 namespace brevanto {
 
 // A path, or why there is none; `missing` tells a folder that does not exist
-// (yet) from one that is refused or cannot be examined.
+// (yet) from one that is refused or cannot be examined, and `tightened` a folder
+// others could write to that the check has just made 0700.
 struct PathResult {
     std::optional<std::filesystem::path> path;
     std::string error;
     bool missing = false;
+    bool tightened = false;
     explicit operator bool() const { return path.has_value(); }
     static PathResult success(std::filesystem::path p) { return {std::move(p), {}, false}; }
     static PathResult failure(std::string reason) { return {std::nullopt, std::move(reason), false}; }
@@ -86,10 +88,16 @@ PathResult checkPrivateFolder(const std::filesystem::path& folder);
 PathResult temporaryFolder(const std::optional<std::filesystem::path>& runtimeDir = std::nullopt,
                            const std::optional<std::filesystem::path>& supportBase = std::nullopt);
 
+// Who may read a written file: this user alone (0600), for our own files; or
+// whom the user's umask lets read any new file (0666 less the umask), for a
+// document saved where the user chose.
+enum class FileAccess { owner, document };
+
 // Writes `bytes` to `file` atomically: a new temporary file in the same folder
-// (O_EXCL, mode 0600), fsync, rename over the old file. On failure the old
-// file is untouched and the temporary file removed. The result has mode 0600.
-FileResult writeFileAtomically(const std::filesystem::path& file, std::string_view bytes);
+// (O_EXCL, with the access's mode), fsync, rename over the old file. On failure
+// the old file is untouched and the temporary file removed.
+FileResult writeFileAtomically(const std::filesystem::path& file, std::string_view bytes,
+                               FileAccess access = FileAccess::owner);
 
 // Removes the temporary files writeFileAtomically(file, ...) leaves behind when
 // the process is killed in the middle: "." + the file's name + ".tmp-" + twelve

@@ -408,11 +408,13 @@ void JsonFileUserDefaults::load() {
     const fs::path folder = file_->has_parent_path() ? file_->parent_path() : fs::path(".");
     std::error_code error;
     if (fs::symlink_status(folder, error).type() != fs::file_type::not_found) {
-        if (auto checked = SupportFolder::checkPrivateFolder(folder); !checked) {
+        const PathResult checked = SupportFolder::checkPrivateFolder(folder);
+        if (!checked) {
             Log::engine().error("Settings are kept in memory for this run: %{public}s", checked.error);
             persists_ = false;
             return;
         }
+        if (checked.tightened) reportTightenedFolder(folder);
         // What a write killed half-way left beside the file.
         if (const std::size_t removed = SupportFolder::removeLeftoverTemporaryFiles(*file_)) {
             Log::engine().notice("Removed temporary settings files left by an interrupted save: %d", removed);
@@ -446,6 +448,13 @@ void JsonFileUserDefaults::load() {
             file_->string(), problem, aside.error);
         persists_ = false;
     }
+}
+
+void JsonFileUserDefaults::reportTightenedFolder(const fs::path& folder) {
+    if (reportedTightenedFolder_) return;
+    reportedTightenedFolder_ = true;
+    Log::engine().notice("Settings folder %{public}s could be written by others; it was made private (0700)",
+                         folder.string());
 }
 
 void JsonFileUserDefaults::assign(std::string_view key, std::optional<Value> value) {
@@ -500,6 +509,7 @@ void JsonFileUserDefaults::writePending(std::unique_lock<std::mutex>& lock) {
     lock.lock();
     writing_ = false;
     lastWrite_ = std::chrono::steady_clock::now();
+    if (checked.tightened) reportTightenedFolder(folder);
     if (!checked) {
         // The folder is no place for our settings (any longer): never write through it.
         persists_ = false;

@@ -133,7 +133,7 @@ protected:
 // memory and never overwrites it. The file's folder gets the support folder's
 // checks: created 0700; a symbolic link, a plain file or another user's folder
 // is refused (one log line, and the settings stay in memory for the run); one
-// others may write to is tightened to 0700.
+// others may write to is tightened to 0700 (one log line per store).
 class JsonFileUserDefaults : public InMemoryUserDefaults {
 public:
     static constexpr std::chrono::milliseconds defaultWriteInterval{1000};
@@ -177,6 +177,8 @@ private:
     // Writes the values when the file is behind them. `lock` holds mutex_; it
     // is released while the file is written, one write at a time.
     void writePending(std::unique_lock<std::mutex>& lock);
+    // One log line, the first time a check had to make the folder private. Holds mutex_.
+    void reportTightenedFolder(const std::filesystem::path& folder);
 
     std::optional<std::filesystem::path> file_;
     std::chrono::milliseconds writeInterval_ = defaultWriteInterval;
@@ -190,6 +192,7 @@ private:
     std::optional<std::chrono::steady_clock::time_point> lastWrite_;
     std::size_t writeCount_ = 0;
     std::string lastFailure_;
+    bool reportedTightenedFolder_ = false;
     std::condition_variable wake_;  // the writer: a change, or stop
     std::condition_variable idle_;  // a write ended
     std::thread writer_;            // started by the first change

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -303,6 +304,68 @@ TEST(EngineSettingsRelaunchTest, EveryPersistedSettingSurvivesARelaunch) {
     EXPECT_TRUE(second->meetingQuietEnabled());
     EXPECT_EQ(second->cooldownDuration(), 600);
     Theme::setCurrentAccentChoice(Theme::AccentChoice::system);
+}
+
+// A stored value that a start clamps or ignores gets one log line naming its
+// key and what was done; values taken as they are, and missing ones, say nothing.
+TEST(EngineSettingsRefusedTest, EachRefusedValueGetsOneLineAtStart) {
+    struct Row {
+        const char* property;
+        Value stored;
+        std::string line;  // empty: taken as stored
+    };
+    const auto ignored = [](std::string_view property, std::string_view why) {
+        return "Setting com.brevanto." + std::string(property) + " ignored: the stored value " + std::string(why) +
+               "; the default is used";
+    };
+    const auto clampedTo = [](std::string_view property, std::string_view stored, std::string_view used) {
+        return "Setting com.brevanto." + std::string(property) + ": the stored " + std::string(stored) +
+               " is out of range; " + std::string(used) + " is used";
+    };
+    const std::vector<Row> rows{
+        {"spoolRate", Value{50.0}, clampedTo("spoolRate", "50.0", "120.0")},
+        {"glassFrost", Value{0.4}, ""},
+        {"cooldownDuration", Value{std::int64_t{5000}}, clampedTo("cooldownDuration", "5000.0", "1800.0")},
+        {"quietHoursStart", Value{std::int64_t{-5}}, clampedTo("quietHoursStart", "-5", "0")},
+        {"quietHoursEnd", Value{12.5}, ignored("quietHoursEnd", "is not a whole number")},
+        {"overheatThreshold", Value{nan}, ignored("overheatThreshold", "is not a finite number")},
+        {"useFahrenheit", text("yes"), ignored("useFahrenheit", "is not a Boolean")},
+        {"preSpoolEnabled", Value{true}, ""},
+        {"accentChoice", text("Teal"), ignored("accentChoice", "names no known choice")},
+        {"menuBarReadout", Value{2.0}, ignored("menuBarReadout", "is not text")},
+        {"alertRules", text("[]"), ignored("alertRules", "is not data")},
+        {"presetPowerCaps", dataValue(R"(["turbo",{"ac":1,"battery":1}])"),
+         ignored("presetPowerCaps", "does not decode")},
+        {"customModes", Value{true}, ignored("customModes", "is not data")},
+        {"activeCustomModeID", text("not an id"), ignored("activeCustomModeID", "is not an identifier")},
+    };
+    test::EngineRig rig;
+    auto stored = std::make_shared<test::RecordingDefaults>();
+    std::vector<std::string> expected;
+    for (const Row& row : rows) {
+        stored->seed(BrevantoEngine::settingsKey(row.property), row.stored);
+        if (!row.line.empty()) expected.push_back(row.line);
+    }
+    const auto settingLines = [&] {
+        std::vector<std::string> lines;
+        for (const std::string& message : rig.logs.sink().messages()) {
+            if (message.starts_with("Setting ")) lines.push_back(message);
+        }
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    std::sort(expected.begin(), expected.end());
+
+    rig.logs.sink().clear();
+    auto engine = rig.relaunch(stored);
+    EXPECT_EQ(settingLines(), expected);
+    EXPECT_EQ(engine->spoolRate(), 120);
+    EXPECT_EQ(engine->quietHoursEnd(), BrevantoEngine::defaultQuietHoursEnd);
+
+    // Nothing is written back, and the running engine does not say it again.
+    EXPECT_EQ(stored->writeCount(), 0u);
+    engine->spoolRate.assign(50.0);
+    EXPECT_EQ(settingLines(), expected);
 }
 
 // ---- what assignments do -----------------------------------------------------------------

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace brevanto {
 namespace {
@@ -208,12 +213,55 @@ TEST_F(ExportTest, WritesTheHistoryAndSavesItWhereChosen) {
     EXPECT_FALSE(engine().lastError().has_value());
 }
 
+// The saved copy is the user's document: its mode is what the umask leaves of
+// 0666, as for any file the user saves, and a file already there is replaced
+// by a rename (a hard link to the old file keeps the old text).
+TEST_F(ExportTest, TheSavedCopyTakesTheUsersFileMode) {
+    const auto exported = exportCSV();
+    ASSERT_TRUE(exported.has_value());
+    struct Row {
+        mode_t umask;
+        unsigned mode;
+    };
+    for (const Row row : {Row{022, 0644}, Row{077, 0600}, Row{002, 0664}}) {
+        SCOPED_TRACE(row.umask);
+        test::TempDir chosen;
+        const std::filesystem::path destination = chosen.path() / "history.csv";
+        test::writeText(destination, "what was there");
+        std::filesystem::create_hard_link(destination, chosen.path() / "witness");
+
+        const mode_t previous = ::umask(row.umask);
+        const bool saved = test::Running<bool>(engine().saveHistoryExport(*exported, destination)).value();
+        ::umask(previous);
+
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(test::readText(destination), test::readText(*exported));
+        EXPECT_EQ(test::readText(chosen.path() / "witness"), "what was there");
+        struct stat info {};
+        ASSERT_EQ(::stat(destination.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, row.mode);
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(chosen.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"history.csv", "witness"}));  // no temporary file left
+    }
+    // The file in the private temporary folder stays this user's alone.
+    struct stat info {};
+    ASSERT_EQ(::stat(exported->c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
 TEST_F(ExportTest, AFailedExportSaysSoAndKeepsSaying) {
     test::writeText(rig.exportFolder.path() / "tmp", "a plain file where the folder should be");
+    ScopedLogCapture log;
     EXPECT_EQ(exportCSV(), std::nullopt);
     ASSERT_TRUE(engine().lastError().has_value());
     EXPECT_TRUE(engine().lastError()->starts_with("CSV export failed: ")) << *engine().lastError();
     EXPECT_GT(engine().lastError()->size(), std::string("CSV export failed: ").size());
+    // One log line, with the same text.
+    EXPECT_EQ(log.sink().messages(), std::vector<std::string>{*engine().lastError()});
 
     std::filesystem::remove(rig.exportFolder.path() / "tmp");
     ASSERT_TRUE(exportCSV().has_value());
@@ -223,6 +271,10 @@ TEST_F(ExportTest, AFailedExportSaysSoAndKeepsSaying) {
                                                                 rig.exportFolder.path() / "out.csv"))
                      .value());
     EXPECT_FALSE(std::filesystem::exists(rig.exportFolder.path() / "out.csv"));
+    const std::vector<std::string> lines = log.sink().messages();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], *engine().lastError());
+    EXPECT_TRUE(lines[1].starts_with("CSV export failed: ")) << lines[1];
 }
 
 TEST(ExportName, WholeUnixSeconds) {

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <limits>
 #include <optional>
 #include <sstream>
@@ -349,6 +351,100 @@ TEST_F(ThermalAlmanacStoreTest, BackgroundSaveAndLoadResumeOnTheMainThread) {
     ASSERT_TRUE(test::pumpUntil([&] { return loaded.has_value(); }));
     EXPECT_EQ(*loaded, fullFortnight());
     EXPECT_TRUE(resumedOnMain);
+}
+
+// Holds the periodic save once it has judged the stored file, and lets it go on
+// only when another save has to wait for it; a save that does not wait runs
+// through while the first is held, which is the overlap at quit.
+class HeldSave {
+public:
+    explicit HeldSave(std::uint64_t held) : held_(held), goFuture_(go_.get_future().share()) {
+        ThermalAlmanacStore::setSaveHookForTesting([this](ThermalAlmanacStore::SaveStep step, std::uint64_t sequence) {
+            if (sequence == held_ && step == ThermalAlmanacStore::SaveStep::checked) {
+                reached_.set_value();
+                goFuture_.wait();
+            } else if (sequence != held_ && step == ThermalAlmanacStore::SaveStep::waiting) {
+                release();
+            }
+        });
+    }
+    ~HeldSave() {
+        release();
+        ThermalAlmanacStore::setSaveHookForTesting({});
+    }
+    bool isHeld() { return reachedFuture_.wait_for(0s) == std::future_status::ready; }
+    void release() {
+        std::call_once(released_, [this] { go_.set_value(); });
+    }
+
+private:
+    std::uint64_t held_;
+    std::promise<void> reached_;
+    std::future<void> reachedFuture_ = reached_.get_future();
+    std::promise<void> go_;
+    std::shared_future<void> goFuture_;
+    std::once_flag released_;
+};
+
+// The periodic save is still writing when the save at quit comes: the quit
+// waits for it and then writes the newest almanac; nothing the user had is
+// moved aside but an unreadable file that was there before.
+TEST_F(ThermalAlmanacStoreTest, TheSaveAtQuitWaitsForAPeriodicSaveAndWritesTheNewest) {
+    for (const bool unreadableBefore : {false, true}) {
+        SCOPED_TRACE(unreadableBefore ? "an unreadable file before" : "a good file before");
+        fs::remove_all(folder());
+        ThermalAlmanac older;
+        older.days = {day("2025-03-20", {{8, 50}})};
+        if (unreadableBefore) {
+            fs::create_directory(folder());
+            fs::permissions(folder(), fs::perms::owner_all, fs::perm_options::replace);
+            test::writeText(file(), "{not json");
+        } else {
+            ThermalAlmanacStore::saveSynchronously(older, folder());
+        }
+        ThermalAlmanac newer = older;
+        newer.days[0].hourPeaks[9] = 61;
+
+        const ThermalAlmanacStore::Snapshot periodic(older);
+        HeldSave hold(periodic.sequence);
+        bool periodicDone = false;
+        const std::optional<fs::path> place = folder();
+        spawn([&]() -> QCoro::Task<void> {
+            auto saving = ThermalAlmanacStore::save(periodic, place);
+            co_await std::move(saving);
+            periodicDone = true;
+        });
+        ASSERT_TRUE(test::pumpUntil([&] { return hold.isHeld(); }));
+
+        ThermalAlmanacStore::saveSynchronously(newer, folder());  // the save at quit
+        hold.release();
+        ASSERT_TRUE(test::pumpUntil([&] { return periodicDone; }));
+
+        EXPECT_EQ(ThermalAlmanacStore::load(folder()), newer);
+        const auto aside = asideFiles();
+        ASSERT_EQ(aside.size(), unreadableBefore ? 1u : 0u);
+        if (unreadableBefore) {
+            EXPECT_EQ(test::readText(aside[0]), "{not json");
+        }
+    }
+}
+
+// A copy taken before the one already written, reaching the file late (a
+// periodic save queued behind the save at quit), leaves the file alone.
+TEST_F(ThermalAlmanacStoreTest, AnEarlierCopyNeverReplacesALaterOne) {
+    ThermalAlmanac older;
+    older.days = {day("2025-03-20", {{8, 50}})};
+    ThermalAlmanac newer = older;
+    newer.days[0].hourPeaks[9] = 61;
+
+    const ThermalAlmanacStore::Snapshot queued(older);
+    ThermalAlmanacStore::saveSynchronously(newer, folder());
+    ThermalAlmanacStore::saveSynchronously(queued, folder());
+    EXPECT_EQ(ThermalAlmanacStore::load(folder()), newer);
+
+    // A later copy is written as usual.
+    ThermalAlmanacStore::saveSynchronously(older, folder());
+    EXPECT_EQ(ThermalAlmanacStore::load(folder()), older);
 }
 
 TEST_F(ThermalAlmanacStoreTest, DefaultPlaceIsTheSupportFolder) {

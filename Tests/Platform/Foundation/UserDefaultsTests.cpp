@@ -362,20 +362,30 @@ TEST(UserDefaultsTest, FolderReplacedByALinkBeforeTheFirstWriteIsNotWrittenThrou
     EXPECT_EQ(capture.sink().records().size(), 1u);
 }
 
+// Made private with one log line naming the folder, once per start: a folder
+// loosened again while the store runs is tightened again without a second line.
 TEST(UserDefaultsTest, FolderOthersMayWriteToIsMadePrivate) {
     test::TempDir dir;
     const fs::path folder = dir.path() / "Brevanto";
     fs::create_directory(folder);
     ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    const std::string line =
+        "Settings folder " + folder.string() + " could be written by others; it was made private (0700)";
+    ScopedLogCapture capture;
     {
         JsonFileUserDefaults d(folder / "preferences.json");
         EXPECT_TRUE(d.persists());
+        EXPECT_EQ(capture.sink().messages(), std::vector<std::string>{line});
+        ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
         d.setInteger("com.brevanto.quietHoursStart", 1320);
+        d.flush();
     }
     struct stat info {};
     ASSERT_EQ(::stat(folder.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0700u);
+    EXPECT_EQ(capture.sink().messages(), std::vector<std::string>{line});
     EXPECT_EQ(JsonFileUserDefaults(folder / "preferences.json").integer("com.brevanto.quietHoursStart"), 1320);
+    EXPECT_EQ(capture.sink().messages().size(), 1u);  // a private folder says nothing
 }
 
 // A change lands in memory at once and reaches the file coalesced: a slider
