@@ -16,6 +16,7 @@
 #include "BrevantoApp/Theme/Glass.h"
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/CCPressStyle.h"
+#include "BrevantoApp/Views/Components/OwnedDialog.h"
 #include "BrevantoApp/Views/Components/SensorIconChip.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
@@ -325,7 +326,7 @@ void ModesPage::presentEditor(const std::optional<CustomMode>& mode) {
         editor_.clear();
     });
     editor_ = sheet;
-    sheet->open();
+    openOwnedDialog(*sheet);
 }
 
 void ModesPage::askToDelete(const CustomMode& mode) {
@@ -367,7 +368,7 @@ void ModesPage::askToDelete(const CustomMode& mode) {
         deleteConfirmation_.clear();
     });
     deleteConfirmation_ = box;
-    box->open();
+    openOwnedDialog(*box);
 }
 
 void ModesPage::deletePending() {
