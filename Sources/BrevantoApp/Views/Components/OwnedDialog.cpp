@@ -18,7 +18,7 @@ public:
     static constexpr const char* name = "brevanto.dialogOwnership";
 
     DialogOwnership(QDialog& dialog, QWidget& ownerWindow)
-        : QObject(&dialog), dialog_(&dialog), owner_(&ownerWindow) {
+        : QObject(&dialog), watched_(&dialog), dialog_(&dialog), owner_(&ownerWindow) {
         setObjectName(QString::fromLatin1(name));
         dialog.installEventFilter(this);
     }
@@ -39,7 +39,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == dialog_ && event->type() == QEvent::Show) {
+        // Compared as objects: the dialog's own events come until it is
+        // gone, also while it is being destroyed.
+        if (watched == watched_ && event->type() == QEvent::Show) {
             // Before the dialog is mapped, which is when the window manager
             // learns whom it belongs to.
             pointAtOwner();
@@ -73,6 +75,7 @@ private:
         dialog_->activateWindow();
     }
 
+    const QObject* watched_;
     QPointer<QDialog> dialog_;
     QPointer<QWidget> owner_;
     QPointer<QWindow> waiting_;
