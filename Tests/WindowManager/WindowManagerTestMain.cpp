@@ -1,7 +1,7 @@
 // Entry of the window-manager tests: a virtual X server with openbox of their
 // own (started here, before the application connects), so the tests need no
-// display and no session from the caller. While ctest lists the tests the
-// application runs offscreen and nothing is started.
+// display and no session from the caller, and use none. While ctest lists
+// the tests the application runs offscreen and nothing is started.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -20,6 +20,9 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     qunsetenv("WAYLAND_DISPLAY");
+    // No session bus either, for this program and the one it starts: nothing
+    // here may meet the services other tests own on the caller's bus.
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     qunsetenv("QT_QPA_PLATFORMTHEME");
     int result = 0;
     {
