@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "BrevantoApp/Theme/Motion.h"
+#include "BrevantoApp/Views/Components/OwnedDialog.h"
 #include "BrevantoApp/Views/MainWindow/BrevantoMainView.h"
 #include "BrevantoApp/Views/MainWindow/MainViewContent.h"
 #include "BrevantoApp/Views/Settings/SettingsForm.h"
@@ -117,7 +118,7 @@ void BrevantoMain::buildCommands() {
         box->setTextFormat(Qt::PlainText);
         box->setInformativeText(QStringLiteral("Watches the temperatures and steers the fans."));
         box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
+        openOwnedDialog(*box);
     });
     settings_ = new QAction(QStringLiteral("Settings\u2026"), this);
     settings_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));

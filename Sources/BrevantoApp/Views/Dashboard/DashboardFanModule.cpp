@@ -10,6 +10,7 @@
 #include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/FanFlowMeter.h"
+#include "BrevantoApp/Views/Components/OwnedDialog.h"
 #include "BrevantoApp/Views/Components/Symbols.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
@@ -290,7 +291,7 @@ void DashboardFanModule::presentDustCycleSheet() {
         return;
     }
     sheet_ = new DustCycleSheet(engine_, this);
-    sheet_->open();
+    openOwnedDialog(*sheet_);
 }
 
 }  // namespace brevanto

@@ -10,6 +10,7 @@
 #include "BrevantoApp/Theme/AmbientBackdrop.h"
 #include "BrevantoApp/Views/Components/EngineEnvironment.h"
 #include "BrevantoApp/Views/Components/FloatingWindowConfigurator.h"
+#include "BrevantoApp/Views/Components/OwnedDialog.h"
 #include "BrevantoApp/Views/Dashboard/DashboardHost.h"
 #include "BrevantoApp/Views/MainWindow/CompetingFanControllers.h"
 #include "BrevantoApp/Views/MainWindow/MainSidebar.h"
@@ -143,7 +144,7 @@ void BrevantoMainView::showEvent(QShowEvent* event) {
 void BrevantoMainView::presentFirstRunIfNeeded() {
     if (!appeared_ || !options_.firstRun || firstRun_ || engine_.hasCompletedFirstRunSetup()) return;
     firstRun_ = new FirstRunSheet(environment_, options_.firstRun, this);
-    firstRun_->open();
+    openOwnedDialog(*firstRun_);
 }
 
 QScrollArea* BrevantoMainView::scrolling(QWidget* page, QWidget* parent) {

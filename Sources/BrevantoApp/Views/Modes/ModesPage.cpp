@@ -18,6 +18,7 @@
 #include "BrevantoApp/Theme/Glass.h"
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/CCPressStyle.h"
+#include "BrevantoApp/Views/Components/OwnedDialog.h"
 #include "BrevantoApp/Views/Components/SensorIconChip.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
@@ -321,7 +322,7 @@ void ModesPage::presentEditor(const std::optional<CustomMode>& mode) {
         editor_.clear();
     });
     editor_ = sheet;
-    sheet->open();
+    openOwnedDialog(*sheet);
 }
 
 void ModesPage::askToDelete(const CustomMode& mode) {
@@ -363,7 +364,7 @@ void ModesPage::askToDelete(const CustomMode& mode) {
         deleteConfirmation_.clear();
     });
     deleteConfirmation_ = box;
-    box->open();
+    openOwnedDialog(*box);
 }
 
 void ModesPage::deletePending() {

@@ -14,6 +14,7 @@
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/CCModuleCard.h"
 #include "BrevantoApp/Views/Components/MiniGraph.h"
+#include "BrevantoApp/Views/Components/OwnedDialog.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "BrevantoApp/Views/Power/DialogOutcome.h"
@@ -185,7 +186,7 @@ QCoro::Task<void> PowerAnalyticsView::runExport(QPointer<PowerAnalyticsView> vie
     const QPointer<QFileDialog> panel =
         makeSavePanel(view ? view->window() : nullptr, QString::fromStdString(exported->filename().string()));
     if (view) view->savePanel_ = panel;
-    panel->open();
+    openOwnedDialog(*panel, view);
     auto answering = dialogOutcome(panel);
     const int answer = co_await std::move(answering);
     if (!panel) co_return;
@@ -199,7 +200,7 @@ QCoro::Task<void> PowerAnalyticsView::runExport(QPointer<PowerAnalyticsView> vie
         const QPointer<QMessageBox> question =
             makeReplaceQuestion(view ? view->window() : nullptr, destination);
         if (view) view->replaceQuestion_ = question;
-        question->open();
+        openOwnedDialog(*question, view);
         auto asking = dialogOutcome(question);
         co_await std::move(asking);
         if (!question) co_return;

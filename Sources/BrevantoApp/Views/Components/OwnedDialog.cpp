@@ -1,0 +1,103 @@
+#include "BrevantoApp/Views/Components/OwnedDialog.h"
+
+#include <QDialog>
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
+
+namespace brevanto {
+
+namespace {
+
+// Lives on the dialog: each time the dialog is about to be mapped it is made
+// transient for the owner window's native window as it is then; until the
+// dialog first opens it also waits for that window to come on screen.
+class DialogOwnership final : public QObject {
+public:
+    static constexpr const char* name = "brevanto.dialogOwnership";
+
+    DialogOwnership(QDialog& dialog, QWidget& ownerWindow)
+        : QObject(&dialog), watched_(&dialog), dialog_(&dialog), owner_(&ownerWindow) {
+        setObjectName(QString::fromLatin1(name));
+        dialog.installEventFilter(this);
+    }
+
+    void open() {
+        QWindow* handle = owner_ ? owner_->windowHandle() : nullptr;
+        if (owner_ && owner_->isVisible() && handle && !handle->isExposed()) {
+            // Not on screen yet: open once it is.
+            if (waiting_ != handle) {
+                if (waiting_) waiting_->removeEventFilter(this);
+                waiting_ = handle;
+                handle->installEventFilter(this);
+            }
+            return;
+        }
+        openNow();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Compared as objects: the dialog's own events come until it is
+        // gone, also while it is being destroyed.
+        if (watched == watched_ && event->type() == QEvent::Show) {
+            // Before the dialog is mapped, which is when the window manager
+            // learns whom it belongs to.
+            pointAtOwner();
+        } else if (watched == waiting_ && event->type() == QEvent::Expose && waiting_->isExposed()) {
+            waiting_->removeEventFilter(this);
+            waiting_.clear();
+            // After the owner's own handling of the expose.
+            QMetaObject::invokeMethod(this, [this] { openNow(); }, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void pointAtOwner() {
+        if (!dialog_ || !owner_ || owner_ == dialog_) return;
+        QWindow* dialogHandle = dialog_->windowHandle();
+        QWindow* ownerHandle = owner_->windowHandle();
+        if (dialogHandle && ownerHandle && dialogHandle->transientParent() != ownerHandle) {
+            dialogHandle->setTransientParent(ownerHandle);
+        }
+    }
+
+    void openNow() {
+        if (!dialog_ || dialog_->isVisible()) return;
+        // The native window exists before the dialog is shown, so that it
+        // names its owner from the start.
+        (void)dialog_->winId();
+        pointAtOwner();
+        dialog_->open();
+        dialog_->raise();
+        dialog_->activateWindow();
+    }
+
+    const QObject* watched_;
+    QPointer<QDialog> dialog_;
+    QPointer<QWidget> owner_;
+    QPointer<QWindow> waiting_;
+};
+
+}  // namespace
+
+void openOwnedDialog(QDialog& dialog, QWidget* owner) {
+    if (owner == nullptr) owner = dialog.parentWidget();
+    QWidget* ownerWindow = owner ? owner->window() : nullptr;
+    auto* ownership = static_cast<DialogOwnership*>(
+        dialog.findChild<QObject*>(QString::fromLatin1(DialogOwnership::name), Qt::FindDirectChildrenOnly));
+    if (ownership == nullptr && ownerWindow != nullptr && ownerWindow != &dialog) {
+        ownership = new DialogOwnership(dialog, *ownerWindow);
+    }
+    if (ownership == nullptr) {
+        dialog.open();
+        dialog.raise();
+        dialog.activateWindow();
+        return;
+    }
+    ownership->open();
+}
+
+}  // namespace brevanto

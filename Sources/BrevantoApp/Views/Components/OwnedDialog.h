@@ -1,0 +1,24 @@
+#pragma once
+// Opens a sheet, dialog, save panel or message box as a window of its
+// owner's window (the main window or the Settings window). Those windows
+// float above ordinary windows, so a dialog a window manager does not know
+// to belong to them opens underneath them; a modal one then blocks its owner
+// while nobody can see it. Here the dialog is made transient for the native
+// window of the owner's top-level window (never a helper window Qt made on
+// the way), which a window manager keeps it above, and it is raised and
+// activated as it opens.
+//
+// While the owner's window is still on its way to the screen (a sheet asked
+// for as the window first shows), the dialog opens once that window is on
+// screen: the native window it stands above exists only then, as Qt may make
+// it afresh when the window's level changes before it is mapped.
+class QDialog;
+class QWidget;
+
+namespace brevanto {
+
+// Opens `dialog` (QDialog::open(): modal to its window) as a window of
+// `owner`'s top-level window; `owner` none: the dialog's parent widget.
+void openOwnedDialog(QDialog& dialog, QWidget* owner = nullptr);
+
+}  // namespace brevanto

@@ -1,0 +1,282 @@
+// The application's windows under a real window manager (openbox on a
+// virtual X server), read back as the window manager sees them. The main
+// window floats (kept above ordinary windows); every sheet and dialog of it
+// must name the main window's own native window as the window it is
+// transient for, or the window manager leaves it underneath, and a modal one
+// then blocks the main window unseen.
+//
+// A first launch of the real program (fresh folders): the setup sheet is
+// mapped, transient for the main window, above it, and has the keyboard; its
+// Escape closes it, and then the main window takes its shortcuts again.
+// Through the application's own wiring in this process: the mode editor, the
+// delete confirmation and the dust-cycle sheet open the same way.
+#include "BrevantoApp/App/AppTestSupport.h"
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "BrevantoApp/Views/Dashboard/DashboardFanModule.h"
+#include "BrevantoApp/Views/Dashboard/DashboardPage.h"
+#include "BrevantoApp/Views/Dashboard/DustCycleSheet.h"
+#include "BrevantoApp/Views/MainWindow/BrevantoMainView.h"
+#include "BrevantoApp/Views/Modes/ModeEditorSheet.h"
+#include "BrevantoApp/Views/Modes/ModeRow.h"
+#include "BrevantoApp/Views/Modes/ModesPage.h"
+#include "BrevantoApp/Views/Modes/SymbolButton.h"
+#include "Platform/Linux/DesktopWindowServices.h"
+#include "Platform/WindowServices.h"
+#include "Support/TestSupport.h"
+#include "VirtualDesktop.h"
+
+namespace brevanto {
+namespace {
+
+namespace fs = std::filesystem;
+using test::VirtualDesktop;
+
+VirtualDesktop* desktopOrNull() {
+    VirtualDesktop* desktop = VirtualDesktop::current();
+    return desktop != nullptr && desktop->available() ? desktop : nullptr;
+}
+
+#define REQUIRE_DESKTOP()                                                                              \
+    VirtualDesktop* desktopPointer = desktopOrNull();                                                   \
+    if (desktopPointer == nullptr) {                                                                    \
+        GTEST_SKIP() << "no virtual desktop: "                                                          \
+                     << (VirtualDesktop::current() ? VirtualDesktop::current()->why() : "not started"); \
+    }                                                                                                   \
+    VirtualDesktop& desktop = *desktopPointer
+
+// How the window manager shows `dialog` against `owner`, in one line for the messages.
+std::string describe(const VirtualDesktop& desktop, xcb_window_t dialog, xcb_window_t owner) {
+    std::ostringstream text;
+    const auto transient = desktop.transientFor(dialog);
+    const auto dialogIndex = desktop.stackingIndex(dialog);
+    const auto ownerIndex = desktop.stackingIndex(owner);
+    text << "dialog 0x" << std::hex << dialog << " (viewable " << desktop.isViewable(dialog) << ", transient for 0x"
+         << (transient ? *transient : 0) << ", stacked at " << std::dec << (dialogIndex ? int(*dialogIndex) : -1)
+         << "), owner 0x" << std::hex << owner << std::dec << " (stacked at " << (ownerIndex ? int(*ownerIndex) : -1)
+         << ")";
+    return text.str();
+}
+
+xcb_window_t nativeWindow(QWidget* window) {
+    return window && window->windowHandle() ? static_cast<xcb_window_t>(window->windowHandle()->winId()) : 0;
+}
+
+bool ownedAndAbove(const VirtualDesktop& desktop, xcb_window_t dialog, xcb_window_t owner) {
+    const auto dialogIndex = desktop.stackingIndex(dialog);
+    const auto ownerIndex = desktop.stackingIndex(owner);
+    return desktop.isViewable(dialog) && desktop.transientFor(dialog) == owner && dialogIndex && ownerIndex &&
+           *dialogIndex > *ownerIndex;
+}
+
+// Waits (bounded) until the dialog is mapped, transient for the owner and
+// stacked above it; then checks each, so a failure says which one is wrong.
+void expectOwnedAndAbove(const VirtualDesktop& desktop, xcb_window_t dialog, xcb_window_t owner) {
+    VirtualDesktop::waitFor([&] { return ownedAndAbove(desktop, dialog, owner); });
+    EXPECT_TRUE(desktop.isViewable(dialog)) << describe(desktop, dialog, owner);
+    EXPECT_EQ(desktop.transientFor(dialog), std::optional<xcb_window_t>(owner)) << describe(desktop, dialog, owner);
+    EXPECT_TRUE(ownedAndAbove(desktop, dialog, owner)) << "stands above its owner: " << describe(desktop, dialog, owner);
+}
+
+// ---- the real program ----------------------------------------------------------------
+
+class ProgramUnderWindowManager {
+public:
+    ProgramUnderWindowManager(const VirtualDesktop& desktop, const fs::path& home) : desktop_(desktop), home_(home) {
+        for (const char* folder : {"data", "config", "runtime"}) fs::create_directories(home / folder);
+        fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+        environment_ = QProcessEnvironment::systemEnvironment();
+        environment_.insert("DISPLAY", QString::fromStdString(desktop.display()));
+        environment_.insert("QT_QPA_PLATFORM", "xcb");
+        environment_.remove("WAYLAND_DISPLAY");
+        environment_.remove("QT_QPA_PLATFORMTHEME");
+        environment_.insert("HOME", QString::fromStdString(home.string()));
+        environment_.insert("XDG_DATA_HOME", QString::fromStdString((home / "data").string()));
+        environment_.insert("XDG_CONFIG_HOME", QString::fromStdString((home / "config").string()));
+        environment_.insert("XDG_RUNTIME_DIR", QString::fromStdString((home / "runtime").string()));
+        // libxkbcommon-x11 hands strndup a buffer that is not NUL-terminated;
+        // strict string checks take that for an overflow.
+        environment_.insert("ASAN_OPTIONS", "detect_leaks=1:abort_on_error=1");
+        process_.setProcessEnvironment(environment_);
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+    }
+    ~ProgramUnderWindowManager() {
+        if (process_.state() != QProcess::NotRunning) {
+            // By its own id (QProcess), never a group.
+            process_.kill();
+            process_.waitForFinished(10000);
+        }
+    }
+
+    void start() {
+        process_.start(QStringLiteral(BREVANTO_BINARY), {});
+        ASSERT_TRUE(process_.waitForStarted(10000));
+    }
+    pid_t pid() const { return static_cast<pid_t>(process_.processId()); }
+    // Its one top-level window titled `title` that belongs to no other window.
+    std::optional<xcb_window_t> ownWindow(const std::string& title) const {
+        for (const xcb_window_t window : desktop_.windowsTitled(title, pid())) {
+            if (!desktop_.transientFor(window)) return window;
+        }
+        return std::nullopt;
+    }
+    std::optional<xcb_window_t> dialog(const std::string& title) const {
+        const auto found = desktop_.windowsTitled(title, pid());
+        if (found.empty()) return std::nullopt;
+        return found.front();
+    }
+    // Types keys into whatever window has the keyboard, as a user does.
+    bool keys(const QStringList& names) const {
+        QProcess xdotool;
+        QProcessEnvironment environment = environment_;
+        environment.remove("ASAN_OPTIONS");
+        xdotool.setProcessEnvironment(environment);
+        xdotool.start(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + names);
+        return xdotool.waitForFinished(10000) && xdotool.exitCode() == 0;
+    }
+    // The stored settings, as text.
+    std::string settings() const {
+        std::string text;
+        std::error_code ec;
+        for (const auto& entry : fs::recursive_directory_iterator(home_ / "config", ec)) {
+            if (!entry.is_regular_file()) continue;
+            std::ifstream file(entry.path());
+            text += std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        }
+        return text;
+    }
+    QString output() {
+        output_ += QString::fromUtf8(process_.readAll());
+        return output_;
+    }
+    QProcess& process() { return process_; }
+
+private:
+    const VirtualDesktop& desktop_;
+    fs::path home_;
+    QProcessEnvironment environment_;
+    QProcess process_;
+    QString output_;
+};
+
+TEST(WindowManagerTest, AFirstLaunchShowsTheSetupSheetAboveTheFloatingMainWindowWithTheKeyboard) {
+    REQUIRE_DESKTOP();
+    test::TempDir home;
+    ProgramUnderWindowManager program(desktop, home.path());
+    program.start();
+
+    std::optional<xcb_window_t> main;
+    std::optional<xcb_window_t> sheet;
+    ASSERT_TRUE(VirtualDesktop::waitFor([&] {
+        main = program.ownWindow("Brevanto");
+        sheet = program.dialog("Welcome to Brevanto");
+        return main && sheet && desktop.isViewable(*main) && desktop.isViewable(*sheet);
+    }, 30000)) << "main window and setup sheet on screen; output:\n" << program.output().toStdString();
+    EXPECT_TRUE(desktop.hasState(*main, "_NET_WM_STATE_ABOVE")) << "the main window floats";
+    expectOwnedAndAbove(desktop, *sheet, *main);
+    // It opened in front: the keyboard is the sheet's.
+    VirtualDesktop::waitFor([&] { return desktop.activeWindow() == sheet; });
+    EXPECT_EQ(desktop.activeWindow(), sheet);
+
+    // Escape reaches the sheet: it closes and the setup counts as done.
+    ASSERT_TRUE(program.keys({"Escape"}));
+    EXPECT_TRUE(VirtualDesktop::waitFor([&] { return !desktop.stackingIndex(*sheet); })) << "the sheet went";
+    EXPECT_TRUE(VirtualDesktop::waitFor([&] {
+        return program.settings().find("hasCompletedFirstRunSetup") != std::string::npos;
+    })) << program.settings();
+    // The main window, no longer blocked, takes its shortcuts: Ctrl+3 stores the Power page.
+    VirtualDesktop::waitFor([&] { return desktop.activeWindow() == main; });
+    ASSERT_TRUE(program.keys({"ctrl+3"}));
+    EXPECT_TRUE(VirtualDesktop::waitFor([&] { return program.settings().find("power") != std::string::npos; }))
+        << program.settings();
+
+    ASSERT_EQ(program.process().state(), QProcess::Running) << program.output().toStdString();
+    program.process().terminate();  // SIGTERM to the program, by its id
+    ASSERT_TRUE(VirtualDesktop::waitFor([&] { return program.process().state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(program.process().exitCode(), 0) << program.output().toStdString();
+}
+
+// ---- the application's own wiring in this process -------------------------------------
+
+class OwnedDialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (desktopOrNull() == nullptr) GTEST_SKIP() << "no virtual desktop";
+        windowservices::installBackend(std::make_shared<DesktopWindowServices>());
+        rig = std::make_unique<test::AppRig>();
+        rig->app->engine().hasCompletedFirstRunSetup.assign(true);
+        rig->app->launch();
+        main = rig->app->mainWindow();
+        ASSERT_NE(main, nullptr);
+        // Its native window as the platform has it once on screen (Qt makes
+        // it afresh when the floating level comes before the first map, and
+        // QWidget::winId() keeps the first one).
+        ASSERT_TRUE(VirtualDesktop::waitFor([&] {
+            mainWindow = nativeWindow(main);
+            return mainWindow != 0 && desktopOrNull()->isViewable(mainWindow);
+        }));
+        view = main->findChild<BrevantoMainView*>();
+        ASSERT_NE(view, nullptr);
+    }
+    void TearDown() override {
+        rig.reset();
+        windowservices::installBackend(nullptr);
+    }
+    // The dialog as the window manager sees it: mapped, transient for the main window, above it.
+    void expectOwnedByMainWindow(QWidget* dialog) {
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(VirtualDesktop::waitFor([&] { return dialog->isVisible(); }));
+        expectOwnedAndAbove(*desktopOrNull(), nativeWindow(dialog), mainWindow);
+    }
+
+    std::unique_ptr<test::AppRig> rig;
+    QPointer<MainWindow> main;
+    xcb_window_t mainWindow = 0;
+    BrevantoMainView* view = nullptr;
+};
+
+TEST_F(OwnedDialogsTest, TheModeEditorAndTheDeleteConfirmationStandAboveTheMainWindow) {
+    rig->app->engine().addCustomMode(CustomMode::templates().front());
+    rig->app->selectedSection().select(MainViewSection::modes);
+    ModesPage* page = nullptr;
+    ASSERT_TRUE(VirtualDesktop::waitFor([&] {
+        page = qobject_cast<ModesPage*>(view->page());
+        return page != nullptr && page->isVisible() && !page->rows().empty();
+    }));
+
+    QTest::mouseClick(page->addButton(), Qt::LeftButton);
+    expectOwnedByMainWindow(page->editor());
+    page->editor()->reject();
+    ASSERT_TRUE(VirtualDesktop::waitFor([&] { return page->editor() == nullptr; }));
+
+    QTest::mouseClick(page->rows().front()->deleteButton(), Qt::LeftButton);
+    expectOwnedByMainWindow(page->deleteConfirmation());
+    page->deleteConfirmation()->reject();
+}
+
+TEST_F(OwnedDialogsTest, TheDustCycleSheetStandsAboveTheMainWindow) {
+    rig->app->selectedSection().select(MainViewSection::dashboard);
+    DashboardFanModule* fans = nullptr;
+    ASSERT_TRUE(VirtualDesktop::waitFor([&] {
+        fans = view->findChild<DashboardFanModule*>();
+        return fans != nullptr && fans->isVisible();
+    }));
+    fans->presentDustCycleSheet();
+    expectOwnedByMainWindow(fans->dustCycleSheet());
+    fans->dustCycleSheet()->reject();
+}
+
+}  // namespace
+}  // namespace brevanto

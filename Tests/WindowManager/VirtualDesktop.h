@@ -1,0 +1,65 @@
+#pragma once
+// A desktop of the tests' own: a virtual X server (Xvfb) on a free display
+// with a real window manager (openbox) on it, and a connection of our own to
+// read what the window manager did: which windows are mapped, which window
+// each is transient for, the stacking order, the active window, the
+// window-manager states. Started once per test program, before the
+// application connects; stopped (our own two processes, by their ids) when
+// the program ends. Without Xvfb or openbox installed it stays unavailable and
+// the tests skip.
+#include <xcb/xcb.h>
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brevanto::test {
+
+class VirtualDesktop {
+public:
+    // Starts the server and the window manager; `why()` says what failed.
+    static VirtualDesktop& start();
+    static VirtualDesktop* current();
+    ~VirtualDesktop();
+
+    bool available() const { return connection_ != nullptr; }
+    const std::string& why() const { return why_; }
+    // ":N", for DISPLAY.
+    const std::string& display() const { return display_; }
+
+    // Client windows as the window manager lists them, bottom to top.
+    std::vector<xcb_window_t> stacking() const;
+    // The client windows of process `pid` whose title is `title`.
+    std::vector<xcb_window_t> windowsTitled(const std::string& title, std::optional<pid_t> pid = {}) const;
+    std::string title(xcb_window_t window) const;
+    std::optional<xcb_window_t> transientFor(xcb_window_t window) const;
+    bool isViewable(xcb_window_t window) const;
+    bool hasState(xcb_window_t window, const char* state) const;
+    std::optional<xcb_window_t> activeWindow() const;
+    // Where the stacking order puts the window, bottom = 0; none when not listed.
+    std::optional<std::size_t> stackingIndex(xcb_window_t window) const;
+
+    // Polls `done` (running the Qt event loop when there is one) until it
+    // holds or `ms` pass.
+    static bool waitFor(const std::function<bool()>& done, int ms = 15000);
+
+private:
+    VirtualDesktop() = default;
+    void launch();
+    xcb_atom_t atom(const char* name) const;
+    std::vector<std::uint32_t> cardinals(xcb_window_t window, const char* property, xcb_atom_t type) const;
+
+    std::string display_;
+    std::string why_;
+    std::string home_;
+    pid_t server_ = -1;
+    pid_t windowManager_ = -1;
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = 0;
+};
+
+}  // namespace brevanto::test

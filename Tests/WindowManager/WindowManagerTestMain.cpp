@@ -1,0 +1,36 @@
+// Entry of the window-manager tests: a virtual X server with openbox of their
+// own (started here, before the application connects), so the tests need no
+// display and no session from the caller, and use none. While ctest lists
+// the tests the application runs offscreen and nothing is started.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QThreadPool>
+#include <gtest/gtest.h>
+
+#include "VirtualDesktop.h"
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    brevanto::test::VirtualDesktop* desktop = nullptr;
+    if (!::testing::GTEST_FLAG(list_tests)) desktop = &brevanto::test::VirtualDesktop::start();
+    if (desktop != nullptr && desktop->available()) {
+        qputenv("DISPLAY", QByteArray::fromStdString(desktop->display()));
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    } else {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    qunsetenv("WAYLAND_DISPLAY");
+    // No session bus either, for this program and the one it starts: nothing
+    // here may meet the services other tests own on the caller's bus.
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv("QT_QPA_PLATFORMTHEME");
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        result = RUN_ALL_TESTS();
+        QThreadPool::globalInstance()->waitForDone();
+        for (int round = 0; round < 10; ++round) QCoreApplication::processEvents();
+    }
+    delete desktop;
+    return result;
+}
