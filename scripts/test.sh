@@ -21,7 +21,7 @@ tests=(env
   "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
   "LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
-  ctest --test-dir "$BREVANTO_TEST_BUILD_DIR" --timeout 120 --no-tests=error)
+  ctest --test-dir "$BREVANTO_TEST_BUILD_DIR" --timeout 120 --no-tests=error --output-on-failure)
 # The desktop-notification tests talk to a private session bus of their own.
 if command -v dbus-run-session >/dev/null; then
   dbus-run-session -- "${tests[@]}" -LE tray -j "$(nproc)"
