@@ -4,8 +4,10 @@
 
 namespace brevanto::TemperatureFormat {
 
+double toFahrenheit(double celsius) { return ((celsius * 9) / 5) + 32; }
+
 std::string value(double celsius, bool fahrenheit, bool precise) {
-    double v = fahrenheit ? ((celsius * 9) / 5) + 32 : celsius;
+    const double v = fahrenheit ? toFahrenheit(celsius) : celsius;
     return Format::fixed(v, precise ? 1 : 0);
 }
 

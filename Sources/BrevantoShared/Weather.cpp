@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
+#include "BrevantoShared/TemperatureFormat.h"
 #include "Platform/Foundation/Format.h"
 
 namespace brevanto {
@@ -13,11 +15,12 @@ namespace {
 
 constexpr std::string_view kDegree = "\u00B0";
 
-// The whole-degree figure of the storm and heat-front lines: rounded half away
-// from zero, saturated to the 64-bit range, "--" when it cannot be computed.
-std::string wholeDegrees(double celsius) {
-    if (!std::isfinite(celsius)) return "--";
-    return Format::integer(Format::saturatingInt64(Format::roundHalfAwayFromZero(celsius, 0)));
+// The whole-degree figure of the storm and heat-front lines, in the unit
+// shown: rounded half away from zero, saturated to the 64-bit range, "--"
+// when it cannot be computed.
+std::string wholeDegrees(double degrees) {
+    if (!std::isfinite(degrees)) return "--";
+    return Format::integer(Format::saturatingInt64(Format::roundHalfAwayFromZero(degrees, 0)));
 }
 
 }  // namespace
@@ -135,6 +138,8 @@ const WeatherSnapshot& WeatherSnapshot::placeholder() {
         .forecastLine = "\u2014",
         .outlookLine = std::nullopt,
         .hourly = {},
+        .forecastFigure = std::nullopt,
+        .outlook = std::nullopt,
     };
     return snapshot;
 }
@@ -143,16 +148,40 @@ const WeatherSnapshot& WeatherSnapshot::placeholder() {
 
 std::string WeatherCopy::forecastLine(WeatherCondition condition, double temperature, double trendPerMinute,
                                       double projected30Min) {
+    return forecastLine(condition, forecastFigure(condition, temperature, trendPerMinute, projected30Min), false);
+}
+
+std::optional<double> WeatherCopy::forecastFigure(WeatherCondition condition, double temperature,
+                                                  double trendPerMinute, double projected30Min) {
+    switch (condition) {
+    case WeatherCondition::building: return trendPerMinute;
+    case WeatherCondition::heatFront: return projected30Min;
+    case WeatherCondition::storm: return temperature;
+    case WeatherCondition::clear:
+    case WeatherCondition::cooldown: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::string WeatherCopy::forecastLine(WeatherCondition condition, std::optional<double> figure, bool fahrenheit) {
+    const double value = figure.value_or(std::numeric_limits<double>::quiet_NaN());
+    const std::string unit = std::string(kDegree) + (fahrenheit ? "F" : "");
+    const auto degrees = [&](double celsius) {
+        return wholeDegrees(fahrenheit ? TemperatureFormat::toFahrenheit(celsius) : celsius) + unit;
+    };
     switch (condition) {
     case WeatherCondition::clear:
         return "Clear \u00B7 steady";
-    case WeatherCondition::building:
+    case WeatherCondition::building: {
+        // A rate: 1 °C per minute is 1.8 °F per minute, with no offset.
         // The "+" is fixed text, whatever the sign of the trend.
-        return "Warming: trending +" + Format::fixed(trendPerMinute, 1) + std::string(kDegree) + "/min";
+        const double rate = fahrenheit ? value * 9 / 5 : value;
+        return "Warming: trending +" + Format::fixed(rate, 1) + unit + "/min";
+    }
     case WeatherCondition::heatFront:
-        return "Heat front: likely " + wholeDegrees(projected30Min) + std::string(kDegree) + " within 30 min";
+        return "Heat front: likely " + degrees(value) + " within 30 min";
     case WeatherCondition::storm:
-        return "Storm: fans answering, " + wholeDegrees(temperature) + std::string(kDegree) + " holding";
+        return "Storm: fans answering, " + degrees(value) + " holding";
     case WeatherCondition::cooldown:
         return "Cooling: clearing shortly";
     }

@@ -108,6 +108,18 @@ struct WeatherSnapshot {
     std::optional<std::string> outlookLine;  // the almanac's outlook, if any
     std::vector<HourlyEntry> hourly;
 
+    // The number the forecast line quotes (WeatherCopy::forecastFigure), none
+    // when it quotes none; a view writes the line in °F from it.
+    std::optional<double> forecastFigure;
+    // What the outlook line says, present with it; a view writes it in °F from it.
+    struct Outlook {
+        int hour = 0;             // 0...23
+        double typicalPeak = 0;   // °C
+
+        friend bool operator==(const Outlook&, const Outlook&) = default;
+    };
+    std::optional<Outlook> outlook;
+
     // Clear, all numbers 0, forecast line "—", no outlook and no hours: what the
     // card shows before the first weather update. Built once.
     static const WeatherSnapshot& placeholder();
@@ -123,6 +135,19 @@ namespace WeatherCopy {
 // finite number shows as "--".
 std::string forecastLine(WeatherCondition condition, double temperature, double trendPerMinute,
                          double projected30Min);
+
+// The number a condition's line quotes: the trend in °C per minute
+// (building), the projection (heat front) or the temperature (storm), in °C;
+// none for the lines that quote no number (clear, cooldown).
+std::optional<double> forecastFigure(WeatherCondition condition, double temperature, double trendPerMinute,
+                                     double projected30Min);
+
+// The line of `condition` quoting `figure` (as forecastFigure gives it). In
+// °C the figure follows a bare degree sign, as above; in °F it is converted
+// and the unit named, so a card showing °F never shows a Celsius figure:
+// "Warming: trending +1.8°F/min", "Heat front: likely 203°F within 30 min",
+// "Storm: fans answering, 194°F holding".
+std::string forecastLine(WeatherCondition condition, std::optional<double> figure, bool fahrenheit);
 
 }  // namespace WeatherCopy
 

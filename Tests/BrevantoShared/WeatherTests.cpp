@@ -245,5 +245,38 @@ TEST(WeatherCopyTest, ForecastLinesUseTheirFixedTextsInAnyLocale) {
     }
 }
 
+// The line written again in °F from the figure it quotes: the number
+// converted (a rate without the offset) and the unit named.
+TEST(WeatherCopyTest, InFahrenheitTheFigureIsConvertedAndTheUnitNamed) {
+    test::CommaLocaleGuard comma;
+    struct Case {
+        WeatherCondition condition;
+        double temperature, trend, projected;
+        std::optional<double> figure;
+        const char* fahrenheit;
+    };
+    const Case cases[] = {
+        {WeatherCondition::clear, 60, 0.1, 61, std::nullopt, "Clear \xC2\xB7 steady"},
+        {WeatherCondition::cooldown, 60, -1, 50, std::nullopt, "Cooling: clearing shortly"},
+        {WeatherCondition::building, 60, 1.5, 65, 1.5, "Warming: trending +2.7\u00B0F/min"},
+        {WeatherCondition::heatFront, 60, 2, 95, 95, "Heat front: likely 203\u00B0F within 30 min"},
+        {WeatherCondition::heatFront, 60, 2, 84.4, 84.4, "Heat front: likely 184\u00B0F within 30 min"},  // 183.92
+        {WeatherCondition::storm, 90, 0, 100, 90, "Storm: fans answering, 194\u00B0F holding"},
+        {WeatherCondition::storm, kNaN, 0, 100, kNaN, "Storm: fans answering, --\u00B0F holding"},
+    };
+    for (const Case& c : cases) {
+        const auto figure = WeatherCopy::forecastFigure(c.condition, c.temperature, c.trend, c.projected);
+        EXPECT_EQ(figure.has_value(), c.figure.has_value()) << c.condition.rawValue();
+        if (figure && !std::isnan(*c.figure)) {
+            EXPECT_EQ(*figure, *c.figure) << c.condition.rawValue();
+        }
+        EXPECT_EQ(WeatherCopy::forecastLine(c.condition, figure, true), c.fahrenheit) << c.condition.rawValue();
+        // In Celsius the same figure gives the engine's line.
+        EXPECT_EQ(WeatherCopy::forecastLine(c.condition, figure, false),
+                  WeatherCopy::forecastLine(c.condition, c.temperature, c.trend, c.projected))
+            << c.condition.rawValue();
+    }
+}
+
 }  // namespace
 }  // namespace brevanto

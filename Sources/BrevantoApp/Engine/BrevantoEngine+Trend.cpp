@@ -76,11 +76,19 @@ void BrevantoEngine::updateWeather() {
     if (weatherAlmanacLoaded()) {
         if (const auto outlook = weatherAlmanac().outlook(now, calendar, weatherHotThreshold)) {
             snapshot.outlookLine = outlook->line;
+            snapshot.outlook = WeatherSnapshot::Outlook{outlook->hour, outlook->typicalPeak};
         }
     }
     snapshot.hourly = hourlyEntries(now, calendar, control, projected, weatherAlmanac(),
                                     static_cast<int>(std::min<std::int64_t>(smoother.sampleCount, std::numeric_limits<int>::max())));
     snapshot.forecastLine = WeatherCopy::forecastLine(snapshot.condition, control, trendPerMinute, projected);
+    // The line's figure for a view that writes it in °F: to a tenth (a rate to
+    // a hundredth), finer than that line shows it, yet coarse enough that the
+    // snapshot does not change with every reading's last digits.
+    if (const auto figure = WeatherCopy::forecastFigure(snapshot.condition, control, trendPerMinute, projected)) {
+        snapshot.forecastFigure =
+            Format::roundHalfAwayFromZero(*figure, snapshot.condition == WeatherCondition::building ? 2 : 1);
+    }
     snapshot.temperature = Format::roundHalfAwayFromZero(displayedTemperature(), 1);
     snapshot.trendPerMinute = Format::roundHalfAwayFromZero(trendPerMinute, 1);
     snapshot.projected30Min = Format::roundHalfAwayFromZero(projected, 0);

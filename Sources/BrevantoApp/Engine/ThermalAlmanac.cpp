@@ -8,6 +8,7 @@
 #include <cmath>
 #include <sys/stat.h>
 
+#include "BrevantoShared/TemperatureFormat.h"
 #include "Platform/Concurrency/Background.h"
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/Log.h"
@@ -131,13 +132,14 @@ std::string ThermalAlmanac::shortHourLabel(int hour) {
     return text + meridiem;
 }
 
-std::string ThermalAlmanac::outlookLine(int hour, double typicalPeak) {
+std::string ThermalAlmanac::outlookLine(int hour, double typicalPeak, bool fahrenheit) {
+    const double shown = fahrenheit ? TemperatureFormat::toFahrenheit(typicalPeak) : typicalPeak;
     // A peak that cannot be computed shows as "--", as the forecast lines do.
     const std::string peak =
-        std::isfinite(typicalPeak)
-            ? Format::integer(Format::saturatingInt64(Format::roundHalfAwayFromZero(typicalPeak, 0)))
-            : "--";
-    return "Builds usually arrive around " + shortHourLabel(hour) + ", typical peak " + peak + std::string(kDegree);
+        std::isfinite(shown) ? Format::integer(Format::saturatingInt64(Format::roundHalfAwayFromZero(shown, 0)))
+                             : "--";
+    return "Builds usually arrive around " + shortHourLabel(hour) + ", typical peak " + peak + std::string(kDegree) +
+           (fahrenheit ? "F" : "");
 }
 
 // MARK: - Stored form

@@ -63,8 +63,9 @@ struct ThermalAlmanac {
     std::optional<Outlook> outlook(WallTime now, const WallClock& calendar, double hotThreshold) const;
 
     // "Builds usually arrive around 2p, typical peak 79°"; a peak that is not a
-    // finite number shows as "--".
-    static std::string outlookLine(int hour, double typicalPeak);
+    // finite number shows as "--". With `fahrenheit` the peak is converted and
+    // the unit named: "..., typical peak 174°F".
+    static std::string outlookLine(int hour, double typicalPeak, bool fahrenheit = false);
 
     // "12a", "9a", "12p", "11p".
     static std::string shortHourLabel(int hour);

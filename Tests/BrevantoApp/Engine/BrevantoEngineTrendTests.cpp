@@ -64,9 +64,12 @@ TEST_F(TrendTest, AHeatUpRaisesTheChipAndTheWeather) {
               WeatherCopy::forecastLine(WeatherCondition::heatFront, 68.9,
                                         engine().weatherSmoother().trendPerSample * 60,
                                         engine().weatherSmoother().projected(1800)));
+    // The line's figure rides along, so a view can write the line in °F.
+    EXPECT_EQ(weather.forecastFigure, Format::roundHalfAwayFromZero(engine().weatherSmoother().projected(1800), 1));
     ASSERT_FALSE(weather.hourly.empty());
     EXPECT_EQ(weather.hourly.front().label, "now");
     EXPECT_FALSE(weather.outlookLine.has_value());
+    EXPECT_FALSE(weather.outlook.has_value());
 
     // Then the machine levels off: the chip follows within the fit's window.
     for (int s = 0; s < 120; ++s) second(69);
@@ -151,6 +154,25 @@ TEST_F(TrendTest, AlmanacRecordsAndSavesOnceLoaded) {
     second(70);
     EXPECT_EQ(*engine().lastAlmanacSave() - firstSave, 300s);
     ASSERT_TRUE(test::pumpUntil([&] { return savedPeak(14) == 70; }));
+}
+
+// An hour that usually runs hot gives the outlook line and, beside it, the
+// hour and peak it says, for a view that writes it in °F.
+TEST_F(TrendTest, TheOutlookCarriesItsHourAndPeak) {
+    rig.setLocalTime(14, 30);
+    ThermalAlmanac almanac;
+    for (int day = 1; day <= 7; ++day) {
+        almanac.days.push_back({"2025-03-0" + std::to_string(day), {{16, 78.0 + day * 0.2}}});
+    }
+    TrackedTestAccess::assign(engine().weatherAlmanac, almanac);
+    almanacLoaded();
+    second(60);
+    const WeatherSnapshot& weather = engine().weatherSnapshot();
+    ASSERT_TRUE(weather.outlook.has_value());
+    EXPECT_EQ(weather.outlook->hour, 16);
+    EXPECT_NEAR(weather.outlook->typicalPeak, 78.8, 1e-9);
+    EXPECT_EQ(weather.outlookLine, "Builds usually arrive around 4p, typical peak 79\u00B0");
+    EXPECT_EQ(weather.forecastFigure, std::nullopt) << "a clear sky quotes no figure";
 }
 
 // An almanac file that cannot be read loads as empty, and the first save

@@ -154,6 +154,8 @@ TEST(ThermalAlmanac, OutlookLineAndHourLabels) {
     EXPECT_EQ(ThermalAlmanac::outlookLine(0, 78.49), "Builds usually arrive around 12a, typical peak 78\u00B0");
     EXPECT_EQ(ThermalAlmanac::outlookLine(12, std::numeric_limits<double>::quiet_NaN()),
               "Builds usually arrive around 12p, typical peak --\u00B0");
+    // In °F the peak is converted and the unit named.
+    EXPECT_EQ(ThermalAlmanac::outlookLine(14, 78.6, true), "Builds usually arrive around 2p, typical peak 173\u00B0F");
 
     const std::pair<int, const char*> labels[] = {{0, "12a"}, {1, "1a"},  {9, "9a"},   {11, "11a"},
                                                   {12, "12p"}, {13, "1p"}, {23, "11p"}};

@@ -40,10 +40,11 @@ FanControlModePicker::FanControlModePicker(BrevantoEngine& engine, QWidget* pare
 
 void FanControlModePicker::picked(int index) {
     const FanMode mode = FanControlMode::allModes.at(std::size_t(index));
-    const bool change = mode != shown_;
     // The picker moved its face already; it shows what the engine says next.
     refreshLater_.schedule();
-    if (!change || engine_.isDustCycleRunning()) return;
+    if (engine_.isDustCycleRunning()) return;
+    // Also for the highlighted segment: it reads the profile's id only, so it
+    // can stand for a capped preset or a custom mode the choice replaces.
     FanControlMode::select(engine_, mode);
 }
 

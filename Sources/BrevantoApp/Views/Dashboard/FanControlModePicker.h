@@ -1,10 +1,11 @@
 #pragma once
 // The Dashboard's fan-control picker: "Automatic", "Quiet", "Balanced",
 // "Max" and "Manual" side by side, the one the engine's state reads as
-// highlighted (none when the engine runs something no segment names). A
-// click on another segment applies it through the engine; a click on the
-// highlighted one changes nothing (so it never ends a custom mode that reads
-// as Balanced). The picker follows every change made elsewhere.
+// highlighted (none when the engine runs something no segment names). Every
+// click applies its segment through the engine, the highlighted one's too:
+// "Quiet" over the capped Quiet preset lifts the cap, and "Balanced" over a
+// custom mode (which runs on the balanced curve) ends the mode. The picker
+// follows every change made elsewhere.
 //
 // While a dust cycle runs the picker is disabled, the reason in its tooltip
 // and accessibility description: a mode chosen then would be replaced by the

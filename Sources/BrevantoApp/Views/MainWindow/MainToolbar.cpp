@@ -66,9 +66,6 @@ void TurboToolbarButton::setState(const TurboButtonState& state, bool animated) 
     state_ = state;
     setAccessibleChecked(state.engaged);
     setAccessibleValue(state.accessibleValue);
-    setEnabled(state.enabled);
-    setToolTip(state.enabled ? QString() : state.disabledReason.toHtmlEscaped());
-    setAccessibleDescription(state.enabled ? QString() : state.disabledReason);
     if (engagedChanged) {
         if (animated) {
             engagement_.setTarget(state.engaged ? 1 : 0, Theme::animationNow(), Theme::reduceMotion());
@@ -212,8 +209,7 @@ MainToolbar::MainToolbar(BrevantoEngine& engine, QWidget* parent)
         }
     });
     for (const FieldSignal* signal :
-         {engine_.fans.signal(), engine_.isTurboEngaged.signal(), engine_.dustCycleStartedAt.signal(),
-          engine_.forecastChip.signal(), engine_.overheatThreshold.signal(), engine_.useFahrenheit.signal()}) {
+         {engine_.fans.signal(), engine_.isTurboEngaged.signal(), engine_.forecastChip.signal(), engine_.overheatThreshold.signal(), engine_.useFahrenheit.signal()}) {
         connect(signal, &FieldSignal::changed, this, [this] { refreshLater_.schedule(); });
     }
     refresh();

@@ -7,7 +7,7 @@
 //           bordered look while off, "flame.fill" on the orange prominent
 //           look while on (however turbo came on: a cooldown, an alert rule).
 //           A toggle for assistive technologies: "Turbo", value "On"/"Off".
-//           Disabled while a dust cycle runs, the reason in its tooltip.
+//           Always enabled, also while a dust cycle runs.
 //   chip    "Steady", "Cooling", "Rising", or "Rising · ~12 min to 90°C"
 //           with the minutes in the threshold's heat colour when urgent. One
 //           element for assistive technologies, "Thermal forecast", its value

@@ -21,14 +21,12 @@ SidebarFooterState sidebarFooter(bool smcAvailable, const SMCDriverActor::Helper
     return {QStringLiteral("Connecting\u2026"), Theme::warningOrange()};
 }
 
-TurboButtonState turboButton(bool hasFans, bool engaged, bool dustCycleRunning) {
+TurboButtonState turboButton(bool hasFans, bool engaged) {
     TurboButtonState s;
     s.present = hasFans;
     s.engaged = engaged;
     s.symbol = engaged ? "flame.fill" : "flame";
     s.accessibleValue = engaged ? QStringLiteral("On") : QStringLiteral("Off");
-    s.enabled = !dustCycleRunning;
-    if (!s.enabled) s.disabledReason = kTurboDuringDustCycle;
     return s;
 }
 
@@ -59,7 +57,7 @@ SidebarFooterState sidebarFooter(const BrevantoEngine& engine) {
 }
 
 TurboButtonState turboButton(const BrevantoEngine& engine) {
-    return turboButton(!engine.fans().empty(), engine.isTurboEngaged(), engine.isDustCycleRunning());
+    return turboButton(!engine.fans().empty(), engine.isTurboEngaged());
 }
 
 ForecastChipPresentation forecastChip(const BrevantoEngine& engine) {

@@ -27,8 +27,6 @@ struct TurboButtonState {
     bool engaged = false;
     std::string symbol;    // "flame.fill" engaged, "flame" otherwise
     QString accessibleValue;  // "On" / "Off"
-    bool enabled = true;
-    QString disabledReason;   // tooltip and accessibility description while disabled
     bool operator==(const TurboButtonState&) const = default;
 };
 
@@ -50,15 +48,15 @@ namespace MainViewPresenter {
 
 inline const QString kForecastAccessibleName = QStringLiteral("Thermal forecast");
 inline const QString kTurbo = QStringLiteral("Turbo");
-inline const QString kTurboDuringDustCycle =
-    QStringLiteral("Unavailable while the dust cycle runs; the mode it started on returns when it ends.");
 
 // "Fan control active" (green) with the SMC open and the helper connected;
 // "Connecting…" (orange) with the SMC open and the helper in any other state;
 // "Sensors unavailable" (orange) with the SMC closed.
 SidebarFooterState sidebarFooter(bool smcAvailable, const SMCDriverActor::HelperState& helper);
 
-TurboButtonState turboButton(bool hasFans, bool engaged, bool dustCycleRunning);
+// Always enabled: turbo that an alert rule engages during a dust cycle must
+// be possible to end there.
+TurboButtonState turboButton(bool hasFans, bool engaged);
 
 // The chip: the trend's word, or "Rising · ~" the minutes (in the heat colour
 // of the threshold when urgent) " min to " and the threshold, whole degrees in

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "BrevantoApp/Engine/ThermalAlmanac.h"
 #include "BrevantoApp/Theme/ThermalColors.h"
 #include "BrevantoShared/TemperatureFormat.h"
 #include "Platform/Foundation/Format.h"
@@ -35,7 +36,7 @@ WeatherHeroPresenter::Toggle WeatherHeroPresenter::toggle(WeatherPage shown) {
 }
 
 std::optional<long long> WeatherHeroPresenter::wholeDegrees(double celsius, bool fahrenheit) {
-    const double shown = fahrenheit ? celsius * 9.0 / 5.0 + 32.0 : celsius;
+    const double shown = fahrenheit ? TemperatureFormat::toFahrenheit(celsius) : celsius;
     if (!std::isfinite(shown)) return std::nullopt;
     return Format::saturatingInt64(Format::roundHalfAwayFromZero(shown, 0));
 }
@@ -58,11 +59,27 @@ QString WeatherHeroPresenter::stripAccessibilityLabel(const std::vector<WeatherS
     return pieces.join(QStringLiteral(", "));
 }
 
+QString WeatherHeroPresenter::forecastLine(const WeatherSnapshot& snapshot, bool fahrenheit) {
+    if (fahrenheit && snapshot.forecastFigure) {
+        return QString::fromStdString(WeatherCopy::forecastLine(snapshot.condition, snapshot.forecastFigure, true));
+    }
+    return QString::fromStdString(snapshot.forecastLine);
+}
+
+std::optional<QString> WeatherHeroPresenter::outlookLine(const WeatherSnapshot& snapshot, bool fahrenheit) {
+    if (!snapshot.outlookLine) return std::nullopt;
+    if (fahrenheit && snapshot.outlook) {
+        return QString::fromStdString(
+            ThermalAlmanac::outlookLine(snapshot.outlook->hour, snapshot.outlook->typicalPeak, true));
+    }
+    return QString::fromStdString(*snapshot.outlookLine);
+}
+
 QString WeatherHeroPresenter::accessibilityLabel(const WeatherSnapshot& snapshot, bool fahrenheit) {
     return QStringLiteral("Weather: ") + text(snapshot.condition.displayName()) + QStringLiteral(". ") +
            wholeText(wholeDegrees(snapshot.temperature, fahrenheit)) + QStringLiteral(" degrees ") +
            (fahrenheit ? QStringLiteral("Fahrenheit") : QStringLiteral("Celsius")) + QStringLiteral(". ") +
-           QString::fromStdString(snapshot.forecastLine);
+           forecastLine(snapshot, fahrenheit);
 }
 
 double WeatherHeroPresenter::glowOpacity(double celsius) {
@@ -81,8 +98,8 @@ WeatherHeroPresenter::Forecast WeatherHeroPresenter::forecast(const WeatherSnaps
     f.celsius = celsius;
     f.hot = celsius >= hotThreshold;
     f.opacity = celsius == 0 ? placeholderOpacity : 1.0;
-    f.forecastLine = QString::fromStdString(snapshot.forecastLine);
-    if (snapshot.outlookLine) f.outlookLine = QString::fromStdString(*snapshot.outlookLine);
+    f.forecastLine = forecastLine(snapshot, fahrenheit);
+    f.outlookLine = outlookLine(snapshot, fahrenheit);
     for (const auto& entry : snapshot.hourly) {
         f.strip.push_back({entry.id, QString::fromStdString(entry.label), stripTemperature(entry.temperature, fahrenheit),
                            Theme::thermalColor(entry.temperature), entry.isForecast});

@@ -4,10 +4,11 @@
 // lines, hour strip, glyph, glow, spoken labels) and the airflow radar (flow
 // tier, its period, opacity and spoken label), with the streamline geometry.
 //
-// Temperatures arrive in °C. The large figure, the hour strip and the spoken
-// labels follow the display unit (the strip in whole degrees, the unit named
-// when spoken); colours and "hot" are judged on the Celsius value. Pure: no
-// widget, no engine.
+// Temperatures arrive in °C. Every temperature the card shows or speaks
+// follows the display unit: the large figure, the forecast and outlook lines
+// (in °F written again from the snapshot's figures, the unit named), the hour
+// strip (whole degrees) and the spoken labels (the unit named). Colours and
+// "hot" are judged on the Celsius value. Pure: no widget, no engine.
 #include <QColor>
 #include <QPainterPath>
 #include <QRectF>
@@ -102,6 +103,11 @@ public:
     static std::optional<long long> wholeDegrees(double celsius, bool fahrenheit);
     // "36°": the strip's figure; "--" without a value.
     static QString stripTemperature(double celsius, bool fahrenheit);
+    // The engine's lines in °C; in °F written from the figures they quote
+    // ("Heat front: likely 203°F within 30 min"). A line that quotes no
+    // figure (clear, cooldown, the placeholder's "—") is the engine's as it is.
+    static QString forecastLine(const WeatherSnapshot& snapshot, bool fahrenheit);
+    static std::optional<QString> outlookLine(const WeatherSnapshot& snapshot, bool fahrenheit);
     // "34°C at 1p, 36°C now, forecast 38°C at 4p"; empty for no entries.
     static QString stripAccessibilityLabel(const std::vector<WeatherSnapshot::HourlyEntry>& entries, bool fahrenheit);
     // "Weather: Clear. 40 degrees Celsius. Clear · steady".

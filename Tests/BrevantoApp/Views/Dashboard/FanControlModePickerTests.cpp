@@ -8,6 +8,8 @@
 #include "BrevantoApp/Views/Dashboard/FanControlModePicker.h"
 #include "BrevantoApp/Views/Components/AccessibleButton.h"
 #include "BrevantoApp/Views/Components/SegmentedPicker.h"
+#include "BrevantoApp/Views/Dashboard/DashboardFanModule.h"
+#include "Platform/PowerSources.h"
 
 namespace brevanto {
 namespace {
@@ -82,7 +84,7 @@ TEST_F(FanControlModePickerTest, ChoosingAModeAppliesItsBuiltInProfileDirectly) 
     EXPECT_EQ(engine().activeProfile(), FanProfile::maxThermalBlast());
 }
 
-TEST_F(FanControlModePickerTest, ThePickerFollowsTheEngineAndAppliesOnlyRealChanges) {
+TEST_F(FanControlModePickerTest, ThePickerFollowsTheEngineAndAppliesEveryClick) {
     start();
     FanControlModePicker picker(engine());
     picker.show();
@@ -105,9 +107,13 @@ TEST_F(FanControlModePickerTest, ThePickerFollowsTheEngineAndAppliesOnlyRealChan
     EXPECT_EQ(picker.shownMode(), FanMode::balanced);
     EXPECT_TRUE(a11y(segments->segment(2))->state().checked);
 
-    // A click on the highlighted segment leaves the custom mode running.
+    // Choosing the highlighted segment is a choice too: the built-in balanced
+    // curve replaces the custom mode that reads as it.
     click(segments->segment(2));
-    EXPECT_EQ(engine().activeCustomModeID(), mode.id());
+    EXPECT_EQ(engine().activeCustomModeID(), std::nullopt);
+    EXPECT_EQ(engine().activeProfile(), FanProfile::brevaStandard());
+    EXPECT_EQ(engine().activePreset(), std::nullopt);
+    EXPECT_EQ(picker.shownMode(), FanMode::balanced);
     // Another segment applies its mode.
     click(segments->segment(1));
     EXPECT_EQ(engine().activeProfile(), FanProfile::silentStealth());
@@ -123,6 +129,35 @@ TEST_F(FanControlModePickerTest, ThePickerFollowsTheEngineAndAppliesOnlyRealChan
     EXPECT_EQ(picker.shownMode(), std::nullopt);
     EXPECT_EQ(segments->currentIndex(), -1);
     for (int i = 0; i < 5; ++i) EXPECT_FALSE(a11y(segments->segment(i))->state().checked);
+}
+
+// The panel's Quiet preset runs capped on battery and the Dashboard shows it
+// as "Quiet": clicking that highlighted segment still applies the built-in
+// quiet curve in full, and the battery keeps it uncapped afterwards.
+TEST_F(FanControlModePickerTest, ClickingTheShownQuietOverTheCappedPresetLiftsTheCap) {
+    start();
+    engine().selectPreset(FanPreset::quiet);
+    machine->parts.power->setSource(std::string(power::kIOPMBatteryPowerKey));
+    run(2s);
+    ASSERT_EQ(engine().powerTelemetry().source, PowerSource::battery);
+    ASSERT_EQ(engine().activePreset(), FanPreset::quiet);
+    ASSERT_EQ(engine().activeProfile()->id, FanProfile::silentStealth().id);
+    ASSERT_NE(engine().activeProfile(), FanProfile::silentStealth()) << "the preset is capped on battery";
+
+    DashboardFanModule card(*host);
+    card.resize(760, card.sizeHint().height());
+    card.show();
+    settle();
+    FanControlModePicker* picker = card.modePicker();
+    ASSERT_EQ(picker->shownMode(), FanMode::silent);
+    ASSERT_TRUE(a11y(picker->segments()->segment(1))->state().checked);
+
+    click(picker->segments()->segment(1));
+    EXPECT_EQ(engine().activeProfile(), FanProfile::silentStealth());
+    EXPECT_EQ(engine().activePreset(), std::nullopt);
+    EXPECT_EQ(picker->shownMode(), FanMode::silent);
+    run(2s);
+    EXPECT_EQ(engine().activeProfile(), FanProfile::silentStealth()) << "still in full on battery";
 }
 
 }  // namespace

@@ -97,18 +97,50 @@ TEST_F(MainToolbarTest, TurboEngagesAndEndsAsAToggle) {
     QTest::mouseClick(turbo, Qt::LeftButton);
     settle();
     EXPECT_FALSE(engine().isTurboEngaged());
+}
 
-    // While a dust cycle runs it is disabled, and says why.
-    engine().startDustCycle();
+// An alert rule's auto-boost engages turbo in the middle of a dust cycle: the
+// button stays enabled and ends it there, and engages it again, while the
+// cycle keeps pulsing the fans.
+TEST_F(MainToolbarTest, DuringADustCycleTurboStaysAToggleThatEndsAnAutoBoost) {
+    start();
+    MainToolbar toolbar(engine());
+    toolbar.resize(800, MainToolbar::height);
+    toolbar.show();
     settle();
-    EXPECT_FALSE(turbo->isEnabled());
-    EXPECT_EQ(button->text(QAccessible::Description), MainViewPresenter::kTurboDuringDustCycle);
+    TurboToolbarButton* turbo = toolbar.turboButton();
+    QAccessibleInterface* button = a11y(turbo);
+
+    engine().selectPreset(FanPreset::quiet);
+    engine().startDustCycle();
+    run(2s);
+    ASSERT_TRUE(engine().isDustCycleRunning());
+    EXPECT_TRUE(turbo->isEnabled());
+    EXPECT_FALSE(button->state().disabled);
+
+    // The CPU passes a rule's threshold: its auto-boost engages turbo.
+    engine().setAlertRule(SensorCategory::cpu, true, 20.0, true);
+    run(2s);
+    ASSERT_TRUE(engine().isDustCycleRunning());
+    ASSERT_TRUE(engine().isTurboEngaged());
+    ASSERT_TRUE(engine().turboEngagedByAutoBoost());
+    EXPECT_EQ(button->text(QAccessible::Value), "On");
+    EXPECT_TRUE(turbo->isEnabled());
+
     QTest::mouseClick(turbo, Qt::LeftButton);
     settle();
     EXPECT_FALSE(engine().isTurboEngaged());
-    engine().cancelDustCycle();
+    EXPECT_TRUE(engine().autoBoostHolders().empty());
+    EXPECT_EQ(button->text(QAccessible::Value), "Off");
+    EXPECT_TRUE(engine().isDustCycleRunning()) << "the cycle goes on";
+    run(2s);
+    EXPECT_FALSE(engine().isTurboEngaged()) << "the rule, still hot, does not boost again";
+
+    QTest::mouseClick(turbo, Qt::LeftButton);
     settle();
-    EXPECT_TRUE(turbo->isEnabled());
+    EXPECT_TRUE(engine().isTurboEngaged());
+    EXPECT_EQ(button->text(QAccessible::Value), "On");
+    EXPECT_TRUE(engine().isDustCycleRunning());
 }
 
 TEST_F(MainToolbarTest, WithoutFansThereIsNoTurboButTheChipStays) {

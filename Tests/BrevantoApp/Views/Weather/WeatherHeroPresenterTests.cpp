@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 
+#include "BrevantoApp/Engine/ThermalAlmanac.h"
 #include "BrevantoApp/Theme/ThermalColors.h"
 
 namespace brevanto {
@@ -17,13 +18,16 @@ namespace {
 using P = WeatherHeroPresenter;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+// As the engine writes it: rising 1 °C a minute towards 10 °C more.
 WeatherSnapshot snapshot(WeatherCondition condition, double celsius, std::vector<WeatherSnapshot::HourlyEntry> hourly = {},
-                         std::optional<std::string> outlook = std::nullopt) {
+                         std::optional<WeatherSnapshot::Outlook> outlook = std::nullopt) {
     WeatherSnapshot s;
     s.condition = condition;
     s.temperature = celsius;
-    s.forecastLine = "Storm: fans answering, 40\u00B0 holding";
-    s.outlookLine = std::move(outlook);
+    s.forecastLine = WeatherCopy::forecastLine(condition, celsius, 1.0, celsius + 10);
+    s.forecastFigure = WeatherCopy::forecastFigure(condition, celsius, 1.0, celsius + 10);
+    if (outlook) s.outlookLine = ThermalAlmanac::outlookLine(outlook->hour, outlook->typicalPeak);
+    s.outlook = outlook;
     s.hourly = std::move(hourly);
     return s;
 }
@@ -59,16 +63,16 @@ TEST(WeatherForecastTexts, FigureUnitOpacityAndSpokenLabelInTheDisplayUnit) {
         {"placeholder in Fahrenheit", placeholder, true, true, "32.0", "\u00B0F", false, 0.45,
          "Weather: Clear. 32 degrees Fahrenheit. \u2014"},
         {"72 is hot", snapshot(WeatherCondition::storm, 72), false, true, "72.0", "\u00B0C", true, 1,
-         "Weather: Storm. 72 degrees Celsius. Storm: fans answering, 40\u00B0 holding"},
+         "Weather: Storm. 72 degrees Celsius. Storm: fans answering, 72\u00B0 holding"},
         {"71.9 is not", snapshot(WeatherCondition::building, 71.9), false, true, "71.9", "\u00B0C", false, 1,
-         "Weather: Building. 72 degrees Celsius. Storm: fans answering, 40\u00B0 holding"},
+         "Weather: Building. 72 degrees Celsius. Warming: trending +1.0\u00B0/min"},
         {"40 in Fahrenheit", snapshot(WeatherCondition::heatFront, 40), true, true, "104.0", "\u00B0F", false, 1,
-         "Weather: Heat Front. 104 degrees Fahrenheit. Storm: fans answering, 40\u00B0 holding"},
+         "Weather: Heat Front. 104 degrees Fahrenheit. Heat front: likely 122\u00B0F within 30 min"},
         // The figure rounds as printf does (162.5 gives 162); spoken degrees round halves away from zero.
         {"hot is judged in Celsius", snapshot(WeatherCondition::storm, 72.5), true, false, "162", "\u00B0F", true, 1,
-         "Weather: Storm. 163 degrees Fahrenheit. Storm: fans answering, 40\u00B0 holding"},
+         "Weather: Storm. 163 degrees Fahrenheit. Storm: fans answering, 163\u00B0F holding"},
         {"no value", snapshot(WeatherCondition::cooldown, kNaN), false, true, "--", "\u00B0C", false, 1,
-         "Weather: Cooldown. -- degrees Celsius. Storm: fans answering, 40\u00B0 holding"},
+         "Weather: Cooldown. -- degrees Celsius. Cooling: clearing shortly"},
     };
     for (const Case& c : cases) {
         const auto f = P::forecast(c.snap, c.fahrenheit, c.precise, true);
@@ -110,11 +114,11 @@ TEST(WeatherForecastTexts, TheStripFollowsTheDisplayUnitInWholeDegrees) {
     EXPECT_EQ(P::stripAccessibilityLabel(hours, true), "94\u00B0F at 1p, 97\u00B0F now, forecast 100\u00B0F at 4p");
     EXPECT_EQ(P::stripAccessibilityLabel({}, true), "");
 
-    const auto f = P::forecast(snapshot(WeatherCondition::storm, 40, hours, "Usually peaks near 80\u00B0 around 3p"),
-                               true, true, true);
+    const auto f = P::forecast(snapshot(WeatherCondition::storm, 40, hours, WeatherSnapshot::Outlook{15, 80}), true,
+                               true, true);
     ASSERT_EQ(f.strip.size(), 3u);
     EXPECT_EQ(f.strip[2], (P::HourColumn{3, "4p", "100\u00B0", Theme::thermalColor(37.5), true}));
-    EXPECT_EQ(f.outlookLine, QString::fromUtf8("Usually peaks near 80\u00B0 around 3p"));
+    EXPECT_EQ(f.outlookLine, QString::fromUtf8("Builds usually arrive around 3p, typical peak 176\u00B0F"));
     EXPECT_TRUE(f.breathes);
     EXPECT_FALSE(P::forecast(snapshot(WeatherCondition::storm, 40), true, true, false).breathes);
 }

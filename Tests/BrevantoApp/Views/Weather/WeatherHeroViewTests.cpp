@@ -10,12 +10,14 @@
 
 #include "BrevantoApp/Views/Weather/ConditionGlyph.h"
 #include "BrevantoApp/Views/Components/CrossFadeLabel.h"
+#include "BrevantoApp/Views/Components/ShrinkingLabel.h"
 #include "BrevantoApp/Views/Weather/HourlyStrip.h"
 #include "BrevantoApp/Views/Weather/WeatherFigure.h"
 #include "BrevantoApp/Views/Weather/WeatherForecastPage.h"
 #include "BrevantoApp/Views/Weather/WeatherHeroView.h"
 #include "BrevantoApp/Views/Weather/WeatherPageToggle.h"
 #include "BrevantoApp/Views/Weather/WeatherRadarPage.h"
+#include "BrevantoApp/Engine/ThermalAlmanac.h"
 #include "BrevantoShared/TemperatureFormat.h"
 
 namespace brevanto {
@@ -80,6 +82,88 @@ TEST_F(WeatherCardOnTheMac, ShowsTheEngineWeatherInTheChosenUnitAndSpeaksIt) {
     }
     EXPECT_TRUE(accessibleText(page).contains("degrees Fahrenheit"));
     EXPECT_TRUE(accessibleText(page, QAccessible::Description).contains("\u00B0F"));
+}
+
+// With Fahrenheit on the card speaks one unit: the lines that quote a
+// temperature (heat front, storm, the outlook) are written in °F too, on
+// screen and for assistive technologies. The conditions the simulated Mac
+// cannot reach in a test's few seconds are given to the engine as it would
+// write them; in Celsius the engine's own lines show unchanged.
+TEST_F(WeatherCardOnTheMac, WithFahrenheitOnEveryTemperatureItShowsOrSpeaksIsInFahrenheit) {
+    // The engine's snapshot at `celsius`, rising towards `projected`.
+    const auto weather = [](WeatherCondition condition, double celsius, double projected,
+                            std::optional<WeatherSnapshot::Outlook> outlook = std::nullopt) {
+        WeatherSnapshot s;
+        s.condition = condition;
+        s.temperature = celsius;
+        s.trendPerMinute = 2;
+        s.projected30Min = projected;
+        s.forecastLine = WeatherCopy::forecastLine(condition, celsius, 2, projected);
+        s.forecastFigure = WeatherCopy::forecastFigure(condition, celsius, 2, projected);
+        if (outlook) s.outlookLine = ThermalAlmanac::outlookLine(outlook->hour, outlook->typicalPeak);
+        s.outlook = outlook;
+        s.hourly = {{-1, "1p", 70, false}, {0, "now", celsius, false}, {1, "3p", projected, true}};
+        return s;
+    };
+    struct Case {
+        const char* name;
+        WeatherSnapshot snapshot;
+        QString figure, line;
+        std::optional<QString> outlook;
+        QString spoken, spokenStrip;
+    };
+    const Case cases[] = {
+        {"heat front", weather(WeatherCondition::heatFront, 83.4, 95), "182.1",
+         "Heat front: likely 203\u00B0F within 30 min", std::nullopt,
+         "Weather: Heat Front. 182 degrees Fahrenheit. Heat front: likely 203\u00B0F within 30 min",
+         "158\u00B0F at 1p, 182\u00B0F now, forecast 203\u00B0F at 3p"},
+        {"storm", weather(WeatherCondition::storm, 90, 92), "194.0", "Storm: fans answering, 194\u00B0F holding",
+         std::nullopt, "Weather: Storm. 194 degrees Fahrenheit. Storm: fans answering, 194\u00B0F holding",
+         "158\u00B0F at 1p, 194\u00B0F now, forecast 198\u00B0F at 3p"},
+        {"cooldown", weather(WeatherCondition::cooldown, 60, 55), "140.0", "Cooling: clearing shortly", std::nullopt,
+         "Weather: Cooldown. 140 degrees Fahrenheit. Cooling: clearing shortly",
+         "158\u00B0F at 1p, 140\u00B0F now, forecast 131\u00B0F at 3p"},
+        {"outlook", weather(WeatherCondition::clear, 50, 50, WeatherSnapshot::Outlook{16, 78.8}), "122.0",
+         "Clear \u00B7 steady", "Builds usually arrive around 4p, typical peak 174\u00B0F",
+         "Weather: Clear. 122 degrees Fahrenheit. Clear \u00B7 steady",
+         "158\u00B0F at 1p, 122\u00B0F now, forecast 122\u00B0F at 3p"},
+    };
+    WeatherHeroView card(engine(), viewSettings);
+    card.resize(640, card.sizeHint().height());
+    card.show();
+    WeatherForecastPage* page = card.forecastPage();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine().useFahrenheit.assign(true);
+        TrackedTestAccess::assign(engine().weatherSnapshot, c.snapshot);
+        settle(card);
+        EXPECT_EQ(page->figure()->figure(), c.figure);
+        EXPECT_EQ(page->figure()->unit(), "\u00B0F");
+        EXPECT_EQ(page->forecastLine()->text(), c.line);
+        EXPECT_EQ(page->outlookLine()->isVisible(), c.outlook.has_value());
+        if (c.outlook) {
+            EXPECT_EQ(page->outlookLine()->text(), *c.outlook);
+        }
+        const QString spoken = accessibleText(page);
+        const QString description = accessibleText(page, QAccessible::Description);
+        EXPECT_EQ(spoken, c.spoken);
+        EXPECT_EQ(description, c.outlook ? *c.outlook + ". " + c.spokenStrip : c.spokenStrip);
+        // Whatever is written with a degree sign names Fahrenheit.
+        const QStringList written{page->forecastLine()->text(), page->outlookLine()->text(), spoken, description};
+        for (const QString& text : written) {
+            for (qsizetype at = text.indexOf(u'\u00B0'); at >= 0; at = text.indexOf(u'\u00B0', at + 1)) {
+                EXPECT_EQ(text.mid(at + 1, 1), "F") << text.toStdString();
+            }
+        }
+
+        // In Celsius: the engine's own lines.
+        engine().useFahrenheit.assign(false);
+        settle(card);
+        EXPECT_EQ(page->forecastLine()->text(), QString::fromStdString(c.snapshot.forecastLine));
+        if (c.outlook) {
+            EXPECT_EQ(page->outlookLine()->text(), QString::fromStdString(*c.snapshot.outlookLine));
+        }
+    }
 }
 
 TEST_F(WeatherCardOnTheMac, TheToggleSwitchesAndStoresThePage) {
