@@ -19,6 +19,12 @@ inline std::optional<std::optional<FanPreset>> parsePreset(std::string_view name
     return std::nullopt;
 }
 
+// The options only the terminal view has (`--once`, `--headless`): the desktop
+// program takes them and passes them through to the terminal view.
+inline bool isTerminalViewOption(std::string_view argument) {
+    return argument == "--once" || argument == "--headless";
+}
+
 // `--duration SECONDS`: a number above 0 and at most a year; none otherwise.
 inline std::optional<double> parseDuration(const std::string& text) {
     char* end = nullptr;

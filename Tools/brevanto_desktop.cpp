@@ -1,11 +1,12 @@
 // Brevanto, the desktop program, on the simulated Mac: the status item with
 // its live readout, the main window, the Settings window and, when asked, the
 // panel preview. Without a display (no DISPLAY or WAYLAND_DISPLAY and no Qt
-// platform named), or with --terminal, the terminal view runs instead.
+// platform named), or with --terminal, the terminal view runs instead, with
+// the options given here (its own --once and --headless included).
 //
-//   brevanto [--terminal] [--profile NAME] [--preset quiet|balanced|max|automatic]
-//            [--duration SECONDS] [--stats] [--appearance=light|dark]
-//            [--backdrop=SCENE] [--preview-panel]
+//   brevanto [--terminal [--once] [--headless]] [--profile NAME]
+//            [--preset quiet|balanced|max|automatic] [--duration SECONDS] [--stats]
+//            [--appearance=light|dark] [--backdrop=SCENE] [--preview-panel]
 #include "Platform/Foundation/Log.h"
 
 #include <QApplication>
@@ -53,11 +54,14 @@ namespace {
 using namespace brevanto;
 
 std::string usage() {
-    return "usage: brevanto [--terminal] [--profile NAME] [--preset quiet|balanced|max|automatic]\n"
-           "                [--duration SECONDS] [--stats] [--appearance=light|dark] [--backdrop=SCENE]\n"
-           "                [--preview-panel]\n"
+    return "usage: brevanto [--terminal [--once] [--headless]] [--profile NAME]\n"
+           "                [--preset quiet|balanced|max|automatic] [--duration SECONDS] [--stats]\n"
+           "                [--appearance=light|dark] [--backdrop=SCENE] [--preview-panel]\n"
            "  Brevanto on the simulated Mac: a status item with the live readout, and its windows.\n"
-           "  Without a display, or with --terminal, the terminal view runs instead (brevanto-terminal --help).\n"
+           "  Without a display, or with --terminal, the terminal view runs instead (brevanto-terminal --help)\n"
+           "  and gets the options given here.\n"
+           "  --once, --headless  the terminal view's own options, passed through to it: print the state\n"
+           "                      once after 3 s (or --duration) and quit; print nothing while running\n"
            "  --profile NAME      machine profile of the simulated Mac\n"
            "  --preset NAME       install the helper and drive the fans with this preset at start\n"
            "  --duration SECONDS  quit (in order) after this long\n"
@@ -74,6 +78,8 @@ struct Options {
     std::optional<std::string> profile;
     std::optional<std::optional<FanPreset>> preset;  // none: as stored; an empty one: automatic
     std::optional<double> duration;
+    // The first option only the terminal view takes; none when there is none.
+    std::optional<std::string> terminalViewOption;
 };
 
 std::optional<Options> parse(int argc, char** argv, int& exitCode) {
@@ -85,6 +91,9 @@ std::optional<Options> parse(int argc, char** argv, int& exitCode) {
             options.terminal = true;
         } else if (arg == "--stats") {
             options.stats = true;
+        } else if (tools::isTerminalViewOption(arg)) {
+            // Passed through to the terminal view as given.
+            if (!options.terminalViewOption) options.terminalViewOption = std::string(arg);
         } else if (arg == "--preview-panel" || arg.starts_with("--appearance=") || arg.starts_with("--backdrop=")) {
             // Read where they act, by the delegate, the engine and the start-up task.
         } else if (arg == "--appearance") {
@@ -182,6 +191,12 @@ int main(int argc, char** argv) {
     const std::optional<Options> options = parse(argc, argv, exitCode);
     if (!options) return exitCode;
     if (options->terminal || !hasDisplay()) return runTerminalView(argc, argv);
+    if (options->terminalViewOption) {
+        std::cerr << "brevanto: " << *options->terminalViewOption
+                  << " is an option of the terminal view; add --terminal to run it\n"
+                  << usage();
+        return 2;
+    }
 
     QApplication application(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(BREVANTO_VERSION));

@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with ThreadSanitizer (in build/tsan) and runs
-# every test under it, inside a private session bus as scripts/test.sh does.
-# Extra arguments go to ctest, e.g. `scripts/tsan.sh -R Driver`.
+# Installs what is missing, builds with ThreadSanitizer (in build/tsan, or in
+# BREVANTO_TSAN_BUILD_DIR) and runs every test under it, inside a private
+# session bus as scripts/test.sh does. BREVANTO_JOBS bounds the parallel jobs
+# (default: one per core). Extra arguments go to ctest, e.g.
+# `scripts/tsan.sh -R Driver`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 # Let ccache reuse objects built from another clone of the same sources.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-cmake --preset tsan
-cmake --build --preset tsan -j "$(nproc)"
+build="${BREVANTO_TSAN_BUILD_DIR:-$PWD/build/tsan}"
+jobs="${BREVANTO_JOBS:-$(nproc)}"
+cmake --preset tsan -B "$build"
+cmake --build "$build" -j "$jobs"
+# The tsan test preset's settings, given directly: ctest 3.25 with --preset
+# reads the tests of the preset's own build folder once a run has left its log
+# there, whatever --test-dir says.
+tests=(env
+  "TSAN_OPTIONS=halt_on_error=1:suppressions=$PWD/scripts/tsan.supp"
+  ctest --test-dir "$build" --timeout 120 --no-tests=error --output-on-failure -j "$jobs")
 if command -v dbus-run-session >/dev/null; then
-  exec dbus-run-session -- ctest --preset tsan -j "$(nproc)" "$@"
+  exec dbus-run-session -- "${tests[@]}" "$@"
 fi
-ctest --preset tsan -j "$(nproc)" "$@"
+"${tests[@]}" "$@"

@@ -2,7 +2,8 @@
 // simulated Mac, in a home of its own. It writes the run marker; SIGTERM ends
 // it with status 0, the marker gone and the fans handed back; a SIGKILL leaves
 // the marker and the next launch says once that the last run did not end
-// cleanly. Its terminal view quits the same way.
+// cleanly. Its terminal view quits the same way, and gets the options that
+// are the terminal view's own.
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -32,10 +33,15 @@ public:
     }
     fs::path marker() const { return home_ / "data" / "Brevanto" / "run.marker"; }
 
-    void start(const QStringList& arguments = {}) {
+    // With a display (offscreen), or with none at all, as on a server.
+    void start(const QStringList& arguments = {}, bool display = true) {
         output_.clear();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        if (display) {
+            environment.insert("QT_QPA_PLATFORM", "offscreen");
+        } else {
+            environment.remove("QT_QPA_PLATFORM");
+        }
         environment.remove("DISPLAY");
         environment.remove("WAYLAND_DISPLAY");
         environment.remove("QT_QPA_PLATFORMTHEME");
@@ -125,6 +131,46 @@ TEST(DesktopProgramEndToEndTest, TheTerminalViewHandsTheFansBackOnSigint) {
     EXPECT_EQ(program.process().exitCode(), 0) << program.output().toStdString();
     EXPECT_TRUE(program.output().trimmed().endsWith("simulated fans at exit: fan0=automatic fan1=automatic"))
         << program.output().toStdString();
+}
+
+// The terminal view's own options pass through the desktop program: with
+// --terminal, and on a machine without a display. It prints the state once,
+// hands the fans back and ends with 0. With a display and no --terminal they
+// are refused, saying how to ask for the terminal view.
+TEST(DesktopProgramEndToEndTest, TheTerminalViewsOwnOptionsPassThrough) {
+    struct Case {
+        QStringList arguments;
+        bool display;
+    };
+    const Case cases[] = {
+        {{"--terminal", "--once", "--duration", "0.5"}, true},
+        {{"--once", "--duration", "0.5"}, false},
+        {{"--headless", "--once", "--duration", "0.5"}, false},
+        {{"--preset", "max", "--terminal", "--headless", "--duration", "0.5", "--once"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.arguments.join(' ') + (c.display ? " (display)" : " (no display)")).toStdString());
+        test::TempDir home;
+        DesktopProgram program(home.path());
+        program.start(c.arguments, c.display);
+        ASSERT_TRUE(program.waitForEnd()) << program.output().toStdString();
+        const QString output = program.output();
+        EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.process().exitCode(), 0) << output.toStdString();
+        EXPECT_FALSE(output.contains("unknown argument")) << output.toStdString();
+        EXPECT_EQ(output.count("Brevanto on a simulated Mac:"), 1) << output.toStdString();
+        EXPECT_TRUE(output.trimmed().endsWith("simulated fans at exit: fan0=automatic fan1=automatic"))
+            << output.toStdString();
+    }
+
+    test::TempDir home;
+    DesktopProgram program(home.path());
+    program.start({"--once"});
+    ASSERT_TRUE(program.waitForEnd()) << program.output().toStdString();
+    EXPECT_EQ(program.process().exitCode(), 2);
+    EXPECT_TRUE(program.output().contains("brevanto: --once is an option of the terminal view; add --terminal to run it"))
+        << program.output().toStdString();
+    EXPECT_FALSE(program.output().contains("launched")) << "the desktop program does not start";
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QPalette>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <csignal>
 #include <system_error>
@@ -124,7 +123,7 @@ const std::optional<std::filesystem::path>& AppDelegate::runMarkerURL() {
 void AppDelegate::checkAndWriteRunMarker() {
     if (!markerPath_) return;
     waitForRunMarker();
-    markerWrite_ = QtConcurrent::run([marker = *markerPath_, log = log_] {
+    markerWrite_ = BackgroundWork::start([marker = *markerPath_, log = log_] {
         std::error_code ec;
         if (std::filesystem::exists(std::filesystem::symlink_status(marker, ec))) {
             log.error("previous run ended without clean shutdown \u2014 external kill or crash");
@@ -135,9 +134,7 @@ void AppDelegate::checkAndWriteRunMarker() {
     });
 }
 
-void AppDelegate::waitForRunMarker() {
-    if (markerWrite_.isValid()) markerWrite_.waitForFinished();
-}
+void AppDelegate::waitForRunMarker() { markerWrite_.wait(); }
 
 void AppDelegate::removeRunMarker() {
     if (!markerPath_) return;

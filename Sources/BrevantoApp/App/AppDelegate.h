@@ -8,7 +8,6 @@
 // knows the previous run did not end cleanly and says so once in the log.
 //
 // Log lines go to the category "lifecycle" of "com.brevanto.app".
-#include <QFuture>
 #include <QObject>
 
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Concurrency/Background.h"
 #include "Platform/Foundation/Log.h"
 
 namespace brevanto {
@@ -65,7 +65,7 @@ private:
     Log log_ = Log::lifecycle();
     TerminationSignalSource* signals_ = nullptr;
     std::optional<std::filesystem::path> markerPath_;
-    QFuture<void> markerWrite_;
+    BackgroundWork markerWrite_;
 };
 
 }  // namespace brevanto

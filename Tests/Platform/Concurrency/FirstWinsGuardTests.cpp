@@ -1,4 +1,5 @@
 // The first-wins guard, background work and the platform error type.
+#include "Platform/Foundation/Log.h"
 #include "Platform/Concurrency/Background.h"
 #include "Platform/Concurrency/FirstWinsGuard.h"
 #include "Platform/PlatformError.h"
@@ -154,6 +155,42 @@ TEST(Background, HandsBackTheOriginalException) {
         }
     }());
     EXPECT_TRUE(caught);
+}
+
+// Work waited for without a coroutine (a destructor, the quit path): what the
+// caller wrote before starting it reaches the work, and what the work wrote
+// reaches the caller once wait() or isFinished() says it ended, also as
+// ThreadSanitizer sees it (plain memory, no locks).
+TEST(Background, WorkWaitedForWithoutACoroutineSharesPlainMemoryBothWays) {
+    for (int round = 0; round < 20; ++round) {
+        std::vector<int> input(256, round);
+        std::vector<int> output;
+        const bool byPolling = round % 2 == 1;
+        BackgroundWork work = BackgroundWork::start([&input, &output] {
+            for (const int value : input) output.push_back(value + 1);
+        });
+        if (byPolling) {
+            ASSERT_TRUE(pumpUntil([&] { return work.isFinished(); }));
+        } else {
+            work.wait();
+        }
+        ASSERT_EQ(output.size(), input.size());
+        EXPECT_EQ(output.back(), round + 1);
+    }
+    // One never started has nothing to wait for.
+    const BackgroundWork none;
+    none.wait();
+    EXPECT_TRUE(none.isFinished());
+}
+
+TEST(Background, WorkWaitedForWithoutACoroutineLogsAnEscapedErrorInsteadOfThrowing) {
+    ScopedLogCapture capture;
+    BackgroundWork work = BackgroundWork::start([] { throw PlatformError("com.brevanto.driver", 1002, "fan index 3 out of range"); });
+    EXPECT_NO_THROW(work.wait());
+    const auto records = capture.sink().records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].level, LogLevel::error);
+    EXPECT_NE(records[0].message.find("fan index 3 out of range"), std::string::npos);
 }
 
 }  // namespace
