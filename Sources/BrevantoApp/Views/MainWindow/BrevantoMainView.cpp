@@ -11,6 +11,7 @@
 #include "BrevantoApp/Views/Components/EngineEnvironment.h"
 #include "BrevantoApp/Views/Components/FloatingWindowConfigurator.h"
 #include "BrevantoApp/Views/Components/OwnedDialog.h"
+#include "BrevantoApp/Views/Components/PageScrollArea.h"
 #include "BrevantoApp/Views/Dashboard/DashboardHost.h"
 #include "BrevantoApp/Views/MainWindow/CompetingFanControllers.h"
 #include "BrevantoApp/Views/MainWindow/MainSidebar.h"
@@ -148,13 +149,7 @@ void BrevantoMainView::presentFirstRunIfNeeded() {
 }
 
 QScrollArea* BrevantoMainView::scrolling(QWidget* page, QWidget* parent) {
-    auto* scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
+    auto* scroll = makePageScrollArea(parent);
     scroll->setWidget(page);
     page->setAutoFillBackground(false);  // setWidget fills it; the backdrop shows through
     return scroll;

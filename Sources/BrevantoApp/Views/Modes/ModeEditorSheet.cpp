@@ -20,6 +20,7 @@
 #include "BrevantoApp/Views/Components/CCActionButton.h"
 #include "BrevantoApp/Views/Components/CCSliderTrack.h"
 #include "BrevantoApp/Views/Components/EngineEnvironment.h"
+#include "BrevantoApp/Views/Components/PageScrollArea.h"
 #include "BrevantoApp/Views/Components/Symbols.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/SheetBackdrop.h"
@@ -178,13 +179,7 @@ ModeEditorSheet::ModeEditorSheet(BrevantoEngine& engine, const std::optional<Cus
     outer->addWidget(background_);
     auto* inner = new QVBoxLayout(background_);
     inner->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(background_);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->setAutoFillBackground(false);
+    scroll_ = makePageScrollArea(background_);
     content_ = buildContent();
     scroll_->setWidget(content_);
     content_->setAutoFillBackground(false);  // setWidget fills it; the backdrop shows through

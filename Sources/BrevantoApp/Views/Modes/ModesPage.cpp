@@ -19,6 +19,7 @@
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/CCPressStyle.h"
 #include "BrevantoApp/Views/Components/OwnedDialog.h"
+#include "BrevantoApp/Views/Components/PageScrollArea.h"
 #include "BrevantoApp/Views/Components/SensorIconChip.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
@@ -90,13 +91,7 @@ ModesPage::ModesPage(BrevantoEngine& engine, QWidget* parent) : QWidget(parent),
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll_->setAutoFillBackground(false);
-    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_ = makePageScrollArea(this);
     outer->addWidget(scroll_);
 
     auto* holder = new QWidget();

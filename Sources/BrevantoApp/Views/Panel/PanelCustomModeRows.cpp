@@ -13,6 +13,7 @@
 #include "BrevantoApp/Theme/ThermalColors.h"
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/LazyRows.h"
+#include "BrevantoApp/Views/Components/PageScrollArea.h"
 #include "BrevantoApp/Views/Components/Symbols.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Modes/ModeColors.h"
@@ -160,13 +161,7 @@ PanelCustomModeRows::PanelCustomModeRows(BrevantoEngine& engine, QWidget* parent
     column->setSpacing(spacing);
     column->addWidget(makePanelCaption(QStringLiteral("Custom Modes"), this));
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll_->setAutoFillBackground(false);
-    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_ = makePageScrollArea(this);
     scroll_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     list_ = new LazyRows(
         [this](QWidget* parent) {

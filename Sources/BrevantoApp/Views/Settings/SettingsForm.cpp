@@ -13,6 +13,7 @@
 #include "BrevantoApp/Views/Components/EngineEnvironment.h"
 #include "BrevantoApp/Views/Components/ErrorMessages.h"
 #include "BrevantoApp/Views/Components/FloatingWindowConfigurator.h"
+#include "BrevantoApp/Views/Components/PageScrollArea.h"
 #include "BrevantoApp/Views/Settings/AlertsSection.h"
 #include "BrevantoApp/Views/Settings/FanBehaviorSection.h"
 #include "BrevantoApp/Views/Settings/GeneralSection.h"
@@ -50,12 +51,7 @@ SettingsForm::SettingsForm(BrevantoEngine& engine, UpdaterViewModel& updater,
 
     auto* backdropLayout = new QVBoxLayout(backdrop_);
     backdropLayout->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(backdrop_);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setAutoFillBackground(false);
-    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_ = makePageScrollArea(backdrop_);
     backdropLayout->addWidget(scroll_);
 
     auto* holder = new QWidget();
