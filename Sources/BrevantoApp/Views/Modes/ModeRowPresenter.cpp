@@ -40,14 +40,14 @@ ModeRowState ModeRowPresenter::present(const Input& input) {
     s.name = QString::fromStdString(mode.name);
     s.sensorName = QString::fromStdString(ModeSensorPickerLogic::sensorName(sensor, input.deviceSensors));
 
-    std::optional<double> celsius = input.temperature ? input.temperature(sensor) : std::nullopt;
-    if (celsius && !std::isfinite(*celsius)) celsius.reset();
-    s.temperatureText = celsius ? QString::fromStdString(
-                                      TemperatureFormat::display(*celsius, input.fahrenheit, input.precise))
-                                : kNoValue;
-    if (celsius && *celsius >= thermalThreshold) {
+    // A missing or non-finite reading shows no value (NaN fails every comparison below).
+    const double celsius = input.temperature ? input.temperature(sensor).value_or(std::nan("")) : std::nan("");
+    s.temperatureText = std::isfinite(celsius)
+                            ? QString::fromStdString(TemperatureFormat::display(celsius, input.fahrenheit, input.precise))
+                            : kNoValue;
+    if (std::isfinite(celsius) && celsius >= thermalThreshold) {
         s.temperatureTone = ModeTone::thermal;
-        s.temperatureCelsius = *celsius;
+        s.temperatureCelsius = celsius;
     }
 
     s.speedText = ModeRowFormatting::speedSubtitle(mode.speed());

@@ -43,10 +43,11 @@ PanelCustomModeRow::State PanelCustomModeRow::present(const CustomMode& mode, st
     s.id = mode.id();
     s.symbol = mode.symbolName;
     s.name = QString::fromStdString(mode.name);
-    if (temperature && !std::isfinite(*temperature)) temperature.reset();
-    s.temperatureText = temperature ? QString::fromStdString(TemperatureFormat::display(*temperature, fahrenheit, precise))
-                                    : QStringLiteral("\u2014");
-    if (temperature && *temperature >= thermalThreshold) s.thermalCelsius = *temperature;
+    // A missing or non-finite reading shows the dash.
+    const double celsius = temperature.value_or(std::nan(""));
+    s.temperatureText = std::isfinite(celsius) ? QString::fromStdString(TemperatureFormat::display(celsius, fahrenheit, precise))
+                                               : QStringLiteral("\u2014");
+    if (std::isfinite(celsius) && celsius >= thermalThreshold) s.thermalCelsius = celsius;
     s.percentText = ModeRowFormatting::percentText(mode.speed().percentage());
     s.active = CustomModesRowLogic::isActive(mode, activeCustomModeID);
     s.accessibleValue = s.active ? QStringLiteral("On") : QStringLiteral("Off");
