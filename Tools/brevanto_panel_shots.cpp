@@ -9,6 +9,7 @@
 // temporary folder. Writes, for each appearance:
 //   panel-idle-*.png      automatic control, two custom modes listed
 //   panel-driving-*.png   a custom mode driving the fans (Balanced on with it)
+//   panel-many-modes-*.png fourteen custom modes: the list scrolls within eight rows
 //   panel-dragging-*.png  the fixed-speed slider in the middle of a drag
 //   panel-cooldown-*.png  a timed cooldown: turbo with its countdown
 //   panel-helper-*.png    the helper removed: the status line explains
@@ -132,6 +133,17 @@ bool render(bool dark, const QString& folder) {
             Panel panel(engine);
             ok &= save(panel.grab(), folder, "panel-helper" + suffix);
         }
+    }
+    {
+        // More modes than the list shows at once: it scrolls within eight rows.
+        Machine machine("laptop-two-fans");
+        BrevantoEngine& engine = machine.engine();
+        for (int i = 1; i <= 14; ++i)
+            engine.addCustomMode(CustomMode(Uuid::random(), "Mode " + std::to_string(i), "fan.fill",
+                                            ModeSpeed::floor(0.3), ModeSensor::source(ControlSource::hottest)));
+        machine.run(2s);
+        Panel panel(engine);
+        ok &= save(panel.grab(), folder, "panel-many-modes" + suffix);
     }
     {
         Machine machine("laptop-fanless");

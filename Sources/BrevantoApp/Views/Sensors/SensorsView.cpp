@@ -15,6 +15,7 @@
 
 #include "BrevantoApp/Theme/Glass.h"
 #include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/PageScrollArea.h"
 #include "BrevantoApp/Views/Components/SegmentedPicker.h"
 #include "BrevantoApp/Views/Components/CCSpinningSymbol.h"
 #include "BrevantoApp/Views/Components/DeviceSensorRow.h"
@@ -42,23 +43,9 @@ constexpr std::array<ClassGroup, 5> kClassGroups{{{SensorClass::temperature, "Te
 QString number(std::size_t n) { return QString::fromStdString(Format::integer(static_cast<long long>(n))); }
 
 QScrollArea* makeScrollArea(QWidget* content, QWidget* parent) {
-    auto* scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    // A slim indicator on the glass rather than the desktop's boxed bar with arrows.
-    scroll->verticalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }"
-        "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 120); border-radius: 3px;"
-        " min-height: 28px; margin: 2px 2px 2px 2px; }"
-        "QScrollBar::handle:vertical:hover { background: rgba(128, 128, 128, 170); }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+    auto* scroll = makePageScrollArea(parent);
     scroll->setWidget(content);
     // The plate's glass shows through (setWidget() made the content opaque).
-    scroll->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     return scroll;
 }
