@@ -6,6 +6,7 @@
 #include <chrono>
 #include <utility>
 
+#include "BrevantoApp/Engine/FailureTexts.h"
 #include "Platform/Concurrency/Background.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/SupportFolder.h"
@@ -13,8 +14,6 @@
 namespace brevanto {
 
 namespace {
-
-constexpr std::string_view exportFailedPrefix = "CSV export failed: ";
 
 // The file written, or why not; runs on the thread pool.
 PathResult writeExport(std::optional<std::filesystem::path> configuredFolder, std::string fileName,
@@ -41,7 +40,7 @@ FileResult copyExport(const std::filesystem::path& exported, const std::filesyst
 // The reason (with the file's path) goes to the log; the Settings form shows
 // a plain sentence for this text.
 std::string exportFailure(const std::string& reason) {
-    std::string text = std::string(exportFailedPrefix) + reason;
+    std::string text = std::string(FailureTexts::exportFailedPrefix) + reason;
     Log::engine().error("%{public}s", text);
     return text;
 }

@@ -11,15 +11,12 @@
 #include <string_view>
 #include <utility>
 
+#include "BrevantoApp/Engine/FailureTexts.h"
 #include "Platform/Foundation/Log.h"
 
 namespace brevanto {
 
 namespace {
-
-constexpr std::string_view writeTimedOutText = "write failed: fan-control helper timed out";
-constexpr std::string_view writeFailedPrefix = "write failed: ";
-constexpr std::string_view restoreFailedPrefix = "restore failed: ";
 
 bool isTimeOut(std::exception_ptr error) {
     try {
@@ -85,11 +82,11 @@ QCoro::Task<void> BrevantoEngine::pushTargets(FanTargets targets) {
         }
         if (isTimeOut(error)) {
             // The helper is not answering: the rest of the list waits for the next pass.
-            lastError.assign(std::string(writeTimedOutText));
+            lastError.assign(std::string(FailureTexts::writeTimedOut));
             refreshHelperStateFromTick();
             co_return;
         }
-        std::string text = std::string(writeFailedPrefix) + SMCDriverActor::describe(error);
+        std::string text = std::string(FailureTexts::writeFailedPrefix) + SMCDriverActor::describe(error);
         // The Settings form shows a plain sentence for this; the details go to
         // the log, once for each new failure rather than on every pass.
         if (lastError() != text) Log::engine().error("fan write failed: %s", SMCDriverActor::describeForLog(error));
@@ -116,7 +113,7 @@ QCoro::Task<void> BrevantoEngine::restoreAuto() {
     if (!alive) co_return;
     if (error) {
         // Kept as it is, so the next control pass tries again.
-        std::string text = std::string(restoreFailedPrefix) + SMCDriverActor::describe(error);
+        std::string text = std::string(FailureTexts::restoreFailedPrefix) + SMCDriverActor::describe(error);
         if (lastError() != text) {
             Log::engine().error("restore of automatic fan control failed: %s", SMCDriverActor::describeForLog(error));
         }

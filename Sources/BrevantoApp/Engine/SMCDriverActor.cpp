@@ -2,6 +2,7 @@
 #include "Platform/Foundation/Log.h"
 
 #include "BrevantoApp/Engine/SMCDriverActor.h"
+#include "BrevantoApp/Engine/FailureTexts.h"
 #include "BrevantoSMC/SMCError.h"
 #include "BrevantoShared/FanControlMath.h"
 #include "BrevantoShared/FanKey.h"
@@ -126,7 +127,7 @@ QCoro::Task<SMCDriverActor::HelperState> SMCDriverActor::currentState() {
 }
 
 QCoro::Task<SMCDriverActor::HelperState> SMCDriverActor::checkStateOnActor() {
-    if (!activeBridge_) co_return HelperState::unavailable("cannot open AppleSMC");
+    if (!activeBridge_) co_return HelperState::unavailable(std::string(FailureTexts::smcClosed));
     if (!fanReader_) fanReader_ = std::make_unique<SMCFanReader>(activeBridge_);
     if (!didInstallExitSafety_) {
         installExitSafety();
@@ -161,7 +162,7 @@ QCoro::Task<SMCDriverActor::HelperState> SMCDriverActor::handshakeOnActor() {
     }
     if (failure) {
         repeatedLines_->handshakeFailed("helper handshake failed: %s", describeForLog(failure));
-        co_return HelperState::unavailable("helper handshake failed: " + describe(failure));
+        co_return HelperState::unavailable(std::string(FailureTexts::handshakeFailedPrefix) + describe(failure));
     }
     startHeartbeatLoopIfNeeded();
     Log::driver().notice("helper handshake OK (XPC)");
@@ -186,7 +187,7 @@ QCoro::Task<SMCDriverActor::HelperState> SMCDriverActor::registerOnActor() {
         }
         if (failure) {
             Log::driver().error("SMAppService register failed: %s", describeForLog(failure));
-            co_return HelperState::unavailable("register failed: " + describe(failure));
+            co_return HelperState::unavailable(std::string(FailureTexts::registerFailedPrefix) + describe(failure));
         }
     }
     // The same check as currentState(): without the SMC the helper cannot

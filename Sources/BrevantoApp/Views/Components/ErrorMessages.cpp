@@ -1,20 +1,12 @@
 #include "BrevantoApp/Views/Components/ErrorMessages.h"
 
+#include "BrevantoApp/Engine/FailureTexts.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/LoginItemService.h"
 
 namespace brevanto::ErrorMessages {
 
 namespace {
-
-// The engine's and the driver's texts that end in an error's own description.
-constexpr std::string_view registerFailedPrefix = "register failed: ";
-constexpr std::string_view handshakeFailedPrefix = "helper handshake failed: ";
-constexpr std::string_view smcClosedReason = "cannot open AppleSMC";
-constexpr std::string_view writeFailedPrefix = "write failed: ";
-constexpr std::string_view writeTimedOutText = "write failed: fan-control helper timed out";
-constexpr std::string_view restoreFailedPrefix = "restore failed: ";
-constexpr std::string_view exportFailedPrefix = "CSV export failed: ";
 
 QString fromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -65,9 +57,9 @@ QString helperUnavailable() {
 }
 
 QString helperUnavailableReason(std::string_view reason) {
-    if (reason == smcClosedReason) return fromUtf8(reason);
-    if (reason.starts_with(registerFailedPrefix)) return helperRegisterFailed();
-    if (reason.starts_with(handshakeFailedPrefix)) return helperHandshakeFailed();
+    if (reason == FailureTexts::smcClosed) return fromUtf8(reason);
+    if (reason.starts_with(FailureTexts::registerFailedPrefix)) return helperRegisterFailed();
+    if (reason.starts_with(FailureTexts::handshakeFailedPrefix)) return helperHandshakeFailed();
     // A reason of unknown origin may carry anything: never shown raw.
     return helperUnavailable();
 }
@@ -91,10 +83,10 @@ QString exportFailed() {
 }
 
 QString lastError(std::string_view text) {
-    if (text == writeTimedOutText) return fromUtf8(text);
-    if (text.starts_with(writeFailedPrefix)) return fanWriteFailed();
-    if (text.starts_with(restoreFailedPrefix)) return fanRestoreFailed();
-    if (text.starts_with(exportFailedPrefix)) return exportFailed();
+    if (text == FailureTexts::writeTimedOut) return fromUtf8(text);
+    if (text.starts_with(FailureTexts::writeFailedPrefix)) return fanWriteFailed();
+    if (text.starts_with(FailureTexts::restoreFailedPrefix)) return fanRestoreFailed();
+    if (text.starts_with(FailureTexts::exportFailedPrefix)) return exportFailed();
     return fromUtf8(text);
 }
 
