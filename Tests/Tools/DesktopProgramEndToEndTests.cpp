@@ -45,6 +45,9 @@ public:
         environment.remove("DISPLAY");
         environment.remove("WAYLAND_DISPLAY");
         environment.remove("QT_QPA_PLATFORMTHEME");
+        // No session bus: the program must not meet the fake services other
+        // tests of the same run own there (the notification service).
+        environment.remove("DBUS_SESSION_BUS_ADDRESS");
         environment.insert("HOME", QString::fromStdString(home_.string()));
         environment.insert("XDG_DATA_HOME", QString::fromStdString((home_ / "data").string()));
         environment.insert("XDG_CONFIG_HOME", QString::fromStdString((home_ / "config").string()));
