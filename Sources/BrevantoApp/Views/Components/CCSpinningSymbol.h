@@ -24,9 +24,9 @@ namespace brevanto {
 class CCSpinningSymbol : public QWidget {
     Q_OBJECT
 public:
-    // Half the frame clock's 30: a turning glyph draws on the same frames as
-    // the other slow, steady motion of a window (the weather glyph's breath).
-    static constexpr int framesPerSecond = 15;
+    // A turning glyph is small and steady: twelve frames a second read as
+    // smooth rotation at a fraction of the cost of repainting its card.
+    static constexpr int framesPerSecond = 12;
     // Below this a speed counts as rest (radians per second).
     static constexpr double restSpeed = 0.01;
     // The longest step one frame takes, however long since the last (seconds).

@@ -2,6 +2,9 @@
 // the clamp on long gaps, Reduce Motion, and when its timeline runs.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include <cmath>
 #include <numbers>
 
@@ -128,6 +131,28 @@ TEST_F(SpinningSymbolWidget, RunsItsTimelineOnlyWhileItMoves) {
     fan.hide();
     frames(fan, 1);
     EXPECT_FALSE(fan.isTicking());
+}
+
+// Spinning, it draws at most twelve frames a second on the real frame clock.
+TEST_F(SpinningSymbolWidget, DrawsAtMostTwelveFramesASecond) {
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    CCSpinningSymbol fan("fan.fill", kTwoTurns, Theme::puckGlyph(), Theme::primary());
+    fan.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(fan.isTicking());
+    fan.installEventFilter(&counter);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double seconds = elapsed.elapsed() / 1000.0;
+    EXPECT_LE(counter.paints, int(seconds * 12) + 1) << seconds << " s";
+    EXPECT_GE(counter.paints, 4);  // it did run
 }
 
 TEST_F(SpinningSymbolWidget, ReduceMotionStopsItWhereItStands) {
