@@ -114,21 +114,25 @@ double FanFlowTrack::notchX(double width, double targetFraction) {
 }
 
 void FanFlowTrack::setFractions(double current, double target, bool showsNotch, bool animated) {
-    const Instant now = Theme::animationNow();
-    if (animated) {
-        // A fan's speed wavers by tens of RPM on every pass: a change that
-        // moves the fill or the notch by under two points is a flicker, not
-        // news, and would keep the track redrawing for a spring's length
-        // each time. Larger changes, and every ramp, still glide.
-        const auto visible = [this](double from, double to) { return std::abs(to - from) * width_ >= 2; };
-        const bool notchChanged = showsNotch != showsNotch_;
-        if (!visible(fill_.target(), current) && !visible(target_.target(), target) && !notchChanged) return;
-        fill_.setTarget(current, now, Theme::reduceMotion());
-        target_.setTarget(target, now, Theme::reduceMotion());
-    } else {
-        fill_ = Theme::AnimatedValue(Theme::Animation::spring(Theme::smooth), current);
-        target_ = Theme::AnimatedValue(Theme::Animation::spring(Theme::snappy), target);
+    if (current == fill_.target() && target == target_.target() && showsNotch == showsNotch_ &&
+        (animated || !isAnimating())) {
+        return;
     }
+    const Instant now = Theme::animationNow();
+    // A fan's speed wavers by tens of RPM on every pass: a move of under two
+    // points is drawn at once rather than keeping the track redrawing for a
+    // spring's length each time; larger moves, and every ramp, glide. A value
+    // already gliding keeps gliding towards its new end.
+    const auto move = [&](Theme::AnimatedValue& value, double to, const Theme::Spring& spring) {
+        const bool large = std::abs(to - value.target()) * width_ >= glideThreshold;
+        if (animated && (large || value.isAnimating(now))) {
+            value.setTarget(to, now, Theme::reduceMotion());
+        } else {
+            value = Theme::AnimatedValue(Theme::Animation::spring(spring), to);
+        }
+    };
+    move(fill_, current, Theme::smooth);
+    move(target_, target, Theme::snappy);
     showsNotch_ = showsNotch;
     update();
     if (isAnimating()) ticker_.start();

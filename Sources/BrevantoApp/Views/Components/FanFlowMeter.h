@@ -52,21 +52,23 @@ class FanFlowTrack : public QWidget {
     Q_OBJECT
 public:
     // The fill follows a speed that changes on every pass, so it moves much
-    // of the time, slowly: 15 frames a second, the frames the turning glyph
-    // beside it draws on, keep it smooth at a quarter of the cost of
-    // repainting the card over the backdrop at full rate.
+    // of the time, slowly: 15 frames a second keep it smooth at a quarter of
+    // the cost of repainting the card over the backdrop at full rate.
     static constexpr int framesPerSecond = 15;
     static constexpr double notchWidth = 2;
     static constexpr double notchHeight = 7;
     static constexpr double grooveOpacity = 0.12;
     static constexpr double fillOpacity = 0.55;
     static constexpr double notchOpacity = 0.6;
+    // Points a fill or notch must move to glide there rather than jump.
+    static constexpr double glideThreshold = 2;
 
     // A track `width` × `height` points; with `showsTargetTick` it has room
     // for the notch above and below.
     FanFlowTrack(double width, double height, bool showsTargetTick, QWidget* parent = nullptr);
 
-    // Moves the fill and the notch (animated unless `animated` is false).
+    // Moves the fill and the notch (animated unless `animated` is false). A
+    // move of under `glideThreshold` points is drawn at once.
     void setFractions(double current, double target, bool showsNotch, bool animated = true);
 
     double trackWidth() const { return width_; }

@@ -186,11 +186,9 @@ TEST_F(MeterOnTheMac, FollowsTheFansSpeedAndTarget) {
     }
     EXPECT_TRUE(notchSeen);
     EXPECT_GT(engine().fans().at(0).currentRPM, firstSpeed + 1000);
-    // The fill reaches the fan's place once its spring has settled (a
-    // wavering under two points moves nothing).
+    // The fill reaches the fan's place once its spring has settled.
     animate(1s);
-    const double width = meter.track()->trackWidth();
-    EXPECT_NEAR(meter.track()->displayedFill() * width, meter.presentation().currentFraction * width, 2.0);
+    EXPECT_NEAR(meter.track()->displayedFill(), meter.presentation().currentFraction, 1e-6);
     EXPECT_EQ(meter.glyph()->angularVelocity(), meter.presentation().glyphVelocity);
     EXPECT_GT(meter.glyph()->angularVelocity(), 0);
 
@@ -202,30 +200,52 @@ TEST_F(MeterOnTheMac, FollowsTheFansSpeedAndTarget) {
     EXPECT_GT(mini.glyph()->angularVelocity(), 0);
 }
 
-// A speed that wavers by less than two points of track starts no animation;
-// a larger change glides there, the notch's too.
-TEST_F(MeterOnTheMac, AWaveringUnderTwoPointsStartsNoAnimation) {
-    FanFlowTrack track(100, 6, true);
+// On the panel's short track a move of under two points (4.5 % of the fan's
+// range) shows at once without a glide; a larger one glides there, the
+// notch's too, and a small step during a glide joins it.
+TEST_F(MeterOnTheMac, AMoveUnderTwoPointsShowsAtOnceAndALargerOneGlides) {
+    FanFlowTrack track(FanFlowMeter::miniTrackWidth, 2, true);
     track.show();
-    track.setFractions(0.5, 0.5, true, false);
     const struct {
         const char* name;
         double current, target;
-        bool moves;
+        bool glides;
     } cases[] = {
-        {"the fill by a point and a half", 0.515, 0.5, false},
-        {"the notch by a point", 0.5, 0.49, false},
-        {"the fill by three points", 0.53, 0.5, true},
-        {"the notch by five points", 0.5, 0.55, true},
+        {"the fill by a point and a half", 0.5 + 1.5 / 44, 0.5, false},
+        {"the fill back by a point", 0.5 - 1.0 / 44, 0.5, false},
+        {"the notch by a point", 0.5, 0.5 - 1.0 / 44, false},
+        {"the fill by three points", 0.5 + 3.0 / 44, 0.5, true},
+        {"the notch by five points", 0.5, 0.5 + 5.0 / 44, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         track.setFractions(0.5, 0.5, true, false);
         track.setFractions(c.current, c.target, true);
-        EXPECT_EQ(track.isAnimating(), c.moves);
+        EXPECT_EQ(track.isAnimating(), c.glides);
+        if (!c.glides) {
+            EXPECT_DOUBLE_EQ(track.displayedFill(), c.current);
+            EXPECT_DOUBLE_EQ(*track.displayedNotchX(), FanFlowTrack::notchX(44, c.target));
+        } else {
+            animate(100ms);
+            const double x = c.current != 0.5 ? track.displayedFill() : *track.displayedNotchX() / 44;
+            const double end = c.current != 0.5 ? c.current : c.target;
+            EXPECT_GT(x, 0.5 + 1e-3);
+            EXPECT_LT(x, end - 1e-3);
+        }
         animate(2s);
-        EXPECT_NEAR(track.displayedFill(), c.moves ? c.current : 0.5, 1e-6);
+        EXPECT_DOUBLE_EQ(track.displayedFill(), c.current);
     }
+
+    // A small step while the fill glides carries the glide on to the new end.
+    track.setFractions(0.2, 0.5, true, false);
+    track.setFractions(0.8, 0.5, true);
+    animate(100ms);
+    const double midway = track.displayedFill();
+    track.setFractions(0.8 + 1.0 / 44, 0.5, true);
+    EXPECT_TRUE(track.isAnimating());
+    EXPECT_NEAR(track.displayedFill(), midway, 1e-9);
+    animate(2s);
+    EXPECT_DOUBLE_EQ(track.displayedFill(), 0.8 + 1.0 / 44);
 }
 
 TEST_F(MeterOnTheMac, TheManualSliderWritesTheTargetOnUserMovesOnly) {
