@@ -10,9 +10,9 @@
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/CCModuleCard.h"
 #include "BrevantoApp/Views/Components/CCSpinningSymbol.h"
+#include "BrevantoApp/Views/Components/CrossFadeLabel.h"
 #include "BrevantoApp/Views/Components/Symbols.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
-#include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "BrevantoApp/Views/Components/FocusReason.h"
 #include "Platform/Appearance.h"
 
@@ -79,7 +79,8 @@ OverheatAlertBanner::OverheatAlertBanner(AlertsManager& alerts, QWidget* parent)
     const QColor tint = tintColor();
     flame_ = new CCSpinningSymbol("flame.fill", 0, Theme::bannerGlyph(), Theme::adaptive(tint, tint), card_);
     row->addWidget(flame_, 0, Qt::AlignVCenter);
-    message_ = new ThemedLabel(QString(), Theme::stateSubtitle(), Theme::primary(), card_);
+    message_ = new CrossFadeLabel(QString(), Theme::stateSubtitle(), Theme::primary(), Theme::bouncy, card_);
+    message_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     message_->setWordWrap(true);
     row->addWidget(message_, 1, Qt::AlignVCenter);
     dismiss_ = new DismissButton(card_);
@@ -96,8 +97,10 @@ void OverheatAlertBanner::refresh() { refresh_.run(); }
 
 void OverheatAlertBanner::reload(bool animated) {
     presentation_ = present(alerts_.inAppAlert());
-    // A leaving message stays in the card while it fades out.
-    if (presentation_.shown) message_->setText(presentation_.message);
+    // A leaving message stays in the card while it fades out; a new one in a
+    // card on screen cross-fades with the one shown, an arriving card brings
+    // its message with it.
+    if (presentation_.shown) message_->setText(presentation_.message, animated && isVisible());
     setRevealed(presentation_.shown, animated);
 }
 

@@ -8,7 +8,9 @@
 // same banner; dismissing clears it there and changes nothing else in the
 // manager (its spacing and memory of raised conditions stay). The banner moves
 // in from the top and fades (only fades under Reduce Motion) on the bouncy
-// spring, and takes no room while there is no message.
+// spring, and takes no room while there is no message. A new message in the
+// banner shown cross-fades with the old one, the card's height following, on
+// the same spring (0.15 s ease-in-out under Reduce Motion).
 #include <QPushButton>
 
 #include "BrevantoApp/Engine/AlertsManager.h"
@@ -19,7 +21,7 @@ namespace brevanto {
 
 class CCModuleCard;
 class CCSpinningSymbol;
-class ThemedLabel;
+class CrossFadeLabel;
 
 class OverheatAlertBanner : public RevealBox {
     Q_OBJECT
@@ -44,7 +46,7 @@ public:
     const Presentation& presentation() const { return presentation_; }
 
     CCModuleCard* card() const { return card_; }
-    ThemedLabel* messageLabel() const { return message_; }
+    CrossFadeLabel* messageLabel() const { return message_; }
     QPushButton* dismissButton() const { return dismiss_; }
 
 private:
@@ -54,7 +56,7 @@ private:
     Presentation presentation_;
     CCModuleCard* card_;
     CCSpinningSymbol* flame_;
-    ThemedLabel* message_;
+    CrossFadeLabel* message_;
     QPushButton* dismiss_;
     CoalescedRefresh refresh_;
 };

@@ -17,6 +17,7 @@
 #include "BrevantoApp/Views/Components/CCActionButton.h"
 #include "BrevantoApp/Views/Components/CCModuleCard.h"
 #include "BrevantoApp/Views/Components/CCSpinningSymbol.h"
+#include "BrevantoApp/Views/Components/CrossFadeLabel.h"
 #include "BrevantoApp/Views/Components/HelperStateActionView.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "BrevantoApp/Views/Dashboard/HelperBanner.h"
@@ -185,7 +186,8 @@ TEST_F(BannersOnTheMac, TheOverheatBannerHoldsTheLatestUndeliveredAlertUntilDism
     ASSERT_EQ(alerts.inAppAlert(), std::string("CPU <b>Die</b> is running hot at 95\u00B0C"));
     EXPECT_TRUE(banner->isVisible());
     EXPECT_EQ(banner->messageLabel()->text(), "CPU <b>Die</b> is running hot at 95\u00B0C");
-    EXPECT_EQ(banner->messageLabel()->textFormat(), Qt::PlainText);
+    // Plain text: the markup-like name is shown and spoken as it is.
+    EXPECT_EQ(banner->messageLabel()->accessibleName(), "CPU <b>Die</b> is running hot at 95\u00B0C");
     animate(2s);
     banner->tick();
     EXPECT_EQ(banner->progress(), 1);
@@ -224,6 +226,62 @@ TEST_F(BannersOnTheMac, TheOverheatBannerHoldsTheLatestUndeliveredAlertUntilDism
     settle();
     EXPECT_EQ(alerts.inAppAlert(), std::string("CPU Die is running hot at 97\u00B0C"));
     EXPECT_TRUE(banner->isVisible());
+}
+
+// A new message in the banner on screen cross-fades with the old one while
+// the card's height follows, on the bouncy spring, or in 0.15 s under Reduce
+// Motion; a message arriving with the banner appears with it.
+TEST_F(BannersOnTheMac, ANewMessageInTheShownBannerCrossFadesAsTheCardResizes) {
+    make(true, false);
+    AlertsManager& alerts = engine().alerts();
+    auto* banner = show(new OverheatAlertBanner(alerts));
+    CrossFadeLabel* message = banner->messageLabel();
+    const QString longText = QString("Left Fan is commanded to spin but isn't. ").repeated(10);
+    // A frame, and the layouts around the card catching up with it.
+    const auto frame = [&] {
+        message->tick();
+        for (int i = 0; i < 4; ++i) settle();
+    };
+    alerts.setInAppAlert(longText.toStdString());
+    settle();
+    EXPECT_FALSE(message->isAnimating());
+    animate(2s);
+    banner->tick();
+    frame();
+    const int tall = banner->height();
+
+    alerts.setInAppAlert("Hot");
+    settle();
+    EXPECT_EQ(message->text(), "Hot");
+    ASSERT_TRUE(message->isAnimating());
+    EXPECT_EQ(message->previousText(), longText);
+    animate(150ms);
+    frame();
+    EXPECT_GT(message->progress(), 0.2);
+    EXPECT_LT(message->progress(), 1);
+    const int midway = banner->height();
+    EXPECT_LT(midway, tall);
+    // Still on its way after the Reduce Motion ease would have ended, settled after the spring.
+    animate(150ms);
+    EXPECT_TRUE(message->isAnimating());
+    animate(durationFromSeconds(Theme::bouncy.settlingDuration()));
+    frame();
+    EXPECT_FALSE(message->isAnimating());
+    EXPECT_LT(banner->height(), midway);
+    EXPECT_EQ(banner->progress(), 1);
+
+    // Under Reduce Motion the same change takes the short ease.
+    accessibility_->setReduceMotion(true);
+    alerts.setInAppAlert(longText.toStdString());
+    settle();
+    ASSERT_TRUE(message->isAnimating());
+    animate(75ms);
+    EXPECT_GT(message->progress(), 0.2);
+    EXPECT_LT(message->progress(), 0.8);
+    animate(80ms);
+    frame();
+    EXPECT_FALSE(message->isAnimating());
+    EXPECT_EQ(banner->height(), tall);
 }
 
 TEST_F(BannersOnTheMac, UnderReduceMotionTheOverheatBannerFadesWithoutSliding) {
