@@ -35,7 +35,7 @@ ConditionGlyph::ConditionGlyph(QWidget* parent)
           replaceFramesPerSecond, [this] { return isVisible() && symbol_.isRunning(); },
           [this] { update(); }, this) {
     setAttribute(Qt::WA_NoSystemBackground);
-    setFixedSize(blockWidth, blockHeight);
+    setFixedSize(blockWidth + 2 * glowOverhang, blockHeight);
     connect(appearance::appearanceChanges(), &appearance::AppearanceChanges::changed, this,
             qOverload<>(&QWidget::update));
 }
@@ -91,16 +91,16 @@ const QPixmap& ConditionGlyph::glow() {
     }
     glowColour_ = colour.rgba();
     glowStrength_ = state_.glowOpacity;
-    glow_ = QPixmap(QSize(int(std::ceil(blockWidth * dpr)), int(std::ceil(blockHeight * dpr))));
+    glow_ = QPixmap(QSize(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr))));
     glow_.setDevicePixelRatio(dpr);
     glow_.fill(Qt::transparent);
 
-    // A disc blurred by its radius, drawn as a soft radial falloff that has
-    // faded out before the block's edge.
+    // A disc blurred by its radius, drawn as a soft radial falloff over the
+    // disc's radius and the blur's.
     QPainter painter(&glow_);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPointF centre = QRectF(0, 0, blockWidth, blockHeight).center();
-    const double reach = std::min(blockWidth / 2.0, glowDiameter / 2 + glowBlur);
+    const QPointF centre = QRectF(0, 0, width(), height()).center();
+    const double reach = glowReach;
     QRadialGradient gradient(centre, reach);
     const double core = (glowDiameter / 2 - glowBlur) / reach;
     const double edge = glowDiameter / 2 / reach;
@@ -123,7 +123,7 @@ void ConditionGlyph::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPointF centre = QRectF(rect()).center();
-    painter.drawPixmap(QPointF(centre.x() - blockWidth / 2.0, centre.y() - blockHeight / 2.0), glow());
+    painter.drawPixmap(QPointF(0, 0), glow());
 
     const QColor ink = state_.hot ? Theme::thermalTextColor(state_.celsius).resolve(this)
                                   : SystemColor::secondary().resolve(this);

@@ -2,7 +2,11 @@
 // The weather card's glyph block, 116 × 148 points: a soft glow in the heat
 // colour of the temperature (stronger the hotter it is) behind the
 // condition's symbol, which is drawn in the heat text colour when hot and in
-// the secondary colour otherwise. A new symbol replaces the old one with a
+// the secondary colour otherwise. The glow, a 92-point disc blurred by 26,
+// reaches 72 points from the centre, past the block's sides: the widget is
+// wider than the block by that overhang on either side (the page lays the
+// block out and lets the overhang lie over its neighbours), so the glow fades
+// out whole instead of being cut at the block's edge. A new symbol replaces the old one with a
 // short scale and fade on the smooth spring (0.15 s ease-in-out under Reduce
 // Motion). While asked to breathe the symbol swells to 105 % in 2.6 s and
 // settles to 97 % in 4 s, over and over, drawn at most fifteen times a second
@@ -25,6 +29,10 @@ public:
     static constexpr int blockHeight = 148;
     static constexpr double glowDiameter = 92;
     static constexpr double glowBlur = 26;
+    // How far the glow reaches from the centre, and past each side of the block.
+    static constexpr double glowReach = glowDiameter / 2 + glowBlur;
+    static constexpr int glowOverhang = int(glowReach) - blockWidth / 2;
+    static_assert(glowReach <= blockHeight / 2.0, "the glow fits the block's height");
     static constexpr double restScale = 0.97;
     static constexpr double swellScale = 1.05;
     static constexpr double swellSeconds = 2.6;

@@ -52,9 +52,13 @@ WeatherForecastPage::WeatherForecastPage(QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(content_);
 
+    // The page reaches past the card's content by the glow's overhang on
+    // either side: the text starts that far in, and the glyph's widget, wider
+    // than its block by the overhang, ends at the page's edge.
     auto* row = new QHBoxLayout(content_);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(rowSpacing);
+    row->setSpacing(0);
+    row->addSpacing(ConditionGlyph::glowOverhang);
     auto* column = new QVBoxLayout;
     column->setSpacing(columnSpacing);
     column->addWidget(figure_);
@@ -66,7 +70,9 @@ WeatherForecastPage::WeatherForecastPage(QWidget* parent)
     column->addStretch(1);
     column->addWidget(strip_, 0, Qt::AlignLeft);
     row->addLayout(column, 1);
+    row->addSpacing(rowSpacing);
     row->addSpacerItem(new QSpacerItem(minimumGap, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    row->addSpacing(rowSpacing - ConditionGlyph::glowOverhang);
     row->addWidget(glyph_, 0, Qt::AlignTop);
     outlook_->hide();
 }

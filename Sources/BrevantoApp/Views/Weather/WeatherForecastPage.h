@@ -3,7 +3,9 @@
 // temperature with its unit, the one-line forecast, the almanac's outlook when
 // there is one, and at the bottom the hour strip; on the trailing side the
 // condition's glyph block. Before the engine's first weather update the whole
-// page is drawn at 45 %.
+// page is drawn at 45 %. The page is wider than the card's content by the
+// glyph's glow overhang on either side (ConditionGlyph::glowOverhang), room
+// only the glow draws in.
 //
 // For assistive technologies the page is one element named "Weather: Clear.
 // 40 degrees Celsius. Clear · steady", its description the outlook and the

@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QVBoxLayout>
 
+#include "BrevantoApp/Views/Weather/ConditionGlyph.h"
 #include "BrevantoApp/Views/Weather/WeatherForecastPage.h"
 #include "BrevantoApp/Views/Weather/WeatherPageToggle.h"
 #include "BrevantoApp/Views/Weather/WeatherRadarPage.h"
@@ -39,8 +40,11 @@ WeatherHeroView::WeatherHeroView(BrevantoEngine& engine, std::shared_ptr<UserDef
       ticker_(
           framesPerSecond, [this] { return isSwitchingPages(); }, [this] { frame(); }, this) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The pages reach into the inset by the glyph's glow overhang at the
+    // sides; each keeps its own content within the inset.
+    const int sides = inset - ConditionGlyph::glowOverhang;
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(inset, inset, inset, inset);
+    outer->setContentsMargins(sides, inset, sides, inset);
     auto* pages = new QWidget(this);
     pages->setFixedHeight(pageHeight);
     auto* stack = new QGridLayout(pages);
@@ -49,6 +53,7 @@ WeatherHeroView::WeatherHeroView(BrevantoEngine& engine, std::shared_ptr<UserDef
     // cross-fade, the page leaving) is visible.
     stack->addWidget(forecastPage_, 0, 0);
     stack->addWidget(radarPage_, 0, 0);
+    radarPage_->setContentsMargins(ConditionGlyph::glowOverhang, 0, ConditionGlyph::glowOverhang, 0);
     outer->addWidget(pages);
     toggle_->raise();
     connect(toggle_, &WeatherPageToggle::clicked, this, [this] { togglePage(); });

@@ -111,7 +111,9 @@ void WeatherRadarPage::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(radar_.opacity);
-    const QRectF area(rect());
+    // Drawn within the margins the card gives the page.
+    painter.translate(contentsRect().topLeft());
+    const QRectF area(QPointF(), contentsRect().size());
 
     // The rails.
     const auto rail = Theme::SurfaceShape::roundedRect(railRadius);

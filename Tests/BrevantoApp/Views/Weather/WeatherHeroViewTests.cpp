@@ -295,6 +295,58 @@ TEST_F(WeatherCardOnTheMac, TheHourlyStripMovesOnlyForVisibleChanges) {
     }
 }
 
+// The glow, a 92-point disc blurred by 26, fades out whole: it still shows
+// past the glyph block's sides, has faded to nothing at its widget's edges,
+// and nothing around it on the card cuts it off.
+TEST_F(WeatherCardOnTheMac, TheGlowIsDrawnWholeAndFadesOutBeforeAnyEdge) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        appearance_->setDark(dark);
+        ConditionGlyph glyph;
+        glyph.setState({"sun.max.fill", 95, true, 0.28, false}, false);
+        glyph.show();
+        ASSERT_GE(glyph.width(), 2 * ConditionGlyph::glowReach);
+        QImage image(glyph.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        glyph.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QPoint centre(image.width() / 2, image.height() / 2);
+        const auto alphaAt = [&](int dx) { return qAlpha(image.pixel(centre.x() + dx, centre.y())); };
+        // Past the block's half-width (58) the glow goes on, fading towards its reach.
+        EXPECT_GT(alphaAt(ConditionGlyph::blockWidth / 2 + 2), 2);
+        EXPECT_GT(alphaAt(-(ConditionGlyph::blockWidth / 2 + 2)), 2);
+        EXPECT_GT(alphaAt(50), alphaAt(62));
+        EXPECT_GT(alphaAt(62), alphaAt(68));
+        // Nothing left at the outer rows and columns.
+        const int right = image.width() - 1, bottom = image.height() - 1;
+        int edge = 0;
+        for (int x = 0; x <= right; ++x) edge = std::max({edge, qAlpha(image.pixel(x, 0)), qAlpha(image.pixel(x, bottom))});
+        for (int y = 0; y <= bottom; ++y) edge = std::max({edge, qAlpha(image.pixel(0, y)), qAlpha(image.pixel(right, y))});
+        EXPECT_LE(edge, 1);
+    }
+
+    // On the card, the glyph lies wholly inside each of its ancestors, and its
+    // block in the card's content inset.
+    WeatherHeroView card(engine(), viewSettings);
+    for (const int width : {640, 420}) {
+        SCOPED_TRACE(width);
+        card.resize(width, card.sizeHint().height());
+        card.show();
+        QCoreApplication::processEvents();
+        ConditionGlyph* glyph = card.forecastPage()->glyph();
+        for (QWidget* w = glyph; w != &card; w = w->parentWidget()) {
+            const QRect inParent(glyph->mapTo(w->parentWidget(), QPoint()), glyph->size());
+            EXPECT_TRUE(w->parentWidget()->rect().contains(inParent)) << w->parentWidget()->metaObject()->className();
+        }
+        const QRect block = QRect(glyph->mapTo(&card, QPoint()), glyph->size())
+                                .adjusted(ConditionGlyph::glowOverhang, 0, -ConditionGlyph::glowOverhang, 0);
+        EXPECT_EQ(block.width(), ConditionGlyph::blockWidth);
+        EXPECT_EQ(block.right() + 1, card.width() - WeatherHeroView::inset);
+        EXPECT_EQ(block.top(), WeatherHeroView::inset);
+        // The text column still starts at the inset.
+        EXPECT_EQ(card.forecastPage()->figure()->mapTo(&card, QPoint()).x(), WeatherHeroView::inset);
+    }
+}
+
 TEST_F(WeatherCardOnTheMac, TheGlyphBreathesOnlyWhenAskedAndShown) {
     ConditionGlyph glyph;
     glyph.setState({"cloud.bolt.fill", 80, true, 0.2, true}, false);
