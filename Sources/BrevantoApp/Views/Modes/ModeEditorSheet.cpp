@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -401,10 +402,23 @@ void ModeEditorSheet::fitHeight() {
     // set: each layout forgets the sizes it kept from before.
     ensurePolished();
     for (QLayout* layout : content_->findChildren<QLayout*>()) layout->invalidate();
+    resize(sizeHint());
+}
+
+QSize ModeEditorSheet::sizeHint() const {
+    // The form's height at the sheet's width, and never less than the least
+    // height its layout allows: below that the scroll area would show a bar.
     const QLayout* layout = content_->layout();
     const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(sheetWidth)
                                                    : layout->totalSizeHint().height();
-    resize(sheetWidth, std::min(height, maximumHeight));
+    return {sheetWidth, std::min(std::max(height, layout->totalMinimumSize().height()), maximumHeight)};
+}
+
+void ModeEditorSheet::showEvent(QShowEvent* event) {
+    // Once shown its controls have their final sizes: the sheet fits the form
+    // as it is drawn, not as it was measured before.
+    if (!event->spontaneous()) fitHeight();
+    QDialog::showEvent(event);
 }
 
 }  // namespace brevanto

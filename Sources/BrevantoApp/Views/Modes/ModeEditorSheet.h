@@ -60,6 +60,9 @@ public:
     // nothing while the name is blank.
     void save();
 
+    // As wide as the sheet and as tall as its form, at most maximumHeight.
+    QSize sizeHint() const override;
+
     // The parts, for tests and for the screenshot tool.
     ThemedLabel* titleLabel() const { return title_; }
     QLineEdit* nameField() const { return name_; }
@@ -78,6 +81,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* buildContent();

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -594,6 +595,49 @@ TEST_F(ModesPageTest, TextsAndAccessibility) {
     EXPECT_LE(sheet->height(), ModeEditorSheet::maximumHeight);
     EXPECT_EQ(sheet->width(), ModeEditorSheet::sheetWidth);
     click(sheet->cancelButton());
+}
+
+// The editor opens as tall as its form, New and Edit alike, with no scroll
+// bar in sight.
+TEST_F(ModesPageTest, TheEditorOpensAsTallAsItsFormWithoutAScrollBar) {
+    start();
+    engine().addCustomMode(CustomMode(Uuid::random(), "Render", "bolt.fill", ModeSpeed::fixed(0.4),
+                                      ModeSensor::sensor("Tgone"), ModeSensor::sensor("Tlost")));
+    settle();
+    for (const bool editing : {false, true}) {
+        SCOPED_TRACE(editing ? "Edit" : "New");
+        if (editing) {
+            click(row(0)->editButton());
+        } else {
+            click(page->addButton());
+        }
+        ModeEditorSheet* sheet = modal<ModeEditorSheet>();
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        settle();
+        auto* area = sheet->findChild<QScrollArea*>();
+        ASSERT_NE(area, nullptr);
+        // The least height at which the form shows whole.
+        const QLayout* form = area->widget()->layout();
+        const int needed = std::max(form->totalMinimumSize().height(), form->totalHeightForWidth(sheet->width()));
+        EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+        EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+        EXPECT_LE(sheet->height(), ModeEditorSheet::maximumHeight);
+        EXPECT_EQ(sheet->height(), needed);
+        if (editing) {
+            // A form taller than the sheet may grow: the sheet stops at its
+            // maximum height and the form scrolls.
+            auto* tall = new QWidget;
+            tall->setFixedHeight(ModeEditorSheet::maximumHeight);
+            area->widget()->layout()->addWidget(tall);
+            settle();
+            sheet->resize(sheet->sizeHint());
+            settle();
+            EXPECT_EQ(sheet->height(), ModeEditorSheet::maximumHeight);
+            EXPECT_TRUE(area->verticalScrollBar()->isVisible());
+        }
+        click(sheet->cancelButton());
+    }
 }
 
 // The wheel over the editor scrolls it and leaves the draft as it is, over
