@@ -32,13 +32,15 @@ namespace {
 QString qstring(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
 // One gauge's place in the row: the meter in the middle of an equal share of
-// the width, and the health badge at the meter's top trailing corner.
+// the width, and the health badge in the share's top trailing corner. The
+// share keeps a badge's width free on either side of the meter, so the badge
+// never covers the meter's figure or unit however narrow the row.
 class GaugeCell final : public QWidget {
 public:
     GaugeCell(FanFlowMeter* meter, FanHealthBadgeView* badge, QWidget* parent)
         : QWidget(parent), meter_(meter), badge_(badge) {
         auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setContentsMargins(FanHealthBadgeView::side, 0, FanHealthBadgeView::side, 0);
         meter_->setParent(this);
         layout->addWidget(meter_, 0, Qt::AlignHCenter | Qt::AlignTop);
         badge_->setParent(this);
@@ -58,9 +60,8 @@ protected:
 
 public:
     void placeBadge() {
-        const QRect meter = meter_->geometry();
-        const int x = std::min(width() - FanHealthBadgeView::side, meter.right() + 1 - FanHealthBadgeView::side / 2);
-        badge_->setGeometry(std::max(0, x), meter.top(), FanHealthBadgeView::side, FanHealthBadgeView::side);
+        const int x = isRightToLeft() ? 0 : width() - FanHealthBadgeView::side;
+        badge_->setGeometry(x, meter_->geometry().top(), FanHealthBadgeView::side, FanHealthBadgeView::side);
         badge_->raise();
     }
 

@@ -3,6 +3,7 @@
 #include "DashboardPageTestSupport.h"
 
 #include <QComboBox>
+#include <QLabel>
 
 #include "BrevantoApp/Views/Components/FanFlowMeter.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
@@ -148,6 +149,25 @@ TEST_F(DashboardFanModuleTest, TwoFansWithTheHelperConnected) {
     EXPECT_EQ(a11y(card.badge(1))->text(QAccessible::Name), "Warning: fan may have failed");
     EXPECT_EQ(card.badge(0), nullptr);
     EXPECT_GE(card.badge(1)->geometry().top(), 0);
+    // The badge sits clear of the meter's "RPM", on a wide card and on one at its narrowest.
+    const auto unitText = [&](FanFlowMeter* meter) -> QRect {
+        for (QLabel* label : meter->findChildren<QLabel*>()) {
+            if (label->text() == "RPM" && label->isVisible()) return QRect(label->mapTo(&card, QPoint()), label->size());
+        }
+        return {};
+    };
+    for (const int width : {760, card.minimumSizeHint().width()}) {
+        SCOPED_TRACE(width);
+        card.resize(width, card.sizeHint().height());
+        settle();
+        FanHealthBadgeView* badge = card.badge(1);
+        const QRect unit = unitText(card.gauge(1));
+        ASSERT_FALSE(unit.isEmpty());
+        const QRect badgeRect(badge->mapTo(&card, QPoint()), badge->size());
+        EXPECT_FALSE(badgeRect.intersects(unit)) << badgeRect.x() << " " << unit.x() << "+" << unit.width();
+        EXPECT_TRUE(card.rect().contains(badgeRect));
+    }
+    card.resize(760, card.sizeHint().height());
 
     // "Based on" from the keyboard: the engine's setting, stored.
     QComboBox* basedOn = card.basedOnPicker();
