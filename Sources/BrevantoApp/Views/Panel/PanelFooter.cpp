@@ -22,7 +22,7 @@ public:
     FooterTextButton(const QString& text, Theme::AdaptiveColor color, QWidget* parent)
         : PlainTextButton(text, Theme::rowLabel(), std::move(color), parent) {
         setDecorativeChildren(true);
-        CCHoverLighten::install(this, kWash);
+        CCHoverLighten::installBehind(this, kWash);
     }
     QSize sizeHint() const override {
         return PlainTextButton::sizeHint() + QSize(2 * (8 - horizontalPadding), 2 * (6 - verticalPadding));
@@ -40,7 +40,7 @@ public:
         setToolTip(QStringLiteral("Settings"));
         setCursor(Qt::PointingHandCursor);
         setFixedSize(side, side);
-        CCHoverLighten::install(this, kWash);
+        CCHoverLighten::installBehind(this, kWash);
         connect(appearance::appearanceChanges(), &appearance::AppearanceChanges::changed, this,
                 qOverload<>(&QWidget::update));
     }

@@ -197,7 +197,7 @@ PanelHeroSection::PanelHeroSection(BrevantoEngine& engine, QWidget* parent)
 
     temperature_ = new PanelTemperatureButton(this);
     temperature_->setAccessibleName(QStringLiteral("Open Sensors"));
-    CCHoverLighten::install(temperature_, Theme::SurfaceShape::roundedRect(kCornerRadius));
+    CCHoverLighten::installBehind(temperature_, Theme::SurfaceShape::roundedRect(kCornerRadius));
     row->addWidget(temperature_, 0, Qt::AlignVCenter);
     row->addStretch(1);
 
@@ -206,7 +206,7 @@ PanelHeroSection::PanelHeroSection(BrevantoEngine& engine, QWidget* parent)
     meterRow_ = new QHBoxLayout(meters_);
     meterRow_->setContentsMargins(0, 0, 0, 0);
     meterRow_->setSpacing(spacing);
-    CCHoverLighten::install(meters_, Theme::SurfaceShape::roundedRect(kCornerRadius));
+    CCHoverLighten::installBehind(meters_, Theme::SurfaceShape::roundedRect(kCornerRadius));
     row->addWidget(meters_, 0, Qt::AlignVCenter);
 
     connect(temperature_, &QAbstractButton::clicked, this, &PanelHeroSection::openSensorsRequested);

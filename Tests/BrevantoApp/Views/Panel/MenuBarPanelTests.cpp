@@ -16,10 +16,12 @@
 #include <gtest/gtest.h>
 
 #include "BrevantoApp/Theme/Palette.h"
+#include "BrevantoApp/Views/Components/CCHoverLighten.h"
 #include "BrevantoApp/Views/Components/CCSliderTrack.h"
 #include "BrevantoApp/Views/Components/CCSpinningSymbol.h"
 #include "BrevantoApp/Views/Components/FanFlowMeter.h"
 #include "BrevantoApp/Views/Components/ShrinkingLabel.h"
+#include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "BrevantoApp/Views/Panel/PanelCustomModeRows.h"
 #include "BrevantoApp/Views/Panel/PanelFooter.h"
@@ -432,6 +434,49 @@ TEST_F(MenuBarPanelTest, HeroAndFooterOpenTheMainWindowInOrder) {
     asked.clear();
     click(p.footer()->quitButton());
     EXPECT_EQ(asked, std::vector<std::string>{"quit"}) << "the application's orderly quit, unasked";
+}
+
+// The panel's buttons carry the other wash: the quaternary fill behind the
+// button's content, as strong as the system draws it in either appearance.
+TEST_F(MenuBarPanelTest, TheHoverWashIsTheQuaternaryFillBehindTheButton) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        appearance_->setDark(dark);
+        PanelFooter footer;
+        footer.resize(footer.sizeHint());
+        footer.show();
+        QWidget* quit = footer.quitButton();
+        CCHoverLighten* wash = nullptr;
+        for (auto* candidate : footer.findChildren<CCHoverLighten*>()) {
+            if (candidate->isBehind() && candidate->geometry() == quit->geometry()) wash = candidate;
+        }
+        ASSERT_NE(wash, nullptr);
+        // Just under the button: its label is drawn over the wash.
+        EXPECT_EQ(footer.children().indexOf(wash) + 1, footer.children().indexOf(quit));
+
+        const QColor backdrop = dark ? QColor(Qt::black) : QColor(Qt::white);
+        const QPoint probe = quit->geometry().topLeft() + QPoint(3, quit->height() / 2);  // in the padding
+        const auto drawn = [&] {
+            QImage image(footer.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(backdrop);
+            footer.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image.pixelColor(probe);
+        };
+        EXPECT_EQ(drawn(), backdrop);
+        QEvent enter(QEvent::Enter);
+        QCoreApplication::sendEvent(quit, &enter);
+        clock_->advance(1s);
+        const QColor fill = SystemColor::quaternaryFill().resolve(dark);
+        const double a = fill.alphaF();
+        const QColor washed = drawn();
+        EXPECT_NEAR(washed.red(), backdrop.red() + (fill.red() - backdrop.red()) * a, 1.5);
+        EXPECT_NEAR(washed.green(), backdrop.green() + (fill.green() - backdrop.green()) * a, 1.5);
+        EXPECT_NEAR(washed.blue(), backdrop.blue() + (fill.blue() - backdrop.blue()) * a, 1.5);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(quit, &leave);
+        clock_->advance(1s);
+        EXPECT_EQ(drawn(), backdrop);
+    }
 }
 
 TEST_F(MenuBarPanelTest, BackgroundIsTheCardColourUnderReduceTransparency) {
