@@ -104,6 +104,29 @@ QRectF CCSliderTrack::fillRect() const {
     return {x, 0.0, fillWidth, double(height())};
 }
 
+CCSliderTrack::TrailingPlace CCSliderTrack::trailingPlace() const {
+    const double side = glyphSide(Theme::controlDetailStrong());
+    double itemWidth = 0;
+    double itemHeight = side;
+    if (dragging_ && pendingLabel_) {
+        itemWidth = std::ceil(Theme::textAdvance(pendingLabel_(value_), Theme::readoutDetail()));
+        itemHeight = height();
+    } else if (trailingIcon_) {
+        itemWidth = side;
+    } else {
+        return {};
+    }
+    // Worked out from the leading edge, then mirrored in a right-to-left layout.
+    const double w = width();
+    const double fillEnd = fillRect().width();
+    const double naturalRight = w - rowPadding;
+    const bool onFill = fillEnd + rowPadding > naturalRight - itemWidth;
+    const double right = onFill ? std::min(naturalRight, fillEnd - rowPadding) : naturalRight;
+    QRectF rect(right - itemWidth, (height() - itemHeight) / 2, itemWidth, itemHeight);
+    if (layoutDirection() == Qt::RightToLeft) rect.moveLeft(w - rect.right());
+    return {rect, onFill};
+}
+
 void CCSliderTrack::editValue(double value) {
     value = clamped01(value);
     emit editingChanged(true);
@@ -204,29 +227,19 @@ void CCSliderTrack::paintEvent(QPaintEvent*) {
     const QRectF leading(rtl ? row.right() - side : row.left(), top, side, side);
     Symbols::drawSymbol(painter, icon_, leading, CCSliderTrackInk::glyphInk().resolve(this), 0, QFont::DemiBold);
 
-    // The trailing readout or icon: in the secondary colour over the glass
-    // and, where the fill reaches under it (near the maximum), in the fill's
-    // glyph ink, so it stays legible on both.
-    const auto drawTrailing = [&](const QColor& ink) {
+    // The trailing readout or icon: in the secondary colour over the glass,
+    // or in the fill's glyph ink once it has moved onto the fill.
+    if (const TrailingPlace place = trailingPlace(); !place.rect.isEmpty()) {
+        const QColor ink = place.onFill ? CCSliderTrackInk::glyphInk().resolve(this)
+                                        : SystemColor::secondary().resolve(this);
         if (dragging_ && pendingLabel_) {
             painter.setPen(ink);
-            const QRectF textBox = row.adjusted(rtl ? 0 : side, 0, rtl ? -side : 0, 0);
-            Theme::drawText(painter, textBox, Qt::AlignVCenter | (rtl ? Qt::AlignLeft : Qt::AlignRight),
+            Theme::drawText(painter, place.rect, Qt::AlignVCenter | (rtl ? Qt::AlignLeft : Qt::AlignRight),
                             pendingLabel_(value_), Theme::readoutDetail());
-        } else if (trailingIcon_) {
-            const QRectF trailing(rtl ? row.left() : row.right() - side, top, side, side);
-            Symbols::drawSymbol(painter, *trailingIcon_, trailing, ink, 0, QFont::DemiBold);
+        } else {
+            Symbols::drawSymbol(painter, *trailingIcon_, place.rect, ink, 0, QFont::DemiBold);
         }
-    };
-    QPainterPath outside;
-    outside.addRect(bounds);
-    outside = outside.subtracted(fillPath);
-    painter.save();
-    painter.setClipPath(outside);
-    drawTrailing(SystemColor::secondary().resolve(this));
-    painter.setClipPath(fillPath);
-    drawTrailing(CCSliderTrackInk::glyphInk().resolve(this));
-    painter.restore();
+    }
 
     if (keyboardFocus_ && hasFocus()) {
         QColor ring = Theme::accent();

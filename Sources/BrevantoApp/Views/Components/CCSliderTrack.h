@@ -54,6 +54,15 @@ public:
     double valueAt(double x) const;
     // The fill's rectangle for the value shown.
     QRectF fillRect() const;
+    // Where the trailing readout (or icon) is drawn, and whether on the fill.
+    // It stays clear of the fill's end: beyond it by at least the row's
+    // padding, or, once the fill comes that close, inside the fill as far
+    // from its end, in the fill's glyph ink. Empty when nothing is shown there.
+    struct TrailingPlace {
+        QRectF rect;
+        bool onFill = false;
+    };
+    TrailingPlace trailingPlace() const;
     // Sets a value as a complete edit from outside the pointer (assistive
     // technologies, keys): editing begins, the value, editing ends.
     void editValue(double value);

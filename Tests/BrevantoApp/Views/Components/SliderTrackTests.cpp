@@ -158,6 +158,51 @@ TEST_F(SliderTrack, TheReadoutOverTheFillTakesTheGlyphInk) {
     }
 }
 
+// From 90 % to the end the readout never runs over the fill's end: it stays
+// beyond it, or sits inside the fill clear of its end, in either direction.
+// Around the end the slider looks as one with nothing at its trailing end.
+TEST_F(SliderTrack, NearTheMaximumTheReadoutKeepsClearOfTheFillsEnd) {
+    CCSliderTrack bare("fan.fill");
+    bare.resize(slider.size());
+    bare.show();
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        slider.setLayoutDirection(direction);
+        bare.setLayoutDirection(direction);
+        const bool rtl = direction == Qt::RightToLeft;
+        for (int percent = 90; percent <= 100; ++percent) {
+            SCOPED_TRACE(QString("%1% %2").arg(percent).arg(rtl ? "rtl" : "ltr").toStdString());
+            const int x = percent * 2;
+            QTest::mousePress(&slider, Qt::LeftButton, {}, at(rtl ? 200 - x : x));
+            ASSERT_NEAR(slider.value(), percent / 100.0, 1e-9);
+            const CCSliderTrack::TrailingPlace place = slider.trailingPlace();
+            const QImage drawn = slider.grab().toImage();
+            QTest::mouseRelease(&slider, Qt::LeftButton, {}, at(rtl ? 200 - x : x));
+            bare.setValue(slider.value());
+            const QImage plain = bare.grab().toImage();
+
+            const QRectF fill = slider.fillRect();
+            ASSERT_FALSE(place.rect.isEmpty());
+            // Distances along the track from the fill's end, positive towards its start.
+            const double end = rtl ? fill.left() : fill.right();
+            const double nearSide = rtl ? place.rect.left() - end : end - place.rect.right();
+            const double farSide = rtl ? end - place.rect.right() : place.rect.left() - end;
+            if (place.onFill) {
+                EXPECT_GE(nearSide, CCSliderTrack::rowPadding - 1e-9);
+                EXPECT_TRUE(fill.contains(place.rect));
+            } else {
+                EXPECT_GE(farSide, CCSliderTrack::rowPadding - 1e-9);
+            }
+            // Nothing of the readout within four points of the fill's end.
+            for (int y = 0; y < drawn.height(); ++y) {
+                for (int px = int(end) - 4; px < int(end) + 4; ++px) {
+                    if (px < 0 || px >= drawn.width()) continue;
+                    ASSERT_EQ(drawn.pixel(px, y), plain.pixel(px, y)) << px << "," << y;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(SliderTrack, KeysAndAssistiveTechnologiesEditAsWholeSteps) {
     QSignalSpy editing(&slider, &CCSliderTrack::editingChanged);
     QSignalSpy edited(&slider, &CCSliderTrack::valueEdited);
