@@ -84,6 +84,10 @@ QRectF ExportButton::capsuleRect() const {
     return QRectF(rect()).adjusted(shadowRoom, shadowRoom, -shadowRoom, -shadowRoom);
 }
 
+bool ExportButton::hitButton(const QPoint& pos) const {
+    return Theme::SurfaceShape::capsule().path(capsuleRect()).contains(QPointF(pos) + QPointF(0.5, 0.5));
+}
+
 const QImage& ExportButton::shadowImage(const PowerAnalyticsPresenter::ExportLook& look, double dpr) {
     const int index = look.text == PowerAnalyticsPresenter::exportLook(true).text ? 1 : 0;
     const QSize size = (QSizeF(this->size()) * dpr).toSize();

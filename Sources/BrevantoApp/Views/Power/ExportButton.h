@@ -40,6 +40,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Only the capsule takes clicks: the room kept for its shadow does not.
+    bool hitButton(const QPoint& pos) const override;
 
 private:
     QRectF capsuleRect() const;

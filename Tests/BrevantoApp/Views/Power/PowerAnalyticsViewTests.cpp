@@ -98,6 +98,37 @@ TEST_F(PowerPageOnTheMac, FollowsTheEngineAndSpeaksEachTile) {
     EXPECT_EQ(page.exportButton()->toolTip(), "Export the recent power history as CSV");
 }
 
+// The export button takes clicks on its capsule only, not in the room around
+// it that its shadow is drawn in.
+TEST_F(PowerPageOnTheMac, TheExportButtonTakesClicksOnItsCapsuleOnly) {
+    ExportButton button;
+    button.resize(button.sizeHint());
+    button.show();
+    int clicks = 0;
+    QObject::connect(&button, &QAbstractButton::clicked, [&] { ++clicks; });
+    const int room = ExportButton::shadowRoom;
+    const int w = button.width(), h = button.height();
+    const struct {
+        const char* name;
+        QPoint at;
+        bool clicks;
+    } cases[] = {
+        {"the middle", {w / 2, h / 2}, true},
+        {"just inside the leading end", {room + 2, h / 2}, true},
+        {"just inside the top edge", {w / 2, room + 1}, true},
+        {"the shadow above", {w / 2, room / 2}, false},
+        {"the shadow below", {w / 2, h - room / 2}, false},
+        {"the shadow beside", {room / 2, h / 2}, false},
+        {"outside the rounded corner", {room + 1, room + 1}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clicks = 0;
+        QTest::mouseClick(&button, Qt::LeftButton, {}, c.at);
+        EXPECT_EQ(clicks, c.clicks ? 1 : 0);
+    }
+}
+
 TEST_F(PowerPageOnTheMac, HoldsPowerPanelVisibleExactlyWhileShown) {
     EXPECT_FALSE(engine().powerPanelVisible());
     {
