@@ -228,9 +228,11 @@ DeviceSensorRow::DeviceSensorRow(BrevantoEngine& engine, DeviceSensorReading rea
     auto* range = new QHBoxLayout(rangeRow_);
     range->setContentsMargins(0, 0, 0, 0);
     range->setSpacing(0);
-    min_ = new ShrinkingLabel(QString(), Theme::captionSmall(), SystemColor::tertiary(), kRangeMinimumScale,
+    // The lowest and highest values change as the history moves: their digits keep one advance.
+    const QFont rangeFont = Theme::monospacedDigits(Theme::captionSmall());
+    min_ = new ShrinkingLabel(QString(), rangeFont, SystemColor::tertiary(), kRangeMinimumScale,
                               Qt::AlignLeft | Qt::AlignVCenter, rangeRow_);
-    max_ = new ShrinkingLabel(QString(), Theme::captionSmall(), SystemColor::tertiary(), kRangeMinimumScale,
+    max_ = new ShrinkingLabel(QString(), rangeFont, SystemColor::tertiary(), kRangeMinimumScale,
                               Qt::AlignRight | Qt::AlignVCenter, rangeRow_);
     range->addWidget(min_);
     range->addStretch(1);

@@ -305,8 +305,9 @@ QLayout* FanFlowMeter::buildFigureRow() {
     row->setSpacing(m.rowSpacing);
     glyph_ = new CCSpinningSymbol(std::string(Symbols::kFan), presentation_.glyphVelocity, textFont(m.glyphSize),
                                   SystemColor::secondary(), this);
-    figure_ = new ShrinkingLabel(presentation_.speedText, textFont(m.figureSize, QFont::DemiBold), Theme::primary(),
-                                 0.55, Qt::AlignCenter, this);
+    // Digits at one advance: a new speed with as many digits leaves the glyph and the unit where they are.
+    const QFont figureFont = Theme::monospacedDigits(textFont(m.figureSize, QFont::DemiBold));
+    figure_ = new ShrinkingLabel(presentation_.speedText, figureFont, Theme::primary(), 0.55, Qt::AlignCenter, this);
     row->addStretch(1);
     row->addWidget(glyph_, 0, Qt::AlignVCenter);
     row->addWidget(figure_, 0, Qt::AlignVCenter);

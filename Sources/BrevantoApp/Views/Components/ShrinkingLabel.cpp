@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "BrevantoApp/Theme/Typography.h"
 #include "Platform/Appearance.h"
 
 namespace brevanto {
@@ -58,24 +59,25 @@ QFont ShrinkingLabel::scaledFont(double scale) const {
 }
 
 double ShrinkingLabel::scale() const {
-    const double full = QFontMetricsF(font_).horizontalAdvance(text_);
+    const double full = Theme::textAdvance(text_, font_);
     if (full <= width() || full <= 0) return 1.0;
     return std::max(minimumScale_, double(width()) / full);
 }
 
 QString ShrinkingLabel::shownText() const {
-    const QFontMetricsF metrics(scaledFont(scale()));
-    return metrics.elidedText(text_, Qt::ElideRight, width());
+    const QFont font = scaledFont(scale());
+    if (Theme::textAdvance(text_, font) <= width()) return text_;
+    return QFontMetricsF(font).elidedText(text_, Qt::ElideRight, width());
 }
 
 QSize ShrinkingLabel::sizeHint() const {
     const QFontMetricsF metrics(font_);
-    return {int(std::ceil(metrics.horizontalAdvance(text_))), int(std::ceil(metrics.height()))};
+    return {int(std::ceil(Theme::textAdvance(text_, font_))), int(std::ceil(metrics.height()))};
 }
 
 QSize ShrinkingLabel::minimumSizeHint() const {
     const QFontMetricsF metrics(font_);
-    const double smallest = QFontMetricsF(scaledFont(minimumScale_)).horizontalAdvance(text_);
+    const double smallest = Theme::textAdvance(text_, scaledFont(minimumScale_));
     // At the smallest size the text still shows whole; a plain eliding label
     // may shrink to its ellipsis.
     const double width = minimumScale_ < 1 ? smallest : metrics.horizontalAdvance(QStringLiteral("\u2026"));
@@ -85,9 +87,16 @@ QSize ShrinkingLabel::minimumSizeHint() const {
 void ShrinkingLabel::paintEvent(QPaintEvent*) {
     if (text_.isEmpty()) return;
     QPainter painter(this);
-    painter.setFont(scaledFont(scale()));
+    const QFont font = scaledFont(scale());
+    painter.setFont(font);
     painter.setPen(color_.resolve(this));
-    painter.drawText(QRectF(rect()), int(alignment_) | Qt::TextSingleLine, shownText());
+    const QString shown = shownText();
+    // A whole line in a font with monospaced digits keeps them at their fixed advance.
+    if (shown == text_ && Theme::hasMonospacedDigits(font)) {
+        Theme::drawText(painter, QRectF(rect()), alignment_, shown, font);
+        return;
+    }
+    painter.drawText(QRectF(rect()), int(alignment_) | Qt::TextSingleLine, shown);
 }
 
 }  // namespace brevanto

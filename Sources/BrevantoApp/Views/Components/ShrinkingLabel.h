@@ -2,7 +2,9 @@
 // One line of plain text in a theme colour that shrinks its font, down to a
 // given share of its size, when the text would not fit the label's width, and
 // elides what still does not fit. A minimum scale of 1 makes it a plain
-// eliding label. The text is drawn as it is, never as markup.
+// eliding label. The text is drawn as it is, never as markup. In a font with
+// monospaced digits (Theme::monospacedDigits) the digits keep their fixed
+// advance, so a changing number keeps its width.
 #include <QFont>
 #include <QString>
 #include <QWidget>

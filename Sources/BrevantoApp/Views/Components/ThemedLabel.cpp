@@ -1,6 +1,5 @@
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
 
-#include <QFontMetricsF>
 #include <QPainter>
 
 #include <cmath>
@@ -46,9 +45,13 @@ bool ThemedLabel::drawsOwnDigits() const {
 QSize ThemedLabel::sizeHint() const {
     QSize size = QLabel::sizeHint();
     if (drawsOwnDigits()) {
-        // Room for the fixed-advance digits instead of the face's own.
-        const double own = QFontMetricsF(font()).horizontalAdvance(text());
-        size.rwidth() += int(std::ceil(Theme::textAdvance(text(), font()) - own));
+        // As wide as the fixed-advance digits need, measured whole: a text
+        // with as many digits is exactly as wide, never a pixel off by the
+        // rounding of the face's own advances.
+        const QMargins margins = contentsMargins();
+        const bool indented = indent() > 0 && (alignment() & (Qt::AlignLeft | Qt::AlignRight));
+        size.setWidth(margins.left() + margins.right() + 2 * margin() + (indented ? indent() : 0) +
+                      int(std::ceil(Theme::textAdvance(text(), font()))));
     }
     return size;
 }

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 #include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "BrevantoApp/Theme/AccentChoice.h"
@@ -40,6 +41,12 @@ public:
 private:
     ForecastChipView* chip() const { return static_cast<ForecastChipView*>(widget()); }
 };
+
+// The caption role; a run that shows a changing number lays its digits out at one advance.
+const QFont& runFont(const ForecastChipPresentation::Run& run) {
+    static const QFont figure = Theme::monospacedDigits(Theme::captionRole());
+    return run.figure ? figure : Theme::captionRole();
+}
 
 }  // namespace
 
@@ -142,9 +149,12 @@ void ForecastChipView::setPresentation(const ForecastChipPresentation& presentat
 }
 
 int ForecastChipView::widthOf(const ForecastChipPresentation& presentation) const {
-    const QFontMetrics metrics(Theme::captionRole());
     const int glyph = Theme::captionSmall().pixelSize() + 4;
-    return glyph + spacing + metrics.horizontalAdvance(presentation.text());
+    double text = 0;
+    for (const ForecastChipPresentation::Run& run : presentation.runs) {
+        text += Theme::textAdvance(run.text, runFont(run));
+    }
+    return glyph + spacing + int(std::ceil(text));
 }
 
 QSize ForecastChipView::sizeHint() const {
@@ -155,19 +165,17 @@ QSize ForecastChipView::sizeHint() const {
 void ForecastChipView::paintChip(QPainter& painter, const ForecastChipPresentation& p, double opacity) const {
     if (opacity <= 0 || p.runs.empty()) return;
     painter.setOpacity(opacity);
-    const QFont& font = Theme::captionRole();
-    const QFontMetrics metrics(font);
     const int total = widthOf(p);
     double x = (width() - total) / 2.0;
     const double glyph = Theme::captionSmall().pixelSize() + 4;
     const QColor secondary = SystemColor::secondary().resolve(this);
     Symbols::drawSymbol(painter, p.symbol, QRectF(x, (height() - glyph) / 2, glyph, glyph), secondary);
     x += glyph + spacing;
-    painter.setFont(font);
     for (const ForecastChipPresentation::Run& run : p.runs) {
         painter.setPen(run.urgent ? p.urgentColor.resolve(this) : secondary);
-        const int w = metrics.horizontalAdvance(run.text);
-        painter.drawText(QRectF(x, 0, w + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, run.text);
+        const QFont& font = runFont(run);
+        const double w = Theme::textAdvance(run.text, font);
+        Theme::drawText(painter, QRectF(x, 0, w + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, run.text, font);
         x += w;
     }
 }

@@ -44,7 +44,7 @@ ForecastChipPresentation forecastChip(const ForecastChipState& chip, double over
     const QString threshold =
         QString::fromStdString(TemperatureFormat::display(overheatThreshold, fahrenheit, false));
     p.runs = {{QStringLiteral("Rising \u00B7 ~"), false},
-              {minutes, chip.etaIsUrgent},
+              {minutes, chip.etaIsUrgent, true},
               {QStringLiteral(" min to ") + threshold, false}};
     p.accessibleValue = QStringLiteral("Rising, about ") + minutes + QStringLiteral(" minutes to ") +
                         QString::fromStdString(TemperatureFormat::value(overheatThreshold, fahrenheit, false)) +

@@ -34,6 +34,7 @@ struct ForecastChipPresentation {
     struct Run {
         QString text;
         bool urgent = false;  // drawn in the threshold's heat colour
+        bool figure = false;  // a changing number: its digits at one advance
         bool operator==(const Run&) const = default;
     };
     std::string symbol;

@@ -13,6 +13,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 #include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "BrevantoApp/Theme/AccentChoice.h"
 #include "BrevantoApp/Theme/AmbientBackdrop.h"
@@ -87,7 +89,7 @@ public:
           ticker_(
               framesPerSecond, [this] { return readout_.isAnimating(Theme::animationNow()); },
               [this] { update(); }, this) {
-        setFont(Theme::captionRole());
+        setFont(Theme::monospacedDigits(Theme::captionRole()));
         setAttribute(Qt::WA_NoSystemBackground);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         connect(appearance::appearanceChanges(), &appearance::AppearanceChanges::changed, this,
@@ -104,7 +106,7 @@ public:
 
     QSize sizeHint() const override {
         const QFontMetrics metrics(font());
-        return {metrics.horizontalAdvance(QStringLiteral("100%")) + 2, metrics.height()};
+        return {int(std::ceil(Theme::textAdvance(QStringLiteral("100%"), font()))) + 2, metrics.height()};
     }
 
 protected:

@@ -93,7 +93,8 @@ ModeRow::ModeRow(QWidget* parent)
     detail->setSpacing(4);
     sensor_ = new ElidedLabel(QString(), Theme::captionSmall(), SystemColor::secondary(), engage_);
     drawnOnly(sensor_);
-    temperature_ = new ThemedLabel(QString(), Theme::captionSmall(), SystemColor::secondary(), engage_);
+    temperature_ = new ThemedLabel(QString(), Theme::monospacedDigits(Theme::captionSmall()), SystemColor::secondary(),
+                                   engage_);
     drawnOnly(temperature_);
     temperature_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     detail->addWidget(sensor_, 0);

@@ -26,11 +26,12 @@ constexpr double kCornerRadius = 6;
 constexpr int kCaptionGap = 2;
 constexpr int kUnitGap = 2;
 
+// The figure's digits at one advance: a new reading with as many digits leaves the unit where it is.
 QFont figureFont(double scale) {
     QFont font(Theme::textFamily());
     font.setPixelSize(std::max(1, int(std::lround(PanelTemperatureButton::figurePixels * scale))));
     font.setWeight(QFont::DemiBold);
-    return font;
+    return Theme::monospacedDigits(font);
 }
 
 // The meters as one button; the meters themselves are only drawn.
@@ -94,7 +95,7 @@ void PanelTemperatureButton::resizeEvent(QResizeEvent* event) {
 bool PanelTemperatureButton::isRolling() const { return readout_.isAnimating(Theme::animationNow()); }
 
 double PanelTemperatureButton::naturalWidth() const {
-    return QFontMetricsF(figureFont(1)).horizontalAdvance(readout_.text()) + kUnitGap +
+    return Theme::textAdvance(readout_.text(), figureFont(1)) + kUnitGap +
            QFontMetricsF(Theme::unitCaps()).horizontalAdvance(unit_);
 }
 
@@ -102,6 +103,10 @@ double PanelTemperatureButton::figureScale() const {
     const double natural = naturalWidth();
     if (natural <= 0) return 1;
     return std::clamp(width() / natural, minimumScale, 1.0);
+}
+
+double PanelTemperatureButton::unitLeft() const {
+    return Theme::textAdvance(readout_.text(), figureFont(figureScale())) + kUnitGap;
 }
 
 QSize PanelTemperatureButton::sizeHint() const {
@@ -128,7 +133,7 @@ void PanelTemperatureButton::paintEvent(QPaintEvent*) {
     const double lineHeight = QFontMetricsF(figureFont(1)).height();
     const double top = (lineHeight - figureMetrics.height()) / 2;
     const double baseline = top + figureMetrics.ascent();
-    const double numberWidth = figureMetrics.horizontalAdvance(readout_.text());
+    const double numberWidth = Theme::textAdvance(readout_.text(), figure);
     QPen figurePen;
     if (celsius_) {
         // The colour of the reading at the bottom of the figure, of one 12 °C hotter at its top.
@@ -146,7 +151,7 @@ void PanelTemperatureButton::paintEvent(QPaintEvent*) {
 
     painter.setFont(Theme::unitCaps());
     painter.setPen(SystemColor::tertiary().resolve(dark));
-    painter.drawText(QPointF(numberWidth + kUnitGap, baseline), unit_);
+    painter.drawText(QPointF(unitLeft(), baseline), unit_);
 
     const QFontMetricsF captionMetrics(Theme::rowLabel());
     painter.setFont(Theme::rowLabel());

@@ -54,6 +54,9 @@ public:
     void tick() { ticker_.tick(); }
     // The share of the full figure size drawn in the present width.
     double figureScale() const;
+    // Where the unit starts: after the figure, whose digits keep one advance,
+    // so a new reading with as many digits leaves the unit in place.
+    double unitLeft() const;
     // Whether the caption is cut short in the present width; its tooltip then
     // holds the whole caption.
     bool isCaptionElided() const;

@@ -14,6 +14,7 @@
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/CCModuleCard.h"
 #include "BrevantoApp/Views/Components/MiniGraph.h"
+#include "BrevantoApp/Views/Components/NumericReadoutLabel.h"
 #include "BrevantoApp/Views/Components/OwnedDialog.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
@@ -79,7 +80,9 @@ PowerAnalyticsView::PowerAnalyticsView(BrevantoEngine& engine, QWidget* parent)
       refresh_(this, [this] { reload(true); }),
       fanDraw_(new PowerTile),
       runtime_(new PowerTile),
-      systemWatts_(new ThemedLabel(QString(), Theme::monospacedDigits(Theme::captionRole()), SystemColor::secondary())),
+      // Room for the widest draw a Mac reports; the figure rolls as the draw changes.
+      systemWatts_(new NumericReadoutLabel(NumericReadoutLabel::widthFor(QStringLiteral("000.0 W")),
+                                           SystemColor::secondary(), nullptr, NumericReadoutLabel::Speech::spoken)),
       caption_(new ThemedLabel(QString(), Theme::captionRole(), SystemColor::secondary())),
       graph_(new MiniGraph),
       export_(new ExportButton) {
@@ -148,7 +151,7 @@ void PowerAnalyticsView::reload(bool animated) {
                                              telemetry.history().empty());
     fanDraw_->setTile(page_.fanDraw, animated);
     runtime_->setTile(page_.runtime, animated);
-    systemWatts_->setText(page_.systemWattsText);
+    systemWatts_->setValue(page_.systemWattsKey, page_.systemWattsText);
     caption_->setText(page_.caption);
     graph_->setSamples(page_.samples, page_.sampleClock);
     export_->setEnabled(page_.exportEnabled);

@@ -4,7 +4,7 @@
 // that history as a CSV file.
 //
 //   "Power & Battery"   Fan Draw (mW); Runtime Cost (-N min) on battery, else "On AC"
-//   "Battery Power"     the system draw (W), a caption, the history graph and
+//   "Battery Power"     the system draw (W, rolling), a caption, the history graph and
 //                       the "Export CSV" button
 //
 // Two cards on glass, 32 points apart, as wide as the page; the host puts the
@@ -41,6 +41,7 @@ namespace brevanto {
 class CCModuleCard;
 class ExportButton;
 class MiniGraph;
+class NumericReadoutLabel;
 class PowerTile;
 class ThemedLabel;
 
@@ -63,7 +64,7 @@ public:
 
     PowerTile* fanDrawTile() const { return fanDraw_; }
     PowerTile* runtimeTile() const { return runtime_; }
-    ThemedLabel* systemWattsLabel() const { return systemWatts_; }
+    NumericReadoutLabel* systemWattsLabel() const { return systemWatts_; }
     ThemedLabel* captionLabel() const { return caption_; }
     MiniGraph* historyGraph() const { return graph_; }
     ExportButton* exportButton() const { return export_; }
@@ -94,7 +95,7 @@ private:
 
     PowerTile* fanDraw_;
     PowerTile* runtime_;
-    ThemedLabel* systemWatts_;
+    NumericReadoutLabel* systemWatts_;
     ThemedLabel* caption_;
     MiniGraph* graph_;
     ExportButton* export_;

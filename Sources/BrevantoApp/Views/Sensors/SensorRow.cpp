@@ -136,7 +136,7 @@ void SensorRow::setSensor(std::string key, Presentation presentation) {
 QSize SensorRow::sizeHint() const {
     const int line = std::max({QFontMetrics(Theme::rowLabel()).height(), QFontMetrics(Theme::rowValue()).height(),
                                iconFrame});
-    const int value = QFontMetrics(Theme::rowValue()).horizontalAdvance(presentation_.valueText);
+    const int value = int(std::ceil(Theme::textAdvance(presentation_.valueText, Theme::rowValue())));
     return {2 * sidePadding + iconFrame + spacing + 120 + minimumGap + value, line + 2 * verticalPadding};
 }
 
@@ -146,9 +146,8 @@ QSize SensorRow::minimumSizeHint() const {
 
 QString SensorRow::shownName() const {
     const QFontMetrics label(Theme::rowLabel());
-    const QFontMetrics value(Theme::rowValue());
     int room = width() - 2 * sidePadding - iconFrame - spacing - minimumGap -
-               value.horizontalAdvance(presentation_.valueText);
+               int(std::ceil(Theme::textAdvance(presentation_.valueText, Theme::rowValue())));
     if (presentation_.pinned) room -= spacing + Theme::glyphXS().pixelSize() + 4;
     return label.elidedText(presentation_.name, Qt::ElideMiddle, std::max(0, room));
 }
@@ -174,13 +173,9 @@ void SensorRow::paintEvent(QPaintEvent*) {
                         presentation_.iconColor.resolve(this));
     double x = inner.left() + iconFrame + spacing;
 
-    // The value at the trailing edge.
-    const QFontMetrics valueMetrics(Theme::rowValue());
-    const int valueWidth = valueMetrics.horizontalAdvance(presentation_.valueText);
-    painter.setFont(Theme::rowValue());
+    // The value at the trailing edge, its digits at one advance.
     painter.setPen(presentation_.valueColor.resolve(this));
-    painter.drawText(QRectF(inner.right() - valueWidth, inner.top(), valueWidth, inner.height()),
-                     Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, presentation_.valueText);
+    Theme::drawText(painter, inner, Qt::AlignRight | Qt::AlignVCenter, presentation_.valueText, Theme::rowValue());
 
     // The name, truncated in the middle, then the pin.
     const QString name = shownName();

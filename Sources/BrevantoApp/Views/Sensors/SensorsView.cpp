@@ -85,7 +85,7 @@ SensorGroupHeader::SensorGroupHeader(QWidget* parent) : QWidget(parent) {
     row->setContentsMargins(0, above, 0, below);
     row->setSpacing(spacing);
     title_ = new ThemedLabel(QString(), Theme::sectionHeader(), Theme::primary(), this);
-    count_ = new ThemedLabel(QString(), Theme::sectionHeader(), SystemColor::tertiary(), this);
+    count_ = new ThemedLabel(QString(), Theme::monospacedDigits(Theme::sectionHeader()), SystemColor::tertiary(), this);
     row->addWidget(title_);
     row->addWidget(count_);
     row->addStretch(1);
@@ -238,7 +238,7 @@ SensorsView::SensorsView(BrevantoEngine& engine, std::shared_ptr<UserDefaults> d
     header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(kHeaderSpacing);
     title_ = new ThemedLabel(QString(), Theme::panelTitle(), Theme::primary(), plate);
-    count_ = new ThemedLabel(QString(), Theme::captionRole(), SystemColor::secondary(), plate);
+    count_ = new ThemedLabel(QString(), Theme::monospacedDigits(Theme::captionRole()), SystemColor::secondary(), plate);
     scope_ = new SegmentedPicker(QStringLiteral("Scope"), {QStringLiteral("Essentials"), QStringLiteral("All")}, plate);
     scope_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     header->addWidget(title_, 0, Qt::AlignVCenter);

@@ -2,9 +2,9 @@
 
 #include <QHBoxLayout>
 
+#include "BrevantoApp/Views/Components/NumericReadoutLabel.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "BrevantoApp/Views/Settings/FormSlider.h"
-#include "BrevantoApp/Views/Settings/NumericReadoutLabel.h"
 #include "BrevantoApp/Views/Settings/SettingsPresenter.h"
 
 namespace brevanto {

@@ -8,6 +8,7 @@
 #include "Support/TestSupport.h"
 
 #include <QAccessible>
+#include <QImage>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QTest>
 
 #include "BrevantoApp/Views/Components/MiniGraph.h"
+#include "BrevantoApp/Views/Components/NumericReadoutLabel.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "BrevantoApp/Views/Power/ExportButton.h"
 #include "BrevantoApp/Views/Power/PowerAnalyticsView.h"
@@ -84,6 +86,7 @@ TEST_F(PowerPageOnTheMac, FollowsTheEngineAndSpeaksEachTile) {
     EXPECT_EQ(accessibleName(page.fanDrawTile()), "Fan Draw, " + expected.fanDraw.value);
     EXPECT_EQ(accessibleName(page.runtimeTile()), expected.runtime.accessibilityLabel);
     EXPECT_EQ(page.systemWattsLabel()->text(), expected.systemWattsText);
+    EXPECT_EQ(accessibleName(page.systemWattsLabel()), expected.systemWattsText);
     EXPECT_EQ(page.captionLabel()->text(), expected.caption);
     // The graph follows every recording, not only changes of the readout.
     EXPECT_GE(page.historyGraph()->samples().size(), 2u);
@@ -252,6 +255,61 @@ TEST_F(PowerPageOnTheMac, AClosedPageLeavesNoWaitBehind) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(watched.isNull());
     EXPECT_FALSE(engine().lastError().has_value());
+}
+
+// The Battery Power figure rolls to each new draw, as the tiles do: frame by
+// frame on the animation clock the old figure leaves and the new one comes in,
+// then it rests; under Reduce Motion it cross-fades in 0.15 s.
+TEST_F(PowerPageOnTheMac, TheBatteryPowerFigureRollsToEachNewDraw) {
+    PowerAnalyticsView page(engine());
+    page.resize(560, page.sizeHint().height());
+    page.show();
+    TrackedTestAccess::assign(engine().displayPowerWatts, 12.3);
+    page.refresh();
+    animate(1s);
+    NumericReadoutLabel* figure = page.systemWattsLabel();
+    ASSERT_FALSE(figure->isAnimating());
+    const QImage before = figure->grab().toImage();
+
+    TrackedTestAccess::assign(engine().displayPowerWatts, 18.7);
+    page.refresh();
+    EXPECT_EQ(figure->text(), "18.7 W");
+    EXPECT_EQ(accessibleName(figure), "18.7 W");
+    EXPECT_TRUE(figure->isAnimating());
+    std::vector<QImage> frames;
+    for (int i = 0; i < 4; ++i) {
+        animate(60ms);
+        figure->tick();
+        ASSERT_TRUE(figure->isAnimating());
+        frames.push_back(figure->grab().toImage());
+    }
+    animate(1s);
+    figure->tick();
+    EXPECT_FALSE(figure->isAnimating());
+    const QImage after = figure->grab().toImage();
+    EXPECT_NE(after, before);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NE(frames[i], before);
+        EXPECT_NE(frames[i], after);
+        if (i > 0) {
+            EXPECT_NE(frames[i], frames[i - 1]) << "each frame a step further";
+        }
+    }
+
+    // A new draw that reads the same shows nothing new.
+    TrackedTestAccess::assign(engine().displayPowerWatts, 18.74);
+    page.refresh();
+    EXPECT_FALSE(figure->isAnimating());
+
+    accessibility_->setReduceMotion(true);
+    TrackedTestAccess::assign(engine().displayPowerWatts, 25.1);
+    page.refresh();
+    animate(149ms);
+    EXPECT_TRUE(figure->isAnimating());
+    animate(1ms);
+    EXPECT_FALSE(figure->isAnimating());
+    EXPECT_EQ(figure->text(), "25.1 W");
 }
 
 class PowerPageBeforeAnyRecording : public test::SimulatedMacView {

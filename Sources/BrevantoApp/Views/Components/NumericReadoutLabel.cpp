@@ -1,7 +1,9 @@
-#include "BrevantoApp/Views/Settings/NumericReadoutLabel.h"
+#include "BrevantoApp/Views/Components/NumericReadoutLabel.h"
 
 #include <QFontMetrics>
 #include <QPainter>
+
+#include <cmath>
 
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/AccessibilityHidden.h"
@@ -9,16 +11,26 @@
 
 namespace brevanto {
 
-NumericReadoutLabel::NumericReadoutLabel(int width, Theme::AdaptiveColor color, QWidget* parent)
+namespace {
+
+const QFont& readoutFont() {
+    static const QFont font = Theme::monospacedDigits(Theme::captionRole());
+    return font;
+}
+
+}  // namespace
+
+NumericReadoutLabel::NumericReadoutLabel(int width, Theme::AdaptiveColor color, QWidget* parent, Speech speech)
     : QWidget(parent),
       width_(width),
+      speech_(speech),
       color_(std::move(color)),
       ticker_(
           framesPerSecond, [this] { return isAnimating(); }, [this] { update(); }, this) {
-    setFont(Theme::monospacedDigits(Theme::captionRole()));
+    setFont(readoutFont());
     setAttribute(Qt::WA_NoSystemBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    hideFromAccessibility(this);
+    if (speech_ == Speech::hidden) hideFromAccessibility(this);
     connect(appearance::appearanceChanges(), &appearance::AppearanceChanges::changed, this,
             qOverload<>(&QWidget::update));
 }
@@ -27,8 +39,13 @@ void NumericReadoutLabel::setValue(double value, const QString& text) {
     if (text == readout_.text() && value == readout_.value()) return;
     // Off screen the text simply changes: no frames run for a hidden readout.
     readout_.setValue(value, text, Theme::animationNow(), Theme::reduceMotion());
+    if (speech_ == Speech::spoken && accessibleName() != text) setAccessibleName(text);
     if (isVisible()) ticker_.start();
     update();
+}
+
+int NumericReadoutLabel::widthFor(const QString& text) {
+    return int(std::ceil(Theme::textAdvance(text, readoutFont())));
 }
 
 void NumericReadoutLabel::setColor(Theme::AdaptiveColor color) {

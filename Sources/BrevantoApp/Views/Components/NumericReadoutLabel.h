@@ -1,9 +1,11 @@
 #pragma once
-// A short numeric readout beside a slider: its text in the caption role with
-// monospaced digits, in an adaptive colour, aligned trailing in a fixed width.
-// A change of value rolls the changed characters with the numeric-roll spring
-// (a cross-fade under Reduce Motion); the frames run only while it moves. It
-// is hidden from assistive technologies: the slider announces the value.
+// A short numeric readout (beside a slider, or a card's figure): its text in
+// the caption role with monospaced digits, in an adaptive colour, aligned
+// trailing in a fixed width. A change of value rolls the changed characters
+// with the numeric-roll spring (a cross-fade under Reduce Motion); the frames
+// run only while it moves. Beside a slider it is hidden from assistive
+// technologies (the slider announces the value); a spoken readout is named by
+// its text.
 #include <QWidget>
 
 #include "BrevantoApp/Theme/Motion.h"
@@ -15,8 +17,12 @@ class NumericReadoutLabel : public QWidget {
     Q_OBJECT
 public:
     static constexpr int framesPerSecond = 60;
+    enum class Speech { hidden, spoken };
 
-    NumericReadoutLabel(int width, Theme::AdaptiveColor color, QWidget* parent = nullptr);
+    NumericReadoutLabel(int width, Theme::AdaptiveColor color, QWidget* parent = nullptr,
+                        Speech speech = Speech::hidden);
+    // The width that holds `text` (any digit standing for every other).
+    static int widthFor(const QString& text);
 
     void setValue(double value, const QString& text);
     const QString& text() const { return readout_.text(); }
@@ -33,6 +39,7 @@ protected:
 
 private:
     int width_;
+    Speech speech_;
     Theme::AdaptiveColor color_;
     Theme::NumericReadout readout_;
     Theme::FrameTicker ticker_;
