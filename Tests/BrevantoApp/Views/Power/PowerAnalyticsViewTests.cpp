@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "BrevantoApp/Views/Components/CCActionButton.h"
 #include "BrevantoApp/Views/Components/MiniGraph.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "BrevantoApp/Views/Power/ExportButton.h"
@@ -168,7 +169,7 @@ TEST_F(PowerPageOnTheMac, AnExistingFileIsReplacedOnlyWhenConfirmed) {
     ASSERT_NE(panel, nullptr);
     choose(panel, destination);
     ASSERT_TRUE(test::pumpUntil([&] { return page.replaceQuestion() != nullptr && page.replaceQuestion()->isVisible(); }));
-    EXPECT_TRUE(page.replaceQuestion()->text().contains("\u201Chistory.csv\u201D already exists"));
+    EXPECT_TRUE(page.replaceQuestion()->title().contains("\u201Chistory.csv\u201D already exists"));
     page.replaceQuestion()->defaultButton()->click();  // Cancel is the default
     QCoreApplication::processEvents();
     EXPECT_EQ(test::readText(destination), "the user's own file\n");
@@ -177,11 +178,8 @@ TEST_F(PowerPageOnTheMac, AnExistingFileIsReplacedOnlyWhenConfirmed) {
     ASSERT_NE(panel, nullptr);
     choose(panel, destination);
     ASSERT_TRUE(test::pumpUntil([&] { return page.replaceQuestion() != nullptr && page.replaceQuestion()->isVisible(); }));
-    QPushButton* replace = nullptr;
-    for (QAbstractButton* b : page.replaceQuestion()->buttons()) {
-        if (b->text() == "Replace") replace = qobject_cast<QPushButton*>(b);
-    }
-    ASSERT_NE(replace, nullptr);
+    QPushButton* replace = page.replaceQuestion()->actionButton();
+    EXPECT_EQ(replace->text(), "Replace");
     replace->click();
     ASSERT_TRUE(test::pumpUntil([&] { return page.justExported(); }));
     EXPECT_EQ(firstLine(destination), kHeader);
@@ -200,9 +198,7 @@ TEST_F(PowerPageOnTheMac, AFailedSaveLeavesTheOldFileAndSaysWhy) {
     ASSERT_NE(panel, nullptr);
     choose(panel, destination);
     ASSERT_TRUE(test::pumpUntil([&] { return page.replaceQuestion() != nullptr && page.replaceQuestion()->isVisible(); }));
-    for (QAbstractButton* b : page.replaceQuestion()->buttons()) {
-        if (b->text() == "Replace") b->click();
-    }
+    page.replaceQuestion()->actionButton()->click();
     ASSERT_TRUE(test::pumpUntil([&] { return engine().lastError().has_value(); }));
     EXPECT_TRUE(engine().lastError()->starts_with("CSV export failed: ")) << *engine().lastError();
     EXPECT_EQ(test::readText(destination), "the user's own file\n");
