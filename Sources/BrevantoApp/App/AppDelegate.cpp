@@ -7,7 +7,6 @@
 #include <system_error>
 
 #include "BrevantoApp/Theme/Palette.h"
-#include "BrevantoApp/Theme/Typography.h"
 #include "Platform/Appearance.h"
 #include "Platform/Foundation/ProcessArguments.h"
 #include "Platform/Foundation/SupportFolder.h"
@@ -52,8 +51,6 @@ AppDelegate::~AppDelegate() { waitForRunMarker(); }
 
 void AppDelegate::applicationDidFinishLaunching() {
     log_.notice("launched");
-    // One typeface for everything, the desktop's own controls included.
-    Theme::applyApplicationFont();
     applyAppearanceOverride();
     installSigtermHandler();
     checkAndWriteRunMarker();

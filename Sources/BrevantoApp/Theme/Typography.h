@@ -23,7 +23,7 @@ QString iconFamily();
 
 // Makes the body text style the application's font, so what the views do not
 // draw themselves (the menu bar and its menus, tooltips, standard dialogs)
-// is set in Inter too. Call once the QApplication exists, before any window.
+// is set in Inter too. Call once the QApplication exists, before any widget.
 void applyApplicationFont();
 
 // The desktop's named text styles, each with its own size and default weight.

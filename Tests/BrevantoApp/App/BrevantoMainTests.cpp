@@ -135,7 +135,7 @@ TEST(BrevantoMainTest, SectionShortcutsOnlyWriteTheSettingAndTheWindowFollows) {
     EXPECT_EQ(rig.app->mainWindow()->windowTitle(), "Brevanto");
 }
 
-// Launched, the application sets every text in the theme's typeface: also
+// The application sets every text in the theme's typeface: also
 // what the desktop draws for it (the menu bar and its menus, the status
 // item's menu, tool tips, message boxes).
 TEST(BrevantoMainTest, TheDesktopsOwnControlsAreSetInTheThemesTypefaceToo) {
