@@ -417,6 +417,7 @@ Scene buildReadouts(BrevantoEngine& engine) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    Theme::applyApplicationFont();  // as the application does at launch
     int exitCode = 0;
     const std::optional<QString> folder = shots::outputFolder(kTool, kUsage, exitCode);
     if (!folder) return exitCode;

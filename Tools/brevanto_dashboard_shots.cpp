@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "BrevantoApp/Engine/Tracked.h"
+#include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Theme/AmbientBackdrop.h"
 #include "BrevantoApp/Theme/Motion.h"
 #include "BrevantoApp/Views/Components/DeviceSensorRow.h"
@@ -264,6 +265,7 @@ Scene buildSensors(BrevantoEngine& engine, SensorsShot shot) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    Theme::applyApplicationFont();  // as the application does at launch
     int exitCode = 0;
     const std::optional<QString> folder = shots::outputFolder(kTool, kUsage, exitCode);
     if (!folder) return exitCode;

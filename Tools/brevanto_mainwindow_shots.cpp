@@ -15,11 +15,17 @@
 //   dust-sheet-*.png         the dust cycle's sheet; dust-refused-*.png the
 //                            same while manual control refuses a start
 //   window-modes-*.png       the Modes section
+//   window-sensors-*.png     the Sensors section, its search in the toolbar;
+//                            -search a search, -none one that finds nothing,
+//                            -all-empty "All" with nothing to list
+//   replace-question-*.png   the Power export's question before replacing
 //   window-narrow-*.png      the window at its smallest; window-wide-*.png at
 //                            1800 points (the page centred at 1180)
 //   window-fanless-*.png     the laptop without fans
 //   window-smc-held-*.png    the SMC held by TG Pro: no readings, the notice
 #include <QApplication>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -28,6 +34,7 @@
 #include <string>
 
 #include "BrevantoApp/Engine/BrevantoEngine.h"
+#include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Theme/Motion.h"
 #include "BrevantoApp/Views/Components/FanFlowMeter.h"
 #include "BrevantoApp/Views/Dashboard/DashboardFanModule.h"
@@ -36,7 +43,14 @@
 #include "BrevantoApp/Views/Dashboard/DustCycleSheet.h"
 #include "BrevantoApp/Views/MainViewSection.h"
 #include "BrevantoApp/Views/MainWindow/BrevantoMainView.h"
+#include "BrevantoApp/Views/MainWindow/MainToolbar.h"
 #include "BrevantoApp/Views/MainWindow/MainViewContent.h"
+#include "BrevantoApp/Views/Components/AccessibleButton.h"
+#include "BrevantoApp/Views/Components/SearchField.h"
+#include "BrevantoApp/Views/Components/SegmentedPicker.h"
+#include "BrevantoApp/Views/Components/ConfirmationSheet.h"
+#include "BrevantoApp/Views/Power/PowerAnalyticsView.h"
+#include "BrevantoApp/Views/Sensors/SensorsView.h"
 #include "Platform/Appearance.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -101,6 +115,15 @@ struct Window {
     }
 };
 
+// Types `text` into `field` as keys would.
+void type(QWidget* field, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(field, &press);
+    }
+    settle();
+}
+
 bool save(const QImage& image, const QString& folder, const QString& name) {
     return shots::save(image, folder, name, "brevanto-mainwindow-shots");
 }
@@ -156,11 +179,44 @@ bool render(bool dark, const QString& folder) {
 
         window.selection.select(MainViewSection::modes);
         ok &= save(window.grab(), folder, "window-modes" + suffix);
+
+        // The Sensors page with its search field in the toolbar: empty, a
+        // search, a search that finds nothing; then the replace question of
+        // the Power export over the window.
+        window.selection.select(MainViewSection::sensors);
+        ok &= save(window.grab(), folder, "window-sensors" + suffix);
+        if (SearchField* field = window.view->toolbar()->searchField()) {
+            type(field, "core");
+            ok &= save(window.grab(), folder, "window-sensors-search" + suffix);
+            type(field, "zzz");
+            ok &= save(window.grab(), folder, "window-sensors-none" + suffix);
+            field->clearButton()->click();
+        }
+        {
+            auto* question = PowerAnalyticsView::makeReplaceQuestion(
+                window.view.get(), QFileInfo(QStringLiteral("/home/user/Documents/brevanto-power-history.csv")));
+            question->show();
+            settleMotion(question);
+            ok &= save(question->grab().toImage(), folder, "replace-question" + suffix);
+            delete question;
+        }
         window.selection.select(MainViewSection::dashboard);
         window.view->resize(820, 620);
         ok &= save(window.grab(), folder, "window-narrow" + suffix);
         window.view->resize(1800, 760);
         ok &= save(window.grab(), folder, "window-wide" + suffix);
+    }
+    {
+        // "All" chosen on a Mac whose discovery found nothing of a listed
+        // class: the page says there are no results.
+        Machine machine("laptop-two-fans");
+        BrevantoEngine& engine = machine.engine();
+        Window window(engine);
+        window.selection.select(MainViewSection::sensors);
+        settle();
+        TrackedTestAccess::assign(engine.allSensors, std::vector<SMCSensor>{});
+        if (auto* page = qobject_cast<SensorsView*>(window.view->page())) page->scopePicker()->segment(1)->click();
+        ok &= save(window.grab(), folder, "window-sensors-all-empty" + suffix);
     }
     {
         Machine machine("laptop-fanless");
@@ -188,6 +244,7 @@ bool render(bool dark, const QString& folder) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    Theme::applyApplicationFont();  // as the application does at launch
     int exitCode = 0;
     const std::optional<QString> folder = shots::outputFolder("brevanto-mainwindow-shots", kUsage, exitCode);
     if (!folder) return exitCode;

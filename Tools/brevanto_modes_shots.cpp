@@ -16,7 +16,7 @@
 //   mode-edit-*.png      the editor for a mode whose sensors are not listed
 //   mode-delete-*.png    the delete question
 #include <QApplication>
-#include <QMessageBox>
+#include "BrevantoApp/Views/Components/ConfirmationSheet.h"
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -25,6 +25,7 @@
 #include <string>
 
 #include "BrevantoApp/Engine/BrevantoEngine.h"
+#include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Theme/AmbientBackdrop.h"
 #include "BrevantoApp/Theme/Motion.h"
 #include "BrevantoApp/Views/Modes/ModeEditorSheet.h"
@@ -155,5 +156,6 @@ bool render(bool dark, const QString& folder) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    Theme::applyApplicationFont();  // as the application does at launch
     return shots::renderBothAppearances("brevanto-modes-shots", kUsage, render);
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "BrevantoApp/Theme/Motion.h"
+#include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Panel/BrevantoMenuBarView.h"
 #include "BrevantoApp/Views/StatusItem/StatusItemController.h"
 #include "Platform/Foundation/Format.h"
@@ -49,6 +50,7 @@ protected:
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    Theme::applyApplicationFont();  // as the application does at launch
     const int openings = argc > 1 ? std::max(2, std::atoi(argv[1])) : 30;
     setMainBundleIdentifier("com.brevanto.app");
     auto animation = std::make_shared<ManualClock>();

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "BrevantoApp/Engine/BrevantoEngine.h"
+#include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Theme/Motion.h"
 #include "BrevantoApp/Views/Components/CCSliderTrack.h"
 #include "BrevantoApp/Views/Panel/BrevantoMenuBarView.h"
@@ -158,6 +159,7 @@ bool render(bool dark, const QString& folder) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    Theme::applyApplicationFont();  // as the application does at launch
     int exitCode = 0;
     const std::optional<QString> folder = shots::outputFolder("brevanto-panel-shots", kUsage, exitCode);
     if (!folder) return exitCode;

@@ -193,6 +193,7 @@ std::optional<QSize> parseSize(const QString& value) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    Theme::applyApplicationFont();  // as the application does at launch
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     QSize size(1200, 800);

@@ -26,6 +26,7 @@
 #include <string>
 
 #include "BrevantoApp/Engine/UpdaterViewModel.h"
+#include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Theme/EnvironmentValues.h"
 #include "BrevantoApp/Theme/Motion.h"
 #include "BrevantoApp/Views/Settings/GeneralSection.h"
@@ -150,5 +151,6 @@ bool render(bool dark, const QString& folder) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    Theme::applyApplicationFont();  // as the application does at launch
     return shots::renderBothAppearances("brevanto-settings-shots", kUsage, render);
 }

@@ -27,6 +27,7 @@
 #include <string>
 
 #include "BrevantoApp/Engine/BrevantoEngine.h"
+#include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Engine/Tracked.h"
 #include "BrevantoApp/Theme/AmbientBackdrop.h"
 #include "BrevantoApp/Theme/Motion.h"
@@ -257,6 +258,7 @@ bool render(const QString& folder, bool dark) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    Theme::applyApplicationFont();  // as the application does at launch
     int exitCode = 0;
     const std::optional<QString> folder = shots::outputFolder(kTool, kUsage, exitCode);
     if (!folder) return exitCode;

@@ -13,7 +13,7 @@
 #include "BrevantoApp/App/AppTestSupport.h"
 
 #include <QDialog>
-#include <QMessageBox>
+#include "BrevantoApp/Views/Components/ConfirmationSheet.h"
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>

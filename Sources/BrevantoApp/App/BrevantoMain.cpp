@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Theme/Motion.h"
 #include "BrevantoApp/Views/Components/OwnedDialog.h"
 #include "BrevantoApp/Views/MainWindow/BrevantoMainView.h"
@@ -58,6 +59,9 @@ BrevantoMain::BrevantoMain(Options options) {
         QGuiApplication::setQuitOnLastWindowClosed(false);
         application->setApplicationName(QStringLiteral("Brevanto"));
         application->setApplicationDisplayName(QStringLiteral("Brevanto"));
+        // One typeface for everything, the desktop's own controls included;
+        // set before any of the application's widgets (the menus) exist.
+        Theme::applyApplicationFont();
         // The fan, in the accent blue, for the title bars and the taskbar.
         QGuiApplication::setWindowIcon(StatusItemRenderer::trayIcon(0, QColor(0, 122, 255)));
     }

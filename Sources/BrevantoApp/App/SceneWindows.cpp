@@ -15,7 +15,11 @@ namespace brevanto {
 
 MainWindow::MainWindow(QWidget* content) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Brevanto"));
+    // Titled by its content (the page shown) once the content names itself.
+    setWindowTitle(content->windowTitle().isEmpty() ? QStringLiteral("Brevanto") : content->windowTitle());
+    connect(content, &QWidget::windowTitleChanged, this, [this](const QString& title) {
+        setWindowTitle(title.isEmpty() ? QStringLiteral("Brevanto") : title);
+    });
     setObjectName(QStringLiteral("main"));
     // Many things move at once on the Dashboard: one paint a frame for all of them.
     Theme::paceWithFrameClock(this);

@@ -1,6 +1,7 @@
 #pragma once
 // The application's three windows and what they hold until their own views
-// exist: the main window ("main", titled "Brevanto"), the Settings window and
+// exist: the main window ("main", titled "Brevanto" or as its content names
+// itself: "Sensors" while the Sensors page is shown), the Settings window and
 // the "Panel Preview" window. Each window's content comes from a factory the
 // application holds, so the main view, the pages, the settings form and the
 // panel plug in without touching the windows.

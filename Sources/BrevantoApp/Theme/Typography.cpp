@@ -1,5 +1,6 @@
 #include "BrevantoApp/Theme/Typography.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -123,6 +124,13 @@ QString textFamily() {
     static const QString family = QFontDatabase::hasFamily(QStringLiteral("Inter")) ? QStringLiteral("Inter")
                                                                                      : QStringLiteral("DejaVu Sans");
     return family;
+}
+
+void applyApplicationFont() {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
+    // Without a class name the desktop's own fonts for menus, tooltips and
+    // the like are dropped too, so every widget starts from this one.
+    QApplication::setFont(font(TextStyle::body));
 }
 
 QFont monospacedDigits(QFont font) {

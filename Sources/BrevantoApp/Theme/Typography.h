@@ -21,6 +21,11 @@ QString textFamily();
 // Icons" when the file is missing (fontconfig may still know the family).
 QString iconFamily();
 
+// Makes the body text style the application's font, so what the views do not
+// draw themselves (the menu bar and its menus, tooltips, standard dialogs)
+// is set in Inter too. Call once the QApplication exists, before any widget.
+void applyApplicationFont();
+
 // The desktop's named text styles, each with its own size and default weight.
 enum class TextStyle { title2, title3, headline, body, callout, subheadline, caption2 };
 double pointSize(TextStyle style);

@@ -90,8 +90,12 @@ void StripPresenter::setReadout(const QPixmap& readout) {
 }
 
 void StripPresenter::setToolTip(const QString& text) {
+    if (!widget_) return;
     // Rich text that holds the escaped text: shown exactly as given, markup and all.
-    if (widget_) widget_->setToolTip(text.isEmpty() ? QString() : QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>"));
+    widget_->setToolTip(text.isEmpty() ? QString() : QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>"));
+    // Assistive technologies read the text itself, never the markup that shows it
+    // (they would otherwise describe the strip with the tool tip's source).
+    widget_->setAccessibleDescription(text);
 }
 
 void StripPresenter::setAccessibleName(const QString& name) {

@@ -6,12 +6,16 @@
 
 #include <QAccessible>
 #include <QLabel>
+#include <QFontInfo>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QToolTip>
 #include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/MainWindow/BrevantoMainView.h"
 #include "BrevantoApp/Views/Modes/ModesPage.h"
 #include "BrevantoApp/Views/Power/PowerAnalyticsView.h"
@@ -116,13 +120,45 @@ TEST(BrevantoMainTest, SectionShortcutsOnlyWriteTheSettingAndTheWindowFollows) {
     // The keys, as a user presses them in the open window.
     ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.app->mainWindow()));
     rig.app->mainWindow()->activateWindow();
+    EXPECT_EQ(rig.app->mainWindow()->windowTitle(), "Brevanto");
     QTest::keyClick(rig.app->mainWindow(), Qt::Key_2, Qt::ControlModifier);
     EXPECT_EQ(rig.defaults->string("selectedSection"), "sensors");
     EXPECT_EQ(pages->shownSection(), MainViewSection::sensors);
+    // The window is titled by the page that names it.
+    EXPECT_EQ(rig.app->mainWindow()->windowTitle(), "Sensors");
     // A write from elsewhere (the panel, the dashboard) is followed at once.
     rig.app->selectedSection().select(MainViewSection::modes);
     EXPECT_EQ(pages->shownSection(), MainViewSection::modes);
     EXPECT_NE(qobject_cast<ModesPage*>(pages->page()), nullptr) << "the Modes page itself";
+    EXPECT_EQ(rig.app->mainWindow()->windowTitle(), "Modes");
+    rig.app->selectedSection().select(MainViewSection::dashboard);
+    EXPECT_EQ(rig.app->mainWindow()->windowTitle(), "Brevanto");
+}
+
+// The application sets every text in the theme's typeface: also
+// what the desktop draws for it (the menu bar and its menus, the status
+// item's menu, tool tips, message boxes).
+TEST(BrevantoMainTest, TheDesktopsOwnControlsAreSetInTheThemesTypefaceToo) {
+    ScopedProcessArguments arguments({"brevanto"});
+    test::AppRig rig;
+    rig.app->engine().hasCompletedFirstRunSetup.assign(true);
+    rig.app->launch();
+    QMainWindow* window = rig.app->mainWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(Theme::textFamily(), "Inter") << "the fonts-inter package is installed";
+    const auto family = [](const QFont& font) { return QFontInfo(font).family(); };
+    EXPECT_EQ(family(window->menuBar()->font()), "Inter");
+    ASSERT_FALSE(window->menuBar()->actions().isEmpty());
+    for (QAction* menu : window->menuBar()->actions()) {
+        ASSERT_NE(menu->menu(), nullptr);
+        EXPECT_EQ(family(menu->menu()->font()), "Inter") << menu->text().toStdString();
+    }
+    ASSERT_NE(rig.app->statusItemMenu(), nullptr);
+    EXPECT_EQ(family(rig.app->statusItemMenu()->font()), "Inter");
+    EXPECT_EQ(family(QToolTip::font()), "Inter");
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("About"), QStringLiteral("Text"));
+    EXPECT_EQ(family(box.font()), "Inter");
+    EXPECT_EQ(QApplication::font().pixelSize(), Theme::rowLabel().pixelSize()) << "the body size";
 }
 
 // Everything the main window shows as text, as a reader would meet it.

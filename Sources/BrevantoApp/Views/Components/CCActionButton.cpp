@@ -59,6 +59,19 @@ void CCActionButton::setPlainText(const QString& text) {
     setText(escaped);
 }
 
+const Theme::AdaptiveColor& CCActionButton::destructiveFill() {
+    // The system red is too light under white text (about 3.5:1); these
+    // deeper reds keep white text at 5:1 and more.
+    static const Theme::AdaptiveColor c = Theme::adaptive(QColor(208, 0, 21), QColor(200, 36, 36));
+    return c;
+}
+
+void CCActionButton::setDestructive(bool destructive) {
+    if (destructive == destructive_) return;
+    destructive_ = destructive;
+    update();
+}
+
 void CCActionButton::setProminent(bool prominent) {
     if (prominent == prominent_) return;
     prominent_ = prominent;
@@ -100,7 +113,10 @@ void CCActionButton::paintEvent(QPaintEvent*) {
     const QRectF face = faceRect();
     const Theme::SurfaceShape shape = Theme::SurfaceShape::roundedRect(cornerRadius);
     QColor textColor;
-    if (prominent_) {
+    if (destructive_) {
+        painter.fillPath(shape.path(face), withAlpha(destructiveFill().resolve(dark), opacity));
+        textColor = withAlpha(QColor(Qt::white), opacity);
+    } else if (prominent_) {
         painter.fillPath(shape.path(face), withAlpha(Theme::accent(), opacity));
         textColor = withAlpha(QColor(Qt::white), opacity);
     } else {

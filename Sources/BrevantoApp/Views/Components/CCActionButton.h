@@ -2,12 +2,16 @@
 // A push button drawn in the theme's own style, plain or prominent, so the two
 // sit together on glass: plain is a quiet translucent face with a hairline and
 // text in the primary colour; prominent (the main action of a banner or
-// section) is filled with the current accent colour with white text. Both
+// section) is filled with the current accent colour with white text; the
+// destructive look (Delete, Replace) is filled with a deep red that white
+// text reads on at 4.5:1 or more in both appearances. All
 // shrink while held (the control-centre press style), take the hover wash,
 // and show an accent focus ring around the face when reached from the
 // keyboard. Its text is plain: an ampersand shows as itself, never as a
 // shortcut mark.
 #include <QPushButton>
+
+#include "BrevantoApp/Theme/Palette.h"
 
 namespace brevanto {
 
@@ -29,6 +33,11 @@ public:
     void setPlainText(const QString& text);
     void setProminent(bool prominent);
     bool isProminent() const { return prominent_; }
+    // Filled red with white text, over the plain or prominent look.
+    void setDestructive(bool destructive);
+    bool isDestructive() const { return destructive_; }
+    // The destructive face's fill in each appearance.
+    static const Theme::AdaptiveColor& destructiveFill();
 
     CCPressStyle* pressStyle() const { return press_; }
     CCHoverLighten* hoverWash() const { return hover_; }
@@ -47,6 +56,7 @@ protected:
 
 private:
     bool prominent_;
+    bool destructive_ = false;
     bool keyboardFocus_ = false;
     CCPressStyle* press_;
     CCHoverLighten* hover_;

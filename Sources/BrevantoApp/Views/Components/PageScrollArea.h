@@ -8,4 +8,8 @@ namespace brevanto {
 
 QScrollArea* makePageScrollArea(QWidget* parent);
 
+// Gives `area`'s vertical bar that slim look: no arrows, a thin rounded
+// handle, nothing drawn behind it.
+void useSlimScrollBar(QAbstractScrollArea* area);
+
 }  // namespace brevanto

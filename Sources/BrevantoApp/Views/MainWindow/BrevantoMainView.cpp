@@ -12,6 +12,7 @@
 #include "BrevantoApp/Views/Components/FloatingWindowConfigurator.h"
 #include "BrevantoApp/Views/Components/OwnedDialog.h"
 #include "BrevantoApp/Views/Components/PageScrollArea.h"
+#include "BrevantoApp/Views/Components/SearchField.h"
 #include "BrevantoApp/Views/Dashboard/DashboardHost.h"
 #include "BrevantoApp/Views/MainWindow/CompetingFanControllers.h"
 #include "BrevantoApp/Views/MainWindow/MainSidebar.h"
@@ -19,13 +20,16 @@
 #include "BrevantoApp/Views/MainWindow/PageTransition.h"
 #include "BrevantoApp/Views/MainWindow/WindowVisibilityObserver.h"
 #include "BrevantoApp/Views/PlaceholderPage.h"
+#include "BrevantoApp/Views/Sensors/SensorsView.h"
 
 namespace brevanto {
 
 namespace {
 
-// The area under the toolbar: the page (at most 1180 points wide, centred)
-// and, while the page changes, the transition over it.
+// The area under the toolbar: the page and, while the page changes, the
+// transition over it. A page that scrolls at the window's edge takes the
+// whole width and centres its content itself; any other is at most 1180
+// points wide, centred.
 class PageArea final : public QWidget {
 public:
     explicit PageArea(QWidget* parent) : QWidget(parent) {
@@ -36,11 +40,14 @@ public:
         layout_->addStretch(1);
         layout_->addStretch(1);
     }
-    void setPage(QWidget* page) {
-        page->setMaximumWidth(BrevantoMainView::pageMaximumWidth);
+    void setPage(QWidget* page, bool fullWidth) {
+        page->setMaximumWidth(fullWidth ? QWIDGETSIZE_MAX : BrevantoMainView::pageMaximumWidth);
         page->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        // The page takes the width first, up to its maximum; the margins share the rest.
+        // The page takes the width first, up to its maximum; the margins share
+        // the rest (none at all for a page of the whole width).
         layout_->insertWidget(1, page, 1000);
+        layout_->setStretch(0, fullWidth ? 0 : 1);
+        layout_->setStretch(layout_->count() - 1, fullWidth ? 0 : 1);
     }
 
 private:
@@ -149,10 +156,25 @@ void BrevantoMainView::presentFirstRunIfNeeded() {
 }
 
 QScrollArea* BrevantoMainView::scrolling(QWidget* page, QWidget* parent) {
+    // The scroll area spans the detail column, so its bar runs along the
+    // window's edge; the page in it is at most 1180 points wide, centred.
     auto* scroll = makePageScrollArea(parent);
+    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    page->setMaximumWidth(pageMaximumWidth);
     scroll->setWidget(page);
     page->setAutoFillBackground(false);  // setWidget fills it; the backdrop shows through
     return scroll;
+}
+
+QString BrevantoMainView::navigationTitle(MainViewSection section) {
+    switch (section) {
+        case MainViewSection::sensors: return QStringLiteral("Sensors");
+        case MainViewSection::modes: return QStringLiteral("Modes");
+        case MainViewSection::dashboard:
+        case MainViewSection::power:
+        case MainViewSection::settings: break;
+    }
+    return QStringLiteral("Brevanto");
 }
 
 QWidget* BrevantoMainView::makePage(MainViewSection section, QWidget* parent) {
@@ -197,9 +219,23 @@ void BrevantoMainView::showSection(MainViewSection section, bool animated) {
         container_->hide();
         container_->deleteLater();
     }
+    if (SearchField* field = toolbar_->searchField()) {
+        // The outgoing page's field goes with it (a change of section never
+        // comes from the field itself).
+        toolbar_->setSearchField(nullptr);
+        delete field;
+    }
     shown_ = section;
     container_ = makePage(section, pageArea_);
-    static_cast<PageArea*>(pageArea_)->setPage(container_);
+    // The pages that scroll as a whole: the Dashboard and Power in the
+    // window's scroll area, Modes and Settings by themselves.
+    const bool given = options_.pages.contains(section) && options_.pages.at(section);
+    const bool scrollsItself = section == MainViewSection::modes || section == MainViewSection::settings;
+    const bool fullWidth = scroll_ || (given && scrollsItself);
+    static_cast<PageArea*>(pageArea_)->setPage(container_, fullWidth);
+    // The Sensors page searches from the window's toolbar, and names the window.
+    if (auto* sensors = qobject_cast<SensorsView*>(page_.data())) toolbar_->setSearchField(sensors->takeSearchField());
+    setWindowTitle(navigationTitle(section));
     container_->show();
     if (animated) {
         transition_->begin(outgoing, outgoingRect, container_);

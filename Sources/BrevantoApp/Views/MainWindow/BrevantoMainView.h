@@ -6,10 +6,16 @@
 // 1180 points wide and centred, never smaller than 560 × 560 points).
 //
 //   Dashboard  DashboardPage in a vertical scroll area
-//   Sensors    its page as it is (it scrolls by itself)
+//   Sensors    its page as it is (it scrolls by itself); its search field
+//              moves into the toolbar while it is shown
 //   Power      its page padded 24 points in a vertical scroll area
 //   Modes      its page as it is (ModesPage)
 //   Settings   its page as it is (the settings form)
+//
+// The scroll areas of the Dashboard and Power span the detail column, so
+// their slim bar runs along the window's edge, with the page centred in
+// them; Modes and Settings scroll by themselves and take the whole width
+// too. The window is titled by the page shown (navigationTitle()).
 //
 // A page not given shows a placeholder naming its section. The page follows
 // "selectedSection" live, whoever wrote it; each change makes the page anew,
@@ -79,6 +85,10 @@ public:
     // The environment's engine and stored section must outlive the view.
     BrevantoMainView(SceneEnvironment environment, Options options, QWidget* parent = nullptr);
     ~BrevantoMainView() override;
+
+    // The window's title while `section` is shown: "Sensors" and "Modes" for
+    // the pages that name it, else "Brevanto".
+    static QString navigationTitle(MainViewSection section);
 
     MainViewSection shownSection() const { return shown_; }
     // The page as made by its factory (inside its scroll area, for the scrolling ones).

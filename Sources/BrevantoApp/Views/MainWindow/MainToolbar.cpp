@@ -11,6 +11,7 @@
 #include "BrevantoApp/Theme/AccentChoice.h"
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/AccessibleFactory.h"
+#include "BrevantoApp/Views/Components/SearchField.h"
 #include "BrevantoApp/Views/Components/Symbols.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Modes/ModeColors.h"
@@ -204,10 +205,11 @@ MainToolbar::MainToolbar(BrevantoEngine& engine, QWidget* parent)
     leading->setAttribute(Qt::WA_NoSystemBackground);
     row->addWidget(leading, 1);
     row->addWidget(chip_, 0, Qt::AlignCenter);
-    auto* trailing = new QHBoxLayout();
-    trailing->addStretch(1);
-    trailing->addWidget(turbo_, 0, Qt::AlignVCenter);
-    row->addLayout(trailing, 1);
+    trailing_ = new QHBoxLayout();
+    trailing_->setSpacing(10);
+    trailing_->addStretch(1);
+    trailing_->addWidget(turbo_, 0, Qt::AlignVCenter);
+    row->addLayout(trailing_, 1);
 
     connect(turbo_, &QAbstractButton::clicked, this, [this] {
         if (engine_.isTurboEngaged()) {
@@ -222,6 +224,25 @@ MainToolbar::MainToolbar(BrevantoEngine& engine, QWidget* parent)
     }
     refresh();
 }
+
+void MainToolbar::setSearchField(SearchField* field) {
+    if (search_ == field) return;
+    if (search_) {
+        trailing_->removeWidget(search_);
+        search_->hide();
+        search_->setParent(nullptr);
+    }
+    search_ = field;
+    if (field != nullptr) {
+        // Its preferred width while there is room, narrower in a narrow window.
+        field->setMinimumWidth(field->minimumSizeHint().width());
+        field->setMaximumWidth(QWIDGETSIZE_MAX);
+        trailing_->addWidget(field, 0, Qt::AlignVCenter);
+        field->show();
+    }
+}
+
+SearchField* MainToolbar::searchField() const { return static_cast<SearchField*>(search_.data()); }
 
 void MainToolbar::refresh() {
     const bool animated = refreshed_;

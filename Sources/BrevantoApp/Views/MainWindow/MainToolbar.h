@@ -12,9 +12,12 @@
 //           with the minutes in the threshold's heat colour when urgent. One
 //           element for assistive technologies, "Thermal forecast", its value
 //           in words ("Rising, about 12 minutes to 90 degrees").
+//   search  the search field of the page shown, when it has one (the Sensors
+//           page), at the very end; the page keeps owning what it searches.
 //
 // Changes animate on the theme's springs (bouncy for Turbo, smooth for the
 // chip), or the 0.15 s ease-in-out under Reduce Motion.
+#include <QPointer>
 #include <QWidget>
 
 #include "BrevantoApp/Theme/Motion.h"
@@ -22,9 +25,12 @@
 #include "BrevantoApp/Views/MainWindow/MainViewPresenter.h"
 #include "BrevantoApp/Views/Components/AccessibleButton.h"
 
+class QHBoxLayout;
+
 namespace brevanto {
 
 class BrevantoEngine;
+class SearchField;
 
 class TurboToolbarButton : public AccessibleButton {
     Q_OBJECT
@@ -89,12 +95,19 @@ public:
 
     TurboToolbarButton* turboButton() const { return turbo_; }
     ForecastChipView* forecastChip() const { return chip_; }
+    // Places `field` at the trailing end, in place of the one there; none:
+    // no search field. The field becomes a child of the toolbar, which does
+    // not delete it: whoever placed it removes and deletes it.
+    void setSearchField(SearchField* field);
+    SearchField* searchField() const;
     void refresh();
 
 private:
     BrevantoEngine& engine_;
     TurboToolbarButton* turbo_;
     ForecastChipView* chip_;
+    QHBoxLayout* trailing_;
+    QPointer<QWidget> search_;
     bool refreshed_ = false;
     CoalescedRefresh refreshLater_{this, [this] { refresh(); }};
 };

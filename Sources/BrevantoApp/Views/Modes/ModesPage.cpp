@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -18,6 +17,7 @@
 #include "BrevantoApp/Theme/Glass.h"
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/CCPressStyle.h"
+#include "BrevantoApp/Views/Components/ConfirmationSheet.h"
 #include "BrevantoApp/Views/Components/OwnedDialog.h"
 #include "BrevantoApp/Views/Components/PageScrollArea.h"
 #include "BrevantoApp/Views/Components/SensorIconChip.h"
@@ -95,6 +95,10 @@ ModesPage::ModesPage(BrevantoEngine& engine, QWidget* parent) : QWidget(parent),
     outer->addWidget(scroll_);
 
     auto* holder = new QWidget();
+    // In a wide window the plate stays at the main window's page width,
+    // centred, while the scroll bar runs along the window's edge.
+    holder->setMaximumWidth(maximumWidth);
+    scroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     auto* holderLayout = new QVBoxLayout(holder);
     holderLayout->setContentsMargins(outerPadding, outerPadding, outerPadding, outerPadding);
     holderLayout->setSpacing(0);
@@ -153,7 +157,7 @@ ModesPage::~ModesPage() = default;
 
 ModeEditorSheet* ModesPage::editor() const { return editor_; }
 
-QMessageBox* ModesPage::deleteConfirmation() const { return deleteConfirmation_; }
+ConfirmationSheet* ModesPage::deleteConfirmation() const { return deleteConfirmation_; }
 
 QWidget* ModesPage::buildEmptyState() {
     auto* box = new QWidget(plate_);
@@ -323,38 +327,13 @@ void ModesPage::presentEditor(const std::optional<CustomMode>& mode) {
 void ModesPage::askToDelete(const CustomMode& mode) {
     if (deleteConfirmation_) return;
     pendingDelete_ = mode;
-    auto* box = new QMessageBox(this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setIcon(QMessageBox::NoIcon);
-    box->setWindowTitle(ModesPagePresenter::deleteTitle);
-    // Both texts are plain: the mode's name is shown as the text it is.
-    box->setTextFormat(Qt::PlainText);
-    box->setText(ModesPagePresenter::deleteTitle);
-    box->setInformativeText(ModesPagePresenter::deleteMessage(pendingDelete_));
-    if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
-        informative->setTextFormat(Qt::PlainText);
-        // Room for the message on a line or two, not a narrow column.
-        informative->setMinimumWidth(deleteMessageWidth);
-    }
-    if (auto* title = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
-        QFont bold = title->font();
-        bold.setBold(true);
-        title->setFont(bold);
-    }
-    QPushButton* remove = box->addButton(ModesPagePresenter::deleteAction, QMessageBox::DestructiveRole);
-    // The destructive action in the system red.
-    QPalette red = remove->palette();
-    red.setColor(QPalette::ButtonText, Theme::isDark(this) ? QColor(255, 69, 58) : QColor(215, 0, 21));
-    remove->setPalette(red);
-    QPushButton* cancel = box->addButton(ModesPagePresenter::cancelAction, QMessageBox::RejectRole);
-    // Return and Esc both keep the mode: only a click on Delete removes it.
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    connect(box, &QMessageBox::buttonClicked, this, [this, remove](QAbstractButton* clicked) {
-        if (clicked == remove) deletePending();
-    });
+    // The mode's name is shown as the text it is. Return and Esc both keep
+    // the mode: only a click on Delete removes it.
+    auto* box = new ConfirmationSheet(ModesPagePresenter::deleteTitle, ModesPagePresenter::deleteMessage(pendingDelete_),
+                                      ModesPagePresenter::deleteAction, this);
     // Any way it closes leaves nothing pending.
-    connect(box, &QDialog::finished, this, [this] {
+    connect(box, &QDialog::finished, this, [this](int result) {
+        if (result == QDialog::Accepted) deletePending();
         pendingDelete_.reset();
         deleteConfirmation_.clear();
     });

@@ -31,13 +31,13 @@
 #include "BrevantoApp/Views/Components/LazyRows.h"
 #include "BrevantoApp/Views/Modes/ModesPagePresenter.h"
 
-class QMessageBox;
 class QScrollArea;
 class QVBoxLayout;
 
 namespace brevanto {
 
 class AccessibleButton;
+class ConfirmationSheet;
 class BrevantoEngine;
 class ModeEditorSheet;
 class ModeRow;
@@ -52,6 +52,8 @@ class ContentPlate;
 class ModesPage : public QWidget {
     Q_OBJECT
 public:
+    // The widest the page's content gets (the main window's page width).
+    static constexpr int maximumWidth = 1180;
     static constexpr int outerPadding = 24;
     static constexpr int platePadding = 28;
     static constexpr int plateCornerRadius = 20;
@@ -59,7 +61,6 @@ public:
     static constexpr int emptyStateSpacing = 14;
     static constexpr int emptyBodyWidth = 360;
     static constexpr int starterMinimumWidth = 88;
-    static constexpr int deleteMessageWidth = 340;
 
     // Over the engine, which must outlive the page.
     explicit ModesPage(BrevantoEngine& engine, QWidget* parent = nullptr);
@@ -69,7 +70,7 @@ public:
     const std::optional<CustomMode>& pendingDelete() const { return pendingDelete_; }
     // The dialogs while open.
     ModeEditorSheet* editor() const;
-    QMessageBox* deleteConfirmation() const;
+    ConfirmationSheet* deleteConfirmation() const;
 
     // What the page's buttons do: open the editor (for `mode`, or a new
     // mode), and ask before deleting `mode`.
@@ -112,7 +113,7 @@ private:
     std::optional<ModeEditorTarget> editorTarget_;
     std::optional<CustomMode> pendingDelete_;
     QPointer<ModeEditorSheet> editor_;
-    QPointer<QMessageBox> deleteConfirmation_;
+    QPointer<ConfirmationSheet> deleteConfirmation_;
 
     QScrollArea* scroll_ = nullptr;
     Theme::ContentPlate* plate_ = nullptr;

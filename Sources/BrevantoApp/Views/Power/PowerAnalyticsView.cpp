@@ -4,8 +4,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
@@ -13,6 +11,7 @@
 
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/CCModuleCard.h"
+#include "BrevantoApp/Views/Components/ConfirmationSheet.h"
 #include "BrevantoApp/Views/Components/MiniGraph.h"
 #include "BrevantoApp/Views/Components/NumericReadoutLabel.h"
 #include "BrevantoApp/Views/Components/OwnedDialog.h"
@@ -54,25 +53,23 @@ QFileDialog* makeSavePanel(QWidget* parent, const QString& proposedName) {
     return panel;
 }
 
-QMessageBox* makeReplaceQuestion(QWidget* parent, const QFileInfo& destination) {
-    auto* box = new QMessageBox(parent);
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(QStringLiteral("Export Power History"));
-    box->setTextFormat(Qt::PlainText);
-    box->setText(QStringLiteral("\u201C") + destination.fileName() +
-                 QStringLiteral("\u201D already exists. Do you want to replace it?"));
-    box->setInformativeText(QStringLiteral("A file with the same name already exists in \u201C") +
-                            QDir::toNativeSeparators(destination.absolutePath()) +
-                            QStringLiteral("\u201D. Replacing it will overwrite its current contents."));
-    QPushButton* replace = box->addButton(QStringLiteral("Replace"), QMessageBox::AcceptRole);
-    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    replace->setAutoDefault(false);
-    return box;
-}
-
 }  // namespace
+
+ConfirmationSheet* PowerAnalyticsView::makeReplaceQuestion(QWidget* parent, const QFileInfo& destination) {
+    // Cancel stays the default: Return and Esc both keep the old file.
+    auto* sheet = new ConfirmationSheet(
+        QStringLiteral("\u201C") + destination.fileName() +
+            QStringLiteral("\u201D already exists. Do you want to replace it?"),
+        QStringLiteral("A file with the same name already exists in \u201C") +
+            QDir::toNativeSeparators(destination.absolutePath()) +
+            QStringLiteral("\u201D. Replacing it will overwrite its current contents."),
+        QStringLiteral("Replace"), parent);
+    sheet->setWindowTitle(QStringLiteral("Export Power History"));
+    sheet->setSymbol("exclamationmark.triangle.fill", Theme::warningOrange());
+    // Read after it finishes: the export deletes it then.
+    sheet->setAttribute(Qt::WA_DeleteOnClose, false);
+    return sheet;
+}
 
 PowerAnalyticsView::PowerAnalyticsView(BrevantoEngine& engine, QWidget* parent)
     : QWidget(parent),
@@ -200,14 +197,14 @@ QCoro::Task<void> PowerAnalyticsView::runExport(QPointer<PowerAnalyticsView> vie
     lastExportFolder() = destination.absolutePath();
 
     if (destination.exists()) {
-        const QPointer<QMessageBox> question =
-            makeReplaceQuestion(view ? view->window() : nullptr, destination);
+        const QPointer<ConfirmationSheet> question =
+            makeReplaceQuestion(view.data(), destination);
         if (view) view->replaceQuestion_ = question;
         openOwnedDialog(*question, view);
         auto asking = dialogOutcome(question);
         co_await std::move(asking);
         if (!question) co_return;
-        const bool replace = question->buttonRole(question->clickedButton()) == QMessageBox::AcceptRole;
+        const bool replace = question->confirmed();
         question->deleteLater();
         if (!replace) co_return;
     }

@@ -21,7 +21,8 @@
 // engine's last-error text ("CSV export failed: ..."). A save flashes
 // "Exported" on the button for 0.6 s.
 #include <QFileDialog>
-#include <QMessageBox>
+#include <QFileInfo>
+
 #include <QPointer>
 #include <QWidget>
 
@@ -33,6 +34,7 @@
 
 #include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "BrevantoApp/Views/Components/CoalescedRefresh.h"
+#include "BrevantoApp/Views/Components/ConfirmationSheet.h"
 #include "BrevantoApp/Views/Power/PowerAnalyticsPresenter.h"
 #include "Platform/Concurrency/Cancellation.h"
 
@@ -70,7 +72,10 @@ public:
     ExportButton* exportButton() const { return export_; }
     // The save panel and the replace question while they are open.
     QFileDialog* savePanel() const { return savePanel_; }
-    QMessageBox* replaceQuestion() const { return replaceQuestion_; }
+    ConfirmationSheet* replaceQuestion() const { return replaceQuestion_; }
+    // The question asked before `destination`, which exists, is replaced: a
+    // window-modal sheet of `parent`, not deleted when closed.
+    static ConfirmationSheet* makeReplaceQuestion(QWidget* parent, const QFileInfo& destination);
 
     // Starts an export, as a click on the button does; returns at once.
     void startExport();
@@ -100,7 +105,7 @@ private:
     MiniGraph* graph_;
     ExportButton* export_;
     QPointer<QFileDialog> savePanel_;
-    QPointer<QMessageBox> replaceQuestion_;
+    QPointer<ConfirmationSheet> replaceQuestion_;
 };
 
 }  // namespace brevanto

@@ -195,9 +195,13 @@ SensorsView::Presentation SensorsView::present(const Inputs& in) {
     } else {
         p.content = wholeList ? Content::allSensors : Content::essentials;
     }
-    // Only a search can find nothing; an empty list without one shows no message.
-    p.showsNoResults = p.content == Content::allSensors && p.groups.empty() && isSearching;
-    if (p.showsNoResults) p.noResultsTitle = QStringLiteral("No Results for \u201C") + in.query + QStringLiteral("\u201D");
+    // The whole list with nothing in it says so, with or without a search.
+    p.showsNoResults = p.content == Content::allSensors && p.groups.empty();
+    if (p.showsNoResults) {
+        p.noResultsTitle = in.query.isEmpty()
+                               ? QStringLiteral("No Results")
+                               : QStringLiteral("No Results for \u201C") + in.query + QStringLiteral("\u201D");
+    }
     return p;
 }
 
@@ -223,10 +227,7 @@ SensorsView::SensorsView(BrevantoEngine& engine, std::shared_ptr<UserDefaults> d
     outer_->setContentsMargins(outerMargin, outerMargin, outerMargin, outerMargin);
     outer_->setSpacing(12);
 
-    search_ = new QLineEdit(this);
-    search_->setPlaceholderText(QStringLiteral("Search all sensors"));
-    search_->setAccessibleName(QStringLiteral("Search all sensors"));
-    search_->setClearButtonEnabled(true);
+    search_ = new SearchField(QStringLiteral("Search all sensors"), this);
     search_->setFixedWidth(kSearchWidth);
     outer_->addWidget(search_, 0, Qt::AlignRight);
 
@@ -266,7 +267,7 @@ SensorsView::SensorsView(BrevantoEngine& engine, std::shared_ptr<UserDefaults> d
     outer_->addWidget(plate, 1);
 
     // Only the user's typing and picking change the page's state.
-    connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) { setQuery(text); });
+    connect(search_.data(), &QLineEdit::textEdited, this, [this](const QString& text) { setQuery(text); });
     connect(scope_, &SegmentedPicker::activated, this, [this](int index) {
         showAll_ = index == 1;
         defaults_->setBoolean(showAllKey, showAll_);
@@ -288,14 +289,14 @@ void SensorsView::refresh() { reload(); }
 void SensorsView::setQuery(const QString& query) {
     if (query == query_) return;
     query_ = query;
-    if (search_->text() != query) {
-        const QSignalBlocker blocker(search_);
+    if (search_ && search_->text() != query) {
+        const QSignalBlocker blocker(search_.data());
         search_->setText(query);
     }
     refresh_.schedule();
 }
 
-QLineEdit* SensorsView::takeSearchField() {
+SearchField* SensorsView::takeSearchField() {
     outer_->removeWidget(search_);
     return search_;
 }

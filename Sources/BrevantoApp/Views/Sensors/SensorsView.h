@@ -13,9 +13,11 @@
 //
 // The page follows the engine's sensor lists, pins and display settings; while
 // hidden it does no work and catches up when shown again. Its search field
-// sits above the list; the main window may take it into its toolbar
-// (takeSearchField()).
-#include <QLineEdit>
+// sits above the list; the main window takes it into its toolbar
+// (takeSearchField()). With the whole list chosen and nothing in it (a
+// search that matches nothing, or no sensor of a listed class) the page says
+// there are no results.
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -29,12 +31,14 @@
 #include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "BrevantoApp/Views/Components/CoalescedRefresh.h"
 #include "BrevantoApp/Views/Components/KeyedRows.h"
+#include "BrevantoApp/Views/Components/SearchField.h"
 #include "BrevantoApp/Views/Sensors/SensorRow.h"
 #include "BrevantoShared/DeviceSensorMap.h"
 #include "BrevantoShared/SensorModels.h"
 #include "Platform/Foundation/UserDefaults.h"
 
 class QScrollArea;
+class QVBoxLayout;
 class QStackedWidget;
 
 namespace brevanto {
@@ -149,10 +153,11 @@ public:
     bool showAll() const { return showAll_; }
     const std::optional<std::string>& expandedSensorID() const { return expandedSensorID_; }
 
-    QLineEdit* searchField() const { return search_; }
+    // None once a caller that took it destroyed it.
+    SearchField* searchField() const { return search_; }
     // Removes the search field from the page (the caller places it, and
-    // destroys it with the page).
-    QLineEdit* takeSearchField();
+    // destroys it with the page); it keeps searching the page.
+    SearchField* takeSearchField();
 
     // The parts, for tests.
     ThemedLabel* titleLabel() const { return title_; }
@@ -185,7 +190,7 @@ private:
     bool stale_ = false;
     Presentation presentation_;
 
-    QLineEdit* search_;
+    QPointer<SearchField> search_;
     QVBoxLayout* outer_;
     ThemedLabel* title_;
     ThemedLabel* count_;

@@ -4,6 +4,7 @@
 #include "MainWindowTestSupport.h"
 
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 
 #include "BrevantoApp/Theme/AmbientBackdrop.h"
@@ -112,8 +113,9 @@ TEST_F(MainViewShellTest, TheStoredSectionIsFollowedLive) {
     EXPECT_EQ(rows, QStringList({"Dashboard", "Sensors", "Power", "Modes", "Settings"}));
 }
 
-// The frames of the pages: the Dashboard and Power scroll, the others are
-// placed as they are; the page is at most 1180 points wide, centred.
+// The frames of the pages: the Dashboard and Power scroll in an area as wide
+// as the detail column, the others are placed as they are; the page is at
+// most 1180 points wide, centred.
 TEST_F(MainViewShellTest, PagesSitInTheirFramesAtMost1180PointsWide) {
     start();
     BrevantoMainView::Options options;
@@ -126,15 +128,19 @@ TEST_F(MainViewShellTest, PagesSitInTheirFramesAtMost1180PointsWide) {
     EXPECT_NE(view->pageScrollArea(), nullptr);
     EXPECT_EQ(view->pageScrollArea()->widget(), view->page());
     const QRect detail = view->detailColumn()->rect();
-    const QRect page = view->pageContainer()->geometry();
+    EXPECT_EQ(view->pageContainer()->width(), detail.width()) << "the scroll area spans the column";
+    const QRect page(view->page()->mapTo(view->detailColumn(), QPoint(0, 0)), view->page()->size());
     EXPECT_EQ(page.width(), BrevantoMainView::pageMaximumWidth);
-    EXPECT_LE(std::abs((page.left()) - (detail.width() - page.right() - 1)), 1) << "centred";
+    const QScrollBar* bar = view->pageScrollArea()->verticalScrollBar();
+    const int right = detail.width() - (bar->isVisible() ? bar->width() : 0);
+    EXPECT_LE(std::abs(page.left() - (right - page.right() - 1)), 1) << "centred";
 
     selection->select(MainViewSection::sensors);
     settle();
     EXPECT_EQ(view->page()->accessibleName(), "Sensors page");
     EXPECT_EQ(view->pageScrollArea(), nullptr) << "the Sensors page scrolls by itself";
     EXPECT_EQ(view->pageContainer(), view->page());
+    EXPECT_EQ(view->page()->width(), BrevantoMainView::pageMaximumWidth);
 
     selection->select(MainViewSection::power);
     settle();

@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -26,6 +25,7 @@
 #include "BrevantoApp/Theme/ThemeTestSupport.h"
 #include "BrevantoApp/Views/Components/CCActionButton.h"
 #include "BrevantoApp/Views/Components/CCSliderTrack.h"
+#include "BrevantoApp/Views/Components/ConfirmationSheet.h"
 #include "BrevantoApp/Views/Components/SensorIconChip.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
@@ -354,11 +354,11 @@ TEST_F(ModesPageTest, DeleteAsksFirst) {
     const CustomMode quiet = engine().customModes()[1];
 
     click(row(1)->deleteButton());
-    auto* box = modal<QMessageBox>();
+    auto* box = modal<ConfirmationSheet>();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(page->pendingDelete(), quiet);
-    EXPECT_EQ(box->text(), "Delete this mode?");
-    EXPECT_EQ(box->informativeText(),
+    EXPECT_EQ(box->title(), "Delete this mode?");
+    EXPECT_EQ(box->message(),
               QStringLiteral("\u201CQuiet <b>night</b>\u201D will be removed. This can't be undone."));
     for (QLabel* label : box->findChildren<QLabel*>()) {
         if (!label->text().isEmpty()) {
@@ -375,20 +375,17 @@ TEST_F(ModesPageTest, DeleteAsksFirst) {
 
     // Return picks Cancel too; only Delete removes.
     click(row(1)->deleteButton());
-    box = modal<QMessageBox>();
+    box = modal<ConfirmationSheet>();
     ASSERT_NE(box, nullptr);
     QTest::keyClick(box, Qt::Key_Return);
     settle();
     EXPECT_EQ(engine().customModes().size(), 2u);
     click(row(1)->deleteButton());
-    box = modal<QMessageBox>();
+    box = modal<ConfirmationSheet>();
     ASSERT_NE(box, nullptr);
-    QAbstractButton* remove = nullptr;
-    for (QAbstractButton* button : box->buttons()) {
-        if (box->buttonRole(button) == QMessageBox::DestructiveRole) remove = button;
-    }
-    ASSERT_NE(remove, nullptr);
+    QAbstractButton* remove = box->actionButton();
     EXPECT_EQ(remove->text(), "Delete");
+    EXPECT_EQ(box->cancelButton()->text(), "Cancel");
     click(remove);
     EXPECT_EQ(modal<QWidget>(), nullptr);
     EXPECT_FALSE(page->pendingDelete());
@@ -399,11 +396,9 @@ TEST_F(ModesPageTest, DeleteAsksFirst) {
     EXPECT_TRUE(page->dividers().empty());
 
     click(row(0)->deleteButton());
-    box = modal<QMessageBox>();
+    box = modal<ConfirmationSheet>();
     ASSERT_NE(box, nullptr);
-    for (QAbstractButton* button : box->buttons()) {
-        if (box->buttonRole(button) == QMessageBox::DestructiveRole) click(button);
-    }
+    click(box->actionButton());
     EXPECT_TRUE(engine().customModes().empty());
     EXPECT_EQ(engine().activeCustomModeID(), std::nullopt);
     EXPECT_EQ(engine().activePreset(), FanPreset::auto_);
@@ -507,11 +502,9 @@ TEST_F(ModesPageTest, AMacWithoutFans) {
     click(sheet->saveButton());
     EXPECT_EQ(engine().customModes()[0].name, "Render");
     click(row(0)->deleteButton());
-    auto* box = modal<QMessageBox>();
+    auto* box = modal<ConfirmationSheet>();
     ASSERT_NE(box, nullptr);
-    for (QAbstractButton* button : box->buttons()) {
-        if (box->buttonRole(button) == QMessageBox::DestructiveRole) click(button);
-    }
+    click(box->actionButton());
     EXPECT_TRUE(engine().customModes().empty());
 }
 

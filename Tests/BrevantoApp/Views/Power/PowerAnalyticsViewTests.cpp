@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "BrevantoApp/Views/Components/CCActionButton.h"
 #include "BrevantoApp/Views/Components/MiniGraph.h"
 #include "BrevantoApp/Views/Components/NumericReadoutLabel.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
@@ -202,7 +203,7 @@ TEST_F(PowerPageOnTheMac, AnExistingFileIsReplacedOnlyWhenConfirmed) {
     ASSERT_NE(panel, nullptr);
     choose(panel, destination);
     ASSERT_TRUE(test::pumpUntil([&] { return page.replaceQuestion() != nullptr && page.replaceQuestion()->isVisible(); }));
-    EXPECT_TRUE(page.replaceQuestion()->text().contains("\u201Chistory.csv\u201D already exists"));
+    EXPECT_TRUE(page.replaceQuestion()->title().contains("\u201Chistory.csv\u201D already exists"));
     page.replaceQuestion()->defaultButton()->click();  // Cancel is the default
     QCoreApplication::processEvents();
     EXPECT_EQ(test::readText(destination), "the user's own file\n");
@@ -211,11 +212,8 @@ TEST_F(PowerPageOnTheMac, AnExistingFileIsReplacedOnlyWhenConfirmed) {
     ASSERT_NE(panel, nullptr);
     choose(panel, destination);
     ASSERT_TRUE(test::pumpUntil([&] { return page.replaceQuestion() != nullptr && page.replaceQuestion()->isVisible(); }));
-    QPushButton* replace = nullptr;
-    for (QAbstractButton* b : page.replaceQuestion()->buttons()) {
-        if (b->text() == "Replace") replace = qobject_cast<QPushButton*>(b);
-    }
-    ASSERT_NE(replace, nullptr);
+    QPushButton* replace = page.replaceQuestion()->actionButton();
+    EXPECT_EQ(replace->text(), "Replace");
     replace->click();
     ASSERT_TRUE(test::pumpUntil([&] { return page.justExported(); }));
     EXPECT_EQ(firstLine(destination), kHeader);
@@ -234,9 +232,7 @@ TEST_F(PowerPageOnTheMac, AFailedSaveLeavesTheOldFileAndSaysWhy) {
     ASSERT_NE(panel, nullptr);
     choose(panel, destination);
     ASSERT_TRUE(test::pumpUntil([&] { return page.replaceQuestion() != nullptr && page.replaceQuestion()->isVisible(); }));
-    for (QAbstractButton* b : page.replaceQuestion()->buttons()) {
-        if (b->text() == "Replace") b->click();
-    }
+    page.replaceQuestion()->actionButton()->click();
     ASSERT_TRUE(test::pumpUntil([&] { return engine().lastError().has_value(); }));
     EXPECT_TRUE(engine().lastError()->starts_with("CSV export failed: ")) << *engine().lastError();
     EXPECT_EQ(test::readText(destination), "the user's own file\n");

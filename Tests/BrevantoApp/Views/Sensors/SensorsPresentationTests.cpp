@@ -205,14 +205,19 @@ TEST_F(SensorsTables, TheCountAndWhatThePageShows) {
     EXPECT_EQ(p.countText, "0 of 3");
     EXPECT_TRUE(p.showsNoResults);
     EXPECT_EQ(p.noResultsTitle, "No Results for \u201C zz<i>\u201D");
-    // An All scope that has nothing to list is no search: no message.
+    // An All scope with nothing to list says so too, naming no search.
     const std::vector<SMCSensor> onlyOther{sensor("MSTX", "Mystery", SensorClass::other)};
     in.allSensors = &onlyOther;
     in.query.clear();
     in.showAll = true;
     p = SensorsView::present(in);
     EXPECT_TRUE(p.groups.empty());
-    EXPECT_FALSE(p.showsNoResults);
+    EXPECT_TRUE(p.showsNoResults);
+    EXPECT_EQ(p.noResultsTitle, "No Results");
+    // Essentials never does, whatever the full list holds.
+    in.showAll = false;
+    EXPECT_FALSE(SensorsView::present(in).showsNoResults);
+    in.showAll = true;
 
     // Before discovery, the reason by whether the SMC is open; the header stays.
     in.hasDiscoveredSensors = false;

@@ -235,6 +235,29 @@ TEST_F(SensorsOnTheMac, BeforeDiscoveryThePageSaysWhy) {
     EXPECT_TRUE(closed.scopePicker()->isVisible());
 }
 
+// "All" chosen with nothing of a listed class discovered: the page says
+// there are no results rather than showing an empty plate.
+TEST_F(SensorsOnTheMac, AllWithNothingToListSaysSo) {
+    machine = std::make_unique<test::LoopMachine>(true, false);
+    TrackedTestAccess::assign(engine().smcAvailable, true);
+    TrackedTestAccess::assign(engine().hasDiscoveredSensors, true);
+    const SMCSensor mystery{"MSTX", "MSTX", "Mystery", SensorCategory::cpu, 1.5, SensorClass::other, ""};
+    TrackedTestAccess::assign(engine().allSensors, std::vector<SMCSensor>{mystery});
+    SensorsView& page = open();
+    QTest::mouseClick(page.scopePicker()->segment(1), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(page.titleLabel()->text(), "All Sensors");
+    EXPECT_TRUE(page.rawRows().empty());
+    EXPECT_TRUE(page.noResultsView()->isVisible());
+    EXPECT_EQ(page.noResultsView()->titleLabel()->text(), "No Results");
+    EXPECT_EQ(page.noResultsView()->descriptionLabel()->text(), "Check the spelling or try a new search.");
+    EXPECT_EQ(page.countLabel()->text(), "0 of 1");
+    // Back in Essentials the message goes.
+    QTest::mouseClick(page.scopePicker()->segment(0), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(page.noResultsView()->isVisible());
+}
+
 TEST_F(SensorsOnTheMac, AHiddenPageDoesNoWorkAndCatchesUpWhenShown) {
     start();
     defaults->setBoolean(SensorsView::showAllKey, true);

@@ -60,6 +60,9 @@ TEST(StatusItemControllerTest, FollowsEveryPublishedLabelState) {
          "Control temperature, 72.5°C", 5, 5},
         {label(MenuBarReadout::hottestSensor, "72.5°C", "3000", 4, true, "CPU 80.1°C"), false, "CPU 80.1°C",
          "Hottest sensor, CPU 80.1°C", 4, 4},
+        // A sensor name that looks like markup is text like any other.
+        {label(MenuBarReadout::hottestSensor, "72.5°C", "3000", 4, true, "<i>GPU</i> 80.1°C"), false,
+         "<i>GPU</i> 80.1°C", "Hottest sensor, <i>GPU</i> 80.1°C", 4, 4},
         // Reduce Motion, and the animation setting off: still and untinted whatever the fans do.
         {label(MenuBarReadout::controlTemperature, "72.5°C", "3000", 5), true, "72.5°C",
          "Control temperature, 72.5°C", 0, 0},
@@ -77,6 +80,10 @@ TEST(StatusItemControllerTest, FollowsEveryPublishedLabelState) {
         EXPECT_EQ(rig.controller->itemLength(), StatusItemRenderer::itemLength(c.text));
         EXPECT_EQ(rig.controller->accessibilityLabel(), c.spoken);
         EXPECT_EQ(rig.item().strip().widget().accessibleName(), c.spoken);
+        // The strip's description is the tool tip's text as plain text, never its markup.
+        QAccessibleInterface* strip = QAccessible::queryAccessibleInterface(&rig.item().strip().widget());
+        ASSERT_NE(strip, nullptr);
+        EXPECT_EQ(strip->text(QAccessible::Description), c.text.isEmpty() ? c.spoken : c.text);
         EXPECT_EQ(rig.controller->spinningTier(), c.spin);
         EXPECT_EQ(rig.controller->tintTier(), c.tint);
         EXPECT_EQ(rig.controller->motion().tint(), StatusItemRenderer::tierTintColor(c.tint));

@@ -1,0 +1,63 @@
+#pragma once
+// The question asked before something that cannot be taken back (deleting a
+// mode, replacing a file): an optional symbol, a title, a message, then
+// Cancel and the action, the action filled red (CCActionButton's destructive
+// look) with white text.
+//
+// A window-modal sheet over its owner's window, on the sheet ground of the
+// owner's backdrop scene (the card colour under Reduce Transparency) in the
+// owner's appearance; open it with openOwnedDialog(), never exec(). The
+// action accepts the sheet, Cancel and Escape reject it; Return presses the
+// default button, Cancel unless the action is made the default. Both texts
+// are plain: a name inside them shows as the text it is.
+#include <QDialog>
+
+#include <string>
+
+#include "BrevantoApp/Theme/Palette.h"
+
+class QPushButton;
+
+namespace brevanto {
+
+class CCActionButton;
+class CCSpinningSymbol;
+class ThemedLabel;
+
+class ConfirmationSheet : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int sheetWidth = 380;
+    static constexpr int padding = 22;
+    static constexpr int spacing = 10;
+    static constexpr int symbolSize = 30;
+
+    // A child of `parent`, deleted when closed.
+    ConfirmationSheet(const QString& title, const QString& message, const QString& actionText,
+                      QWidget* parent = nullptr);
+
+    // A symbol over the title (none by default).
+    void setSymbol(const std::string& name, Theme::AdaptiveColor color);
+    // Return presses the action rather than Cancel.
+    void setActionIsDefault(bool actionIsDefault);
+
+    QString title() const;
+    QString message() const;
+    ThemedLabel* titleLabel() const { return title_; }
+    ThemedLabel* messageLabel() const { return message_; }
+    CCSpinningSymbol* symbol() const { return symbol_; }
+    CCActionButton* cancelButton() const { return cancel_; }
+    CCActionButton* actionButton() const { return action_; }
+    QPushButton* defaultButton() const;
+    // Whether the sheet finished through its action.
+    bool confirmed() const { return result() == QDialog::Accepted; }
+
+private:
+    ThemedLabel* title_;
+    ThemedLabel* message_;
+    CCSpinningSymbol* symbol_;
+    CCActionButton* cancel_;
+    CCActionButton* action_;
+};
+
+}  // namespace brevanto

@@ -1,0 +1,130 @@
+#include "BrevantoApp/Views/Components/SearchField.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+
+#include <cmath>
+
+#include "BrevantoApp/Theme/AccentChoice.h"
+#include "BrevantoApp/Theme/Shadows.h"
+#include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/AccessibleButton.h"
+#include "BrevantoApp/Views/Components/Symbols.h"
+#include "BrevantoApp/Views/Components/SystemColors.h"
+#include "Platform/Appearance.h"
+
+namespace brevanto {
+
+namespace {
+
+constexpr int kGap = 6;
+constexpr int kPreferredWidth = 220;
+constexpr int kMinimumWidth = 120;
+
+// The round "x" that empties the field; only the pointer reaches it, as the
+// keyboard has Escape.
+class ClearButton final : public AccessibleButton {
+public:
+    explicit ClearButton(QWidget* parent) : AccessibleButton(parent) {
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::ArrowCursor);
+        setAccessibleName(QStringLiteral("Clear"));
+        setFixedSize(SearchField::clearSize, SearchField::clearSize);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor ink = SystemColor::secondary().resolve(this);
+        if (isDown()) ink = Theme::primary().resolve(this);
+        Symbols::drawSymbol(painter, "xmark.circle.fill", QRectF(rect()), ink);
+    }
+};
+
+}  // namespace
+
+SearchField::SearchField(const QString& prompt, QWidget* parent) : QLineEdit(parent) {
+    setFrame(false);
+    setFont(Theme::rowLabel());
+    setPlaceholderText(prompt);
+    setAccessibleName(prompt);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFixedHeight(height);
+    setTextMargins(inset + glyphSize + kGap - 2, 0, clearSize + kGap, 0);
+    clear_ = new ClearButton(this);
+    clear_->hide();
+    connect(clear_, &QAbstractButton::clicked, this, &SearchField::clearAsEdit);
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { clear_->setVisible(!text.isEmpty()); });
+    connect(appearance::appearanceChanges(), &appearance::AppearanceChanges::changed, this,
+            qOverload<>(&QWidget::update));
+    applyColors();
+}
+
+QSize SearchField::sizeHint() const { return {kPreferredWidth, height}; }
+
+QSize SearchField::minimumSizeHint() const { return {kMinimumWidth, height}; }
+
+void SearchField::clearAsEdit() {
+    if (text().isEmpty()) return;
+    clear();
+    emit textEdited(text());
+}
+
+void SearchField::keyPressEvent(QKeyEvent* event) {
+    // Escape empties a field with text; on an empty one it goes on to the window.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !text().isEmpty()) {
+        clearAsEdit();
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void SearchField::resizeEvent(QResizeEvent* event) {
+    QLineEdit::resizeEvent(event);
+    clear_->move(width() - inset - clearSize + 2, (height - clearSize) / 2);
+}
+
+void SearchField::applyColors() {
+    // The line edit draws the text, the placeholder and the cursor from its
+    // palette; the field's own face is painted below (no base colour).
+    QPalette colors = palette();
+    const QColor text = Theme::primary().resolve(this);
+    const QColor prompt = SystemColor::secondary().resolve(this);
+    if (colors.color(QPalette::Text) == text && colors.color(QPalette::PlaceholderText) == prompt &&
+        colors.color(QPalette::Base) == Qt::transparent) {
+        return;
+    }
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        colors.setColor(group, QPalette::Base, Qt::transparent);
+        colors.setColor(group, QPalette::Text, text);
+        colors.setColor(group, QPalette::PlaceholderText, prompt);
+        colors.setColor(group, QPalette::Highlight, Theme::withOpacity(Theme::accent(), 0.35));
+        colors.setColor(group, QPalette::HighlightedText, text);
+    }
+    setPalette(colors);
+}
+
+void SearchField::paintEvent(QPaintEvent* event) {
+    // The appearance may have changed since the last paint (a forced one on
+    // an ancestor), and a text set with signals blocked reports no change.
+    applyColors();
+    if (clear_->isVisibleTo(this) == text().isEmpty()) clear_->setVisible(!text().isEmpty());
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF face = QRectF(rect()).adjusted(1, 1, -1, -1);
+        const Theme::SurfaceShape shape = Theme::SurfaceShape::roundedRect(cornerRadius);
+        painter.fillPath(shape.path(face), SystemColor::quaternaryFill().resolve(this));
+        if (hasFocus()) {
+            painter.strokePath(shape.insetPath(face, -0.5), QPen(Theme::withOpacity(Theme::accent(), 0.6), 2.0));
+        }
+        const QRectF glyph(inset, (height - glyphSize) / 2.0, glyphSize, glyphSize);
+        Symbols::drawSymbol(painter, "magnifyingglass", glyph, SystemColor::secondary().resolve(this));
+    }
+    QLineEdit::paintEvent(event);
+}
+
+}  // namespace brevanto

@@ -1,0 +1,202 @@
+// The confirmation sheet (title, message, Cancel and a red action, Escape
+// and Return, readable in both appearances) and the search field (typing,
+// its clear button, Escape), used as a user uses them.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+#include "BrevantoApp/Theme/EnvironmentValues.h"
+#include "BrevantoApp/Theme/ThemeTestSupport.h"
+#include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/AccessibleButton.h"
+#include "BrevantoApp/Views/Components/CCActionButton.h"
+#include "BrevantoApp/Views/Components/CCSpinningSymbol.h"
+#include "BrevantoApp/Views/Components/ConfirmationSheet.h"
+#include "BrevantoApp/Views/Components/OwnedDialog.h"
+#include "BrevantoApp/Views/Components/SearchField.h"
+#include "BrevantoApp/Views/Components/SheetBackdrop.h"
+#include "BrevantoApp/Views/Components/SystemColors.h"
+#include "BrevantoApp/Views/Components/ThemedLabel.h"
+#include "Support/RuntimeTestSupport.h"
+
+namespace brevanto {
+namespace {
+
+double contrast(const QColor& a, const QColor& b) {
+    return Theme::contrastRatio(Theme::relativeLuminance(a.redF(), a.greenF(), a.blueF()),
+                                Theme::relativeLuminance(b.redF(), b.greenF(), b.blueF()));
+}
+
+class ConfirmationSheetTest : public Theme::test::ThemeFixture {
+protected:
+    void SetUp() override {
+        ThemeFixture::SetUp();
+        owner = std::make_unique<QWidget>();
+        owner->resize(500, 400);
+        owner->show();
+    }
+    void TearDown() override {
+        owner.reset();
+        test::pumpBriefly(3);
+        ThemeFixture::TearDown();
+    }
+    // A sheet over the owner, opened as the views open it; watched for deletion.
+    ConfirmationSheet* open(const QString& title = QStringLiteral("Delete this mode?")) {
+        auto* sheet = new ConfirmationSheet(title, QStringLiteral("\u201C<b>Quiet</b>\u201D will be removed."),
+                                            QStringLiteral("Delete"), owner.get());
+        watched = sheet;
+        openOwnedDialog(*sheet);
+        test::pumpBriefly(3);
+        return sheet;
+    }
+
+    std::unique_ptr<QWidget> owner;
+    QPointer<ConfirmationSheet> watched;
+};
+
+// Escape and Return (Cancel is the default) keep things as they are; only the
+// action accepts. The sheet is modal to its owner's window and goes when closed.
+TEST_F(ConfirmationSheetTest, EscapeAndReturnCancelOnlyTheActionConfirms) {
+    struct Case {
+        const char* what;
+        std::function<void(ConfirmationSheet&)> act;
+        int result;
+    };
+    const Case cases[] = {
+        {"Escape", [](ConfirmationSheet& s) { QTest::keyClick(&s, Qt::Key_Escape); }, QDialog::Rejected},
+        {"Return", [](ConfirmationSheet& s) { QTest::keyClick(&s, Qt::Key_Return); }, QDialog::Rejected},
+        {"Cancel", [](ConfirmationSheet& s) { QTest::mouseClick(s.cancelButton(), Qt::LeftButton); }, QDialog::Rejected},
+        {"Delete", [](ConfirmationSheet& s) { QTest::mouseClick(s.actionButton(), Qt::LeftButton); }, QDialog::Accepted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConfirmationSheet* sheet = open();
+        ASSERT_TRUE(sheet->isVisible());
+        EXPECT_EQ(QApplication::activeModalWidget(), sheet);
+        EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(sheet->defaultButton(), sheet->cancelButton());
+        QSignalSpy finished(sheet, &QDialog::finished);
+        c.act(*sheet);
+        ASSERT_EQ(finished.size(), 1);
+        EXPECT_EQ(finished.front().front().toInt(), c.result);
+        test::pumpBriefly(3);
+        EXPECT_TRUE(watched.isNull()) << "deleted once closed";
+    }
+
+    // Made the default, Return presses the action.
+    ConfirmationSheet* sheet = open();
+    sheet->setActionIsDefault(true);
+    QSignalSpy finished(sheet, &QDialog::finished);
+    QTest::keyClick(sheet, Qt::Key_Return);
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished.front().front().toInt(), QDialog::Accepted);
+}
+
+// Texts are plain and in Inter, on the sheet ground; the buttons are the
+// theme's own, the action filled red.
+TEST_F(ConfirmationSheetTest, PlainTextsInTheThemeOnTheSheetGround) {
+    ConfirmationSheet* sheet = open(QStringLiteral("\u201C<i>a</i>.csv\u201D already exists."));
+    EXPECT_EQ(sheet->title(), QStringLiteral("\u201C<i>a</i>.csv\u201D already exists."));
+    EXPECT_EQ(sheet->windowTitle(), sheet->title());
+    EXPECT_EQ(sheet->message(), QStringLiteral("\u201C<b>Quiet</b>\u201D will be removed."));
+    for (QLabel* label : {static_cast<QLabel*>(sheet->titleLabel()), static_cast<QLabel*>(sheet->messageLabel())}) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(label->isVisible());
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "every line shows";
+    }
+    EXPECT_EQ(sheet->cancelButton()->text(), "Cancel");
+    EXPECT_EQ(sheet->actionButton()->text(), "Delete");
+    EXPECT_TRUE(sheet->actionButton()->isDestructive());
+    EXPECT_FALSE(sheet->cancelButton()->isDestructive());
+    for (QWidget* part : std::initializer_list<QWidget*>{sheet->titleLabel(), sheet->messageLabel(),
+                                                         sheet->cancelButton(), sheet->actionButton()}) {
+        EXPECT_EQ(QFontInfo(part->font()).family(), Theme::textFamily()) << part->metaObject()->className();
+    }
+    EXPECT_NE(sheet->findChild<SheetBackdrop*>(), nullptr);
+    EXPECT_FALSE(sheet->symbol()->isVisible()) << "no symbol unless asked";
+    sheet->setSymbol("exclamationmark.triangle.fill", Theme::warningOrange());
+    EXPECT_TRUE(sheet->symbol()->isVisible());
+}
+
+// White on the red action reads at 4.5:1 or more in both appearances, and
+// that red is what the button paints; the sheet takes its owner's forced
+// appearance, as a window of its own would not.
+TEST_F(ConfirmationSheetTest, TheRedActionIsReadableInBothAppearances) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const QColor fill = CCActionButton::destructiveFill().resolve(dark);
+        EXPECT_GE(contrast(fill, Qt::white), 4.5);
+        Theme::EnvironmentValues::setColorScheme(owner.get(),
+                                                 dark ? Theme::ColorScheme::dark : Theme::ColorScheme::light);
+        ConfirmationSheet* sheet = open();
+        EXPECT_EQ(Theme::isDark(sheet->actionButton()), dark);
+        CCActionButton* action = sheet->actionButton();
+        const QImage face = action->grab().toImage();
+        // A point of the face clear of the label and the rounded corners.
+        const QPoint probe(int(action->faceRect().left()) + 4, int(action->faceRect().center().y()));
+        const QColor painted = face.pixelColor(probe * face.devicePixelRatio());
+        EXPECT_LE(std::abs(painted.red() - fill.red()), 2) << painted.name().toStdString();
+        EXPECT_LE(std::abs(painted.green() - fill.green()), 2);
+        EXPECT_LE(std::abs(painted.blue() - fill.blue()), 2);
+        sheet->reject();
+        test::pumpBriefly(3);
+    }
+}
+
+class SearchFieldTest : public Theme::test::ThemeFixture {};
+
+// Typing reports each edit; the clear button shows only with text, and it and
+// Escape empty the field as an edit; a text set by the program is no edit.
+TEST_F(SearchFieldTest, TypingClearingAndEscape) {
+    QWidget window;
+    auto* field = new SearchField(QStringLiteral("Search all sensors"), &window);
+    window.resize(300, 60);
+    window.show();
+    field->setFocus();
+    EXPECT_EQ(field->placeholderText(), "Search all sensors");
+    EXPECT_EQ(field->accessibleName(), "Search all sensors");
+    EXPECT_EQ(QFontInfo(field->font()).family(), Theme::textFamily());
+    EXPECT_FALSE(field->hasFrame());
+    EXPECT_FALSE(field->clearButton()->isVisible());
+
+    QSignalSpy edits(field, &QLineEdit::textEdited);
+    QTest::keyClicks(field, "cpu");
+    EXPECT_EQ(field->text(), "cpu");
+    EXPECT_EQ(edits.size(), 3);
+    EXPECT_TRUE(field->clearButton()->isVisible());
+    EXPECT_GE(field->clearButton()->geometry().left(), field->width() / 2) << "at the trailing end";
+    // The text stays clear of the button.
+    EXPECT_LE(field->width() - field->textMargins().right(), field->clearButton()->geometry().left());
+
+    QTest::mouseClick(field->clearButton(), Qt::LeftButton);
+    EXPECT_TRUE(field->text().isEmpty());
+    ASSERT_EQ(edits.size(), 4);
+    EXPECT_EQ(edits.back().front().toString(), "");
+    test::pumpBriefly(2);
+    EXPECT_FALSE(field->clearButton()->isVisible());
+
+    QTest::keyClicks(field, "fan");
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_EQ(edits.back().front().toString(), "");
+    const qsizetype before = edits.size();
+    QTest::keyClick(field, Qt::Key_Escape);  // nothing to clear: no edit
+    EXPECT_EQ(edits.size(), before);
+
+    {
+        const QSignalBlocker blocker(field);
+        field->setText("tc0");
+    }
+    field->repaint();
+    EXPECT_TRUE(field->clearButton()->isVisible()) << "also for a text the program set";
+    EXPECT_EQ(edits.size(), before);
+}
+
+}  // namespace
+}  // namespace brevanto
