@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "BrevantoApp/Views/Components/CoalescedRefresh.h"
+#include "BrevantoApp/Views/Components/ThemedCheckBox.h"
+#include "BrevantoApp/Views/Components/ThemedComboBox.h"
+#include "BrevantoApp/Views/Components/ThemedTextField.h"
 #include "BrevantoApp/Views/Modes/ModeEditorPresenter.h"
 
-class QCheckBox;
-class QComboBox;
-class QLineEdit;
 class QScrollArea;
 
 namespace brevanto {
@@ -62,7 +62,7 @@ public:
 
     // The parts, for tests and for the screenshot tool.
     ThemedLabel* titleLabel() const { return title_; }
-    QLineEdit* nameField() const { return name_; }
+    ThemedTextField* nameField() const { return name_; }
     const std::vector<AccessibleButton*>& symbolSwatches() const { return swatches_; }
     SegmentedPicker* speedStylePicker() const { return style_; }
     // The slider of the speed style shown.
@@ -70,14 +70,11 @@ public:
     ThemedLabel* speedWordLabel() const { return speedWord_; }
     QWidget* percentReadout() const { return percent_; }
     ThemedLabel* speedCaptionLabel() const { return speedCaption_; }
-    QComboBox* triggerPicker() const { return trigger_; }
-    QComboBox* displayPicker() const { return display_; }
-    QCheckBox* mainReadoutToggle() const { return readout_; }
+    ThemedComboBox* triggerPicker() const { return trigger_; }
+    ThemedComboBox* displayPicker() const { return display_; }
+    ThemedCheckBox* mainReadoutToggle() const { return readout_; }
     PlainTextButton* cancelButton() const { return cancel_; }
     CCActionButton* saveButton() const { return save_; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildContent();
@@ -97,7 +94,7 @@ private:
     QScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr;
     ThemedLabel* title_ = nullptr;
-    QLineEdit* name_ = nullptr;
+    ThemedTextField* name_ = nullptr;
     std::vector<AccessibleButton*> swatches_;
     SegmentedPicker* style_ = nullptr;
     ThemedLabel* speedWord_ = nullptr;
@@ -105,10 +102,9 @@ private:
     CCSliderTrack* minimumSlider_ = nullptr;
     CCSliderTrack* fixedSlider_ = nullptr;
     ThemedLabel* speedCaption_ = nullptr;
-    QComboBox* trigger_ = nullptr;
-    QComboBox* display_ = nullptr;
-    QCheckBox* readout_ = nullptr;
-    ThemedLabel* readoutLabel_ = nullptr;
+    ThemedComboBox* trigger_ = nullptr;
+    ThemedComboBox* display_ = nullptr;
+    ThemedCheckBox* readout_ = nullptr;
     PlainTextButton* cancel_ = nullptr;
     CCActionButton* save_ = nullptr;
 };
