@@ -21,7 +21,6 @@ ThemedTimeField::ThemedTimeField(QWidget* parent) : QTimeEdit(parent) {
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     const int inset = ThemedField::ringMargin + ThemedField::horizontalPadding;
-    setContentsMargins(0, 0, 0, 0);
     lineEdit()->setTextMargins(inset - 2, 0, inset - 2, 0);
     lineEdit()->setAttribute(Qt::WA_NoSystemBackground);
     ThemedField::applyTextColours(this);
