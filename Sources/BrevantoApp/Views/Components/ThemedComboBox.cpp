@@ -93,6 +93,12 @@ private:
     ThemedComboBox* picker_;
 };
 
+// The popup's list, with room above its first row and below its last.
+class PopupList final : public QListView {
+public:
+    PopupList() { setViewportMargins(0, ThemedComboBox::popupPadding, 0, ThemedComboBox::popupPadding); }
+};
+
 }  // namespace
 
 ThemedComboBox::ThemedComboBox(QWidget* parent) : ThemedComboBox(Theme::rowLabel(), parent) {}
@@ -103,7 +109,7 @@ ThemedComboBox::ThemedComboBox(const QFont& font, QWidget* parent) : QComboBox(p
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    auto* list = new QListView();
+    auto* list = new PopupList();
     list->setFont(font);
     list->setFrameShape(QFrame::NoFrame);
     list->setUniformItemSizes(true);
@@ -212,7 +218,6 @@ void ThemedComboBox::stylePopup() {
     list->setFont(font());
     list->viewport()->setAutoFillBackground(false);
     QWidget* popup = popupWindow();
-    popup->setContentsMargins(0, popupPadding, 0, popupPadding);
     if (auto* frame = qobject_cast<QFrame*>(popup)) frame->setFrameShape(QFrame::NoFrame);
 }
 
