@@ -13,10 +13,12 @@
 //   modes-narrow-*.png   the same in a narrow window
 //   modes-fanless-*.png  the page on a Mac without fans
 //   mode-new-*.png       the editor for a new mode
+//   mode-new-picker-open-*.png  the same with its check box on and the
+//                        trigger picker's list open
 //   mode-edit-*.png      the editor for a mode whose sensors are not listed
 //   mode-delete-*.png    the delete question
 #include <QApplication>
-#include "BrevantoApp/Views/Components/ConfirmationSheet.h"
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -28,6 +30,9 @@
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Theme/AmbientBackdrop.h"
 #include "BrevantoApp/Theme/Motion.h"
+#include "BrevantoApp/Theme/Shadows.h"
+#include "BrevantoApp/Views/Components/ConfirmationSheet.h"
+#include "BrevantoApp/Views/Components/ThemedComboBox.h"
 #include "BrevantoApp/Views/Modes/ModeEditorSheet.h"
 #include "BrevantoApp/Views/Modes/ModeRow.h"
 #include "BrevantoApp/Views/Modes/ModesPage.h"
@@ -94,6 +99,28 @@ QImage grabDialog(QWidget* dialog) {
     return dialog->grab().toImage();
 }
 
+// The dialog with `picker`'s list opened over it, where the list's window
+// stands on the screen, cut to the list's rounded shape.
+QImage withOpenList(QWidget* dialog, ThemedComboBox* picker) {
+    picker->showPopup();
+    QWidget* list = picker->popupWindow();
+    const QImage under = grabDialog(dialog);
+    const QImage over = list->grab().toImage();
+    const QPoint at = list->mapToGlobal(QPoint(0, 0)) - dialog->mapToGlobal(QPoint(0, 0));
+    const QRect both = QRect(QPoint(0, 0), under.size()).united(QRect(at, over.size()));
+    QImage image(both.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.drawImage(-both.topLeft(), under);
+    painter.setClipPath(Theme::SurfaceShape::roundedRect(ThemedComboBox::popupRadius)
+                            .path(QRectF(QRect(at - both.topLeft(), over.size()))));
+    painter.drawImage(at - both.topLeft(), over);
+    painter.end();
+    picker->hidePopup();
+    return image;
+}
+
 bool render(bool dark, const QString& folder) {
     const QString suffix = dark ? "-dark.png" : "-light.png";
     bool ok = true;
@@ -126,6 +153,9 @@ bool render(bool dark, const QString& folder) {
         window.page->presentEditor(std::nullopt);
         if (auto* sheet = window.page->editor()) {
             ok &= save(grabDialog(sheet), folder, "mode-new" + suffix);
+            // The same with the check box on and the trigger picker's list open over it.
+            sheet->mainReadoutToggle()->click();
+            ok &= save(withOpenList(sheet, sheet->triggerPicker()), folder, "mode-new-picker-open" + suffix);
             sheet->reject();
         }
         Machine::settle();

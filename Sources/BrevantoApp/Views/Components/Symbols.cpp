@@ -34,6 +34,7 @@ constexpr std::array kTable = {
     Entry{"snowflake", 0xEB3B, 0},                         // ac_unit
     Entry{"flame.fill", 0xEF55, 0},                        // local_fire_department
     Entry{"chevron.right", 0xE5CC, 0},                     // chevron_right
+    Entry{"chevron.up.chevron.down", 0xE5D7, 0},           // unfold_more (the pop-up pickers)
     // The menu-bar panel's controls.
     Entry{"checkmark", 0xE5CA, 0},    // check
     Entry{"timer", 0xE425, 0},        // timer

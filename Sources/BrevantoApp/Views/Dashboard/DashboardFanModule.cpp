@@ -1,6 +1,5 @@
 #include "BrevantoApp/Views/Dashboard/DashboardFanModule.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QResizeEvent>
@@ -9,13 +8,13 @@
 
 #include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/CrossFadeLabel.h"
 #include "BrevantoApp/Views/Components/FanFlowMeter.h"
 #include "BrevantoApp/Views/Components/OwnedDialog.h"
 #include "BrevantoApp/Views/Components/Symbols.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "BrevantoApp/Views/Components/WheelGuard.h"
-#include "BrevantoApp/Views/Components/CrossFadeLabel.h"
 #include "BrevantoApp/Views/Dashboard/DashboardHost.h"
 #include "BrevantoApp/Views/Dashboard/DustCycleControl.h"
 #include "BrevantoApp/Views/Dashboard/DustCycleSheet.h"
@@ -165,7 +164,7 @@ DashboardFanModule::DashboardFanModule(DashboardHost& host, QWidget* parent)
     basedOnRow->setSpacing(6);
     auto* caption = new ThemedLabel(Presenter::kBasedOn, Theme::captionRole(), SystemColor::secondary(), this);
     basedOnRow->addWidget(caption, 0, Qt::AlignVCenter);
-    basedOn_ = new QComboBox(this);
+    basedOn_ = new ThemedComboBox(this);
     for (const ControlSource source : ControlSource::allCases()) basedOn_->addItem(qstring(source.displayName()));
     basedOn_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     basedOn_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

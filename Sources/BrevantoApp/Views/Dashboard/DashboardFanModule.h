@@ -19,10 +19,10 @@
 #include <map>
 
 #include "BrevantoApp/Views/Components/CoalescedRefresh.h"
+#include "BrevantoApp/Views/Components/ThemedComboBox.h"
 #include "BrevantoApp/Views/Dashboard/DashboardCard.h"
 #include "BrevantoApp/Views/Dashboard/DashboardFanModulePresenter.h"
 
-class QComboBox;
 class QHBoxLayout;
 
 namespace brevanto {
@@ -71,7 +71,7 @@ public:
     ThemedLabel* noFansLabel() const { return noFans_; }
     FanControlModePicker* modePicker() const { return picker_; }
     CrossFadeLabel* drivingStatusLine() const { return status_; }
-    QComboBox* basedOnPicker() const { return basedOn_; }
+    ThemedComboBox* basedOnPicker() const { return basedOn_; }
     ThemedLabel* basedOnNote() const { return note_; }
     QWidget* emptyState() const { return empty_; }
     ThemedLabel* emptyStateDescription() const { return emptyDescription_; }
@@ -94,7 +94,7 @@ private:
     QWidget* controls_ = nullptr;
     FanControlModePicker* picker_ = nullptr;
     CrossFadeLabel* status_ = nullptr;
-    QComboBox* basedOn_ = nullptr;
+    ThemedComboBox* basedOn_ = nullptr;
     ThemedLabel* note_ = nullptr;
     QWidget* empty_ = nullptr;
     ThemedLabel* emptyDescription_ = nullptr;

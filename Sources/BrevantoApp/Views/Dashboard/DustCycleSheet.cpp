@@ -7,6 +7,7 @@
 
 #include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/CCActionButton.h"
 #include "BrevantoApp/Views/Components/EngineEnvironment.h"
 #include "BrevantoApp/Views/Components/SheetBackdrop.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
@@ -108,7 +109,7 @@ DustCycleSheet::DustCycleSheet(BrevantoEngine& engine, QWidget* parent) : QDialo
     holdBlock->addWidget(refusal_, 0, Qt::AlignHCenter);
     column->addLayout(holdBlock);
 
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), ground);
+    cancel_ = new CCActionButton(QStringLiteral("Cancel"), false, ground);
     // Never the default button: Return must not act in this sheet.
     cancel_->setAutoDefault(false);
     cancel_->setDefault(false);

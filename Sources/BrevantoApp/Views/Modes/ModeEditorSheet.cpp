@@ -1,12 +1,7 @@
 #include "BrevantoApp/Views/Modes/ModeEditorSheet.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QShowEvent>
@@ -20,19 +15,19 @@
 #include "BrevantoApp/Theme/AmbientBackdrop.h"
 #include "BrevantoApp/Theme/Motion.h"
 #include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/AccessibleButton.h"
 #include "BrevantoApp/Views/Components/CCActionButton.h"
 #include "BrevantoApp/Views/Components/CCSliderTrack.h"
 #include "BrevantoApp/Views/Components/EngineEnvironment.h"
 #include "BrevantoApp/Views/Components/PageScrollArea.h"
+#include "BrevantoApp/Views/Components/SegmentedPicker.h"
+#include "BrevantoApp/Views/Components/SheetBackdrop.h"
 #include "BrevantoApp/Views/Components/Symbols.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
-#include "BrevantoApp/Views/Components/SheetBackdrop.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "BrevantoApp/Views/Components/WheelGuard.h"
-#include "BrevantoApp/Views/Components/AccessibleButton.h"
 #include "BrevantoApp/Views/Modes/ModeColors.h"
 #include "BrevantoApp/Views/Modes/PlainTextButton.h"
-#include "BrevantoApp/Views/Components/SegmentedPicker.h"
 #include "BrevantoApp/Views/Modes/WrappedLabel.h"
 #include "Platform/AccessibilitySettings.h"
 #include "Platform/Appearance.h"
@@ -143,7 +138,7 @@ QWidget* column(QWidget* parent, int width) {
 
 // Shows `items` with `current` chosen; the items are replaced only when they
 // differ, so an open menu stays as it is while readings come in.
-void showItems(QComboBox* picker, const std::vector<ModeSensorPickerItem>& items, int current) {
+void showItems(ThemedComboBox* picker, const std::vector<ModeSensorPickerItem>& items, int current) {
     const QSignalBlocker blocker(picker);
     bool same = picker->count() == int(items.size());
     for (int i = 0; same && i < picker->count(); ++i) {
@@ -222,11 +217,10 @@ QWidget* ModeEditorSheet::buildContent() {
     title_->setAlignment(Qt::AlignCenter);
     layout->addWidget(title_, 0, Qt::AlignHCenter);
 
-    name_ = new QLineEdit(content_);
+    name_ = new ThemedTextField(content_);
     name_->setPlaceholderText(ModeEditorPresenter::namePlaceholder);
     name_->setAccessibleName(ModeEditorPresenter::namePlaceholder);
     name_->setFixedWidth(columnWidth);
-    name_->setFont(Theme::rowLabel());
     layout->addWidget(name_, 0, Qt::AlignHCenter);
     connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
         draft_.name = text;
@@ -288,8 +282,8 @@ QWidget* ModeEditorSheet::buildContent() {
 
     // The two sensors: the user's pick is written (also a pick of the item shown).
     using Pick = void (*)(ModeEditorDraft&, std::string_view, std::span<const DeviceSensorReading>);
-    const auto sensorPicker = [&](QComboBox*& picker, const QString& captionText, const QString& noteText, Pick pick) {
-        picker = new QComboBox();
+    const auto sensorPicker = [&](ThemedComboBox*& picker, const QString& captionText, const QString& noteText, Pick pick) {
+        picker = new ThemedComboBox();
         picker->setAccessibleName(captionText);
         WheelGuard::install(picker);
         connect(picker, &QComboBox::activated, this, [this, box = picker, pick](int index) {
@@ -303,25 +297,16 @@ QWidget* ModeEditorSheet::buildContent() {
     sensorPicker(display_, ModeEditorPresenter::displayCaption, ModeEditorPresenter::displayNote,
                  &ModeEditorPresenter::pickDisplay);
 
-    // The main-readout toggle; its text wraps, and a click on it toggles too.
-    auto* readoutRow = new QWidget(content_);
-    readoutRow->setFixedWidth(columnWidth);
-    auto* readoutLayout = new QHBoxLayout(readoutRow);
-    readoutLayout->setContentsMargins(0, 0, 0, 0);
-    readoutLayout->setSpacing(8);
-    readout_ = new QCheckBox(readoutRow);
+    // The main-readout check box; its text wraps, and a click on it toggles too.
+    readout_ = new ThemedCheckBox(ModeEditorPresenter::mainReadoutToggle, content_);
     readout_->setAccessibleName(ModeEditorPresenter::mainReadoutToggle);
-    readoutLabel_ = new WrappedLabel(ModeEditorPresenter::mainReadoutToggle, Theme::rowLabel(), Theme::primary(),
-                                     columnWidth - readoutLayout->spacing() - readout_->sizeHint().width(),
-                                     readoutRow);
-    readoutLabel_->installEventFilter(this);
-    readoutLayout->addWidget(readout_, 0, Qt::AlignTop);
-    readoutLayout->addWidget(readoutLabel_, 1);
+    readout_->setWrapWidth(columnWidth);
+    readout_->setFixedWidth(columnWidth);
     connect(readout_, &QCheckBox::clicked, this, [this](bool on) {
         draft_.drivesMainReadout = on;
         refresh();
     });
-    layout->addWidget(readoutRow, 0, Qt::AlignHCenter);
+    layout->addWidget(readout_, 0, Qt::AlignHCenter);
 
     // Cancel, then Save (Return) at the trailing end.
     auto* buttons = new QWidget(content_);
@@ -346,15 +331,6 @@ QWidget* ModeEditorSheet::buildContent() {
 }
 
 CCSliderTrack* ModeEditorSheet::speedSlider() const { return draft_.isFixedSpeed ? fixedSlider_ : minimumSlider_; }
-
-bool ModeEditorSheet::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == readoutLabel_ && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        readout_->click();
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
-}
 
 void ModeEditorSheet::save() {
     if (!draft_.canSave()) return;

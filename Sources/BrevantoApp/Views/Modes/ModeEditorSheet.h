@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "BrevantoApp/Views/Components/CoalescedRefresh.h"
+#include "BrevantoApp/Views/Components/ThemedCheckBox.h"
+#include "BrevantoApp/Views/Components/ThemedComboBox.h"
+#include "BrevantoApp/Views/Components/ThemedTextField.h"
 #include "BrevantoApp/Views/Modes/ModeEditorPresenter.h"
 
-class QCheckBox;
-class QComboBox;
-class QLineEdit;
 class QScrollArea;
 
 namespace brevanto {
@@ -65,7 +65,7 @@ public:
 
     // The parts, for tests and for the screenshot tool.
     ThemedLabel* titleLabel() const { return title_; }
-    QLineEdit* nameField() const { return name_; }
+    ThemedTextField* nameField() const { return name_; }
     const std::vector<AccessibleButton*>& symbolSwatches() const { return swatches_; }
     SegmentedPicker* speedStylePicker() const { return style_; }
     // The slider of the speed style shown.
@@ -73,14 +73,13 @@ public:
     ThemedLabel* speedWordLabel() const { return speedWord_; }
     QWidget* percentReadout() const { return percent_; }
     ThemedLabel* speedCaptionLabel() const { return speedCaption_; }
-    QComboBox* triggerPicker() const { return trigger_; }
-    QComboBox* displayPicker() const { return display_; }
-    QCheckBox* mainReadoutToggle() const { return readout_; }
+    ThemedComboBox* triggerPicker() const { return trigger_; }
+    ThemedComboBox* displayPicker() const { return display_; }
+    ThemedCheckBox* mainReadoutToggle() const { return readout_; }
     PlainTextButton* cancelButton() const { return cancel_; }
     CCActionButton* saveButton() const { return save_; }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -101,7 +100,7 @@ private:
     QScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr;
     ThemedLabel* title_ = nullptr;
-    QLineEdit* name_ = nullptr;
+    ThemedTextField* name_ = nullptr;
     std::vector<AccessibleButton*> swatches_;
     SegmentedPicker* style_ = nullptr;
     ThemedLabel* speedWord_ = nullptr;
@@ -109,10 +108,9 @@ private:
     CCSliderTrack* minimumSlider_ = nullptr;
     CCSliderTrack* fixedSlider_ = nullptr;
     ThemedLabel* speedCaption_ = nullptr;
-    QComboBox* trigger_ = nullptr;
-    QComboBox* display_ = nullptr;
-    QCheckBox* readout_ = nullptr;
-    ThemedLabel* readoutLabel_ = nullptr;
+    ThemedComboBox* trigger_ = nullptr;
+    ThemedComboBox* display_ = nullptr;
+    ThemedCheckBox* readout_ = nullptr;
     PlainTextButton* cancel_ = nullptr;
     CCActionButton* save_ = nullptr;
 };

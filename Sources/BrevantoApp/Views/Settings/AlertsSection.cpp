@@ -9,10 +9,10 @@
 #include "BrevantoApp/Views/Components/NumericReadoutLabel.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
+#include "BrevantoApp/Views/Components/ThemedSwitch.h"
 #include "BrevantoApp/Views/Settings/FormSlider.h"
 #include "BrevantoApp/Views/Settings/SettingsPresenter.h"
 #include "BrevantoApp/Views/Settings/SettingsSliderRow.h"
-#include "BrevantoApp/Views/Settings/SettingsToggle.h"
 
 namespace brevanto {
 
@@ -61,7 +61,7 @@ AlertsSection::AlertsSection(BrevantoEngine& engine, QWidget* parent)
         rowColumn->setSpacing(6);
         const std::string_view name = category.displayName();
         const QString label = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-        auto* toggle = new SettingsToggle(label, Theme::rowLabel(), row);
+        auto* toggle = new ThemedSwitch(label, Theme::rowLabel(), row);
         rowColumn->addWidget(toggle);
         auto* details = new QWidget(row);
         auto* detailColumn = new QVBoxLayout(details);
@@ -70,7 +70,7 @@ AlertsSection::AlertsSection(BrevantoEngine& engine, QWidget* parent)
         auto* slider = new SettingsSliderRow({std::nullopt, {}, {}, false}, ruleMinimum, ruleMaximum, 1.0, details);
         slider->slider()->setAccessibleName(label + QStringLiteral(" threshold"));
         detailColumn->addWidget(slider);
-        auto* autoBoost = new SettingsToggle(Text::autoBoost, Theme::captionRole(), details);
+        auto* autoBoost = new ThemedSwitch(Text::autoBoost, Theme::captionRole(), details);
         detailColumn->addWidget(autoBoost);
         details->hide();
         rowColumn->addWidget(details);
@@ -87,7 +87,7 @@ AlertsSection::AlertsSection(BrevantoEngine& engine, QWidget* parent)
     }
     addContent(caption(Text::autoBoostCaption, this));
 
-    fanHealth_ = new SettingsToggle(Text::fanHealth, Theme::rowLabel(), this);
+    fanHealth_ = new ThemedSwitch(Text::fanHealth, Theme::rowLabel(), this);
     addContent(fanHealth_);
     connect(fanHealth_, &QAbstractButton::clicked, this,
             [this](bool on) { engine_.fanHealthWarningsEnabled.assign(on); });

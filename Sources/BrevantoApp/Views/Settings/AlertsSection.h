@@ -20,7 +20,7 @@ class BrevantoEngine;
 class FormSlider;
 class NumericReadoutLabel;
 class SettingsSliderRow;
-class SettingsToggle;
+class ThemedSwitch;
 struct AlertsSectionState;
 
 class AlertsSection : public CCModuleCard {
@@ -34,10 +34,10 @@ public:
     struct RuleRow {
         SensorCategory category;
         QWidget* row;
-        SettingsToggle* toggle;
+        ThemedSwitch* toggle;
         QWidget* details;  // shown while the rule is on
         SettingsSliderRow* threshold;
-        SettingsToggle* autoBoost;
+        ThemedSwitch* autoBoost;
     };
 
     AlertsSection(BrevantoEngine& engine, QWidget* parent = nullptr);
@@ -47,14 +47,14 @@ public:
     FormSlider* thresholdSlider() const { return threshold_; }
     NumericReadoutLabel* thresholdReadout() const { return thresholdReadout_; }
     const std::vector<RuleRow>& ruleRows() const { return rules_; }
-    SettingsToggle* fanHealthToggle() const { return fanHealth_; }
+    ThemedSwitch* fanHealthToggle() const { return fanHealth_; }
 
 private:
     BrevantoEngine& engine_;
     FormSlider* threshold_;
     NumericReadoutLabel* thresholdReadout_;
     std::vector<RuleRow> rules_;
-    SettingsToggle* fanHealth_;
+    ThemedSwitch* fanHealth_;
 };
 
 }  // namespace brevanto

@@ -6,10 +6,10 @@
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
+#include "BrevantoApp/Views/Components/ThemedSwitch.h"
 #include "BrevantoApp/Views/Settings/SettingsPicker.h"
 #include "BrevantoApp/Views/Settings/SettingsPresenter.h"
 #include "BrevantoApp/Views/Settings/SettingsSliderRow.h"
-#include "BrevantoApp/Views/Settings/SettingsToggle.h"
 
 namespace brevanto {
 
@@ -45,7 +45,7 @@ FanBehaviorSection::FanBehaviorSection(BrevantoEngine& engine, QWidget* parent)
     caption->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     addContent(caption);
 
-    preSpool_ = new SettingsToggle(Text::preSpool, Theme::rowLabel(), this);
+    preSpool_ = new ThemedSwitch(Text::preSpool, Theme::rowLabel(), this);
     addContent(preSpool_);
     connect(preSpool_, &QAbstractButton::clicked, this, [this](bool on) { engine_.preSpoolEnabled.assign(on); });
 

@@ -10,7 +10,7 @@ namespace brevanto {
 class BrevantoEngine;
 class SettingsPicker;
 class SettingsSliderRow;
-class SettingsToggle;
+class ThemedSwitch;
 struct FanBehaviorSectionState;
 
 class FanBehaviorSection : public CCModuleCard {
@@ -22,14 +22,14 @@ public:
 
     SettingsSliderRow* smoothingRow() const { return smoothing_; }
     SettingsSliderRow* spoolRateRow() const { return spoolRate_; }
-    SettingsToggle* preSpoolToggle() const { return preSpool_; }
+    ThemedSwitch* preSpoolToggle() const { return preSpool_; }
     SettingsPicker* cooldownPicker() const { return cooldown_; }
 
 private:
     BrevantoEngine& engine_;
     SettingsSliderRow* smoothing_;
     SettingsSliderRow* spoolRate_;
-    SettingsToggle* preSpool_;
+    ThemedSwitch* preSpool_;
     SettingsPicker* cooldown_;
 };
 

@@ -8,11 +8,11 @@
 #include "BrevantoApp/Views/Components/BackdropScenePicker.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
+#include "BrevantoApp/Views/Components/ThemedSwitch.h"
 #include "BrevantoApp/Views/Settings/AccentSwatch.h"
 #include "BrevantoApp/Views/Settings/FormSlider.h"
 #include "BrevantoApp/Views/Settings/SettingsPresenter.h"
 #include "BrevantoApp/Views/Settings/SettingsSliderRow.h"
-#include "BrevantoApp/Views/Settings/SettingsToggle.h"
 #include "Platform/ApplicationActivation.h"
 
 namespace brevanto {
@@ -21,7 +21,7 @@ namespace Text = SettingsPresenter::Text;
 
 GeneralSection::GeneralSection(BrevantoEngine& engine, QWidget* parent)
     : CCModuleCard(Text::general, 16, std::nullopt, parent), engine_(engine) {
-    startAtLogin_ = new SettingsToggle(Text::startAtLogin, Theme::rowLabel(), this);
+    startAtLogin_ = new ThemedSwitch(Text::startAtLogin, Theme::rowLabel(), this);
     addContent(startAtLogin_);
     connect(startAtLogin_, &QAbstractButton::clicked, this, &GeneralSection::loginItemRequested);
 
@@ -31,7 +31,7 @@ GeneralSection::GeneralSection(BrevantoEngine& engine, QWidget* parent)
     loginItemError_->hide();
     addContent(loginItemError_);
 
-    dockIcon_ = new SettingsToggle(Text::showDockIcon, Theme::rowLabel(), this);
+    dockIcon_ = new ThemedSwitch(Text::showDockIcon, Theme::rowLabel(), this);
     addContent(dockIcon_);
     connect(dockIcon_, &QAbstractButton::clicked, this, [this](bool on) {
         engine_.showDockIcon.assign(on);
@@ -40,11 +40,11 @@ GeneralSection::GeneralSection(BrevantoEngine& engine, QWidget* parent)
                                                                     : activation::ActivationPolicy::accessory);
     });
 
-    fahrenheit_ = new SettingsToggle(Text::useFahrenheit, Theme::rowLabel(), this);
+    fahrenheit_ = new ThemedSwitch(Text::useFahrenheit, Theme::rowLabel(), this);
     addContent(fahrenheit_);
     connect(fahrenheit_, &QAbstractButton::clicked, this, [this](bool on) { engine_.useFahrenheit.assign(on); });
 
-    precise_ = new SettingsToggle(Text::precise, Theme::rowLabel(), this);
+    precise_ = new ThemedSwitch(Text::precise, Theme::rowLabel(), this);
     addContent(precise_);
     connect(precise_, &QAbstractButton::clicked, this, [this](bool on) { engine_.preciseTemperatures.assign(on); });
 
@@ -94,7 +94,7 @@ GeneralSection::GeneralSection(BrevantoEngine& engine, QWidget* parent)
 }
 
 void GeneralSection::apply(const GeneralSectionState& s) {
-    for (SettingsToggle* toggle : {startAtLogin_, dockIcon_, fahrenheit_, precise_}) {
+    for (ThemedSwitch* toggle : {startAtLogin_, dockIcon_, fahrenheit_, precise_}) {
         const QSignalBlocker blocker(toggle);
         const bool on = toggle == startAtLogin_ ? s.startAtLogin
                         : toggle == dockIcon_   ? s.showDockIcon

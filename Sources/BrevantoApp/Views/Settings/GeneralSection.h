@@ -16,7 +16,7 @@ class AccentSwatch;
 class BackdropScenePicker;
 class BrevantoEngine;
 class FormSlider;
-class SettingsToggle;
+class ThemedSwitch;
 class ThemedLabel;
 struct GeneralSectionState;
 
@@ -30,11 +30,11 @@ public:
 
     void apply(const GeneralSectionState& state);
 
-    SettingsToggle* startAtLoginToggle() const { return startAtLogin_; }
+    ThemedSwitch* startAtLoginToggle() const { return startAtLogin_; }
     ThemedLabel* loginItemErrorLabel() const { return loginItemError_; }
-    SettingsToggle* dockIconToggle() const { return dockIcon_; }
-    SettingsToggle* fahrenheitToggle() const { return fahrenheit_; }
-    SettingsToggle* preciseToggle() const { return precise_; }
+    ThemedSwitch* dockIconToggle() const { return dockIcon_; }
+    ThemedSwitch* fahrenheitToggle() const { return fahrenheit_; }
+    ThemedSwitch* preciseToggle() const { return precise_; }
     QWidget* accentRow() const { return accentRow_; }
     const std::vector<AccentSwatch*>& accentSwatches() const { return swatches_; }
     BackdropScenePicker* backdropPicker() const { return backdrop_; }
@@ -46,11 +46,11 @@ signals:
 
 private:
     BrevantoEngine& engine_;
-    SettingsToggle* startAtLogin_;
+    ThemedSwitch* startAtLogin_;
     ThemedLabel* loginItemError_;
-    SettingsToggle* dockIcon_;
-    SettingsToggle* fahrenheit_;
-    SettingsToggle* precise_;
+    ThemedSwitch* dockIcon_;
+    ThemedSwitch* fahrenheit_;
+    ThemedSwitch* precise_;
     QWidget* accentRow_;
     std::vector<AccentSwatch*> swatches_;
     BackdropScenePicker* backdrop_;

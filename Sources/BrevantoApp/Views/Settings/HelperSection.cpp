@@ -26,8 +26,8 @@ HelperSection::HelperSection(BrevantoEngine& engine, QWidget* parent)
     row->addWidget(badge_, 0, Qt::AlignVCenter);
     addContent(status);
 
+    // The step's button at its own size at the leading edge, not stretched across the card.
     actions_ = new HelperStateActionView(engine, false, true, this);
-    actions_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     addContent(actions_);
 
     auto* caption = new ThemedLabel(Text::helperCaption, Theme::captionRole(), SystemColor::secondary(), this);

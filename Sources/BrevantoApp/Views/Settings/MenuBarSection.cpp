@@ -4,9 +4,9 @@
 
 #include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/ThemedSwitch.h"
 #include "BrevantoApp/Views/Settings/SettingsPicker.h"
 #include "BrevantoApp/Views/Settings/SettingsPresenter.h"
-#include "BrevantoApp/Views/Settings/SettingsToggle.h"
 
 namespace brevanto {
 
@@ -28,7 +28,7 @@ MenuBarSection::MenuBarSection(BrevantoEngine& engine, QWidget* parent)
             engine_.menuBarTempSource.assign(cases[std::size_t(index)]);
         }
     });
-    animate_ = new SettingsToggle(Text::animateIcon, Theme::rowLabel(), this);
+    animate_ = new ThemedSwitch(Text::animateIcon, Theme::rowLabel(), this);
     addContent(animate_);
     connect(animate_, &QAbstractButton::clicked, this, [this](bool on) { engine_.menuBarIconAnimated.assign(on); });
 }

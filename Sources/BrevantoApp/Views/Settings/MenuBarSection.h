@@ -8,7 +8,7 @@ namespace brevanto {
 
 class BrevantoEngine;
 class SettingsPicker;
-class SettingsToggle;
+class ThemedSwitch;
 struct MenuBarSectionState;
 
 class MenuBarSection : public CCModuleCard {
@@ -20,13 +20,13 @@ public:
 
     SettingsPicker* readoutPicker() const { return readout_; }
     SettingsPicker* sourcePicker() const { return source_; }
-    SettingsToggle* animateToggle() const { return animate_; }
+    ThemedSwitch* animateToggle() const { return animate_; }
 
 private:
     BrevantoEngine& engine_;
     SettingsPicker* readout_;
     SettingsPicker* source_;
-    SettingsToggle* animate_;
+    ThemedSwitch* animate_;
 };
 
 }  // namespace brevanto

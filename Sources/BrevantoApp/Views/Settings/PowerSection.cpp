@@ -7,9 +7,9 @@
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
+#include "BrevantoApp/Views/Components/ThemedSwitch.h"
 #include "BrevantoApp/Views/Settings/SettingsPresenter.h"
 #include "BrevantoApp/Views/Settings/SettingsSliderRow.h"
-#include "BrevantoApp/Views/Settings/SettingsToggle.h"
 
 namespace brevanto {
 
@@ -44,7 +44,7 @@ PowerSection::PowerSection(BrevantoEngine& engine, QWidget* parent)
         presets_.push_back({preset, title, ac, battery});
     }
     addContent(new ThemedLabel(Text::maxCaption, Theme::captionRole(), SystemColor::secondary(), this));
-    autoSwitch_ = new SettingsToggle(Text::autoSwitch, Theme::rowLabel(), this);
+    autoSwitch_ = new ThemedSwitch(Text::autoSwitch, Theme::rowLabel(), this);
     addContent(autoSwitch_);
     connect(autoSwitch_, &QAbstractButton::clicked, this,
             [this](bool on) { engine_.autoSwitchOnBattery.assign(on); });

@@ -13,7 +13,7 @@ namespace brevanto {
 
 class BrevantoEngine;
 class SettingsSliderRow;
-class SettingsToggle;
+class ThemedSwitch;
 class ThemedLabel;
 struct PowerSectionState;
 
@@ -35,12 +35,12 @@ public:
     void apply(const PowerSectionState& state);
 
     const std::vector<PresetRows>& presetRows() const { return presets_; }
-    SettingsToggle* autoSwitchToggle() const { return autoSwitch_; }
+    ThemedSwitch* autoSwitchToggle() const { return autoSwitch_; }
 
 private:
     BrevantoEngine& engine_;
     std::vector<PresetRows> presets_;
-    SettingsToggle* autoSwitch_;
+    ThemedSwitch* autoSwitch_;
 };
 
 }  // namespace brevanto

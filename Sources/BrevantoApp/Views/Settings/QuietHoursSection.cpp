@@ -4,15 +4,14 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSignalBlocker>
-#include <QTimeEdit>
 
 #include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
+#include "BrevantoApp/Views/Components/ThemedSwitch.h"
 #include "BrevantoApp/Views/Components/WheelGuard.h"
 #include "BrevantoApp/Views/Settings/SettingsPresenter.h"
-#include "BrevantoApp/Views/Settings/SettingsToggle.h"
 
 namespace brevanto {
 
@@ -36,22 +35,21 @@ QString timeFormat() {
 
 QuietHoursSection::QuietHoursSection(BrevantoEngine& engine, QWidget* parent)
     : CCModuleCard(Text::quietHours, 16, std::nullopt, parent), engine_(engine) {
-    schedule_ = new SettingsToggle(Text::quietEnabled, Theme::rowLabel(), this);
+    schedule_ = new ThemedSwitch(Text::quietEnabled, Theme::rowLabel(), this);
     addContent(schedule_);
     connect(schedule_, &QAbstractButton::clicked, this, [this](bool on) { engine_.quietHoursEnabled.assign(on); });
 
-    const auto timeRow = [this](const QString& label, QTimeEdit*& picker) {
+    const auto timeRow = [this](const QString& label, ThemedTimeField*& picker) {
         auto* row = new QWidget(this);
         row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 2, 0, 2);
         layout->addWidget(new ThemedLabel(label, Theme::rowLabel(), Theme::primary(), row), 0, Qt::AlignVCenter);
         layout->addStretch(1);
-        picker = new QTimeEdit(row);
+        picker = new ThemedTimeField(row);
         picker->setDisplayFormat(timeFormat());
         picker->setAccessibleName(label);
         WheelGuard::install(picker);
-        picker->setMinimumWidth(96);
         layout->addWidget(picker, 0, Qt::AlignVCenter);
         addContent(row);
     };
@@ -64,7 +62,7 @@ QuietHoursSection::QuietHoursSection(BrevantoEngine& engine, QWidget* parent)
     connect(until_, &QTimeEdit::timeChanged, this,
             [this](QTime time) { engine_.quietHoursEnd.assign(SettingsPresenter::minutesOfDay(time)); });
 
-    meeting_ = new SettingsToggle(Text::meetingQuiet, Theme::rowLabel(), this);
+    meeting_ = new ThemedSwitch(Text::meetingQuiet, Theme::rowLabel(), this);
     addContent(meeting_);
     connect(meeting_, &QAbstractButton::clicked, this, [this](bool on) { engine_.meetingQuietEnabled.assign(on); });
 

@@ -7,13 +7,12 @@
 // wheel only once focused; until then it scrolls the form. apply() shows the
 // presenter's state without writing.
 #include "BrevantoApp/Views/Components/CCModuleCard.h"
-
-class QTimeEdit;
+#include "BrevantoApp/Views/Components/ThemedTimeField.h"
 
 namespace brevanto {
 
 class BrevantoEngine;
-class SettingsToggle;
+class ThemedSwitch;
 struct QuietHoursSectionState;
 
 class QuietHoursSection : public CCModuleCard {
@@ -23,17 +22,17 @@ public:
 
     void apply(const QuietHoursSectionState& state);
 
-    SettingsToggle* scheduleToggle() const { return schedule_; }
-    QTimeEdit* fromPicker() const { return from_; }
-    QTimeEdit* untilPicker() const { return until_; }
-    SettingsToggle* meetingToggle() const { return meeting_; }
+    ThemedSwitch* scheduleToggle() const { return schedule_; }
+    ThemedTimeField* fromPicker() const { return from_; }
+    ThemedTimeField* untilPicker() const { return until_; }
+    ThemedSwitch* meetingToggle() const { return meeting_; }
 
 private:
     BrevantoEngine& engine_;
-    SettingsToggle* schedule_;
-    QTimeEdit* from_;
-    QTimeEdit* until_;
-    SettingsToggle* meeting_;
+    ThemedSwitch* schedule_;
+    ThemedTimeField* from_;
+    ThemedTimeField* until_;
+    ThemedSwitch* meeting_;
 };
 
 }  // namespace brevanto

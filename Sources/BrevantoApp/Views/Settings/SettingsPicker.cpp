@@ -1,6 +1,5 @@
 #include "BrevantoApp/Views/Settings/SettingsPicker.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QSignalBlocker>
 
@@ -19,7 +18,7 @@ SettingsPicker::SettingsPicker(const QString& label, QWidget* parent) : QWidget(
     label_ = new ThemedLabel(label, Theme::rowLabel(), Theme::primary(), this);
     row->addWidget(label_, 0, Qt::AlignVCenter);
     row->addStretch(1);
-    picker_ = new QComboBox(this);
+    picker_ = new ThemedComboBox(this);
     picker_->setAccessibleName(label);
     picker_->setMinimumWidth(pickerMinimumWidth);
     picker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);

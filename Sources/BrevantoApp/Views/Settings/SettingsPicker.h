@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-class QComboBox;
+#include "BrevantoApp/Views/Components/ThemedComboBox.h"
 
 namespace brevanto {
 
@@ -27,7 +27,7 @@ public:
 
     void apply(const std::vector<SettingsChoice>& entries, std::optional<int> current, const QString& heldText = {});
 
-    QComboBox* picker() const { return picker_; }
+    ThemedComboBox* picker() const { return picker_; }
     ThemedLabel* label() const { return label_; }
 
 signals:
@@ -35,7 +35,7 @@ signals:
 
 private:
     ThemedLabel* label_;
-    QComboBox* picker_;
+    ThemedComboBox* picker_;
 };
 
 }  // namespace brevanto

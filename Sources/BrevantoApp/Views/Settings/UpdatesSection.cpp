@@ -5,8 +5,8 @@
 #include "BrevantoApp/Engine/UpdaterViewModel.h"
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/CCActionButton.h"
+#include "BrevantoApp/Views/Components/ThemedSwitch.h"
 #include "BrevantoApp/Views/Settings/SettingsPresenter.h"
-#include "BrevantoApp/Views/Settings/SettingsToggle.h"
 
 namespace brevanto {
 
@@ -14,7 +14,7 @@ namespace Text = SettingsPresenter::Text;
 
 UpdatesSection::UpdatesSection(UpdaterViewModel& updater, QWidget* parent)
     : CCModuleCard(Text::updates, 16, std::nullopt, parent), updater_(updater) {
-    automatic_ = new SettingsToggle(Text::automaticChecks, Theme::rowLabel(), this);
+    automatic_ = new ThemedSwitch(Text::automaticChecks, Theme::rowLabel(), this);
     addContent(automatic_);
     connect(automatic_, &QAbstractButton::clicked, this,
             [this](bool on) { updater_.setAutomaticallyChecksForUpdates(on); });

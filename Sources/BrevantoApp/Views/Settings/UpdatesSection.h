@@ -7,7 +7,7 @@
 namespace brevanto {
 
 class CCActionButton;
-class SettingsToggle;
+class ThemedSwitch;
 class UpdaterViewModel;
 struct UpdatesSectionState;
 
@@ -19,12 +19,12 @@ public:
 
     void apply(const UpdatesSectionState& state);
 
-    SettingsToggle* automaticToggle() const { return automatic_; }
+    ThemedSwitch* automaticToggle() const { return automatic_; }
     CCActionButton* checkButton() const { return check_; }
 
 private:
     UpdaterViewModel& updater_;
-    SettingsToggle* automatic_;
+    ThemedSwitch* automatic_;
     CCActionButton* check_;
 };
 

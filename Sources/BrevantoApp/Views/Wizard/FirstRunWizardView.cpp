@@ -15,10 +15,10 @@
 #include "BrevantoApp/Views/Components/EngineEnvironment.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
+#include "BrevantoApp/Views/Components/ThemedSwitch.h"
 #include "BrevantoApp/Views/Wizard/GlassCapsuleButton.h"
 #include "BrevantoApp/Views/Wizard/PageIndicator.h"
 #include "BrevantoApp/Views/Wizard/PageTransitionHost.h"
-#include "BrevantoApp/Views/Wizard/SwitchToggle.h"
 #include "BrevantoApp/Views/Wizard/SymbolLabel.h"
 #include "BrevantoApp/Views/Wizard/WizardIcon.h"
 #include "Platform/AccessibilitySettings.h"
@@ -253,7 +253,8 @@ QWidget* FirstRunWizardView::buildLoginItemBody() {
     auto* body = new QWidget;
     body->setMaximumWidth(loginColumnWidth);
     auto* layout = column(body, bodySpacing);
-    switch_ = new SwitchToggle(Presenter::loginItemSwitch(), body);
+    switch_ = new ThemedSwitch(Presenter::loginItemSwitch(), body);
+    switch_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     error_ = centredText(QString(), Theme::captionRole(), Theme::warningTextColor(), body);
     layout->addWidget(switch_, 0, Qt::AlignHCenter);
     layout->addWidget(error_);

@@ -31,8 +31,8 @@
 #include "BrevantoApp/Views/Components/CCActionButton.h"
 #include "BrevantoApp/Views/Components/CoalescedRefresh.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
+#include "BrevantoApp/Views/Components/ThemedSwitch.h"
 #include "BrevantoApp/Views/Wizard/FirstRunWizardPresenter.h"
-#include "BrevantoApp/Views/Wizard/SwitchToggle.h"
 #include "BrevantoApp/Views/Wizard/SymbolLabel.h"
 #include "Platform/LoginItemService.h"
 #include "Platform/UserNotificationCenter.h"
@@ -96,7 +96,7 @@ public:
     CCActionButton* bodyButton() const { return bodyButton_; }
     ThemedLabel* noteLabel() const { return note_; }
     ThemedLabel* thresholdsLabel() const { return thresholds_; }
-    SwitchToggle* loginSwitch() const { return switch_; }
+    ThemedSwitch* loginSwitch() const { return switch_; }
     ThemedLabel* errorLabel() const { return error_; }
     bool isMoving() const;
     void tick();
@@ -142,7 +142,7 @@ private:
     QPointer<CCActionButton> bodyButton_;
     QPointer<ThemedLabel> note_;
     QPointer<ThemedLabel> thresholds_;
-    QPointer<SwitchToggle> switch_;
+    QPointer<ThemedSwitch> switch_;
     QPointer<ThemedLabel> error_;
 };
 

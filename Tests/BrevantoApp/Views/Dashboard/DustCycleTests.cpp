@@ -19,6 +19,7 @@
 #include "BrevantoApp/Views/Modes/PlainTextButton.h"
 #include "BrevantoApp/Views/Components/SegmentedPicker.h"
 #include "BrevantoApp/Views/Modes/SymbolButton.h"
+#include "BrevantoApp/Views/ThemedControlsTestSupport.h"
 
 namespace brevanto {
 namespace {
@@ -150,6 +151,7 @@ TEST_F(DustCycleSheetTest, AHoldStartsTheCycleClosesTheSheetAndTheHeaderCountsDo
     DustCycleSheet* sheet = openSheet();
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(sheet->isVisible());
+    EXPECT_EQ(test::desktopDrawnControls(sheet), QStringList());
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     EXPECT_TRUE(sheet->holdControl()->isEnabled());
     EXPECT_FALSE(sheet->refusalLabel()->isVisible());

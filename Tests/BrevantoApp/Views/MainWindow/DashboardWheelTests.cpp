@@ -15,6 +15,7 @@
 #include "BrevantoApp/Views/Components/RevealBox.h"
 #include "BrevantoApp/Views/Dashboard/DashboardFanModule.h"
 #include "BrevantoApp/Views/Dashboard/DashboardPage.h"
+#include "BrevantoApp/Views/ThemedControlsTestSupport.h"
 #include "BrevantoApp/Views/WheelTestSupport.h"
 
 namespace brevanto {
@@ -35,6 +36,8 @@ TEST_F(DashboardWheelTest, TheWheelScrollsThePageAndChangesOnlyAFocusedControl) 
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     auto* page = qobject_cast<DashboardPage*>(window->page());
     ASSERT_NE(page, nullptr);
+    // Every control of the page is the theme's own, none the desktop style's.
+    EXPECT_EQ(test::desktopDrawnControls(page), QStringList());
     QScrollArea* area = window->pageScrollArea();
     QScrollBar* bar = area->verticalScrollBar();
     DashboardFanModule* fans = page->fanModule();

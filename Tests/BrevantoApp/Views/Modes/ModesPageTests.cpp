@@ -38,6 +38,7 @@
 #include "BrevantoApp/Views/Components/SegmentedPicker.h"
 #include "BrevantoApp/Views/Modes/SymbolButton.h"
 #include "BrevantoApp/Views/Modes/SymbolView.h"
+#include "BrevantoApp/Views/ThemedControlsTestSupport.h"
 #include "BrevantoApp/Views/WheelTestSupport.h"
 
 namespace brevanto {
@@ -171,6 +172,8 @@ TEST_F(ModesPageTest, AddAndEditRoundTripThroughTheStoredModes) {
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(page->editorTarget() && page->editorTarget()->isNew());
     EXPECT_EQ(sheet->titleLabel()->text(), "New Mode");
+    // The name field, the sensor pickers and the check box are the theme's own.
+    EXPECT_EQ(test::desktopDrawnControls(sheet), QStringList());
     EXPECT_FALSE(sheet->saveButton()->isEnabled());
     QTest::keyClicks(sheet->nameField(), "   ");
     EXPECT_FALSE(sheet->saveButton()->isEnabled());
@@ -206,6 +209,7 @@ TEST_F(ModesPageTest, AddAndEditRoundTripThroughTheStoredModes) {
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(page->editorTarget(), ModeEditorTarget::edit(made));
     EXPECT_EQ(sheet->titleLabel()->text(), "Edit Mode");
+    EXPECT_EQ(test::desktopDrawnControls(sheet), QStringList());
     EXPECT_EQ(sheet->nameField()->text(), "Night run");
     EXPECT_EQ(sheet->triggerPicker()->currentText(), QString::fromStdString(sensors[0].name));
     EXPECT_TRUE(sheet->mainReadoutToggle()->isChecked());

@@ -2,8 +2,8 @@
 // loop under the manual clock, the simulated helper connected), used as a
 // user uses it: clicks, presses, drags and keys; texts, values and
 // accessibility read back; every write counted on the settings store.
-#include "BrevantoApp/Engine/LoopMachine.h"
 #include "BrevantoApp/Engine/DriverTestSupport.h"
+#include "BrevantoApp/Engine/LoopMachine.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +31,7 @@
 #include "BrevantoApp/Views/Components/HelperStateActionView.h"
 #include "BrevantoApp/Views/Components/NumericReadoutLabel.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
+#include "BrevantoApp/Views/Components/ThemedSwitch.h"
 #include "BrevantoApp/Views/Settings/AccentSwatch.h"
 #include "BrevantoApp/Views/Settings/AlertsSection.h"
 #include "BrevantoApp/Views/Settings/FanBehaviorSection.h"
@@ -45,8 +46,8 @@
 #include "BrevantoApp/Views/Settings/SettingsForm.h"
 #include "BrevantoApp/Views/Settings/SettingsPicker.h"
 #include "BrevantoApp/Views/Settings/SettingsSliderRow.h"
-#include "BrevantoApp/Views/Settings/SettingsToggle.h"
 #include "BrevantoApp/Views/Settings/UpdatesSection.h"
+#include "BrevantoApp/Views/ThemedControlsTestSupport.h"
 #include "BrevantoApp/Views/WheelTestSupport.h"
 #include "BrevantoShared/HelperConstants.h"
 #include "Platform/ApplicationActivation.h"
@@ -471,7 +472,7 @@ TEST_F(SettingsFormTest, QuietHoursShowTheStoredMinuteOnAClockChangeDay) {
 
 TEST_F(SettingsFormTest, TheLoginItemShowsWhatTheSystemReportsAfterEachChange) {
     open();
-    SettingsToggle* toggle = form->generalSection()->startAtLoginToggle();
+    ThemedSwitch* toggle = form->generalSection()->startAtLoginToggle();
     ThemedLabel* error = form->generalSection()->loginItemErrorLabel();
     EXPECT_FALSE(toggle->isChecked());
     loginItem->setRegisterFailure(PlatformError("test", 1, "<b>Not allowed</b> by policy"));
@@ -505,7 +506,7 @@ TEST_F(SettingsFormTest, TheLoginItemWritesAndRemovesTheAutostartEntry) {
     form = std::make_unique<SettingsForm>(engine(), *updater, xdg);
     form->show();
     settle();
-    SettingsToggle* toggle = form->generalSection()->startAtLoginToggle();
+    ThemedSwitch* toggle = form->generalSection()->startAtLoginToggle();
     click(toggle);
     ASSERT_TRUE(toggle->isChecked());
     const std::filesystem::path entry = *options.folder / "com.brevanto.app.desktop";
@@ -650,6 +651,50 @@ TEST_F(SettingsFormTest, TheHelperSectionFollowsTheHelperState) {
     // Connected: no action offered.
     EXPECT_FALSE(helper->actions()->installButton()->isVisible());
     EXPECT_FALSE(helper->actions()->approveButton()->isVisible());
+}
+
+// Every picker, time field, switch and button of the form is the theme's own,
+// and the buttons keep their own size at the leading edge of their cards.
+TEST_F(SettingsFormTest, EveryControlIsDrawnByTheThemeAndButtonsKeepTheirSize) {
+    // A helper not yet installed, so the helper section offers its button.
+    machine.reset();
+    machine = std::make_unique<test::LoopMachine>(true, false);
+    machine->startAndSettle();
+    run(2s);
+    softwareupdate::installControllerFactory(
+        [] { return std::make_unique<softwareupdate::RecordingUpdaterController>(false); });
+    {
+        ScopedBundleInfoEntry feed(std::string(softwareupdate::kFeedURLKey), "https://updates.example.com/feed.xml");
+        updater = std::make_unique<UpdaterViewModel>();
+    }
+    open();
+    EXPECT_EQ(test::desktopDrawnControls(form.get()), QStringList());
+    EXPECT_NE(qobject_cast<ThemedComboBox*>(form->fanBehaviorSection()->cooldownPicker()->picker()), nullptr);
+    EXPECT_NE(qobject_cast<ThemedTimeField*>(form->quietHoursSection()->fromPicker()), nullptr);
+
+    CCActionButton* install = form->helperSection()->actions()->installButton();
+    CCActionButton* check = form->updatesSection()->checkButton();
+    ASSERT_TRUE(install->isVisible());
+    ASSERT_TRUE(check->isVisible());
+    QWidget* restore = form->sections().back()->findChild<CCActionButton*>();
+    ASSERT_NE(restore, nullptr);
+    for (QWidget* button : {static_cast<QWidget*>(install), static_cast<QWidget*>(check), restore}) {
+        SCOPED_TRACE(static_cast<QAbstractButton*>(button)->text().toStdString());
+        auto* card = static_cast<CCModuleCard*>(form->sections()[0]);
+        QWidget* section = button->parentWidget();
+        while (section && !qobject_cast<CCModuleCard*>(section)) section = section->parentWidget();
+        ASSERT_NE(section, nullptr);
+        EXPECT_EQ(button->width(), button->sizeHint().width());
+        // At the leading edge, where the section's title starts.
+        const int left = button->mapTo(section, QPoint(0, 0)).x();
+        const ThemedLabel* title = static_cast<CCModuleCard*>(section)->titleLabel();
+        const int contentLeft = title ? title->mapTo(section, QPoint(0, 0)).x() : card->titleLabel()->x();
+        EXPECT_EQ(left, contentLeft);
+        EXPECT_LT(button->width(), section->width() / 2);
+    }
+    form.reset();
+    updater.reset();
+    softwareupdate::installControllerFactory(nullptr);
 }
 
 TEST_F(SettingsFormTest, TheAccentRingMovesToTheChosenSwatchAndAgainChangesNothing) {

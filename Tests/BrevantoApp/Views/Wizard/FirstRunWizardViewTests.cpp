@@ -18,11 +18,11 @@
 #include "BrevantoApp/Views/Components/CCActionButton.h"
 #include "BrevantoApp/Views/Components/ErrorMessages.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
+#include "BrevantoApp/Views/Components/ThemedSwitch.h"
 #include "BrevantoApp/Views/Wizard/FirstRunWizardView.h"
 #include "BrevantoApp/Views/Wizard/GlassCapsuleButton.h"
 #include "BrevantoApp/Views/Wizard/PageIndicator.h"
 #include "BrevantoApp/Views/Wizard/PageTransitionHost.h"
-#include "BrevantoApp/Views/Wizard/SwitchToggle.h"
 #include "BrevantoApp/Views/Wizard/SymbolLabel.h"
 #include "BrevantoApp/Views/Wizard/WizardIcon.h"
 #include "BrevantoShared/HelperConstants.h"
@@ -276,7 +276,7 @@ TEST_F(WizardOnTheMac, TheLoginSwitchShowsWhatTheLoginItemDid) {
     for (int i = 0; i < 3; ++i) wizard->goForward();
     settle(*wizard);
     ASSERT_EQ(wizard->step(), Step::loginItem);
-    SwitchToggle* toggle = wizard->loginSwitch();
+    ThemedSwitch* toggle = wizard->loginSwitch();
     EXPECT_EQ(toggle->text(), "Start at login");
     EXPECT_TRUE(toggle->isChecked());
     EXPECT_FALSE(wizard->errorLabel()->isVisible());

@@ -1,79 +1,100 @@
-#include "BrevantoApp/Views/Settings/SettingsToggle.h"
+#include "BrevantoApp/Views/Components/ThemedSwitch.h"
 
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QPainter>
-#include <QPainterPath>
+#include <QSignalBlocker>
 
 #include <algorithm>
 
 #include "BrevantoApp/Theme/AccentChoice.h"
 #include "BrevantoApp/Theme/Palette.h"
+#include "BrevantoApp/Theme/Shadows.h"
 #include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/FocusReason.h"
 #include "Platform/Appearance.h"
 
 namespace brevanto {
 
 namespace {
 
-// The track while off, and the knob's shadow.
+// The track while off.
 const Theme::AdaptiveColor& offTrack() {
     static const Theme::AdaptiveColor color = Theme::adaptive(QColor(0, 0, 0, 40), QColor(255, 255, 255, 56));
     return color;
 }
 
+QColor blend(const QColor& from, const QColor& to, double t) {
+    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * t),
+                            float(from.greenF() + (to.greenF() - from.greenF()) * t),
+                            float(from.blueF() + (to.blueF() - from.blueF()) * t),
+                            float(from.alphaF() + (to.alphaF() - from.alphaF()) * t));
+}
+
 }  // namespace
 
-SettingsToggle::SettingsToggle(const QString& text, const QFont& font, QWidget* parent)
+ThemedSwitch::ThemedSwitch(const QString& text, QWidget* parent) : ThemedSwitch(text, Theme::rowLabel(), parent) {}
+
+ThemedSwitch::ThemedSwitch(const QString& text, const QFont& font, QWidget* parent)
     : QCheckBox(text, parent),
       knob_(Theme::Animation::spring(Theme::snappy)),
       ticker_(
-          framesPerSecond, [this] { return isAnimating(); }, [this] { update(); }, this) {
+          framesPerSecond, [this] { return isAnimating() && isVisible(); }, [this] { update(); }, this) {
     setFont(font);
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_NoSystemBackground);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(appearance::appearanceChanges(), &appearance::AppearanceChanges::changed, this,
             qOverload<>(&QWidget::update));
 }
 
-double SettingsToggle::knobPosition() const { return knob_.value(Theme::animationNow()); }
-
-bool SettingsToggle::isAnimating() const { return knob_.isAnimating(Theme::animationNow()); }
-
-QRectF SettingsToggle::switchRect() const {
-    const QSizeF size(switchSize);
-    return QRectF(QPointF(width() - size.width() - 1, (height() - size.height()) / 2.0), size);
+void ThemedSwitch::showState(bool on) {
+    const QSignalBlocker blocker(this);
+    setChecked(on);
+    knob_ = Theme::AnimatedValue(Theme::Animation::spring(Theme::snappy), on ? 1.0 : 0.0);
+    update();
 }
 
-QSize SettingsToggle::sizeHint() const {
+double ThemedSwitch::knobPosition() const { return knob_.value(Theme::animationNow()); }
+
+bool ThemedSwitch::isAnimating() const { return knob_.isAnimating(Theme::animationNow()); }
+
+QRectF ThemedSwitch::switchRect() const {
+    const QSizeF size(switchSize);
+    return QRectF(QPointF(width() - size.width() - 3, (height() - size.height()) / 2.0), size);
+}
+
+QSize ThemedSwitch::sizeHint() const {
     const QFontMetrics metrics(font());
     const int text = metrics.horizontalAdvance(this->text());
-    return {text + spacing + switchSize.width() + 2,
+    return {text + spacing + switchSize.width() + 6,
             std::max(metrics.height(), switchSize.height()) + 2 * verticalPadding};
 }
 
-QSize SettingsToggle::minimumSizeHint() const {
+QSize ThemedSwitch::minimumSizeHint() const {
+    if (sizePolicy().horizontalPolicy() == QSizePolicy::Fixed) return sizeHint();
     const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(QStringLiteral("Mmmm")) + spacing + switchSize.width() + 2,
+    return {metrics.horizontalAdvance(QStringLiteral("Mmmm")) + spacing + switchSize.width() + 6,
             sizeHint().height()};
 }
 
-bool SettingsToggle::hitButton(const QPoint& pos) const { return rect().contains(pos); }
+bool ThemedSwitch::hitButton(const QPoint& pos) const { return rect().contains(pos); }
 
-void SettingsToggle::checkStateSet() {
+void ThemedSwitch::checkStateSet() {
     QCheckBox::checkStateSet();
     moveKnob();
 }
 
-void SettingsToggle::nextCheckState() {
+void ThemedSwitch::nextCheckState() {
     QCheckBox::nextCheckState();
     moveKnob();
 }
 
-void SettingsToggle::moveKnob() {
+void ThemedSwitch::moveKnob() {
     const double target = isChecked() ? 1.0 : 0.0;
     if (knob_.target() == target) return;
-    // Before the toggle is first shown the knob simply stands where it belongs.
+    // Before the switch is first shown the knob simply stands where it belongs.
     if (!isVisible()) {
         knob_ = Theme::AnimatedValue(Theme::Animation::spring(Theme::snappy), target);
     } else {
@@ -83,17 +104,18 @@ void SettingsToggle::moveKnob() {
     update();
 }
 
-void SettingsToggle::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+void ThemedSwitch::focusInEvent(QFocusEvent* event) {
+    // A ring only for focus that came from the keyboard, not for a click.
+    keyboardFocus_ = isKeyboardFocus(event->reason());
     QCheckBox::focusInEvent(event);
 }
 
-void SettingsToggle::focusOutEvent(QFocusEvent* event) {
+void ThemedSwitch::focusOutEvent(QFocusEvent* event) {
     keyboardFocus_ = false;
     QCheckBox::focusOutEvent(event);
 }
 
-void SettingsToggle::paintEvent(QPaintEvent*) {
+void ThemedSwitch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
@@ -106,33 +128,25 @@ void SettingsToggle::paintEvent(QPaintEvent*) {
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      QFontMetrics(font()).elidedText(text(), Qt::ElideRight, int(textRect.width())));
 
-    const double position = std::clamp(knobPosition(), 0.0, 1.0);
-    const double radius = track.height() / 2;
-    const QColor off = offTrack().resolve(this);
-    const QColor on = Theme::accent();
     // The track blends from the off grey to the accent as the knob travels.
-    const QColor fill = QColor::fromRgbF(float(off.redF() + (on.redF() - off.redF()) * position),
-                                         float(off.greenF() + (on.greenF() - off.greenF()) * position),
-                                         float(off.blueF() + (on.blueF() - off.blueF()) * position),
-                                         float(off.alphaF() + (on.alphaF() - off.alphaF()) * position));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(track, radius, radius);
+    const double position = std::clamp(knobPosition(), 0.0, 1.0);
+    const auto capsule = Theme::SurfaceShape::capsule();
+    painter.fillPath(capsule.path(track), blend(offTrack().resolve(this), Theme::accent(), position));
 
     const double inset = 2;
     const double knobSide = track.height() - 2 * inset;
     const double x = track.left() + inset + (track.width() - 2 * inset - knobSide) * position;
     const QRectF knob(x, track.top() + inset, knobSide, knobSide);
+    painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, 38));
     painter.drawEllipse(knob.translated(0, 0.75).adjusted(-0.5, -0.5, 0.5, 0.5));
     painter.setBrush(Qt::white);
     painter.drawEllipse(knob);
 
-    if (keyboardFocus_ && hasFocus()) {
-        QPen ring(Theme::accent(), 2);
-        painter.setPen(ring);
+    if (showsFocusRing()) {
+        painter.setPen(QPen(Theme::withOpacity(Theme::accent(), 0.8), 2));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(track.adjusted(-2.5, -2.5, 2.5, 2.5), radius + 2.5, radius + 2.5);
+        painter.drawPath(capsule.path(track.adjusted(-2.5, -2.5, 2.5, 2.5)));
     }
 }
 

@@ -1,0 +1,253 @@
+#include "BrevantoApp/Views/Components/ThemedComboBox.h"
+
+#include <QAbstractItemView>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <cmath>
+
+#include "BrevantoApp/Theme/AccentChoice.h"
+#include "BrevantoApp/Theme/Palette.h"
+#include "BrevantoApp/Theme/Shadows.h"
+#include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/FocusReason.h"
+#include "BrevantoApp/Views/Components/Symbols.h"
+#include "BrevantoApp/Views/Components/SystemColors.h"
+#include "Platform/Appearance.h"
+
+namespace brevanto {
+
+namespace {
+
+constexpr double kDisabledOpacity = 0.45;
+// The list's rows: their height beyond the text's, their inset from the
+// popup's sides, the rounding of the highlighted row, and the check mark's column.
+constexpr int kRowPadding = 10;
+constexpr double kRowInset = 4;
+constexpr double kRowRadius = 5;
+constexpr int kCheckColumn = 22;
+
+const Theme::AdaptiveColor& popupEdge() {
+    static const Theme::AdaptiveColor c = Theme::adaptive(QColor(0, 0, 0, 46), QColor(255, 255, 255, 46));
+    return c;
+}
+
+// The popup list's rows, drawn by the picker's theme.
+class PopupRowDelegate final : public QStyledItemDelegate {
+public:
+    explicit PopupRowDelegate(ThemedComboBox* picker) : QStyledItemDelegate(picker), picker_(picker) {}
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+        const QFontMetrics metrics(picker_->font());
+        const int text = metrics.horizontalAdvance(index.data(Qt::DisplayRole).toString());
+        return {int(2 * kRowInset) + kCheckColumn + text + 12, metrics.height() + kRowPadding};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setRenderHint(QPainter::TextAntialiasing);
+        const bool dark = Theme::isDark(picker_);
+        const bool enabled = (index.flags() & Qt::ItemIsEnabled) != 0;
+        const bool highlighted = enabled && (option.state & (QStyle::State_Selected | QStyle::State_MouseOver));
+        const QRectF row = QRectF(option.rect).adjusted(kRowInset, 0, -kRowInset, 0);
+        QColor ink;
+        if (highlighted) {
+            painter->fillPath(Theme::SurfaceShape::roundedRect(kRowRadius).path(row), Theme::accent());
+            ink = Qt::white;
+        } else {
+            const QVariant foreground = index.data(Qt::ForegroundRole);
+            ink = foreground.canConvert<QBrush>() && foreground.value<QBrush>().style() != Qt::NoBrush
+                      ? foreground.value<QBrush>().color()
+                      : Theme::primary().resolve(dark);
+            if (!enabled) ink = SystemColor::secondary().resolve(dark);
+        }
+        const bool rtl = option.direction == Qt::RightToLeft;
+        const QRectF check = QRectF(QStyle::visualRect(option.direction, option.rect,
+                                                       QRectF(row.left(), row.top(), kCheckColumn, row.height()).toRect()));
+        if (index.row() == picker_->currentIndex()) {
+            const double side = 13;
+            Symbols::drawSymbol(*painter, "checkmark",
+                                QRectF(check.center().x() - side / 2, check.center().y() - side / 2, side, side),
+                                ink, 0, QFont::Bold);
+        }
+        const QRectF text = row.adjusted(rtl ? 8 : kCheckColumn, 0, rtl ? -kCheckColumn : -8, 0);
+        painter->setFont(picker_->font());
+        painter->setPen(ink);
+        const QString shown = QFontMetrics(picker_->font())
+                                  .elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, int(text.width()));
+        painter->drawText(text, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine,
+                          shown);
+        painter->restore();
+    }
+
+private:
+    ThemedComboBox* picker_;
+};
+
+// The popup's list, with room above its first row and below its last.
+class PopupList final : public QListView {
+public:
+    PopupList() { setViewportMargins(0, ThemedComboBox::popupPadding, 0, ThemedComboBox::popupPadding); }
+};
+
+}  // namespace
+
+ThemedComboBox::ThemedComboBox(QWidget* parent) : ThemedComboBox(Theme::rowLabel(), parent) {}
+
+ThemedComboBox::ThemedComboBox(const QFont& font, QWidget* parent) : QComboBox(parent) {
+    setFont(font);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* list = new PopupList();
+    list->setFont(font);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setUniformItemSizes(true);
+    list->setMouseTracking(true);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setView(list);
+    setItemDelegate(new PopupRowDelegate(this));
+    popupWindow()->installEventFilter(this);
+    connect(appearance::appearanceChanges(), &appearance::AppearanceChanges::changed, this,
+            qOverload<>(&QWidget::update));
+}
+
+QWidget* ThemedComboBox::popupWindow() const { return view()->parentWidget(); }
+
+QRectF ThemedComboBox::faceRect() const {
+    return QRectF(rect()).adjusted(ringMargin, ringMargin, -ringMargin, -ringMargin);
+}
+
+QRectF ThemedComboBox::chevronRect() const {
+    const QRectF face = faceRect();
+    const QRectF leftToRight(face.right() - horizontalPadding + 3 - chevronSide, face.center().y() - chevronSide / 2.0,
+                             chevronSide, chevronSide);
+    return QRectF(QStyle::visualRect(layoutDirection(), rect(), leftToRight.toRect()));
+}
+
+QSize ThemedComboBox::sizeHint() const {
+    const QFontMetrics metrics(font());
+    int text = metrics.horizontalAdvance(placeholderText());
+    for (int i = 0; i < count(); ++i) text = std::max(text, metrics.horizontalAdvance(itemText(i)));
+    text = std::max(text, metrics.horizontalAdvance(QStringLiteral("Mmmmm")));
+    const int height = std::max(faceHeight, metrics.height() + 8);
+    return {text + 2 * horizontalPadding + chevronSide + 6 + 2 * ringMargin, height + 2 * ringMargin};
+}
+
+QSize ThemedComboBox::minimumSizeHint() const {
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(QStringLiteral("Mmmmm")) + 2 * horizontalPadding + chevronSide + 6 +
+                2 * ringMargin,
+            sizeHint().height()};
+}
+
+void ThemedComboBox::focusInEvent(QFocusEvent* event) {
+    // A ring only for focus that came from the keyboard, not for a click.
+    keyboardFocus_ = isKeyboardFocus(event->reason());
+    QComboBox::focusInEvent(event);
+}
+
+void ThemedComboBox::focusOutEvent(QFocusEvent* event) {
+    keyboardFocus_ = false;
+    QComboBox::focusOutEvent(event);
+}
+
+void ThemedComboBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const bool dark = Theme::isDark(this);
+    if (!isEnabled()) painter.setOpacity(kDisabledOpacity);
+    const QRectF face = faceRect();
+    const auto shape = Theme::SurfaceShape::roundedRect(cornerRadius);
+    QColor fill = SystemColor::quaternaryFill().resolve(dark);
+    // A touch firmer under the pointer and while the list is open.
+    if (isEnabled() && (underMouse() || popupWindow()->isVisible())) fill = Theme::withOpacity(fill, 1.6);
+    painter.fillPath(shape.path(face), fill);
+    painter.strokePath(shape.insetPath(face, 0.5), QPen(Theme::hairline().resolve(dark), 1));
+    if (showsFocusRing()) {
+        painter.strokePath(shape.insetPath(face, -1), QPen(Theme::withOpacity(Theme::accent(), 0.7), 2.5));
+    }
+
+    const QRectF chevron = chevronRect();
+    Symbols::drawSymbol(painter, "chevron.up.chevron.down", chevron, SystemColor::secondary().resolve(dark));
+
+    const bool none = currentIndex() < 0;
+    QString shown = none ? placeholderText() : currentText();
+    QColor ink = Theme::primary().resolve(dark);
+    if (none) {
+        ink = SystemColor::secondary().resolve(dark);
+    } else if (const QVariant foreground = itemData(currentIndex(), Qt::ForegroundRole);
+               foreground.canConvert<QBrush>() && foreground.value<QBrush>().style() != Qt::NoBrush) {
+        ink = foreground.value<QBrush>().color();
+    }
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const double trailing = horizontalPadding + chevronSide + 6;
+    const QRectF textRect = face.adjusted(rtl ? trailing : horizontalPadding, 0, rtl ? -horizontalPadding : -trailing, 0);
+    shown = QFontMetrics(font()).elidedText(shown, Qt::ElideRight, int(textRect.width()));
+    painter.setFont(font());
+    painter.setPen(ink);
+    painter.drawText(textRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine, shown);
+}
+
+void ThemedComboBox::stylePopup() {
+    // The list in the picker's appearance: no ground of its own (the popup's
+    // surface shows through), primary text.
+    const bool dark = Theme::isDark(this);
+    QAbstractItemView* list = view();
+    QPalette palette = list->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Base, Qt::transparent);
+        palette.setColor(group, QPalette::Window, Qt::transparent);
+        palette.setColor(group, QPalette::Text, Theme::primary().resolve(dark));
+        palette.setColor(group, QPalette::Highlight, Theme::accent());
+        palette.setColor(group, QPalette::HighlightedText, Qt::white);
+    }
+    list->setPalette(palette);
+    list->setFont(font());
+    list->viewport()->setAutoFillBackground(false);
+    QWidget* popup = popupWindow();
+    if (auto* frame = qobject_cast<QFrame*>(popup)) frame->setFrameShape(QFrame::NoFrame);
+}
+
+void ThemedComboBox::showPopup() {
+    stylePopup();
+    QComboBox::showPopup();
+    QWidget* popup = popupWindow();
+    // Rounded corners: the window itself takes the rounded shape.
+    const QPainterPath outline = Theme::SurfaceShape::roundedRect(popupRadius).path(QRectF(popup->rect()));
+    popup->setMask(QRegion(outline.toFillPolygon().toPolygon()));
+    update();
+}
+
+bool ThemedComboBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == popupWindow()) {
+        if (event->type() == QEvent::Paint) {
+            // The popup's surface: the theme's card colour with a hairline edge.
+            QWidget* popup = popupWindow();
+            QPainter painter(popup);
+            painter.setRenderHint(QPainter::Antialiasing);
+            const bool dark = Theme::isDark(this);
+            const QRectF area(popup->rect());
+            painter.fillRect(area, Theme::cardBackground().resolve(dark));
+            const auto shape = Theme::SurfaceShape::roundedRect(popupRadius);
+            painter.strokePath(shape.insetPath(area, 0.5), QPen(popupEdge().resolve(dark), 1));
+            return true;
+        }
+        if (event->type() == QEvent::Hide) update();
+    }
+    return QComboBox::eventFilter(watched, event);
+}
+
+}  // namespace brevanto

@@ -1,0 +1,58 @@
+#pragma once
+// The pop-up picker of every view, drawn in the theme's look rather than the
+// desktop style's. Closed, it is a rounded face in the faint quaternary fill
+// with the current entry in the theme's font (the row label's by default)
+// and primary colour (the placeholder, dimmed, when none is current) and a
+// small up-and-down chevron at the trailing edge; an accent focus ring shows
+// around it for focus from the keyboard. Open, its list floats on the
+// theme's card surface with a hairline edge and rounded corners: each entry
+// in the same font, a check mark at the current one, and the entry under the
+// pointer or the arrow keys on an accent-filled row in white.
+//
+// Everything else is QComboBox's own: the entries and their data and
+// colours, the keys, the popup's behaviour, accessibility, and the signals;
+// in particular activated(index) arrives once for each pick by the user
+// (also of the entry already current) and never for setCurrentIndex().
+#include <QComboBox>
+
+namespace brevanto {
+
+class ThemedComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    static constexpr double cornerRadius = 7;
+    static constexpr int ringMargin = 2;
+    static constexpr int faceHeight = 24;
+    static constexpr int horizontalPadding = 10;
+    static constexpr int chevronSide = 14;
+    static constexpr double popupRadius = 8;
+    static constexpr int popupPadding = 4;
+
+    // In the row-label font.
+    explicit ThemedComboBox(QWidget* parent = nullptr);
+    ThemedComboBox(const QFont& font, QWidget* parent = nullptr);
+
+    // The face inside the focus ring's margin, and the chevron's square on it.
+    QRectF faceRect() const;
+    QRectF chevronRect() const;
+    bool showsFocusRing() const { return keyboardFocus_ && hasFocus(); }
+    // The window the list opens in (it exists, hidden, while closed).
+    QWidget* popupWindow() const;
+
+    void showPopup() override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void stylePopup();
+
+    bool keyboardFocus_ = false;
+};
+
+}  // namespace brevanto

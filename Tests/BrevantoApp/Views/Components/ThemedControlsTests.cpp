@@ -1,0 +1,293 @@
+// The theme's own controls, driven as a user drives them: the pop-up picker
+// opens its list on a click and a click on an entry picks it once; the time
+// field takes a typed time and has no step arrows; the check box toggles by
+// click and Space and tells assistive technologies; the switch slides and
+// only signals the user's changes; the text field edits and rings its focus.
+// Each is drawn by the theme in both appearances, never by the desktop style.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+
+#include "BrevantoApp/Theme/AccentChoice.h"
+#include "BrevantoApp/Theme/Palette.h"
+#include "BrevantoApp/Theme/ThemeTestSupport.h"
+#include "BrevantoApp/Views/Components/ThemedCheckBox.h"
+#include "BrevantoApp/Views/Components/ThemedComboBox.h"
+#include "BrevantoApp/Views/Components/ThemedSwitch.h"
+#include "BrevantoApp/Views/Components/ThemedTextField.h"
+#include "BrevantoApp/Views/Components/ThemedTimeField.h"
+#include "BrevantoApp/Views/ThemedControlsTestSupport.h"
+
+namespace brevanto {
+namespace {
+
+class ThemedControls : public Theme::test::ThemeFixture {
+protected:
+    void SetUp() override {
+        ThemeFixture::SetUp();
+        window = std::make_unique<QWidget>();
+        window->resize(360, 320);
+        column = new QVBoxLayout(window.get());
+    }
+    void TearDown() override {
+        window.reset();
+        ThemeFixture::TearDown();
+    }
+    template <typename T>
+    T* add(T* control) {
+        column->addWidget(control);
+        return control;
+    }
+    void show() {
+        column->addStretch(1);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    static QAccessibleInterface* a11y(QWidget* widget) { return QAccessible::queryAccessibleInterface(widget); }
+    // Relative luminance of a pixel, 0 black to 1 white.
+    static double luminance(QRgb pixel) { return Theme::relativeLuminance(qRed(pixel) / 255.0, qGreen(pixel) / 255.0, qBlue(pixel) / 255.0); }
+
+    std::unique_ptr<QWidget> window;
+    QVBoxLayout* column = nullptr;
+};
+
+TEST_F(ThemedControls, APickerOpensItsListOnAClickAndAClickOnAnEntryPicksItOnce) {
+    auto* picker = add(new ThemedComboBox());
+    picker->addItems({QStringLiteral("Hottest sensor"), QStringLiteral("CPU"), QStringLiteral("GPU")});
+    show();
+    QSignalSpy activated(picker, &QComboBox::activated);
+
+    QTest::mouseClick(picker, Qt::LeftButton, {}, picker->rect().center());
+    QWidget* popup = picker->popupWindow();
+    ASSERT_TRUE(popup->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(popup));
+    QAbstractItemView* list = picker->view();
+    ASSERT_EQ(list->model()->rowCount(), 3);
+    const QRect entry = list->visualRect(list->model()->index(2, 0));
+    ASSERT_FALSE(entry.isEmpty());
+    // The pointer moves onto the entry, which lights up, and clicks it.
+    QTest::mouseMove(list->viewport(), entry.center());
+    EXPECT_EQ(list->currentIndex().row(), 2);
+    // Every entry has room for its text in the picker's font.
+    EXPECT_GE(entry.height(), QFontMetrics(picker->font()).height());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entry.center());
+
+    EXPECT_FALSE(popup->isVisible());
+    ASSERT_EQ(activated.count(), 1);
+    EXPECT_EQ(activated.at(0).at(0).toInt(), 2);
+    EXPECT_EQ(picker->currentIndex(), 2);
+    EXPECT_EQ(picker->currentText(), QStringLiteral("GPU"));
+
+    // Showing a choice tells nobody; the keys pick as before, each pick once.
+    picker->setCurrentIndex(0);
+    EXPECT_EQ(activated.count(), 1);
+    picker->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(picker, Qt::Key_Down);
+    ASSERT_EQ(activated.count(), 2);
+    EXPECT_EQ(activated.at(1).at(0).toInt(), 1);
+    // Escape closes an open list without a pick.
+    QTest::mouseClick(picker, Qt::LeftButton, {}, picker->rect().center());
+    ASSERT_TRUE(popup->isVisible());
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(activated.count(), 2);
+    EXPECT_EQ(picker->currentIndex(), 1);
+}
+
+TEST_F(ThemedControls, APickerIsDrawnByTheThemeClosedAndOpenInBothAppearances) {
+    auto* picker = add(new ThemedComboBox());
+    picker->addItems({QStringLiteral("Hottest sensor"), QStringLiteral("CPU")});
+    picker->setPlaceholderText(QStringLiteral("Held"));
+    show();
+    for (const bool dark : {false, true}) {
+        appearance_->setDark(dark);
+        SCOPED_TRACE(dark ? "dark" : "light");
+        // Closed: the current entry on the faint face, the chevron at the trailing edge.
+        const QImage closed = picker->grab().toImage();
+        const QRgb ground = closed.pixel(QPoint(int(picker->faceRect().left()) + 3, closed.height() / 2));
+        EXPECT_LT(qAlpha(ground), 80) << "a faint face, not the desktop's opaque button";
+        EXPECT_TRUE(picker->chevronRect().right() > picker->width() / 2);
+        // A placeholder shows when nothing is current.
+        picker->setCurrentIndex(-1);
+        EXPECT_EQ(picker->currentText(), QString());
+        picker->setCurrentIndex(0);
+
+        // Open: the theme's card surface, with the text in contrast on it.
+        QTest::mouseClick(picker, Qt::LeftButton, {}, picker->rect().center());
+        QWidget* popup = picker->popupWindow();
+        ASSERT_TRUE(popup->isVisible());
+        const QImage list = popup->grab().toImage();
+        const QColor surface = Theme::cardBackground().resolve(dark);
+        // Below the last entry's row, inside the edge: the surface itself.
+        const QRect last = picker->view()->visualRect(picker->view()->model()->index(1, 0));
+        const QPoint below = picker->view()->viewport()->mapTo(popup, QPoint(last.center().x(), last.bottom() + 3));
+        const QRgb at = list.pixel(QPoint(below.x(), std::min(below.y(), list.height() - 3)));
+        EXPECT_NEAR(qRed(at), surface.red(), 6);
+        EXPECT_NEAR(qGreen(at), surface.green(), 6);
+        EXPECT_NEAR(qBlue(at), surface.blue(), 6);
+        // The entries' ink stands out of the surface.
+        double inkContrast = 1;
+        const QRect row = picker->view()->visualRect(picker->view()->model()->index(1, 0));
+        const QPoint origin = picker->view()->viewport()->mapTo(popup, row.topLeft());
+        for (int y = origin.y(); y < origin.y() + row.height(); ++y) {
+            for (int x = origin.x(); x < origin.x() + row.width(); ++x) {
+                const double l = luminance(list.pixel(x, y));
+                const double s = luminance(surface.rgb());
+                inkContrast = std::max(inkContrast, Theme::contrastRatio(l, s));
+            }
+        }
+        EXPECT_GT(inkContrast, 7.0);
+        QTest::keyClick(picker->view(), Qt::Key_Escape);
+        EXPECT_FALSE(popup->isVisible());
+    }
+}
+
+TEST_F(ThemedControls, ATimeFieldTakesATypedTimeAndHasNoStepArrows) {
+    auto* field = add(new ThemedTimeField());
+    field->setDisplayFormat(QStringLiteral("HH:mm"));
+    field->setTime(QTime(22, 0));
+    show();
+    EXPECT_EQ(field->buttonSymbols(), QAbstractSpinBox::NoButtons);
+    QSignalSpy changed(field, &QTimeEdit::timeChanged);
+
+    // Where the desktop's arrows would be, a click steps nothing.
+    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() - 6, 6));
+    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() - 6, field->height() - 6));
+    EXPECT_EQ(field->time(), QTime(22, 0));
+
+    // Reached with Tab, its first section is chosen; the time is typed over it.
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(field, QStringLiteral("07:45"));
+    EXPECT_EQ(field->time(), QTime(7, 45)) << field->time().toString().toStdString() << " " << field->text().toStdString();
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(changed.back().at(0).toTime(), QTime(7, 45));
+    // The arrow keys still step the section under the cursor.
+    QTest::keyClick(field, Qt::Key_Up);
+    EXPECT_EQ(field->time(), QTime(7, 46)) << field->time().toString().toStdString();
+}
+
+TEST_F(ThemedControls, ACheckBoxTogglesByClickAndSpaceAndTellsAssistiveTechnologies) {
+    auto* box = add(new ThemedCheckBox(QStringLiteral("Also show this on the Dashboard and menu bar")));
+    box->setWrapWidth(160);
+    auto* other = add(new ThemedTextField());
+    show();
+    QSignalSpy clicked(box, &QAbstractButton::clicked);
+    // The text wraps within the width, and a click on it toggles too.
+    EXPECT_LE(box->sizeHint().width(), 160);
+    EXPECT_GT(box->sizeHint().height(), 2 * QFontMetrics(box->font()).height() - 2);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 20, box->height() - 6));
+    EXPECT_TRUE(box->isChecked());
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->boxRect().center().toPoint());
+    EXPECT_FALSE(box->isChecked());
+    ASSERT_EQ(clicked.count(), 2);
+    // A click does not ring; Tab does, and Space toggles.
+    EXPECT_FALSE(box->showsFocusRing());
+    other->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(other, Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(box->hasFocus());
+    EXPECT_TRUE(box->showsFocusRing());
+    QTest::keyClick(box, Qt::Key_Space);
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(clicked.count(), 3);
+
+    QAccessibleInterface* face = a11y(box);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::CheckBox);
+    EXPECT_EQ(face->text(QAccessible::Name), box->text());
+    EXPECT_TRUE(face->state().checkable);
+    EXPECT_TRUE(face->state().checked);
+    box->setChecked(false);
+    EXPECT_FALSE(a11y(box)->state().checked);
+
+    // On: the accent fills the box; off: only its edge is drawn.
+    box->setChecked(true);
+    const QColor accent = Theme::accent();
+    const QRgb on = box->grab().toImage().pixel(box->boxRect().topLeft().toPoint() + QPoint(2, 8));
+    EXPECT_NEAR(qRed(on), accent.red(), 12);
+    EXPECT_NEAR(qGreen(on), accent.green(), 12);
+    EXPECT_NEAR(qBlue(on), accent.blue(), 12);
+}
+
+TEST_F(ThemedControls, ASwitchSlidesOnTheUsersClickAndShowsAStateSilently) {
+    auto* toggle = add(new ThemedSwitch(QStringLiteral("Start at login")));
+    show();
+    QSignalSpy clicked(toggle, &QAbstractButton::clicked);
+    EXPECT_EQ(toggle->knobPosition(), 0.0);
+    // The whole row takes the click, the text too.
+    QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(8, toggle->height() / 2));
+    EXPECT_TRUE(toggle->isChecked());
+    ASSERT_EQ(clicked.count(), 1);
+    EXPECT_TRUE(toggle->isAnimating());
+    clock_->advance(std::chrono::seconds(1));
+    toggle->tick();
+    EXPECT_EQ(toggle->knobPosition(), 1.0);
+    // showState() moves the knob at once and signals nothing.
+    toggle->showState(false);
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_EQ(toggle->knobPosition(), 0.0);
+    EXPECT_EQ(clicked.count(), 1);
+    EXPECT_EQ(a11y(toggle)->role(), QAccessible::CheckBox);
+    EXPECT_EQ(a11y(toggle)->text(QAccessible::Name), QStringLiteral("Start at login"));
+    // A fixed size policy keeps it at its own size, the track after the text.
+    toggle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    EXPECT_EQ(toggle->minimumSizeHint(), toggle->sizeHint());
+}
+
+TEST_F(ThemedControls, ATextFieldEditsAndRingsItsFocusInTheAccent) {
+    auto* field = add(new ThemedTextField());
+    field->setPlaceholderText(QStringLiteral("Mode name"));
+    auto* other = add(new ThemedTextField());
+    show();
+    QSignalSpy edited(field, &QLineEdit::textEdited);
+    other->setFocus(Qt::OtherFocusReason);
+    const QPoint ringAt(ThemedField::ringMargin + int(ThemedField::cornerRadius) + 6, 1);
+    const QRgb before = field->grab().toImage().pixel(ringAt);
+    QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+    ASSERT_TRUE(field->hasFocus());
+    QTest::keyClicks(field, QStringLiteral("Gaming"));
+    EXPECT_EQ(field->text(), QStringLiteral("Gaming"));
+    EXPECT_EQ(edited.count(), 6);
+    const QRgb focused = field->grab().toImage().pixel(ringAt);
+    EXPECT_NE(before, focused);
+    EXPECT_GT(qAlpha(focused), 100);
+    // The text in the theme's primary colour for each appearance, on no ground of its own.
+    for (const bool dark : {false, true}) {
+        appearance_->setDark(dark);
+        field->grab();
+        EXPECT_EQ(field->palette().color(QPalette::Text), Theme::primary().resolve(dark));
+        EXPECT_EQ(field->palette().color(QPalette::Base).alpha(), 0);
+    }
+}
+
+TEST_F(ThemedControls, TheDesktopDrawnControlCheckFindsStockControls) {
+    auto* themed = new QWidget();
+    auto* row = new QHBoxLayout(themed);
+    row->addWidget(new ThemedComboBox());
+    row->addWidget(new ThemedTimeField());
+    row->addWidget(new ThemedTextField());
+    row->addWidget(new ThemedCheckBox(QStringLiteral("Box")));
+    row->addWidget(new ThemedSwitch(QStringLiteral("Switch")));
+    add(themed);
+    EXPECT_EQ(test::desktopDrawnControls(window.get()), QStringList());
+    add(new QComboBox());
+    add(new QTimeEdit());
+    add(new QLineEdit());
+    add(new QCheckBox(QStringLiteral("Plain")));
+    add(new QPushButton(QStringLiteral("Plain")));
+    // The stock time field's own text field counts too.
+    EXPECT_EQ(test::desktopDrawnControls(window.get()).size(), 6) << test::desktopDrawnControls(window.get()).join('\n').toStdString();
+}
+
+}  // namespace
+}  // namespace brevanto
