@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QKeySequence>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -11,6 +10,7 @@
 
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Theme/Motion.h"
+#include "BrevantoApp/Views/Components/ConfirmationSheet.h"
 #include "BrevantoApp/Views/Components/OwnedDialog.h"
 #include "BrevantoApp/Views/MainWindow/BrevantoMainView.h"
 #include "BrevantoApp/Views/MainWindow/MainViewContent.h"
@@ -116,12 +116,11 @@ void BrevantoMain::buildCommands() {
     }
     about_ = new QAction(QStringLiteral("About Brevanto"), this);
     connect(about_, &QAction::triggered, this, [this] {
-        auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("About Brevanto"),
-                                    QStringLiteral("Brevanto ") + QCoreApplication::applicationVersion(),
-                                    QMessageBox::Ok, mainWindow_);
-        box->setTextFormat(Qt::PlainText);
-        box->setInformativeText(QStringLiteral("Watches the temperatures and steers the fans."));
-        box->setAttribute(Qt::WA_DeleteOnClose);
+        // The theme's own sheet, as every other question and notice of the app.
+        auto* box = ConfirmationSheet::notice(QStringLiteral("About Brevanto"),
+                                              QStringLiteral("Brevanto ") + QCoreApplication::applicationVersion() +
+                                                  QStringLiteral("\n\nWatches the temperatures and steers the fans."),
+                                              QStringLiteral("OK"), mainWindow_);
         openOwnedDialog(*box);
     });
     settings_ = new QAction(QStringLiteral("Settings\u2026"), this);

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/CCActionButton.h"
+#include "BrevantoApp/Views/Components/ConfirmationSheet.h"
 #include "BrevantoApp/Views/MainWindow/BrevantoMainView.h"
 #include "BrevantoApp/Views/Modes/ModesPage.h"
 #include "BrevantoApp/Views/Power/PowerAnalyticsView.h"
@@ -159,6 +161,38 @@ TEST(BrevantoMainTest, TheDesktopsOwnControlsAreSetInTheThemesTypefaceToo) {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("About"), QStringLiteral("Text"));
     EXPECT_EQ(family(box.font()), "Inter");
     EXPECT_EQ(QApplication::font().pixelSize(), Theme::rowLabel().pixelSize()) << "the body size";
+}
+
+// About Brevanto is the theme's own sheet over the main window, as every
+// other question is: its texts plain, one default button that closes it.
+TEST(BrevantoMainTest, AboutOpensTheThemesNoticeWithOneButton) {
+    ScopedProcessArguments arguments({"brevanto"});
+    test::AppRig rig;
+    rig.app->engine().hasCompletedFirstRunSetup.assign(true);
+    rig.app->launch();
+    QMainWindow* window = rig.app->mainWindow();
+    ASSERT_NE(window, nullptr);
+    QAction* about = nullptr;
+    for (QAction* menu : window->menuBar()->actions()) {
+        for (QAction* item : menu->menu()->actions()) {
+            if (item->text() == "About Brevanto") about = item;
+        }
+    }
+    ASSERT_NE(about, nullptr);
+    about->trigger();
+    QPointer<ConfirmationSheet> sheet = window->findChild<ConfirmationSheet*>();
+    ASSERT_FALSE(sheet.isNull());
+    EXPECT_TRUE(window->findChildren<QMessageBox*>().isEmpty());
+    EXPECT_EQ(sheet->title(), "About Brevanto");
+    EXPECT_TRUE(sheet->message().startsWith("Brevanto ")) << sheet->message().toStdString();
+    EXPECT_TRUE(sheet->message().contains("Watches the temperatures and steers the fans."));
+    EXPECT_FALSE(sheet->cancelButton()->isVisibleTo(sheet));
+    EXPECT_EQ(sheet->defaultButton(), sheet->actionButton());
+    EXPECT_EQ(sheet->actionButton()->text(), "OK");
+    EXPECT_FALSE(sheet->actionButton()->isDestructive());
+    QTest::keyClick(sheet->actionButton(), Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(sheet.isNull());
 }
 
 // Everything the main window shows as text, as a reader would meet it.

@@ -83,6 +83,17 @@ ConfirmationSheet::ConfirmationSheet(const QString& title, const QString& messag
     adjustSize();
 }
 
+ConfirmationSheet* ConfirmationSheet::notice(const QString& title, const QString& message, const QString& buttonText,
+                                             QWidget* parent) {
+    auto* sheet = new ConfirmationSheet(title, message, buttonText, parent);
+    sheet->cancel_->hide();
+    sheet->action_->setDestructive(false);
+    sheet->action_->setProminent(true);
+    sheet->setActionIsDefault(true);
+    // Escape still closes it, as a rejection: there is nothing to take back.
+    return sheet;
+}
+
 void ConfirmationSheet::setSymbol(const std::string& name, Theme::AdaptiveColor color) {
     symbol_->setSystemName(name);
     symbol_->setForeground(std::move(color));

@@ -36,6 +36,11 @@ public:
     ConfirmationSheet(const QString& title, const QString& message, const QString& actionText,
                       QWidget* parent = nullptr);
 
+    // A notice rather than a question: one prominent button (`buttonText`),
+    // the default, that closes the sheet; no Cancel and nothing destructive.
+    static ConfirmationSheet* notice(const QString& title, const QString& message, const QString& buttonText,
+                                     QWidget* parent = nullptr);
+
     // A symbol over the title (none by default).
     void setSymbol(const std::string& name, Theme::AdaptiveColor color);
     // Return presses the action rather than Cancel.

@@ -3,14 +3,11 @@
 #include <QKeyEvent>
 #include <QPainter>
 
-#include <cmath>
-
-#include "BrevantoApp/Theme/AccentChoice.h"
-#include "BrevantoApp/Theme/Shadows.h"
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/AccessibleButton.h"
 #include "BrevantoApp/Views/Components/Symbols.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
+#include "BrevantoApp/Views/Components/ThemedTextField.h"
 #include "Platform/Appearance.h"
 
 namespace brevanto {
@@ -59,7 +56,7 @@ SearchField::SearchField(const QString& prompt, QWidget* parent) : QLineEdit(par
     connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { clear_->setVisible(!text.isEmpty()); });
     connect(appearance::appearanceChanges(), &appearance::AppearanceChanges::changed, this,
             qOverload<>(&QWidget::update));
-    applyColors();
+    ThemedField::applyTextColours(this);
 }
 
 QSize SearchField::sizeHint() const { return {kPreferredWidth, height}; }
@@ -87,40 +84,15 @@ void SearchField::resizeEvent(QResizeEvent* event) {
     clear_->move(width() - inset - clearSize + 2, (height - clearSize) / 2);
 }
 
-void SearchField::applyColors() {
-    // The line edit draws the text, the placeholder and the cursor from its
-    // palette; the field's own face is painted below (no base colour).
-    QPalette colors = palette();
-    const QColor text = Theme::primary().resolve(this);
-    const QColor prompt = SystemColor::secondary().resolve(this);
-    if (colors.color(QPalette::Text) == text && colors.color(QPalette::PlaceholderText) == prompt &&
-        colors.color(QPalette::Base) == Qt::transparent) {
-        return;
-    }
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        colors.setColor(group, QPalette::Base, Qt::transparent);
-        colors.setColor(group, QPalette::Text, text);
-        colors.setColor(group, QPalette::PlaceholderText, prompt);
-        colors.setColor(group, QPalette::Highlight, Theme::withOpacity(Theme::accent(), 0.35));
-        colors.setColor(group, QPalette::HighlightedText, text);
-    }
-    setPalette(colors);
-}
-
 void SearchField::paintEvent(QPaintEvent* event) {
     // The appearance may have changed since the last paint (a forced one on
     // an ancestor), and a text set with signals blocked reports no change.
-    applyColors();
+    ThemedField::applyTextColours(this);
     if (clear_->isVisibleTo(this) == text().isEmpty()) clear_->setVisible(!text().isEmpty());
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF face = QRectF(rect()).adjusted(1, 1, -1, -1);
-        const Theme::SurfaceShape shape = Theme::SurfaceShape::roundedRect(cornerRadius);
-        painter.fillPath(shape.path(face), SystemColor::quaternaryFill().resolve(this));
-        if (hasFocus()) {
-            painter.strokePath(shape.insetPath(face, -0.5), QPen(Theme::withOpacity(Theme::accent(), 0.6), 2.0));
-        }
+        ThemedField::paintFace(painter, this, hasFocus());
         const QRectF glyph(inset, (height - glyphSize) / 2.0, glyphSize, glyphSize);
         Symbols::drawSymbol(painter, "magnifyingglass", glyph, SystemColor::secondary().resolve(this));
     }

@@ -1,6 +1,6 @@
 #pragma once
-// A search field drawn in the theme's style: a rounded field in the
-// quaternary fill with a magnifier at the leading end, the prompt as its
+// A search field drawn in the theme's style: the face of every text field
+// (ThemedField) with a magnifier at the leading end, the prompt as its
 // placeholder, text in the theme's body font, and a clear button at the
 // trailing end while there is text. Typing, the clear button and Escape (on a
 // field with text) all report through textEdited(), as a user's edits; a
@@ -15,7 +15,6 @@ class SearchField : public QLineEdit {
     Q_OBJECT
 public:
     static constexpr int height = 28;
-    static constexpr double cornerRadius = 7;
     static constexpr int glyphSize = 14;
     static constexpr int inset = 8;
     static constexpr int clearSize = 16;
@@ -35,7 +34,6 @@ protected:
 
 private:
     void clearAsEdit();
-    void applyColors();
 
     AccessibleButton* clear_;
 };

@@ -53,7 +53,7 @@ DustCycleControl::DustCycleControl(BrevantoEngine& engine, QWidget* parent) : QW
     auto* row = new QHBoxLayout(countdown_);
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(8);
-    label_ = new ShrinkingLabel(QString(), Theme::captionRole(), SystemColor::secondary(), countdownMinimumScale,
+    label_ = new ShrinkingLabel(QString(), Theme::monospacedDigits(Theme::captionRole()), SystemColor::secondary(), countdownMinimumScale,
                                 Qt::AlignLeft | Qt::AlignVCenter, countdown_);
     row->addWidget(label_);
     cancel_ = new PlainTextButton(QStringLiteral("Cancel"), Theme::captionRole(), SystemColor::secondary(), countdown_);
