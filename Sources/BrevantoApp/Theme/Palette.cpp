@@ -79,14 +79,15 @@ const AdaptiveColor& secondary() {
 }
 
 // The floors hold against the dimmest light glass and the palest dark glass
-// any backdrop scene gives.
+// any backdrop scene gives; the symbol colour with room to spare, since thin
+// strokes of small symbols seldom cover whole pixels.
 const AdaptiveColor& tertiary() {
     static const AdaptiveColor c = adaptive(QColor(0, 0, 0, 148), QColor(255, 255, 255, 164));
     return c;
 }
 
 const AdaptiveColor& tertiaryGlyph() {
-    static const AdaptiveColor c = adaptive(QColor(0, 0, 0, 128), QColor(255, 255, 255, 120));
+    static const AdaptiveColor c = adaptive(QColor(0, 0, 0, 143), QColor(255, 255, 255, 140));
     return c;
 }
 

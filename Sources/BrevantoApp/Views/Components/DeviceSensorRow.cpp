@@ -110,7 +110,7 @@ QColor DisclosureChevron::ink() const {
     constexpr double active = DeviceSensorRow::chevronActiveOpacity;
     const double t = std::clamp((opacity() - rest) / (active - rest), 0.0, 1.0);
     const QColor faint = SystemColor::tertiaryGlyph().resolve(this);
-    const QColor strong = SystemColor::secondary().resolve(this);
+    const QColor strong = Theme::withOpacity(Theme::primary().resolve(this), active);
     const auto mix = [t](float a, float b) { return float(a + (b - a) * t); };
     return QColor::fromRgbF(mix(faint.redF(), strong.redF()), mix(faint.greenF(), strong.greenF()),
                             mix(faint.blueF(), strong.blueF()), mix(faint.alphaF(), strong.alphaF()));

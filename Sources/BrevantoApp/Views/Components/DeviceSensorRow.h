@@ -49,9 +49,9 @@ public:
     double angle() const;
     double opacity() const;
     // What the opacity draws: the faint symbol colour at the rest opacity,
-    // the secondary colour at the active one, and between them in between.
-    // The faint colour itself, not a fainter one faded, so that even at rest
-    // the chevron stands out 3:1 from the glass.
+    // the primary colour at the active opacity, and between them in between.
+    // At rest the faint colour itself, not a fainter one faded, so that the
+    // chevron still stands out 3:1 from the glass.
     QColor ink() const;
     bool isAnimating() const;
     void tick() { ticker_.tick(); }
