@@ -47,14 +47,15 @@ const AdaptiveColor& warningOrange() {
 // The platform's warning orange is for fills and marks: as text it falls
 // short on the light glass (1.4:1) and on the dark glass over the winter
 // scene (4.1:1). Text takes a deeper (light) or paler (dark) orange, symbols
-// one between.
+// one between. In the light appearance both keep some room beyond their
+// floors on glass for the setup wizard, whose lines lie on the bare backdrop.
 const AdaptiveColor& warningTextColor() {
-    static const AdaptiveColor c = adaptive(rgb(0.54, 0.27, 0.0), rgb(1.0, 0.69, 0.28));
+    static const AdaptiveColor c = adaptive(rgb(0.49, 0.245, 0.0), rgb(1.0, 0.69, 0.28));
     return c;
 }
 
 const AdaptiveColor& warningGlyphColor() {
-    static const AdaptiveColor c = adaptive(rgb(0.651, 0.353, 0.0), warningOrange().dark);
+    static const AdaptiveColor c = adaptive(rgb(0.62, 0.33, 0.0), warningOrange().dark);
     return c;
 }
 
