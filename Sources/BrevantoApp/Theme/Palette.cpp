@@ -44,8 +44,18 @@ const AdaptiveColor& warningOrange() {
     return c;
 }
 
+// The platform's warning orange is for fills and marks: as text it falls
+// short on the light glass (1.4:1) and on the dark glass over the winter
+// scene (4.1:1). Text takes a deeper (light) or paler (dark) orange, symbols
+// one between. In the light appearance both keep some room beyond their
+// floors on glass for the setup wizard, whose lines lie on the bare backdrop.
 const AdaptiveColor& warningTextColor() {
-    static const AdaptiveColor c = adaptive(rgb(0.651, 0.353, 0.0), warningOrange().dark);
+    static const AdaptiveColor c = adaptive(rgb(0.49, 0.245, 0.0), rgb(1.0, 0.69, 0.28));
+    return c;
+}
+
+const AdaptiveColor& warningGlyphColor() {
+    static const AdaptiveColor c = adaptive(rgb(0.62, 0.33, 0.0), warningOrange().dark);
     return c;
 }
 
@@ -66,6 +76,19 @@ const AdaptiveColor& primary() {
 
 const AdaptiveColor& secondary() {
     static const AdaptiveColor c = adaptive(QColor(0, 0, 0, 153), QColor(255, 255, 255, 166));
+    return c;
+}
+
+// The floors hold against the dimmest light glass and the palest dark glass
+// any backdrop scene gives; the symbol colour with room to spare, since thin
+// strokes of small symbols seldom cover whole pixels.
+const AdaptiveColor& tertiary() {
+    static const AdaptiveColor c = adaptive(QColor(0, 0, 0, 148), QColor(255, 255, 255, 164));
+    return c;
+}
+
+const AdaptiveColor& tertiaryGlyph() {
+    static const AdaptiveColor c = adaptive(QColor(0, 0, 0, 143), QColor(255, 255, 255, 140));
     return c;
 }
 

@@ -43,8 +43,12 @@ bool isDark();
 const AdaptiveColor& healthyGreen();
 // Marks warnings (the helper's approval-needed state, for example).
 const AdaptiveColor& warningOrange();
-// Text of warnings and errors.
+// Text of warnings and errors: the warning orange deepened (light) or lifted
+// (dark) until it reads 4.5:1 on glass over every backdrop scene.
 const AdaptiveColor& warningTextColor();
+// Warning symbols beside such text: still orange, deepened in the light
+// appearance until it stands out 3:1 on glass over every backdrop scene.
+const AdaptiveColor& warningGlyphColor();
 // The default border of glass surfaces and the thin lines of the views.
 const AdaptiveColor& hairline();
 // The opaque card surface and the frost over glass.
@@ -54,6 +58,13 @@ const AdaptiveColor& primary();
 // Secondary (dimmed) text: the primary colour at reduced strength, still
 // readable (4.5:1) on glass over every backdrop scene.
 const AdaptiveColor& secondary();
+// Tertiary (faint) text: units, captions, forecast entries, placeholders. As
+// faint as text may be: it still reads 4.5:1 on glass over every backdrop
+// scene, which leaves it only a shade below the secondary colour.
+const AdaptiveColor& tertiary();
+// Faint symbols that still mean something (disclosure chevrons, pins, a
+// disabled control's ink): 3:1 on glass over every backdrop scene.
+const AdaptiveColor& tertiaryGlyph();
 
 // The light value of the card background, the fixed ground the light text
 // colours are contrast-floored against.

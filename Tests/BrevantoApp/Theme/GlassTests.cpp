@@ -4,6 +4,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <iterator>
+#include <vector>
+
 #include "BrevantoApp/Theme/AmbientBackdrop.h"
 #include "BrevantoApp/Theme/EnvironmentValues.h"
 #include "BrevantoApp/Theme/Glass.h"
@@ -115,7 +118,25 @@ double textContrast(const QColor& text, const QColor& ground) {
     return contrastRatio(shown, relativeLuminance(ground.redF(), ground.greenF(), ground.blueF()));
 }
 
+// Every text and symbol role keeps its floor on glass over every part of every
+// scene, in both appearances: the fainter roles included, since a colour that
+// passes over one scene can sink into another.
 TEST(GlassComposeTests, TextReadsOnGlassOverEveryScene) {
+    struct Role {
+        const char* name;
+        const AdaptiveColor& color;
+        double floor;
+    };
+    const Role roles[] = {
+        {"primary text", primary(), 7.0},
+        {"secondary text", secondary(), 4.5},
+        // Units, captions such as a graph's min and max, the hour strip's entries.
+        {"tertiary text", tertiary(), 4.5},
+        {"warning text", warningTextColor(), 4.5},
+        // Disclosure chevrons, pins, a disabled button's ink.
+        {"tertiary glyph", tertiaryGlyph(), 3.0},
+        {"warning glyph", warningGlyphColor(), 3.0},
+    };
     for (BackdropScene scene : BackdropScene::allCases()) {
         for (const bool dark : {false, true}) {
             SCOPED_TRACE(std::string(scene.rawValue()) + (dark ? " dark" : " light"));
@@ -128,18 +149,23 @@ TEST(GlassComposeTests, TextReadsOnGlassOverEveryScene) {
             in.behind = &frost;
             in.behindRect = QRectF(QPointF(0, 0), QSizeF(frost.size()));
             const QImage glass = composeGlass(in);
-            double worstPrimary = 100, worstSecondary = 100;
+            std::vector<double> worst(std::size(roles), 100);
             for (int y = 8; y < 392; y += 3) {
                 for (int x = 8; x < 592; x += 3) {
                     QColor ground = glass.pixelColor(x, y);
                     ASSERT_EQ(ground.alpha(), 255);
-                    worstPrimary = std::min(worstPrimary, textContrast(primary().resolve(dark), ground));
-                    worstSecondary = std::min(worstSecondary, textContrast(secondary().resolve(dark), ground));
+                    for (std::size_t i = 0; i < std::size(roles); ++i) {
+                        worst[i] = std::min(worst[i], textContrast(roles[i].color.resolve(dark), ground));
+                    }
                 }
             }
-            EXPECT_GE(worstPrimary, 7.0);
-            EXPECT_GE(worstSecondary, 4.5);
+            for (std::size_t i = 0; i < std::size(roles); ++i) EXPECT_GE(worst[i], roles[i].floor) << roles[i].name;
         }
+    }
+    // Fainter stays fainter: tertiary text below secondary, glyphs below text.
+    for (const bool dark : {false, true}) {
+        EXPECT_LT(tertiary().resolve(dark).alpha(), secondary().resolve(dark).alpha());
+        EXPECT_LT(tertiaryGlyph().resolve(dark).alpha(), tertiary().resolve(dark).alpha());
     }
 }
 

@@ -30,10 +30,21 @@ TEST_F(PaletteTests, AdaptiveColoursFollowTheDesktopAndAForcedAppearance) {
     EXPECT_FALSE(isDark(&window));
 }
 
-TEST_F(PaletteTests, WarningTextIsDeepOrangeInLightAndTheSystemOrangeInDark) {
-    EXPECT_TRUE(colorNear(warningTextColor().resolve(false), 0.651, 0.353, 0.0));
-    EXPECT_EQ(warningTextColor().resolve(true), warningOrange().resolve(true));
-    EXPECT_NE(warningTextColor().resolve(false), warningOrange().resolve(false));
+// Their contrast on glass is held per scene by the glass tests; here, that
+// they stay the warning's orange: the text deeper than the symbol in the light
+// appearance and paler in the dark, where the symbol is the system orange.
+TEST_F(PaletteTests, WarningTextAndSymbolsStayOrange) {
+    for (const bool dark : {false, true}) {
+        for (const QColor c : {warningTextColor().resolve(dark), warningGlyphColor().resolve(dark)}) {
+            EXPECT_NEAR(c.hueF(), warningOrange().resolve(dark).hueF(), 0.03) << c.name().toStdString();
+            EXPECT_GT(c.hsvSaturationF(), 0.7) << c.name().toStdString();
+        }
+    }
+    const auto luminance = [](const QColor& c) { return relativeLuminance(c.redF(), c.greenF(), c.blueF()); };
+    EXPECT_LT(luminance(warningTextColor().light), luminance(warningGlyphColor().light));
+    EXPECT_LT(luminance(warningGlyphColor().light), luminance(warningOrange().light));
+    EXPECT_GT(luminance(warningTextColor().dark), luminance(warningGlyphColor().dark));
+    EXPECT_EQ(warningGlyphColor().dark, warningOrange().dark);
 }
 
 TEST_F(PaletteTests, EnvironmentValuesInheritWithinAWindowAndDefaultOutsideIt) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QImage>
+#include <map>
 #include <memory>
 
 #include "BrevantoApp/Theme/Motion.h"
@@ -47,6 +49,48 @@ inline ::testing::AssertionResult colorNear(const QColor& c, double r, double g,
         }
     }
     return ::testing::AssertionSuccess();
+}
+
+// The pen of text or a symbol drawn on a transparent ground, read from the
+// pixels its strokes cover whole: the commonest colour among the pixels of
+// `area` with the highest opacity. Invalid when nothing is drawn there.
+inline QColor dominantInk(const QImage& image, const QRect& area) {
+    const QImage straight = image.convertToFormat(QImage::Format_ARGB32);
+    const QRect inside = area & straight.rect();
+    int top = 0;
+    std::map<QRgb, int> counts;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb pixel = straight.pixel(x, y);
+            if (qAlpha(pixel) < top || qAlpha(pixel) == 0) continue;
+            if (qAlpha(pixel) > top) {
+                top = qAlpha(pixel);
+                counts.clear();
+            }
+            ++counts[pixel];
+        }
+    }
+    QRgb best = 0;
+    int most = 0;
+    for (const auto& [pixel, count] : counts) {
+        if (count > most) {
+            best = pixel;
+            most = count;
+        }
+    }
+    return most > 0 ? QColor::fromRgba(best) : QColor();
+}
+
+// Whether a drawn ink is `want`: each component, opacity included, within
+// `tolerance` (of 255).
+inline ::testing::AssertionResult inkNear(const QColor& got, const QColor& want, int tolerance = 2) {
+    const auto near = [&](int a, int b) { return std::abs(a - b) <= tolerance; };
+    if (got.isValid() && near(got.red(), want.red()) && near(got.green(), want.green()) &&
+        near(got.blue(), want.blue()) && near(got.alpha(), want.alpha())) {
+        return ::testing::AssertionSuccess();
+    }
+    const auto name = [](const QColor& c) { return c.isValid() ? c.name(QColor::HexArgb).toStdString() : "none"; };
+    return ::testing::AssertionFailure() << "ink " << name(got) << " want " << name(want);
 }
 
 }  // namespace brevanto::Theme::test

@@ -105,6 +105,17 @@ void DisclosureChevron::setState(double degrees, double opacity, bool animated) 
 double DisclosureChevron::angle() const { return angle_.value(Theme::animationNow()); }
 double DisclosureChevron::opacity() const { return opacity_.value(Theme::animationNow()); }
 
+QColor DisclosureChevron::ink() const {
+    constexpr double rest = DeviceSensorRow::chevronRestOpacity;
+    constexpr double active = DeviceSensorRow::chevronActiveOpacity;
+    const double t = std::clamp((opacity() - rest) / (active - rest), 0.0, 1.0);
+    const QColor faint = SystemColor::tertiaryGlyph().resolve(this);
+    const QColor strong = Theme::withOpacity(Theme::primary().resolve(this), active);
+    const auto mix = [t](float a, float b) { return float(a + (b - a) * t); };
+    return QColor::fromRgbF(mix(faint.redF(), strong.redF()), mix(faint.greenF(), strong.greenF()),
+                            mix(faint.blueF(), strong.blueF()), mix(faint.alphaF(), strong.alphaF()));
+}
+
 bool DisclosureChevron::isAnimating() const {
     const Instant now = Theme::animationNow();
     return angle_.isAnimating(now) || opacity_.isAnimating(now);
@@ -120,11 +131,9 @@ QSize DisclosureChevron::sizeHint() const {
 void DisclosureChevron::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(std::clamp(opacity(), 0.0, 1.0));
     const double glyph = Theme::glyphXS().pixelSize() + 4;
     const QRectF box(width() / 2.0 - glyph / 2, height() / 2.0 - glyph / 2, glyph, glyph);
-    Symbols::drawSymbol(painter, "chevron.right", box, SystemColor::tertiary().resolve(this),
-                        angle() * std::numbers::pi / 180, QFont::DemiBold);
+    Symbols::drawSymbol(painter, "chevron.right", box, ink(), angle() * std::numbers::pi / 180, QFont::DemiBold);
 }
 
 // ---- the pure step ---------------------------------------------------------------------

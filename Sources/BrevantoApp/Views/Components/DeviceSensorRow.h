@@ -48,6 +48,11 @@ public:
     void setState(double degrees, double opacity, bool animated = true);
     double angle() const;
     double opacity() const;
+    // What the opacity draws: the faint symbol colour at the rest opacity,
+    // the primary colour at the active opacity, and between them in between.
+    // At rest the faint colour itself, not a fainter one faded, so that the
+    // chevron still stands out 3:1 from the glass.
+    QColor ink() const;
     bool isAnimating() const;
     void tick() { ticker_.tick(); }
     QSize sizeHint() const override;

@@ -44,6 +44,16 @@ Theme::AdaptiveColor severityTint(const SMCDriverActor::HelperState& state) {
     return Theme::adaptive(unavailableRed(), unavailableRed());
 }
 
+Theme::AdaptiveColor severitySymbolColor(const Theme::AdaptiveColor& tint) {
+    return tint == Theme::warningOrange() ? Theme::warningGlyphColor() : tint;
+}
+
+Theme::AdaptiveColor severityTextColor(const SMCDriverActor::HelperState& state) {
+    using Kind = SMCDriverActor::HelperState::Kind;
+    if (state.kind() == Kind::requiresApproval || state.kind() == Kind::unavailable) return Theme::warningTextColor();
+    return severityTint(state);
+}
+
 }  // namespace brevanto
 
 namespace brevanto {

@@ -28,6 +28,14 @@ const Theme::AdaptiveColor& sensorTint(std::string_view readingID);
 // orange, enabled the current accent, connected green, unavailable (any
 // reason) a warm red.
 Theme::AdaptiveColor severityTint(const SMCDriverActor::HelperState& state);
+// The colour a state's symbol is drawn in on glass: its tint, except that the
+// warning orange, which fades into light glass, gives way to the warning
+// symbol orange.
+Theme::AdaptiveColor severitySymbolColor(const Theme::AdaptiveColor& tint);
+// The colour of the words that name a state: the warning text colour when
+// they warn (approval needed) or report a failure (unavailable), else the
+// state's tint.
+Theme::AdaptiveColor severityTextColor(const SMCDriverActor::HelperState& state);
 // The warm red of an unavailable helper: hue 0.009, saturation 0.773, brightness 1.
 QColor unavailableRed();
 

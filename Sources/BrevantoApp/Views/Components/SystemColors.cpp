@@ -46,7 +46,11 @@ const AdaptiveColor& teal() {
 
 const AdaptiveColor& secondary() { return Theme::secondary(); }
 
-const AdaptiveColor& tertiary() {
+const AdaptiveColor& tertiary() { return Theme::tertiary(); }
+
+const AdaptiveColor& tertiaryGlyph() { return Theme::tertiaryGlyph(); }
+
+const AdaptiveColor& faintMark() {
     static const AdaptiveColor c = adaptive(QColor(0, 0, 0, 77), QColor(255, 255, 255, 77));
     return c;
 }

@@ -16,8 +16,13 @@ const Theme::AdaptiveColor& cyan();
 const Theme::AdaptiveColor& teal();
 // Secondary (dimmed) labels: the theme's secondary text colour.
 const Theme::AdaptiveColor& secondary();
-// Tertiary (faint) labels and marks: units, placeholders, disclosure chevrons.
+// Tertiary (faint) text: the theme's tertiary text colour.
 const Theme::AdaptiveColor& tertiary();
+// Faint symbols: the theme's tertiary glyph colour.
+const Theme::AdaptiveColor& tertiaryGlyph();
+// Decorative marks that carry nothing the text beside them does not say (the
+// wizard's page dots): the primary colour at 30 %, no contrast floor.
+const Theme::AdaptiveColor& faintMark();
 // The faint fill behind small buttons, pickers and cards: gray at 8 % in the
 // light appearance, 18 % in the dark.
 const Theme::AdaptiveColor& quaternaryFill();

@@ -67,7 +67,7 @@ void HelperBanner::reload() {
     const Presentation& p = presentation_;
     // The card, the symbol, the texts and the action follow one state.
     update();
-    symbol_->setForeground(p.tint);
+    symbol_->setForeground(severitySymbolColor(p.tint));
     title_->setText(p.title);
     subtitle_->setText(p.subtitle);
     actionArea_->setVisible(p.showsAction);

@@ -94,7 +94,9 @@ void TurboToolbarButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    if (!isEnabled()) painter.setOpacity(0.45);
+    // Disabled, the face fades; the ink takes the faint symbol colour instead
+    // of fading with it, so the glyph and title still stand out 3:1.
+    if (!isEnabled()) painter.setOpacity(disabledFaceOpacity);
     const double on = engagement();
     const QRectF face = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const Theme::SurfaceShape shape = Theme::SurfaceShape::roundedRect(8);
@@ -107,7 +109,8 @@ void TurboToolbarButton::paintEvent(QPaintEvent*) {
     painter.drawPath(shape.path(face));
     if (isDown()) painter.fillPath(shape.path(face), QColor(0, 0, 0, 30));
 
-    const QColor ink = mix(SystemColor::secondary().resolve(this), QColor(Qt::white), on);
+    painter.setOpacity(1);
+    const QColor ink = inkColor();
     const double x = horizontalPadding;
     const QRectF glyph(x, (height - glyphSize) / 2.0, glyphSize, glyphSize);
     Symbols::drawSymbol(painter, state_.symbol.empty() ? "flame" : state_.symbol, glyph, ink);
@@ -116,6 +119,11 @@ void TurboToolbarButton::paintEvent(QPaintEvent*) {
     painter.drawText(QRectF(glyph.right() + 6, 0, width() - glyph.right() - 6, height), Qt::AlignLeft | Qt::AlignVCenter,
                      MainViewPresenter::kTurbo);
     paintFocusRing(painter, shape);
+}
+
+QColor TurboToolbarButton::inkColor() const {
+    if (!isEnabled()) return SystemColor::tertiaryGlyph().resolve(this);
+    return mix(SystemColor::secondary().resolve(this), QColor(Qt::white), engagement());
 }
 
 // ---- the forecast chip -------------------------------------------------------------------------

@@ -39,6 +39,8 @@ public:
     static constexpr int horizontalPadding = 12;
     static constexpr int glyphSize = 16;
     static constexpr int framesPerSecond = 60;
+    // Disabled, the face (fill and hairline) is drawn at this opacity.
+    static constexpr double disabledFaceOpacity = 0.45;
 
     explicit TurboToolbarButton(QWidget* parent = nullptr);
 
@@ -46,6 +48,9 @@ public:
     const TurboButtonState& state() const { return state_; }
     // How far the engaged look is shown now (0 off, 1 on; the spring may pass 1).
     double engagement() const { return engagement_.value(Theme::animationNow()); }
+    // The glyph's and title's colour now: the secondary colour turning white
+    // as the button engages; the faint symbol colour while disabled.
+    QColor inkColor() const;
     void tick() { ticker_.tick(); }
 
     QSize sizeHint() const override;

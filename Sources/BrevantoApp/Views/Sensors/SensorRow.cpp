@@ -189,7 +189,7 @@ void SensorRow::paintEvent(QPaintEvent*) {
     if (presentation_.pinned) {
         const double pin = Theme::glyphXS().pixelSize() + 4;
         Symbols::drawSymbol(painter, "pin.fill", QRectF(x + spacing, middle - pin / 2, pin, pin),
-                            SystemColor::tertiary().resolve(this));
+                            SystemColor::tertiaryGlyph().resolve(this));
     }
 }
 

@@ -36,6 +36,8 @@ HelperSection::HelperSection(BrevantoEngine& engine, QWidget* parent)
     addContent(caption);
 }
 
-void HelperSection::apply(const HelperSectionState& s) { badge_->apply(s.badgeText, s.badgeSymbol, s.badgeTint); }
+void HelperSection::apply(const HelperSectionState& s) {
+    badge_->apply(s.badgeText, s.badgeSymbol, s.badgeTint, s.badgeTextColor);
+}
 
 }  // namespace brevanto

@@ -43,9 +43,10 @@ HelperStatusBadge::HelperStatusBadge(QWidget* parent) : QWidget(parent) {
 
 QString HelperStatusBadge::text() const { return label_->text(); }
 
-void HelperStatusBadge::apply(const QString& text, const std::string& symbol, const Theme::AdaptiveColor& tint) {
+void HelperStatusBadge::apply(const QString& text, const std::string& symbol, const Theme::AdaptiveColor& tint,
+                              const Theme::AdaptiveColor& textColor) {
     label_->setText(text);
-    label_->setColor(tint);
+    label_->setColor(textColor);
     if (symbol != symbol_ || tint != tint_) {
         symbol_ = symbol;
         tint_ = tint;

@@ -1,6 +1,7 @@
 #pragma once
-// The helper's status as the Settings form shows it: a symbol and a text in
-// the state's colour, in the caption role. The text of an unavailable
+// The helper's status as the Settings form shows it: a symbol in the state's
+// colour and a text in the state's text colour (a warning's deeper, to stay
+// readable), in the caption role. The text of an unavailable
 // helper is a sentence about its reason, shown as plain text, wrapped
 // rather than cut.
 #include <QWidget>
@@ -20,10 +21,12 @@ public:
 
     explicit HelperStatusBadge(QWidget* parent = nullptr);
 
-    void apply(const QString& text, const std::string& symbol, const Theme::AdaptiveColor& tint);
+    void apply(const QString& text, const std::string& symbol, const Theme::AdaptiveColor& tint,
+               const Theme::AdaptiveColor& textColor);
 
     QString text() const;
     const std::string& symbol() const { return symbol_; }
+    // The symbol's colour; the text's is its label's.
     const Theme::AdaptiveColor& tint() const { return tint_; }
     ThemedLabel* textLabel() const { return label_; }
 

@@ -257,7 +257,8 @@ MenuBarSectionState presentMenuBar(const Input& input) {
 HelperSectionState presentHelper(const SMCDriverActor::HelperState& state) {
     using Kind = SMCDriverActor::HelperState::Kind;
     HelperSectionState s;
-    s.badgeTint = severityTint(state);
+    s.badgeTint = severitySymbolColor(severityTint(state));
+    s.badgeTextColor = severityTextColor(state);
     switch (state.kind()) {
     case Kind::notRegistered:
         s.badgeText = QStringLiteral("Not Installed");

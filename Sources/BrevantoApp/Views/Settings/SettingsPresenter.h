@@ -126,7 +126,8 @@ struct MenuBarSectionState {
 struct HelperSectionState {
     QString badgeText;
     std::string badgeSymbol;
-    Theme::AdaptiveColor badgeTint;
+    Theme::AdaptiveColor badgeTint;  // the symbol's
+    Theme::AdaptiveColor badgeTextColor;
     bool operator==(const HelperSectionState&) const = default;
 };
 

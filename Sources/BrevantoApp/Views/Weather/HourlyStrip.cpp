@@ -97,18 +97,23 @@ void HourlyStrip::paintColumns(QPainter& painter, const Columns& columns, double
     const QColor tertiary = SystemColor::tertiary().resolve(this);
     const QColor secondary = SystemColor::secondary().resolve(this);
     const auto rects = columnRects(columns);
+    // A forecast entry's texts are already as faint as text may be (the
+    // tertiary colour against the secondary of a past hour); only its dot
+    // fades further.
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const auto& column = columns[i];
         const QRectF& r = rects[i];
-        painter.setOpacity(opacity * (column.isForecast ? WeatherHeroPresenter::forecastEntryOpacity : 1.0));
+        painter.setOpacity(opacity);
         painter.setFont(Theme::captionSmall());
         painter.setPen(tertiary);
         painter.drawText(QRectF(r.left(), r.top(), r.width(), label.height()), Qt::AlignHCenter | Qt::AlignVCenter,
                          column.label);
         const double dotTop = r.top() + label.height() + rowSpacing;
+        painter.setOpacity(opacity * (column.isForecast ? WeatherHeroPresenter::forecastEntryOpacity : 1.0));
         painter.setPen(Qt::NoPen);
         painter.setBrush(column.dot);
         painter.drawEllipse(QRectF(r.center().x() - dotDiameter / 2.0, dotTop, dotDiameter, dotDiameter));
+        painter.setOpacity(opacity);
         painter.setPen(column.isForecast ? tertiary : secondary);
         Theme::drawText(painter, QRectF(r.left(), dotTop + dotDiameter + rowSpacing, r.width(), figure.height()),
                         Qt::AlignHCenter | Qt::AlignVCenter, column.temperature, figureFont());

@@ -1,8 +1,9 @@
 #pragma once
 // The weather card's hour strip: one column per reading, 18 points apart,
 // each the hour's label, a dot in the reading's heat colour and the reading
-// in whole degrees. Forecast readings are drawn fainter (75 %, their figure
-// in the tertiary colour). A new list cross-fades in on the smooth spring
+// in whole degrees. Forecast readings are drawn fainter: their figure in the
+// tertiary colour, their dot at 75 % (their texts stay at full strength, the
+// tertiary colour being as faint as text may be). A new list cross-fades in on the smooth spring
 // (0.15 s ease-in-out under Reduce Motion). Decorative for assistive
 // technologies: the page around it speaks the strip.
 #include <QWidget>

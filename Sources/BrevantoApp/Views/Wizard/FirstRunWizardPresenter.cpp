@@ -52,7 +52,8 @@ Step FirstRunWizardPresenter::previous(Step step) { return Step(std::max(int(ste
 FirstRunWizardPresenter::HelperPage FirstRunWizardPresenter::helperPage(const SMCDriverActor::HelperState& state) {
     using Kind = SMCDriverActor::HelperState::Kind;
     HelperPage page;
-    page.color = severityTint(state);
+    page.color = severitySymbolColor(severityTint(state));
+    page.textColor = severityTextColor(state);
     switch (state.kind()) {
     case Kind::notRegistered:
         page.status = QStringLiteral("Not installed yet");

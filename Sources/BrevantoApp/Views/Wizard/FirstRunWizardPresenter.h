@@ -43,7 +43,8 @@ public:
         enum class Action { none, install, approve };
         QString status;
         std::string symbol;
-        Theme::AdaptiveColor color;
+        Theme::AdaptiveColor color;      // the symbol's
+        Theme::AdaptiveColor textColor;  // the status text's
         Action action = Action::none;
         QString actionTitle;
         std::optional<QString> note;    // under the approve button

@@ -268,7 +268,7 @@ void FirstRunWizardView::refreshBody() {
     case Step::helper: {
         if (!status_) return;
         const auto page = Presenter::helperPage(engine_.helperState());
-        status_->setContent(page.symbol, page.status, page.color);
+        status_->setContent(page.symbol, page.status, page.color, page.textColor);
         bodyButton_->setVisible(page.action != Presenter::HelperPage::Action::none);
         bodyButton_->setPlainText(page.actionTitle);
         const std::optional<QString> line = page.reason ? page.reason : page.note;

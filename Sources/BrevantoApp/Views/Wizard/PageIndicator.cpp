@@ -49,7 +49,7 @@ void PageIndicator::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const double position = shownPosition();
     const QColor accent = Theme::accent();
-    const QColor dim = SystemColor::tertiary().resolve(this);
+    const QColor dim = SystemColor::faintMark().resolve(this);
     double total = (count_ - 1) * spacing;
     for (int i = 0; i < count_; ++i) total += dotWidth(i, position);
     double x = (width() - total) / 2;

@@ -17,7 +17,7 @@ double symbolSide() { return std::round(Theme::controlLabel().pixelSize() * 1.25
 
 }  // namespace
 
-SymbolLabel::SymbolLabel(QWidget* parent) : QWidget(parent), color_(Theme::primary()) {
+SymbolLabel::SymbolLabel(QWidget* parent) : QWidget(parent), color_(Theme::primary()), textColor_(Theme::primary()) {
     setFont(Theme::controlLabel());
     setAttribute(Qt::WA_NoSystemBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -25,8 +25,10 @@ SymbolLabel::SymbolLabel(QWidget* parent) : QWidget(parent), color_(Theme::prima
             qOverload<>(&QWidget::update));
 }
 
-void SymbolLabel::setContent(const std::string& symbol, const QString& text, Theme::AdaptiveColor color) {
+void SymbolLabel::setContent(const std::string& symbol, const QString& text, Theme::AdaptiveColor color,
+                             std::optional<Theme::AdaptiveColor> textColor) {
     symbol_ = symbol;
+    textColor_ = textColor.value_or(color);
     color_ = std::move(color);
     if (text != text_) {
         text_ = text;
@@ -45,11 +47,11 @@ QSize SymbolLabel::sizeHint() const {
 void SymbolLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor ink = color_.resolve(this);
     const double side = symbolSide();
-    Symbols::drawSymbol(painter, symbol_, QRectF(0, (height() - side) / 2, side, side), ink, 0, QFont::Medium);
+    Symbols::drawSymbol(painter, symbol_, QRectF(0, (height() - side) / 2, side, side), color_.resolve(this), 0,
+                        QFont::Medium);
     painter.setFont(font());
-    painter.setPen(ink);
+    painter.setPen(textColor_.resolve(this));
     painter.drawText(QRectF(side + spacing, 0, width() - side - spacing, height()), Qt::AlignLeft | Qt::AlignVCenter,
                      text_);
 }

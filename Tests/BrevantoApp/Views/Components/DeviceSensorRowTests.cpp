@@ -145,12 +145,16 @@ TEST_F(RowOnTheMac, ExpandsCollapsesAndItsGraphFollowsTheHistory) {
     EXPECT_EQ(a11y(row)->text(QAccessible::Description), "Double tap to expand history");
     const int collapsedHeight = row->sizeHint().height();
 
-    // Pointing at the row brightens its chevron.
+    // At rest the chevron is drawn in the faint symbol colour itself (3:1 on
+    // glass), not faded below it; pointing at the row brightens it to the
+    // primary colour at the active opacity.
+    EXPECT_EQ(row->chevron()->ink(), SystemColor::tertiaryGlyph().resolve(row));
     QEvent enter(QEvent::Enter);
     QCoreApplication::sendEvent(row, &enter);
     EXPECT_TRUE(row->isHovering());
     animate(1s);
     EXPECT_NEAR(row->chevron()->opacity(), 0.8, 1e-6);
+    EXPECT_EQ(row->chevron()->ink(), Theme::withOpacity(Theme::primary().resolve(row), 0.8));
 
     // A click expands: a fresh graph of the sensor's history, the range under it.
     QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, 12));

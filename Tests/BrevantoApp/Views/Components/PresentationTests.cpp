@@ -178,5 +178,26 @@ TEST_F(SeverityTint, ByHelperState) {
     Theme::setCurrentAccentChoice(Theme::AccentChoice::system);
 }
 
+// Symbols and words on glass: only the warning orange gives way (to the
+// warning symbol orange); words that warn or report a failure take the
+// warning text colour, any other the tint.
+TEST_F(SeverityTint, SymbolAndTextColoursOnGlass) {
+    const struct {
+        HelperState state;
+        Theme::AdaptiveColor symbol, text;
+    } cases[] = {
+        {HelperState::notRegistered(), SystemColor::secondary(), SystemColor::secondary()},
+        {HelperState::requiresApproval(), Theme::warningGlyphColor(), Theme::warningTextColor()},
+        {HelperState::connected(), Theme::healthyGreen(), Theme::healthyGreen()},
+        {HelperState::unavailable("cannot open AppleSMC"), Theme::adaptive(unavailableRed(), unavailableRed()),
+         Theme::warningTextColor()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.state.kind()));
+        EXPECT_EQ(severitySymbolColor(severityTint(c.state)), c.symbol);
+        EXPECT_EQ(severityTextColor(c.state), c.text);
+    }
+}
+
 }  // namespace
 }  // namespace brevanto

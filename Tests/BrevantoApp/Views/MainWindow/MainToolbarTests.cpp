@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "BrevantoApp/Theme/ThermalColors.h"
+#include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/MainWindow/MainToolbar.h"
 #include "BrevantoApp/Views/MainWindow/MainViewPresenter.h"
 
@@ -97,6 +98,34 @@ TEST_F(MainToolbarTest, TurboEngagesAndEndsAsAToggle) {
     QTest::mouseClick(turbo, Qt::LeftButton);
     settle();
     EXPECT_FALSE(engine().isTurboEngaged());
+}
+
+// Disabled, the face fades but the glyph and title keep the faint symbol
+// colour at full strength, so they still stand out 3:1.
+TEST_F(MainToolbarTest, ADisabledTurboFadesItsFaceButNotItsInk) {
+    start();
+    MainToolbar toolbar(engine());
+    toolbar.resize(800, MainToolbar::height);
+    toolbar.show();
+    settle();
+    TurboToolbarButton* turbo = toolbar.turboButton();
+    turbo->setEnabled(false);
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        appearance_->setDark(dark);
+        const QColor ink = SystemColor::tertiaryGlyph().resolve(dark);
+        EXPECT_EQ(turbo->inkColor(), ink);
+        // The title's fully covered pixels: the ink over the faded face.
+        const QImage image = turbo->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const int titleLeft = TurboToolbarButton::horizontalPadding + TurboToolbarButton::glyphSize + 6;
+        int strongest = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = titleLeft; x < image.width() - TurboToolbarButton::horizontalPadding; ++x) {
+                strongest = std::max(strongest, qAlpha(image.pixel(x, y)));
+            }
+        }
+        EXPECT_GE(strongest, ink.alpha() - 2);
+    }
 }
 
 // An alert rule's auto-boost engages turbo in the middle of a dust cycle: the

@@ -697,6 +697,31 @@ TEST_F(SettingsFormTest, EveryControlIsDrawnByTheThemeAndButtonsKeepTheirSize) {
     softwareupdate::installControllerFactory(nullptr);
 }
 
+// "Needs Approval" in the plain orange faded into light glass: its words are
+// drawn in the warning text colour, its symbol in the warning symbol orange.
+TEST_F(SettingsFormTest, TheApprovalBadgeIsDrawnInTheWarningColours) {
+    open();
+    TrackedTestAccess::assign(engine().helperState, SMCDriverActor::HelperState::requiresApproval());
+    settle();
+    HelperStatusBadge* badge = form->helperSection()->badge();
+    ASSERT_EQ(badge->text(), QStringLiteral("Needs Approval"));
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        appearance_->setDark(dark);
+        settle();
+        // Drawn without the window's background, so only the ink shows.
+        QImage image(badge->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        badge->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QRect words = badge->textLabel()->geometry();
+        const QRect symbol(0, 0, HelperStatusBadge::symbolSide, badge->height());
+        EXPECT_TRUE(Theme::test::inkNear(Theme::test::dominantInk(image, words),
+                                         Theme::warningTextColor().resolve(dark)));
+        EXPECT_TRUE(Theme::test::inkNear(Theme::test::dominantInk(image, symbol),
+                                         Theme::warningGlyphColor().resolve(dark)));
+    }
+}
+
 TEST_F(SettingsFormTest, TheAccentRingMovesToTheChosenSwatchAndAgainChangesNothing) {
     open();
     const std::vector<AccentSwatch*>& swatches = form->generalSection()->accentSwatches();

@@ -255,9 +255,15 @@ TEST(SettingsPresenterHelper, TheBadgeNamesEveryState) {
         const HelperSectionState badge = P::presentHelper(c.state);
         EXPECT_EQ(badge.badgeText, QString::fromUtf8(c.text));
         EXPECT_EQ(badge.badgeSymbol, c.symbol);
-        EXPECT_EQ(badge.badgeTint, severityTint(c.state));
+        EXPECT_EQ(badge.badgeTint, severitySymbolColor(severityTint(c.state)));
+        EXPECT_EQ(badge.badgeTextColor, severityTextColor(c.state));
     }
     EXPECT_EQ(P::presentHelper(State::connected()).badgeTint, Theme::healthyGreen());
+    EXPECT_EQ(P::presentHelper(State::connected()).badgeTextColor, Theme::healthyGreen());
+    // A warning's words in the warning text colour, its symbol in the warning symbol orange.
+    EXPECT_EQ(P::presentHelper(State::requiresApproval()).badgeTint, Theme::warningGlyphColor());
+    EXPECT_EQ(P::presentHelper(State::requiresApproval()).badgeTextColor, Theme::warningTextColor());
+    EXPECT_EQ(P::presentHelper(State::unavailable("x")).badgeTextColor, Theme::warningTextColor());
 }
 
 }  // namespace

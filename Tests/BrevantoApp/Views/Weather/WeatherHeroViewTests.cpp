@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QTest>
 
+#include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Weather/ConditionGlyph.h"
 #include "BrevantoApp/Views/Components/CrossFadeLabel.h"
 #include "BrevantoApp/Views/Components/ShrinkingLabel.h"
@@ -344,6 +346,35 @@ TEST_F(WeatherCardOnTheMac, TheGlowIsDrawnWholeAndFadesOutBeforeAnyEdge) {
         EXPECT_EQ(block.top(), WeatherHeroView::inset);
         // The text column still starts at the inset.
         EXPECT_EQ(card.forecastPage()->figure()->mapTo(&card, QPoint()).x(), WeatherHeroView::inset);
+    }
+}
+
+// A forecast entry is fainter than a past hour but still reads: its label and
+// figure are drawn in the tertiary colour at full strength (only its dot
+// fades), a past hour's figure in the secondary colour.
+TEST_F(WeatherCardOnTheMac, TheHourlyStripsForecastEntriesReadAtFullStrength) {
+    HourlyStrip strip;
+    const HourlyStrip::Columns columns{{1, "Now", "36\u00B0", QColor(200, 120, 40), false},
+                                       {2, "14:00", "37\u00B0", QColor(205, 110, 40), true}};
+    strip.setColumns(columns, false);
+    strip.resize(strip.sizeHint());
+    strip.show();
+    const double label = QFontMetricsF(Theme::captionSmall()).height();
+    const double figureTop = label + 2 * HourlyStrip::rowSpacing + HourlyStrip::dotDiameter;
+    const auto rects = strip.columnRects(columns);
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        appearance_->setDark(dark);
+        const QImage image = strip.grab().toImage();
+        const auto part = [&](std::size_t column, double top, double bottom) {
+            const QRectF& r = rects[column];
+            return Theme::test::dominantInk(image, QRectF(r.left(), top, r.width(), bottom - top).toAlignedRect());
+        };
+        const QColor tertiary = SystemColor::tertiary().resolve(dark);
+        EXPECT_TRUE(Theme::test::inkNear(part(1, 0, label), tertiary));
+        EXPECT_TRUE(Theme::test::inkNear(part(1, figureTop, strip.height()), tertiary));
+        EXPECT_TRUE(Theme::test::inkNear(part(0, 0, label), tertiary));
+        EXPECT_TRUE(Theme::test::inkNear(part(0, figureTop, strip.height()), SystemColor::secondary().resolve(dark)));
     }
 }
 

@@ -58,30 +58,32 @@ TEST(WizardHelperPage, EachHelperStateShowsItsLabelAndAction) {
         HelperState state;
         QString status;
         std::string symbol;
-        Theme::AdaptiveColor color;
+        Theme::AdaptiveColor color, textColor;
         Action action;
         QString actionTitle;
         bool note, reason;
     };
+    const Theme::AdaptiveColor& warning = Theme::warningTextColor();
     const Theme::AdaptiveColor red = Theme::adaptive(Theme::thermalColor(85), Theme::thermalColor(85));
     const Theme::AdaptiveColor accent = Theme::adaptive(Theme::accent(), Theme::accent());
     const Case cases[] = {
-        {HelperState::notRegistered(), "Not installed yet", "circle.dashed", SystemColor::secondary(), Action::install,
-         "Install Helper", false, false},
+        {HelperState::notRegistered(), "Not installed yet", "circle.dashed", SystemColor::secondary(),
+         SystemColor::secondary(), Action::install, "Install Helper", false, false},
         {HelperState::requiresApproval(), "Needs approval in System Settings", "exclamationmark.triangle.fill",
-         Theme::warningOrange(), Action::approve, "Open System Settings", true, false},
-        {HelperState::enabled(), "Enabled, connecting\u2026", "bolt.badge.checkmark", accent, Action::none, "", false,
-         false},
-        {HelperState::connected(), "Connected", "checkmark.seal.fill", Theme::healthyGreen(), Action::none, "", false,
-         false},
-        {HelperState::unavailable("cannot open AppleSMC"), "Unavailable", "xmark.octagon.fill", red, Action::none, "",
-         false, true},
+         Theme::warningGlyphColor(), warning, Action::approve, "Open System Settings", true, false},
+        {HelperState::enabled(), "Enabled, connecting\u2026", "bolt.badge.checkmark", accent, accent, Action::none, "",
+         false, false},
+        {HelperState::connected(), "Connected", "checkmark.seal.fill", Theme::healthyGreen(), Theme::healthyGreen(),
+         Action::none, "", false, false},
+        {HelperState::unavailable("cannot open AppleSMC"), "Unavailable", "xmark.octagon.fill", red, warning,
+         Action::none, "", false, true},
     };
     for (const Case& c : cases) {
         const auto page = P::helperPage(c.state);
         EXPECT_EQ(page.status, c.status);
         EXPECT_EQ(page.symbol, c.symbol) << c.status.toStdString();
         EXPECT_EQ(page.color.light, c.color.light) << c.status.toStdString();
+        EXPECT_EQ(page.textColor.light, c.textColor.light) << c.status.toStdString();
         EXPECT_EQ(page.action, c.action) << c.status.toStdString();
         EXPECT_EQ(page.actionTitle, c.actionTitle) << c.status.toStdString();
         EXPECT_EQ(page.note.has_value(), c.note) << c.status.toStdString();

@@ -215,6 +215,44 @@ TEST_F(WizardOnTheMac, TheHelperPageAsksOnEachArrivalAndActsThroughTheEngine) {
 
 }
 
+// The plain orange fades into light glass: the approval warning's words are
+// drawn in the warning text colour, its symbol in the warning symbol orange,
+// and an unavailable helper's words in the warning text colour too.
+TEST_F(WizardOnTheMac, HelperWarningsAreDrawnInTheWarningColours) {
+    machine->helper.serviceManagement->setStatus(HelperConstants::daemonPlistName(),
+                                                 SMAppServiceStatus::requiresApproval);
+    auto wizard = makeWizard();
+    wizard->goForward();
+    settle(*wizard);
+    ASSERT_TRUE(test::pumpUntil([&] {
+        QCoreApplication::processEvents();
+        return wizard->statusLabel() && wizard->statusLabel()->text() == "Needs approval in System Settings";
+    }));
+    SymbolLabel* status = wizard->statusLabel();
+    const int side = status->height();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        appearance_->setDark(dark);
+        const QImage image = status->grab().toImage();
+        const QRect symbol(0, 0, side, status->height());
+        const QRect words(side + SymbolLabel::spacing, 0, status->width(), status->height());
+        EXPECT_TRUE(Theme::test::inkNear(Theme::test::dominantInk(image, words),
+                                         Theme::warningTextColor().resolve(dark)));
+        EXPECT_TRUE(Theme::test::inkNear(Theme::test::dominantInk(image, symbol),
+                                         Theme::warningGlyphColor().resolve(dark)));
+    }
+    appearance_->setDark(false);
+
+    TrackedTestAccess::assign(engine().helperState, HelperState::unavailable("cannot open AppleSMC"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(status->text(), "Unavailable");
+    const QImage image = status->grab().toImage();
+    EXPECT_TRUE(Theme::test::inkNear(
+        Theme::test::dominantInk(image, QRect(side + SymbolLabel::spacing, 0, status->width(), status->height())),
+        Theme::warningTextColor().light));
+    EXPECT_EQ(wizard->noteLabel()->color(), Theme::warningTextColor());
+}
+
 TEST_F(WizardOnTheMac, NotificationsAreAskedForOnlyUnderTheApplicationsOwnIdentity) {
     setMainBundleIdentifier(std::string("org.example.other"));
     auto wizard = makeWizard();
