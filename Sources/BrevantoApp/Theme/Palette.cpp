@@ -49,6 +49,11 @@ const AdaptiveColor& warningOrange() {
 // scene (4.1:1). Text takes a deeper (light) or paler (dark) orange, symbols
 // one between. In the light appearance both keep some room beyond their
 // floors on glass for the setup wizard, whose lines lie on the bare backdrop.
+const AdaptiveColor& healthyTextColor() {
+    static const AdaptiveColor c = adaptive(rgb(0.10, 0.42, 0.17), rgb(0.48, 0.90, 0.56));
+    return c;
+}
+
 const AdaptiveColor& warningTextColor() {
     static const AdaptiveColor c = adaptive(rgb(0.49, 0.245, 0.0), rgb(1.0, 0.69, 0.28));
     return c;

@@ -43,6 +43,10 @@ bool isDark();
 const AdaptiveColor& healthyGreen();
 // Marks warnings (the helper's approval-needed state, for example).
 const AdaptiveColor& warningOrange();
+// Text of healthy or connected states ("Connected"): the healthy green
+// deepened (light) or lifted (dark) until it reads 4.5:1 on glass over every
+// backdrop scene.
+const AdaptiveColor& healthyTextColor();
 // Text of warnings and errors: the warning orange deepened (light) or lifted
 // (dark) until it reads 4.5:1 on glass over every backdrop scene.
 const AdaptiveColor& warningTextColor();

@@ -133,6 +133,7 @@ TEST(GlassComposeTests, TextReadsOnGlassOverEveryScene) {
         // Units, captions such as a graph's min and max, the hour strip's entries.
         {"tertiary text", tertiary(), 4.5},
         {"warning text", warningTextColor(), 4.5},
+        {"healthy text", healthyTextColor(), 4.5},
         // Disclosure chevrons, pins, a disabled button's ink.
         {"tertiary glyph", tertiaryGlyph(), 3.0},
         {"warning glyph", warningGlyphColor(), 3.0},

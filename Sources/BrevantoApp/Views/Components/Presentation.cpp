@@ -50,8 +50,16 @@ Theme::AdaptiveColor severitySymbolColor(const Theme::AdaptiveColor& tint) {
 
 Theme::AdaptiveColor severityTextColor(const SMCDriverActor::HelperState& state) {
     using Kind = SMCDriverActor::HelperState::Kind;
-    if (state.kind() == Kind::requiresApproval || state.kind() == Kind::unavailable) return Theme::warningTextColor();
-    return severityTint(state);
+    switch (state.kind()) {
+    case Kind::requiresApproval:
+    case Kind::unavailable: return Theme::warningTextColor();
+    case Kind::connected: return Theme::healthyTextColor();
+    // The accent marks the state in the symbol; as text it would not read on
+    // every glass.
+    case Kind::enabled:
+    case Kind::notRegistered: break;
+    }
+    return SystemColor::secondary();
 }
 
 }  // namespace brevanto

@@ -33,8 +33,9 @@ Theme::AdaptiveColor severityTint(const SMCDriverActor::HelperState& state);
 // symbol orange.
 Theme::AdaptiveColor severitySymbolColor(const Theme::AdaptiveColor& tint);
 // The colour of the words that name a state: the warning text colour when
-// they warn (approval needed) or report a failure (unavailable), else the
-// state's tint.
+// they warn (approval needed) or report a failure (unavailable), the healthy
+// text green when connected, else the secondary text colour (the symbol
+// beside it carries the state's tint).
 Theme::AdaptiveColor severityTextColor(const SMCDriverActor::HelperState& state);
 // The warm red of an unavailable helper: hue 0.009, saturation 0.773, brightness 1.
 QColor unavailableRed();

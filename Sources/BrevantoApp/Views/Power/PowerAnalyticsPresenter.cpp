@@ -75,7 +75,7 @@ PowerAnalyticsPresenter::Page PowerAnalyticsPresenter::present(const std::map<in
 
 PowerAnalyticsPresenter::ExportLook PowerAnalyticsPresenter::exportLook(bool justExported) {
     if (justExported) {
-        return {"checkmark.circle.fill", QStringLiteral("Exported"), Theme::healthyGreen(), Theme::healthyGreen(),
+        return {"checkmark.circle.fill", QStringLiteral("Exported"), Theme::healthyTextColor(), Theme::healthyGreen(),
                 0.4,                     0.1,                        6,                     2};
     }
     const QColor accent = Theme::accent();

@@ -94,10 +94,12 @@ FirstRunWizardPresenter::NotificationsPage FirstRunWizardPresenter::notification
         page.status = QStringLiteral("Notifications enabled");
         page.symbol = "checkmark.circle.fill";
         page.color = Theme::healthyGreen();
+        page.textColor = Theme::healthyTextColor();
     } else {
         page.status = QStringLiteral("Notifications not enabled");
         page.symbol = "bell.slash.fill";
         page.color = SystemColor::secondary();
+        page.textColor = SystemColor::secondary();
         page.showsHint = true;
     }
     return page;

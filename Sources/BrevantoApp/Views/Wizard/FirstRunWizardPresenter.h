@@ -56,7 +56,8 @@ public:
         bool showsButton = true;  // "Enable Notifications" until answered
         QString status;
         std::string symbol;
-        Theme::AdaptiveColor color;
+        Theme::AdaptiveColor color;      // the symbol's
+        Theme::AdaptiveColor textColor;  // the status text's
         bool showsHint = false;
         bool operator==(const NotificationsPage&) const = default;
     };

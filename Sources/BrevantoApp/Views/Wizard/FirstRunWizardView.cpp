@@ -282,7 +282,7 @@ void FirstRunWizardView::refreshBody() {
         const auto page = Presenter::notificationsPage(notificationsRequested_, notificationsGranted_);
         bodyButton_->setVisible(page.showsButton);
         status_->setVisible(!page.showsButton);
-        if (!page.showsButton) status_->setContent(page.symbol, page.status, page.color);
+        if (!page.showsButton) status_->setContent(page.symbol, page.status, page.color, page.textColor);
         note_->setVisible(page.showsHint);
         break;
     }

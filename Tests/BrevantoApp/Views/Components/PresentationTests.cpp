@@ -180,7 +180,8 @@ TEST_F(SeverityTint, ByHelperState) {
 
 // Symbols and words on glass: only the warning orange gives way (to the
 // warning symbol orange); words that warn or report a failure take the
-// warning text colour, any other the tint.
+// warning text colour, connected ones the healthy text green, any other the
+// secondary text colour.
 TEST_F(SeverityTint, SymbolAndTextColoursOnGlass) {
     const struct {
         HelperState state;
@@ -188,7 +189,8 @@ TEST_F(SeverityTint, SymbolAndTextColoursOnGlass) {
     } cases[] = {
         {HelperState::notRegistered(), SystemColor::secondary(), SystemColor::secondary()},
         {HelperState::requiresApproval(), Theme::warningGlyphColor(), Theme::warningTextColor()},
-        {HelperState::connected(), Theme::healthyGreen(), Theme::healthyGreen()},
+        {HelperState::enabled(), Theme::adaptive(Theme::accent(), Theme::accent()), SystemColor::secondary()},
+        {HelperState::connected(), Theme::healthyGreen(), Theme::healthyTextColor()},
         {HelperState::unavailable("cannot open AppleSMC"), Theme::adaptive(unavailableRed(), unavailableRed()),
          Theme::warningTextColor()},
     };

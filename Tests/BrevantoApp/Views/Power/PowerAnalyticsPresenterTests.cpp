@@ -97,7 +97,7 @@ TEST(PowerExportButton, IdleAndExportedLooks) {
     const auto done = P::exportLook(true);
     EXPECT_EQ(done.symbol, "checkmark.circle.fill");
     EXPECT_EQ(done.text, "Exported");
-    EXPECT_EQ(done.foreground, Theme::healthyGreen());
+    EXPECT_EQ(done.foreground, Theme::healthyTextColor());  // its words must read on glass
     EXPECT_EQ(done.borderOpacity, 0.4);
     EXPECT_EQ(done.shadowRadius, 6);
 }

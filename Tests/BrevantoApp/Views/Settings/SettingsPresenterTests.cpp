@@ -259,7 +259,7 @@ TEST(SettingsPresenterHelper, TheBadgeNamesEveryState) {
         EXPECT_EQ(badge.badgeTextColor, severityTextColor(c.state));
     }
     EXPECT_EQ(P::presentHelper(State::connected()).badgeTint, Theme::healthyGreen());
-    EXPECT_EQ(P::presentHelper(State::connected()).badgeTextColor, Theme::healthyGreen());
+    EXPECT_EQ(P::presentHelper(State::connected()).badgeTextColor, Theme::healthyTextColor());
     // A warning's words in the warning text colour, its symbol in the warning symbol orange.
     EXPECT_EQ(P::presentHelper(State::requiresApproval()).badgeTint, Theme::warningGlyphColor());
     EXPECT_EQ(P::presentHelper(State::requiresApproval()).badgeTextColor, Theme::warningTextColor());

@@ -71,9 +71,9 @@ TEST(WizardHelperPage, EachHelperStateShowsItsLabelAndAction) {
          SystemColor::secondary(), Action::install, "Install Helper", false, false},
         {HelperState::requiresApproval(), "Needs approval in System Settings", "exclamationmark.triangle.fill",
          Theme::warningGlyphColor(), warning, Action::approve, "Open System Settings", true, false},
-        {HelperState::enabled(), "Enabled, connecting\u2026", "bolt.badge.checkmark", accent, accent, Action::none, "",
+        {HelperState::enabled(), "Enabled, connecting\u2026", "bolt.badge.checkmark", accent, SystemColor::secondary(), Action::none, "",
          false, false},
-        {HelperState::connected(), "Connected", "checkmark.seal.fill", Theme::healthyGreen(), Theme::healthyGreen(),
+        {HelperState::connected(), "Connected", "checkmark.seal.fill", Theme::healthyGreen(), Theme::healthyTextColor(),
          Action::none, "", false, false},
         {HelperState::unavailable("cannot open AppleSMC"), "Unavailable", "xmark.octagon.fill", red, warning,
          Action::none, "", false, true},
@@ -117,6 +117,7 @@ TEST(WizardNotificationsPage, TheButtonUntilAnsweredThenTheAnswer) {
     EXPECT_EQ(granted.status, "Notifications enabled");
     EXPECT_EQ(granted.symbol, "checkmark.circle.fill");
     EXPECT_EQ(granted.color, Theme::healthyGreen());
+    EXPECT_EQ(granted.textColor, Theme::healthyTextColor());
     EXPECT_FALSE(granted.showsHint);
     const auto refused = P::notificationsPage(true, false);
     EXPECT_EQ(refused.status, "Notifications not enabled");
