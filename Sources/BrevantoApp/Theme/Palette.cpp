@@ -50,7 +50,7 @@ const AdaptiveColor& warningOrange() {
 // one between. In the light appearance both keep some room beyond their
 // floors on glass for the setup wizard, whose lines lie on the bare backdrop.
 const AdaptiveColor& healthyTextColor() {
-    static const AdaptiveColor c = adaptive(rgb(0.10, 0.42, 0.17), rgb(0.48, 0.90, 0.56));
+    static const AdaptiveColor c = adaptive(rgb(0.05, 0.36, 0.13), rgb(0.48, 0.90, 0.56));
     return c;
 }
 

@@ -41,8 +41,9 @@ public:
 
     static constexpr int sheetWidth = 380;
     // Taller than the 640 points the sheet was drawn for: the text face runs
-    // taller than the system's, and the whole form fits without a scroll bar.
-    static constexpr int maximumHeight = 680;
+    // taller than the system's and the fields keep room for their focus
+    // rings, and the whole form (New or Edit) fits without a scroll bar.
+    static constexpr int maximumHeight = 720;
     static constexpr int padding = 28;
     static constexpr int spacing = 18;
     static constexpr int columnWidth = 300;
