@@ -52,6 +52,7 @@ public:
     void setSystemName(std::string systemName);
     const std::string& systemName() const { return systemName_; }
     void setForeground(Theme::AdaptiveColor foreground);
+    const Theme::AdaptiveColor& foreground() const { return foreground_; }
 
     const Phase& phase() const { return phase_; }
     // Paused: Reduce Motion is on, or the symbol rests with a resting target,

@@ -65,7 +65,7 @@ ConfirmationSheet* PowerAnalyticsView::makeReplaceQuestion(QWidget* parent, cons
             QStringLiteral("\u201D. Replacing it will overwrite its current contents."),
         QStringLiteral("Replace"), parent);
     sheet->setWindowTitle(QStringLiteral("Export Power History"));
-    sheet->setSymbol("exclamationmark.triangle.fill", Theme::warningOrange());
+    sheet->setSymbol("exclamationmark.triangle.fill", Theme::warningGlyphColor());
     // Read after it finishes: the export deletes it then.
     sheet->setAttribute(Qt::WA_DeleteOnClose, false);
     return sheet;

@@ -21,6 +21,7 @@
 #include "BrevantoApp/Views/Components/NumericReadoutLabel.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "BrevantoApp/Views/Power/ExportButton.h"
+#include "BrevantoApp/Views/Components/CCSpinningSymbol.h"
 #include "BrevantoApp/Views/Power/PowerAnalyticsView.h"
 #include "BrevantoApp/Views/Power/PowerTile.h"
 
@@ -204,6 +205,8 @@ TEST_F(PowerPageOnTheMac, AnExistingFileIsReplacedOnlyWhenConfirmed) {
     choose(panel, destination);
     ASSERT_TRUE(test::pumpUntil([&] { return page.replaceQuestion() != nullptr && page.replaceQuestion()->isVisible(); }));
     EXPECT_TRUE(page.replaceQuestion()->title().contains("\u201Chistory.csv\u201D already exists"));
+    // Its warning symbol stands out 3:1 on the light sheet too.
+    EXPECT_EQ(page.replaceQuestion()->symbol()->foreground(), Theme::warningGlyphColor());
     page.replaceQuestion()->defaultButton()->click();  // Cancel is the default
     QCoreApplication::processEvents();
     EXPECT_EQ(test::readText(destination), "the user's own file\n");
