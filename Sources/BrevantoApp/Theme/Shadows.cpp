@@ -267,6 +267,11 @@ bool PanelShadow::eventFilter(QObject* watched, QEvent* event) {
             case QEvent::Resize:
             case QEvent::Show:
             case QEvent::Hide:
+            // A target hidden before its window was ever on screen gets no
+            // Hide, only HideToParent; missing it would leave the shadow
+            // showing where the target first sat.
+            case QEvent::ShowToParent:
+            case QEvent::HideToParent:
             case QEvent::ZOrderChange:
             case QEvent::ParentChange: follow(); break;
             default: break;

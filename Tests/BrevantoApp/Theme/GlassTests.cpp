@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 
 #include <iterator>
 #include <vector>
@@ -281,6 +282,36 @@ TEST_F(GlassSurfaceTests, AContentPlateCastsAMediumShadowThatNeverTakesClicks) {
     EXPECT_TRUE(shadow->geometry().contains(plate->geometry()));
     plate->hide();
     EXPECT_FALSE(shadow->isVisible());
+}
+
+TEST_F(GlassSurfaceTests, APlateHiddenBeforeItsWindowFirstShowsLeavesNoShadow) {
+    // As a card that starts hidden on a form: hidden at its first, unlaid-out
+    // geometry before the window was ever on screen, over a plate made earlier.
+    QWidget window;
+    window.resize(300, 200);
+    auto* under = new ContentPlate(16, &window);
+    under->setGeometry(10, 10, 280, 180);
+    auto* hidden = new ContentPlate(16, &window);
+    const QRect firstGeometry = hidden->geometry();
+    hidden->hide();
+    window.show();
+    EXPECT_FALSE(hidden->shadow()->isVisible());
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    // Where its shadow would fall, the plate beneath reads as it does elsewhere.
+    // Read from the screen: grabbing the widget would lay the hidden plate out
+    // first, hiding the fault.
+    const QImage frame = window.screen()->grabWindow(window.winId()).toImage();
+    const QPoint inStaleShadow(firstGeometry.center().x(), firstGeometry.bottom() - 4);
+    ASSERT_TRUE(under->geometry().contains(inStaleShadow));
+    EXPECT_TRUE(near(frame.pixelColor(inStaleShadow), frame.pixelColor(200, 140), 2))
+        << frame.pixelColor(inStaleShadow).name().toStdString() << " vs "
+        << frame.pixelColor(200, 140).name().toStdString();
+
+    // Shown again, the shadow comes back with it, where it now is.
+    hidden->setGeometry(150, 100, 100, 40);
+    hidden->show();
+    EXPECT_TRUE(hidden->shadow()->isVisible());
+    EXPECT_TRUE(hidden->shadow()->geometry().contains(hidden->geometry()));
 }
 
 // The flattened outline's points near one corner.

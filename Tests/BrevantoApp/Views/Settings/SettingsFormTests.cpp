@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimeEdit>
@@ -24,6 +25,8 @@
 #include <sstream>
 
 #include "BrevantoApp/Engine/UpdaterViewModel.h"
+#include "BrevantoApp/Theme/Glass.h"
+#include "BrevantoApp/Theme/Shadows.h"
 #include "BrevantoApp/Theme/ThemeTestSupport.h"
 #include "BrevantoApp/Views/Components/BackdropScenePicker.h"
 #include "BrevantoApp/Views/Components/CCActionButton.h"
@@ -539,6 +542,32 @@ TEST_F(SettingsFormTest, TheLastErrorComesAndGoesWithTheEngine) {
     TrackedTestAccess::assign(engine().lastError, std::optional<std::string>());
     settle();
     EXPECT_FALSE(form->lastErrorSection()->isVisible());
+}
+
+// The cards that start hidden (no error, no update feed) were hidden before
+// the window first came on screen, at the place every card has before layout:
+// the first card's top-left corner. Nothing of them shows there.
+TEST_F(SettingsFormTest, CardsThatStartHiddenLeaveNoShadowOnTheFirstCard) {
+    open();
+    ASSERT_FALSE(form->lastErrorSection()->isVisible());
+    for (auto* surface : form->findChildren<Theme::GlassSurface*>()) {
+        if (surface->shadow() != nullptr) {
+            EXPECT_EQ(surface->shadow()->isVisible(), surface->isVisible());
+        }
+    }
+    GeneralSection* general = form->generalSection();
+    // What is on screen: grabbing the widget would lay the hidden cards out
+    // first, hiding the fault.
+    const QImage frame = form->screen()->grabWindow(form->winId()).toImage();
+    const QImage& glass = general->glass().composed(general, QRectF(general->rect()));
+    for (const QPoint at : {QPoint(8, 12), QPoint(50, 6), QPoint(8, 28)}) {
+        const QColor shown = frame.pixelColor(general->mapTo(form.get(), at));
+        const QColor own = glass.pixelColor(at);
+        EXPECT_LE(std::max({std::abs(shown.red() - own.red()), std::abs(shown.green() - own.green()),
+                            std::abs(shown.blue() - own.blue())}),
+                  2)
+            << at.x() << "," << at.y() << " " << shown.name().toStdString() << " vs " << own.name().toStdString();
+    }
 }
 
 // Each failure the form reports, brought about through the real backends as
