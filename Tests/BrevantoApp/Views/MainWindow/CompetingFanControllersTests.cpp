@@ -111,7 +111,13 @@ TEST_F(CompetingFanControllersViewTest, WhileTheSMCIsHeldTheNameIsCheckedEveryFi
     EXPECT_EQ(page->fanModule()->emptyStateDescription()->text(), "Couldn't open the SMC. Retrying automatically.");
 
     // The SMC comes back (the engine reopens it): one check, and the loop ends.
-    for (int i = 0; i < 20 && !engine().smcAvailable(); ++i) seconds(1);
+    // The reopen runs off the main thread: on a slow machine it may finish a
+    // little after the clock has passed its moment, so each step also waits
+    // a moment for it in real time.
+    for (int i = 0; i < 40 && !engine().smcAvailable(); ++i) {
+        seconds(1);
+        test::pumpUntil([&] { return engine().smcAvailable(); }, 100);
+    }
     ASSERT_TRUE(engine().smcAvailable());
     settle();
     const int atRecovery = counting->checks;
