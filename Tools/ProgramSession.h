@@ -12,8 +12,8 @@
 
 #include "Platform/Linux/DBusNotificationCenter.h"
 #include "Platform/Linux/ProcfsProcessInfoSource.h"
-#include "Platform/Simulated/SimulatedSession.h"
-#include "Platform/Simulated/SimulationError.h"
+#include "Simulated/SimulatedSession.h"
+#include "Simulated/SimulationError.h"
 
 namespace brevanto::tools {
 

@@ -43,7 +43,7 @@
 #include "BrevantoApp/Views/Sensors/SensorsView.h"
 #include "Platform/Appearance.h"
 #include "Platform/ProcessInfoSource.h"
-#include "Platform/Simulated/SimulatedProcessTable.h"
+#include "Simulated/SimulatedProcessTable.h"
 #include "ShotTool.h"
 
 namespace {

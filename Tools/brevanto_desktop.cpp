@@ -44,7 +44,7 @@
 #include "Platform/Linux/DesktopStatusItem.h"
 #include "Platform/Linux/DesktopWindowServices.h"
 #include "Platform/Linux/XdgAutostartLoginItem.h"
-#include "Platform/Simulated/SimulatedSession.h"
+#include "Simulated/SimulatedSession.h"
 #include "Platform/StatusPresenter.h"
 #include "Platform/TerminationSignals.h"
 #include "Platform/WindowServices.h"

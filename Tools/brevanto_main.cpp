@@ -31,9 +31,9 @@
 #include "BrevantoShared/TemperatureFormat.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Format.h"
-#include "Platform/Simulated/SimulatedMac.h"
-#include "Platform/Simulated/SimulatedSession.h"
-#include "Platform/Simulated/SimulatedStartup.h"
+#include "Simulated/SimulatedMac.h"
+#include "Simulated/SimulatedSession.h"
+#include "Simulated/SimulatedStartup.h"
 #include "Platform/TerminationSignals.h"
 
 namespace {

@@ -36,7 +36,7 @@
 #include "Platform/Appearance.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/PlatformError.h"
-#include "Platform/Simulated/SimulatedLoginItem.h"
+#include "Simulated/SimulatedLoginItem.h"
 #include "Platform/SoftwareUpdate.h"
 #include "ShotTool.h"
 

@@ -40,8 +40,8 @@
 #include "Platform/Appearance.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/PowerSources.h"
-#include "Platform/Simulated/SimulatedLoginItem.h"
-#include "Platform/Simulated/SimulatedPower.h"
+#include "Simulated/SimulatedLoginItem.h"
+#include "Simulated/SimulatedPower.h"
 #include "Platform/UserNotificationCenter.h"
 #include "ShotTool.h"
 

@@ -18,9 +18,9 @@
 #include "BrevantoApp/Engine/SensorPoller.h"
 #include "BrevantoSMC/IOKitSMCTransport.h"
 #include "BrevantoSMC/SMCKernelBridge.h"
-#include "Platform/Simulated/SimulatedIOKit.h"
-#include "Platform/Simulated/SimulatedObservers.h"
-#include "Platform/Simulated/SimulatedStartup.h"
+#include "Simulated/SimulatedIOKit.h"
+#include "Simulated/SimulatedObservers.h"
+#include "Simulated/SimulatedStartup.h"
 
 namespace {
 

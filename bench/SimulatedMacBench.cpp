@@ -12,8 +12,8 @@
 #include "BrevantoSMC/SMCFanReader.h"
 #include "BrevantoSMC/SMCKernelBridge.h"
 #include "BrevantoSMC/SensorDiscovery.h"
-#include "Platform/Simulated/SimulatedIOKit.h"
-#include "Platform/Simulated/SimulatedStartup.h"
+#include "Simulated/SimulatedIOKit.h"
+#include "Simulated/SimulatedStartup.h"
 
 namespace {
 

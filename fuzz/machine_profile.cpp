@@ -8,11 +8,11 @@
 #include "BrevantoShared/SMCParamStruct.h"
 #include "FuzzSupport.h"
 #include "Platform/Foundation/Clock.h"
-#include "Platform/Simulated/MachineProfile.h"
-#include "Platform/Simulated/SimulatedIOKit.h"
-#include "Platform/Simulated/SimulatedMac.h"
-#include "Platform/Simulated/SimulatedStartup.h"
-#include "Platform/Simulated/SimulationError.h"
+#include "Simulated/MachineProfile.h"
+#include "Simulated/SimulatedIOKit.h"
+#include "Simulated/SimulatedMac.h"
+#include "Simulated/SimulatedStartup.h"
+#include "Simulated/SimulationError.h"
 
 using namespace brevanto;
 

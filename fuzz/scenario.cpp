@@ -8,10 +8,10 @@
 #include "FuzzSupport.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Log.h"
-#include "Platform/Simulated/Scenario.h"
-#include "Platform/Simulated/SimulatedMac.h"
-#include "Platform/Simulated/SimulatedStartup.h"
-#include "Platform/Simulated/SimulationError.h"
+#include "Simulated/Scenario.h"
+#include "Simulated/SimulatedMac.h"
+#include "Simulated/SimulatedStartup.h"
+#include "Simulated/SimulationError.h"
 
 using namespace brevanto;
 

@@ -9,9 +9,9 @@
 #include "BrevantoShared/SMCParamStruct.h"
 #include "FuzzSupport.h"
 #include "Platform/Foundation/Clock.h"
-#include "Platform/Simulated/SimulatedIOKit.h"
-#include "Platform/Simulated/SimulatedMac.h"
-#include "Platform/Simulated/SimulatedStartup.h"
+#include "Simulated/SimulatedIOKit.h"
+#include "Simulated/SimulatedMac.h"
+#include "Simulated/SimulatedStartup.h"
 
 using namespace brevanto;
 

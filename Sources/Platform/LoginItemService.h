@@ -7,7 +7,7 @@
 // Calls are synchronous and made on the main thread; each is quick (a small
 // file written or removed). The backend is chosen once at start-up: the XDG
 // autostart entry on Linux (Platform/Linux/XdgAutostartLoginItem.h), the
-// recording one in tests (Platform/Simulated/SimulatedLoginItem.h). Until one
+// recording one in tests (Simulated/SimulatedLoginItem.h). Until one
 // is installed the facility is absent: the status is `notFound` and both
 // changes fail.
 #include "Platform/PlatformError.h"

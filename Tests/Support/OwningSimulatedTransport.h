@@ -8,7 +8,7 @@
 
 #include "BrevantoSMC/IOKitSMCTransport.h"
 #include "BrevantoSMC/SMCTransport.h"
-#include "Platform/Simulated/SimulatedIOKit.h"
+#include "Simulated/SimulatedIOKit.h"
 
 namespace brevanto::test {
 

@@ -3,7 +3,7 @@
 #include "BrevantoApp/Engine/AlertsManager.h"
 #include "Platform/Foundation/Uuid.h"
 #include "Support/RuntimeTestSupport.h"
-#include "Platform/Simulated/SimulatedNotificationCenter.h"
+#include "Simulated/SimulatedNotificationCenter.h"
 
 #include <gtest/gtest.h>
 

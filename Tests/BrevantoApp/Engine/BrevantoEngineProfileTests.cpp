@@ -3,8 +3,8 @@
 // the fallback to the quiet curve on battery.
 #include "ControlPathTestSupport.h"
 
-#include "Platform/Simulated/SimTestSupport.h"
-#include "Platform/Simulated/SimulatedPower.h"
+#include "Simulated/SimTestSupport.h"
+#include "Simulated/SimulatedPower.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 
 #include "BrevantoApp/Engine/OrderlyQuit.h"
 #include "BrevantoSMC/IOKitSMCTransport.h"
-#include "Platform/Simulated/SimTestSupport.h"
-#include "Platform/Simulated/SimulatedHelperDaemon.h"
-#include "Platform/Simulated/SimulatedSession.h"
+#include "Simulated/SimTestSupport.h"
+#include "Simulated/SimulatedHelperDaemon.h"
+#include "Simulated/SimulatedSession.h"
 
 #include <QThreadPool>
 

@@ -6,7 +6,7 @@
 #include "EngineTestSupport.h"
 
 #include "BrevantoShared/BrevantoXPCProtocol.h"
-#include "Platform/Simulated/SimulatedServiceManagement.h"
+#include "Simulated/SimulatedServiceManagement.h"
 
 #include <gtest/gtest.h>
 

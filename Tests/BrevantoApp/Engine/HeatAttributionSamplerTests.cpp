@@ -2,7 +2,7 @@
 
 #include "BrevantoApp/Engine/HeatAttributionSampler.h"
 #include "Platform/Foundation/SupportFolder.h"
-#include "Platform/Simulated/SimulatedProcessTable.h"
+#include "Simulated/SimulatedProcessTable.h"
 #include "Platform/Concurrency/ThreadContext.h"
 #include "Support/TestSupport.h"
 

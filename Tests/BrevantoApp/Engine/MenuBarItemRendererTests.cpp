@@ -3,8 +3,8 @@
 // card's hour row and system controls read by name.
 #include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "BrevantoApp/Engine/MenuBarItemRenderer.h"
-#include "Platform/Simulated/SimTestSupport.h"
-#include "Platform/Simulated/SimulatedSystemControls.h"
+#include "Simulated/SimTestSupport.h"
+#include "Simulated/SimulatedSystemControls.h"
 #include "Platform/SystemControls.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // notification centre, and small builders of sensors, fans and snapshots.
 #include "EngineTestSupport.h"
 
-#include "Platform/Simulated/SimulatedNotificationCenter.h"
+#include "Simulated/SimulatedNotificationCenter.h"
 #include "Support/RuntimeTestSupport.h"
 
 #include <qcoro/qcorotask.h>

@@ -4,8 +4,8 @@
 
 #include "BrevantoShared/HelperConstants.h"
 #include "Platform/IOKit.h"
-#include "Platform/Simulated/SimTestSupport.h"
-#include "Platform/Simulated/SimulatedHelperDaemon.h"
+#include "Simulated/SimTestSupport.h"
+#include "Simulated/SimulatedHelperDaemon.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "DriverTestSupport.h"
 
 #include "BrevantoShared/HelperConstants.h"
-#include "Platform/Simulated/SimulatedServiceManagement.h"
+#include "Simulated/SimulatedServiceManagement.h"
 
 #include <gtest/gtest.h>
 

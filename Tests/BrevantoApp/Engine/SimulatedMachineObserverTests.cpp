@@ -10,8 +10,8 @@
 #include "BrevantoSMC/IOKitSMCTransport.h"
 #include "BrevantoSMC/SMCKernelBridge.h"
 #include "Support/RuntimeTestSupport.h"
-#include "Platform/Simulated/SimTestSupport.h"
-#include "Platform/Simulated/SimulatedObservers.h"
+#include "Simulated/SimTestSupport.h"
+#include "Simulated/SimulatedObservers.h"
 
 #include <qcoro/qcorotask.h>
 

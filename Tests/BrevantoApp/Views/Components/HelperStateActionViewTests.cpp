@@ -4,7 +4,7 @@
 #include "Platform/Foundation/Log.h"
 
 #include "BrevantoApp/Engine/EngineTestSupport.h"
-#include "Platform/Simulated/HelperSimTestSupport.h"
+#include "Simulated/HelperSimTestSupport.h"
 
 #include <gtest/gtest.h>
 

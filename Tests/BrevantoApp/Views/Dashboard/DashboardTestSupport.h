@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "BrevantoApp/Theme/ThemeTestSupport.h"
-#include "Platform/Simulated/SimulatedProcessTable.h"
+#include "Simulated/SimulatedProcessTable.h"
 
 namespace brevanto::test {
 

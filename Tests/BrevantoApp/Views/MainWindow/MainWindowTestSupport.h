@@ -17,7 +17,7 @@
 #include "BrevantoApp/Theme/ThemeTestSupport.h"
 #include "BrevantoApp/Views/MainViewSection.h"
 #include "BrevantoApp/Views/MainWindow/BrevantoMainView.h"
-#include "Platform/Simulated/SimulatedWindowServices.h"
+#include "Simulated/SimulatedWindowServices.h"
 
 namespace brevanto::test {
 

@@ -55,7 +55,7 @@
 #include "BrevantoShared/HelperConstants.h"
 #include "Platform/ApplicationActivation.h"
 #include "Platform/Linux/XdgAutostartLoginItem.h"
-#include "Platform/Simulated/SimulatedLoginItem.h"
+#include "Simulated/SimulatedLoginItem.h"
 #include "Platform/SoftwareUpdate.h"
 
 namespace brevanto {

@@ -9,7 +9,7 @@
 #include "BrevantoApp/Theme/ThermalColors.h"
 #include "BrevantoApp/Views/Components/ErrorMessages.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
-#include "Platform/Simulated/SimulatedLoginItem.h"
+#include "Simulated/SimulatedLoginItem.h"
 
 namespace brevanto {
 namespace {

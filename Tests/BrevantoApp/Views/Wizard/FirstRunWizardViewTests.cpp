@@ -26,7 +26,7 @@
 #include "BrevantoApp/Views/Wizard/SymbolLabel.h"
 #include "BrevantoApp/Views/Wizard/WizardIcon.h"
 #include "BrevantoShared/HelperConstants.h"
-#include "Platform/Simulated/SimulatedLoginItem.h"
+#include "Simulated/SimulatedLoginItem.h"
 
 namespace brevanto {
 namespace {
