@@ -35,8 +35,8 @@
 #include "BrevantoApp/Views/Components/ThemedComboBox.h"
 #include "BrevantoApp/Views/Modes/ModeEditorSheet.h"
 #include "BrevantoApp/Views/Modes/ModeRow.h"
-#include "BrevantoApp/Views/Modes/ModesPage.h"
-#include "BrevantoApp/Views/Modes/ModesPagePresenter.h"
+#include "BrevantoApp/Views/Modes/ModesView.h"
+#include "BrevantoApp/Views/Modes/ModesViewPresenter.h"
 #include "Platform/Appearance.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/UserNotificationCenter.h"
@@ -67,12 +67,12 @@ struct Machine : shots::ShotMachine {
 // The page over the window's backdrop, at the size of the main window's content.
 struct Window {
     std::unique_ptr<AmbientBackdrop> root = std::make_unique<AmbientBackdrop>();
-    ModesPage* page;
+    ModesView* page;
 
     explicit Window(BrevantoEngine& engine) {
         auto* layout = new QVBoxLayout(root.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        page = new ModesPage(engine, root.get());
+        page = new ModesView(engine, root.get());
         layout->addWidget(page);
         root->resize(kPageSize);
         root->show();
@@ -130,8 +130,8 @@ bool render(bool dark, const QString& folder) {
         Window window(engine);
         ok &= save(window.root->grab().toImage(), folder, "modes-empty" + suffix);
 
-        engine.addCustomMode(ModesPagePresenter::modeFromTemplate(CustomMode::gamingTemplate()));
-        engine.addCustomMode(ModesPagePresenter::modeFromTemplate(CustomMode::recordingTemplate()));
+        engine.addCustomMode(ModesViewPresenter::modeFromTemplate(CustomMode::gamingTemplate()));
+        engine.addCustomMode(ModesViewPresenter::modeFromTemplate(CustomMode::recordingTemplate()));
         const std::vector<DeviceSensorReading> sensors = engine.deviceSensorsDisplay();
         const std::string shown = sensors.size() > 1 ? sensors[1].id : std::string("cpu.avg");
         engine.addCustomMode(CustomMode(Uuid::random(), "Night render with the lid closed and the door shut",
@@ -174,7 +174,7 @@ bool render(bool dark, const QString& folder) {
     }
     {
         Machine machine("laptop-fanless");
-        machine.engine().addCustomMode(ModesPagePresenter::modeFromTemplate(CustomMode::renderingTemplate()));
+        machine.engine().addCustomMode(ModesViewPresenter::modeFromTemplate(CustomMode::renderingTemplate()));
         Window window(machine.engine());
         ok &= save(window.root->grab().toImage(), folder, "modes-fanless" + suffix);
     }

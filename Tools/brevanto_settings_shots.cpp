@@ -32,7 +32,7 @@
 #include "BrevantoApp/Views/Components/ThemedSwitch.h"
 #include "BrevantoApp/Views/Settings/GeneralSection.h"
 #include "BrevantoApp/Views/Settings/HelperSection.h"
-#include "BrevantoApp/Views/Settings/SettingsForm.h"
+#include "BrevantoApp/Views/Settings/SettingsView.h"
 #include "Platform/Appearance.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/PlatformError.h"
@@ -64,7 +64,7 @@ bool save(const QImage& image, const QString& folder, const QString& name) {
 }
 
 // The form tall enough for every section at once, so each can be cut out.
-QImage wholeForm(SettingsForm& form) {
+QImage wholeForm(SettingsView& form) {
     form.resize(kWidth, 4000);
     settle();
     QWidget* content = form.scrollArea()->widget();
@@ -74,7 +74,7 @@ QImage wholeForm(SettingsForm& form) {
     return form.grab().toImage();
 }
 
-QImage cut(const QImage& whole, SettingsForm& form, QWidget* section) {
+QImage cut(const QImage& whole, SettingsView& form, QWidget* section) {
     const QRect r = QRect(section->mapTo(&form, QPoint(0, 0)), section->size())
                         .adjusted(-kMargin, -kMargin, kMargin, kMargin)
                         .intersected(QRect(QPoint(0, 0), whole.size()));
@@ -103,7 +103,7 @@ bool render(bool dark, const QString& folder) {
         updater = std::make_unique<UpdaterViewModel>();
     }
     auto loginItem = std::make_shared<sim::SimulatedLoginItem>();
-    SettingsForm form(engine, *updater, loginItem);
+    SettingsView form(engine, *updater, loginItem);
     Theme::EnvironmentValues::setColorScheme(&form, dark ? Theme::ColorScheme::dark : Theme::ColorScheme::light);
     form.resize(kWidth, 720);
     form.show();
@@ -139,7 +139,7 @@ bool render(bool dark, const QString& folder) {
     }
     ok &= save(both, folder, "settings-helper-states" + suffix);
 
-    form.resize(SettingsForm::minimumFormSize);
+    form.resize(SettingsView::minimumFormSize);
     form.scrollArea()->verticalScrollBar()->setValue(0);
     settle();
     ok &= save(form.grab().toImage(), folder, "settings-narrow" + suffix);

@@ -31,7 +31,7 @@
 #include "BrevantoApp/Views/MainWindow/BrevantoMainView.h"
 #include "BrevantoApp/Views/Modes/ModeEditorSheet.h"
 #include "BrevantoApp/Views/Modes/ModeRow.h"
-#include "BrevantoApp/Views/Modes/ModesPage.h"
+#include "BrevantoApp/Views/Modes/ModesView.h"
 #include "BrevantoApp/Views/Modes/SymbolButton.h"
 #include "Platform/Linux/DesktopWindowServices.h"
 #include "Platform/WindowServices.h"
@@ -250,9 +250,9 @@ protected:
 TEST_F(OwnedDialogsTest, TheModeEditorAndTheDeleteConfirmationStandAboveTheMainWindow) {
     rig->app->engine().addCustomMode(CustomMode::templates().front());
     rig->app->selectedSection().select(MainViewSection::modes);
-    ModesPage* page = nullptr;
+    ModesView* page = nullptr;
     ASSERT_TRUE(VirtualDesktop::waitFor([&] {
-        page = qobject_cast<ModesPage*>(view->page());
+        page = qobject_cast<ModesView*>(view->page());
         return page != nullptr && page->isVisible() && !page->rows().empty();
     }));
 

@@ -14,7 +14,7 @@
 #include "BrevantoApp/Views/Components/OwnedDialog.h"
 #include "BrevantoApp/Views/MainWindow/BrevantoMainView.h"
 #include "BrevantoApp/Views/MainWindow/MainViewContent.h"
-#include "BrevantoApp/Views/Settings/SettingsForm.h"
+#include "BrevantoApp/Views/Settings/SettingsView.h"
 #include "BrevantoApp/Views/StatusItem/StatusItemRenderer.h"
 #include "BrevantoShared/FanProfile.h"
 #include "Platform/ApplicationActivation.h"
@@ -66,8 +66,8 @@ BrevantoMain::BrevantoMain(Options options) {
         QGuiApplication::setWindowIcon(StatusItemRenderer::trayIcon(0, QColor(0, 122, 255)));
     }
     // The settings form is the Settings window's content and the main window's Settings page.
-    settingsFactory_ = &SettingsForm::make;
-    pageFactories_[MainViewSection::settings] = &SettingsForm::make;
+    settingsFactory_ = &SettingsView::make;
+    pageFactories_[MainViewSection::settings] = &SettingsView::make;
     orderlyQuit_ = new OrderlyQuit(*engine_, [this] { finishTermination(); }, this);
     connect(delegate_.get(), &AppDelegate::terminationRequested, this, &BrevantoMain::terminate);
     buildCommands();
@@ -203,10 +203,7 @@ void BrevantoMain::openWindow(std::string_view windowID) {
             settingsWindow_->setObjectName(QStringLiteral("settings"));
             auto* layout = new QVBoxLayout(settingsWindow_);
             layout->setContentsMargins(0, 0, 0, 0);
-            QWidget* form = settingsFactory_ ? settingsFactory_(environment_, settingsWindow_)
-                                             : makePlaceholderPage(MainViewSection::settings, settingsWindow_);
-            layout->addWidget(form);
-            if (!settingsFactory_) settingsWindow_->resize(560, 420);
+            layout->addWidget(settingsFactory_(environment_, settingsWindow_));
             // Centred over the main window when it is open, else on the screen.
             QRect frame(QPoint(), settingsWindow_->size());
             if (mainWindow_ && mainWindow_->isVisible()) {

@@ -14,7 +14,7 @@
 //
 // Plug points for the views: the main window's content (BrevantoMainView
 // unless replaced), one page per section (the Modes page is set), the
-// settings form (SettingsForm::make: the Settings window and page), the Dashboard's cards from other views, the first-run setup
+// settings form (SettingsView::make: the Settings window and page), the Dashboard's cards from other views, the first-run setup
 // and the panel (the menu-bar panel) are each made by a factory set here before `launch()`; a page,
 // card or form not set shows a plain placeholder naming it (no first-run
 // setup: no sheet).

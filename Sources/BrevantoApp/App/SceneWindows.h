@@ -13,7 +13,6 @@
 #include <map>
 
 #include "BrevantoApp/Views/MainViewSection.h"
-#include "BrevantoApp/Views/PlaceholderPage.h"
 #include "BrevantoApp/Views/SceneEnvironment.h"
 
 namespace brevanto {

@@ -19,7 +19,7 @@
 #include "BrevantoApp/Views/Components/CCActionButton.h"
 #include "BrevantoApp/Views/Components/ConfirmationSheet.h"
 #include "BrevantoApp/Views/MainWindow/BrevantoMainView.h"
-#include "BrevantoApp/Views/Modes/ModesPage.h"
+#include "BrevantoApp/Views/Modes/ModesView.h"
 #include "BrevantoApp/Views/Power/PowerAnalyticsView.h"
 #include "BrevantoApp/Views/Panel/BrevantoMenuBarView.h"
 #include "BrevantoApp/Views/Panel/PanelFooter.h"
@@ -131,7 +131,7 @@ TEST(BrevantoMainTest, SectionShortcutsOnlyWriteTheSettingAndTheWindowFollows) {
     // A write from elsewhere (the panel, the dashboard) is followed at once.
     rig.app->selectedSection().select(MainViewSection::modes);
     EXPECT_EQ(pages->shownSection(), MainViewSection::modes);
-    EXPECT_NE(qobject_cast<ModesPage*>(pages->page()), nullptr) << "the Modes page itself";
+    EXPECT_NE(qobject_cast<ModesView*>(pages->page()), nullptr) << "the Modes page itself";
     EXPECT_EQ(rig.app->mainWindow()->windowTitle(), "Modes");
     rig.app->selectedSection().select(MainViewSection::dashboard);
     EXPECT_EQ(rig.app->mainWindow()->windowTitle(), "Brevanto");

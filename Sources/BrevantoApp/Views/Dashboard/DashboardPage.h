@@ -10,8 +10,8 @@
 //   6. the sensor-list card
 //
 // Cards other than the Fans card plug in through DashboardSlots, each made by
-// its own factory over the host; a slot without a factory shows a plain card
-// naming what will be there (the banners show nothing). The page is made each
+// its own factory over the host (mainViewContent() gives this build's); a slot
+// without a factory, or whose factory makes nothing, is left out. The page is made each
 // time the Dashboard section is shown: state that must outlive it lives in the
 // host. The caller puts the page in a vertical scroll area.
 #include <QWidget>
@@ -38,17 +38,6 @@ struct DashboardSlots {
     DashboardCardFactory sensorList;
 };
 
-// A card whose view is not part of this build yet: its title and a note.
-class DashboardPlaceholderCard : public QWidget {
-    Q_OBJECT
-public:
-    explicit DashboardPlaceholderCard(const QString& title, QWidget* parent = nullptr);
-    const QString& title() const { return title_; }
-
-private:
-    QString title_;
-};
-
 class DashboardPage : public QWidget {
     Q_OBJECT
 public:
@@ -58,7 +47,7 @@ public:
     DashboardPage(DashboardHost& host, const DashboardSlots& cards, QWidget* parent = nullptr);
 
     DashboardFanModule* fanModule() const { return fans_; }
-    // The slots' widgets as placed, in page order (none for an empty banner slot).
+    // The slots' widgets as placed, in page order (none for an empty slot).
     QWidget* overheatBanner() const { return overheat_; }
     QWidget* helperBanner() const { return helper_; }
     QWidget* weatherCard() const { return weather_; }

@@ -19,7 +19,6 @@
 #include "BrevantoApp/Views/MainWindow/MainToolbar.h"
 #include "BrevantoApp/Views/MainWindow/PageTransition.h"
 #include "BrevantoApp/Views/MainWindow/WindowVisibilityObserver.h"
-#include "BrevantoApp/Views/PlaceholderPage.h"
 #include "BrevantoApp/Views/Sensors/SensorsView.h"
 
 namespace brevanto {
@@ -180,6 +179,10 @@ QString BrevantoMainView::navigationTitle(MainViewSection section) {
 QWidget* BrevantoMainView::makePage(MainViewSection section, QWidget* parent) {
     const auto factory = options_.pages.find(section);
     const bool given = factory != options_.pages.end() && factory->second;
+    // Every section but the Dashboard has its page; one left out of the
+    // options would stand as an empty column.
+    Q_ASSERT_X(given || section == MainViewSection::dashboard, "BrevantoMainView", "a section without its page");
+    const auto made = [&](QWidget* into) { return given ? factory->second(environment_, into) : new QWidget(into); };
     switch (section) {
         case MainViewSection::dashboard: {
             page_ = given ? factory->second(environment_, nullptr) : new DashboardPage(*host_, options_.dashboard);
@@ -187,7 +190,7 @@ QWidget* BrevantoMainView::makePage(MainViewSection section, QWidget* parent) {
             return scroll_;
         }
         case MainViewSection::power: {
-            page_ = given ? factory->second(environment_, nullptr) : makePlaceholderPage(section, nullptr);
+            page_ = made(nullptr);
             auto* padded = new QWidget();
             padded->setAttribute(Qt::WA_NoSystemBackground);
             auto* layout = new QVBoxLayout(padded);
@@ -200,7 +203,7 @@ QWidget* BrevantoMainView::makePage(MainViewSection section, QWidget* parent) {
         case MainViewSection::modes:
         case MainViewSection::settings:
             scroll_.clear();
-            page_ = given ? factory->second(environment_, parent) : makePlaceholderPage(section, parent);
+            page_ = made(parent);
             return page_;
     }
     return nullptr;
@@ -229,9 +232,8 @@ void BrevantoMainView::showSection(MainViewSection section, bool animated) {
     container_ = makePage(section, pageArea_);
     // The pages that scroll as a whole: the Dashboard and Power in the
     // window's scroll area, Modes and Settings by themselves.
-    const bool given = options_.pages.contains(section) && options_.pages.at(section);
     const bool scrollsItself = section == MainViewSection::modes || section == MainViewSection::settings;
-    const bool fullWidth = scroll_ || (given && scrollsItself);
+    const bool fullWidth = scroll_ || scrollsItself;
     static_cast<PageArea*>(pageArea_)->setPage(container_, fullWidth);
     // The Sensors page searches from the window's toolbar, and names the window.
     if (auto* sensors = qobject_cast<SensorsView*>(page_.data())) toolbar_->setSearchField(sensors->takeSearchField());

@@ -9,7 +9,7 @@
 //   Sensors    its page as it is (it scrolls by itself); its search field
 //              moves into the toolbar while it is shown
 //   Power      its page padded 24 points in a vertical scroll area
-//   Modes      its page as it is (ModesPage)
+//   Modes      its page as it is (ModesView)
 //   Settings   its page as it is (the settings form)
 //
 // The scroll areas of the Dashboard and Power span the detail column, so
@@ -70,8 +70,9 @@ public:
     using PageFactory = std::function<QWidget*(const SceneEnvironment& environment, QWidget* parent)>;
 
     struct Options {
-        // The pages of the sections other than the Dashboard; a missing one
-        // shows a placeholder. (A Dashboard entry, when given, replaces the
+        // The pages of the sections other than the Dashboard, one for each:
+        // mainViewContent() gives this build's, the application adds the
+        // settings form. (A Dashboard entry, when given, replaces the
         // built-in Dashboard.)
         std::map<MainViewSection::Value, PageFactory> pages;
         // The Dashboard's cards from other views.

@@ -8,7 +8,7 @@
 #include "BrevantoApp/Views/Dashboard/HeatSourcesCard.h"
 #include "BrevantoApp/Views/Dashboard/HelperBanner.h"
 #include "BrevantoApp/Views/Dashboard/OverheatAlertBanner.h"
-#include "BrevantoApp/Views/Modes/ModesPage.h"
+#include "BrevantoApp/Views/Modes/ModesView.h"
 #include "BrevantoApp/Views/Power/PowerAnalyticsView.h"
 #include "BrevantoApp/Views/Sensors/SensorsView.h"
 #include "BrevantoApp/Views/Weather/WeatherHeroView.h"
@@ -19,7 +19,7 @@ namespace brevanto {
 BrevantoMainView::Options mainViewContent() {
     BrevantoMainView::Options options;
     options.pages[MainViewSection::modes] = [](const SceneEnvironment& environment, QWidget* parent) -> QWidget* {
-        return new ModesPage(*environment.engine, parent);
+        return new ModesView(*environment.engine, parent);
     };
     options.pages[MainViewSection::sensors] = [](const SceneEnvironment& environment, QWidget* parent) -> QWidget* {
         return new SensorsView(*environment.engine, UserDefaults::standardShared(), parent);

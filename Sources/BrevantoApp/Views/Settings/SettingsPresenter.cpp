@@ -122,7 +122,7 @@ Input input(const BrevantoEngine& engine, const UpdaterViewModel& updater, bool 
     return in;
 }
 
-SettingsFormState present(const Input& input) {
+SettingsViewState present(const Input& input) {
     return {
         .general = presentGeneral(input),
         .fanBehavior = presentFanBehavior(input),

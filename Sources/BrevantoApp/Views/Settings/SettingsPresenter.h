@@ -143,7 +143,7 @@ struct LastErrorSectionState {
     bool operator==(const LastErrorSectionState&) const = default;
 };
 
-struct SettingsFormState {
+struct SettingsViewState {
     GeneralSectionState general;
     FanBehaviorSectionState fanBehavior;
     PowerSectionState power;
@@ -153,7 +153,7 @@ struct SettingsFormState {
     HelperSectionState helper;
     UpdatesSectionState updates;
     LastErrorSectionState lastError;
-    bool operator==(const SettingsFormState&) const = default;
+    bool operator==(const SettingsViewState&) const = default;
 };
 
 namespace SettingsPresenter {
@@ -299,7 +299,7 @@ struct Input {
 Input input(const BrevantoEngine& engine, const UpdaterViewModel& updater, bool loginItemEnabled,
             std::optional<QString> loginItemError);
 
-SettingsFormState present(const Input& input);
+SettingsViewState present(const Input& input);
 
 GeneralSectionState presentGeneral(const Input& input);
 FanBehaviorSectionState presentFanBehavior(const Input& input);

@@ -142,16 +142,6 @@ WeatherHeroPresenter::Radar WeatherHeroPresenter::radar(double celsius, bool has
     return r;
 }
 
-QPainterPath WeatherHeroPresenter::streamline(int index, int count, const QRectF& rect) {
-    const double f = double(index + 1) / double(count + 1);
-    const double y = rect.top() + f * rect.height();
-    const double bend = (index % 2 == 0 ? 0.1 : -0.1) * rect.height();
-    QPainterPath path(QPointF(rect.left(), y));
-    path.cubicTo(QPointF(rect.left() + 0.35 * rect.width(), y + bend),
-                 QPointF(rect.right() - 0.35 * rect.width(), y - bend), QPointF(rect.right(), y));
-    return path;
-}
-
 double WeatherHeroPresenter::dashPhase(double seconds, double period) {
     if (!(period > 0) || !std::isfinite(seconds) || seconds <= 0) return 0;
     const double loop = seconds / period;

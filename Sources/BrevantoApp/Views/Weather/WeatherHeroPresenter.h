@@ -2,7 +2,7 @@
 // What the dashboard's weather card shows, as plain values: the page chosen
 // by the stored setting, the page toggle, the forecast page (figure, unit,
 // lines, hour strip, glyph, glow, spoken labels) and the airflow radar (flow
-// tier, its period, opacity and spoken label), with the streamline geometry.
+// tier, its period, opacity and spoken label).
 //
 // Temperatures arrive in °C. Every temperature the card shows or speaks
 // follows the display unit: the large figure, the forecast and outlook lines
@@ -10,8 +10,6 @@
 // strip (whole degrees) and the spoken labels (the unit named). Colours and
 // "hot" are judged on the Celsius value. Pure: no widget, no engine.
 #include <QColor>
-#include <QPainterPath>
-#include <QRectF>
 #include <QString>
 
 #include <optional>
@@ -115,10 +113,6 @@ public:
     // "Airflow radar: fans at 75 percent", or "Airflow radar: no controllable fans".
     static QString radarAccessibilityLabel(bool hasFans, double fanFraction);
 
-    // Streamline `index` of `count` across `rect`: from the leading to the
-    // trailing edge at (index + 1) / (count + 1) of the height, one cubic
-    // bending by a tenth of the height (down first for even lines, up for odd).
-    static QPainterPath streamline(int index, int count, const QRectF& rect);
     // The dash phase `seconds` into a loop of `period`: 0 at the start of each
     // loop, moving linearly to −26 at its end.
     static double dashPhase(double seconds, double period);

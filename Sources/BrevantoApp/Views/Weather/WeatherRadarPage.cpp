@@ -10,6 +10,7 @@
 #include "BrevantoApp/Theme/Shadows.h"
 #include "BrevantoApp/Theme/ThermalColors.h"
 #include "BrevantoApp/Views/Components/AccessibleFactory.h"
+#include "BrevantoApp/Views/Weather/StreamlineShape.h"
 #include "Platform/Appearance.h"
 
 namespace brevanto {
@@ -149,7 +150,7 @@ void WeatherRadarPage::paintEvent(QPaintEvent*) {
     const QPen corePen = pen(QBrush(core), coreWidth);
     painter.setBrush(Qt::NoBrush);
     for (int i = 0; i < WeatherHeroPresenter::streamlineCount; ++i) {
-        const QPainterPath path = WeatherHeroPresenter::streamline(i, WeatherHeroPresenter::streamlineCount, lines);
+        const QPainterPath path = StreamlineShape{i, WeatherHeroPresenter::streamlineCount}.path(lines);
         painter.strokePath(path, glowPen);
         painter.strokePath(path, corePen);
     }

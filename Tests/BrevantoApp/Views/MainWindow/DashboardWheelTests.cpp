@@ -32,7 +32,7 @@ TEST_F(DashboardWheelTest, TheWheelScrollsThePageAndChangesOnlyAFocusedControl) 
     const FanStatus left = engine().fans().at(0);
     engine().setFanTarget(0, std::round((left.minRPM + left.maxRPM) / 2));
     run(1s);
-    BrevantoMainView* window = open({}, {1100, 560});
+    BrevantoMainView* window = open(pagesOfThisBuild(), {1100, 560});
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     auto* page = qobject_cast<DashboardPage*>(window->page());
     ASSERT_NE(page, nullptr);

@@ -15,7 +15,7 @@
 #include "BrevantoApp/Views/MainWindow/MainViewPresenter.h"
 #include "BrevantoApp/Views/MainWindow/PageTransition.h"
 #include "BrevantoApp/Views/MainWindow/WindowVisibilityObserver.h"
-#include "BrevantoApp/Views/PlaceholderPage.h"
+#include "BrevantoApp/Views/Power/PowerAnalyticsView.h"
 
 namespace brevanto {
 namespace {
@@ -118,7 +118,7 @@ TEST_F(MainViewShellTest, TheStoredSectionIsFollowedLive) {
 // most 1180 points wide, centred.
 TEST_F(MainViewShellTest, PagesSitInTheirFramesAtMost1180PointsWide) {
     start();
-    BrevantoMainView::Options options;
+    BrevantoMainView::Options options = pagesOfThisBuild();
     options.pages[MainViewSection::sensors] = [](const SceneEnvironment&, QWidget* parent) {
         auto* page = new QWidget(parent);
         page->setAccessibleName("Sensors page");
@@ -145,7 +145,7 @@ TEST_F(MainViewShellTest, PagesSitInTheirFramesAtMost1180PointsWide) {
     selection->select(MainViewSection::power);
     settle();
     ASSERT_NE(view->pageScrollArea(), nullptr);
-    EXPECT_EQ(view->page()->accessibleName(), "Power") << "a placeholder until the page exists";
+    EXPECT_NE(qobject_cast<PowerAnalyticsView*>(view->page()), nullptr);
     EXPECT_EQ(view->page()->geometry().topLeft(), QPoint(24, 24));
 
     EXPECT_GE(view->detailColumn()->minimumWidth(), 560);
@@ -231,7 +231,7 @@ TEST_F(MainViewShellTest, TheFirstRunSheetShowsUntilDismissedOnce) {
     start();
     ASSERT_FALSE(engine().hasCompletedFirstRunSetup());
     std::function<void()> dismiss;
-    BrevantoMainView::Options options;
+    BrevantoMainView::Options options = pagesOfThisBuild();
     options.firstRun = [&dismiss](const SceneEnvironment&, std::function<void()> close, QWidget* parent) {
         dismiss = std::move(close);
         auto* content = new QWidget(parent);

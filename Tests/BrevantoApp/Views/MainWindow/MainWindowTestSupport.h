@@ -17,6 +17,7 @@
 #include "BrevantoApp/Theme/ThemeTestSupport.h"
 #include "BrevantoApp/Views/MainViewSection.h"
 #include "BrevantoApp/Views/MainWindow/BrevantoMainView.h"
+#include "BrevantoApp/Views/MainWindow/MainViewContent.h"
 #include "Simulated/SimulatedWindowServices.h"
 
 namespace brevanto::test {
@@ -40,8 +41,22 @@ protected:
         }
         run(std::chrono::seconds(2));
     }
+    // The pages and Dashboard cards of this build, without the first-run
+    // sheet (the tests of the sheet give their own). The settings form sits
+    // in a library above the main window's; a plain page named "Settings"
+    // stands in for it here.
+    static BrevantoMainView::Options pagesOfThisBuild() {
+        BrevantoMainView::Options options = mainViewContent();
+        options.firstRun = nullptr;
+        options.pages[MainViewSection::settings] = [](const SceneEnvironment&, QWidget* parent) {
+            auto* page = new QWidget(parent);
+            page->setAccessibleName(QStringLiteral("Settings"));
+            return page;
+        };
+        return options;
+    }
     // The content, shown as a window of `size`.
-    BrevantoMainView* open(BrevantoMainView::Options options = {}, QSize size = {1100, 760}) {
+    BrevantoMainView* open(BrevantoMainView::Options options = pagesOfThisBuild(), QSize size = {1100, 760}) {
         SceneEnvironment environment;
         environment.engine = &engine();
         environment.selectedSection = selection.get();

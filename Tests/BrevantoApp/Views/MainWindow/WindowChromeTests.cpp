@@ -13,7 +13,7 @@
 #include "BrevantoApp/Views/Components/SegmentedPicker.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "BrevantoApp/Views/MainWindow/MainToolbar.h"
-#include "BrevantoApp/Views/Modes/ModesPage.h"
+#include "BrevantoApp/Views/Modes/ModesView.h"
 #include "BrevantoApp/Views/Sensors/SensorsView.h"
 
 namespace brevanto {
@@ -23,12 +23,12 @@ class WindowChromeTest : public test::MainWindowView {
 protected:
     // The Sensors and Modes pages as the application makes them.
     BrevantoMainView::Options realPages() {
-        BrevantoMainView::Options options;
+        BrevantoMainView::Options options = pagesOfThisBuild();
         options.pages[MainViewSection::sensors] = [this](const SceneEnvironment& environment, QWidget* parent) {
             return new SensorsView(*environment.engine, sensorDefaults, parent);
         };
         options.pages[MainViewSection::modes] = [](const SceneEnvironment& environment, QWidget* parent) {
-            return new ModesPage(*environment.engine, parent);
+            return new ModesView(*environment.engine, parent);
         };
         return options;
     }
@@ -169,10 +169,10 @@ TEST_F(WindowChromeTest, ScrollBarsRunAlongTheWindowEdgeSlimAndWithoutArrows) {
     expectSlimAtTheEdge(view->pageScrollArea(), "Power");
 
     show(MainViewSection::modes);
-    auto* modes = qobject_cast<ModesPage*>(view->page());
+    auto* modes = qobject_cast<ModesView*>(view->page());
     ASSERT_NE(modes, nullptr);
     expectSlimAtTheEdge(modes->scrollArea(), "Modes");
-    EXPECT_LE(modes->scrollArea()->widget()->width(), ModesPage::maximumWidth);
+    EXPECT_LE(modes->scrollArea()->widget()->width(), ModesView::maximumWidth);
 }
 
 }  // namespace

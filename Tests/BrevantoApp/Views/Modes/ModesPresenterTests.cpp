@@ -11,7 +11,7 @@
 #include "BrevantoApp/Views/Modes/ModeEditorPresenter.h"
 #include "BrevantoApp/Views/Modes/ModeRowPresenter.h"
 #include "BrevantoApp/Views/Modes/ModeSensorPickerLogic.h"
-#include "BrevantoApp/Views/Modes/ModesPagePresenter.h"
+#include "BrevantoApp/Views/Modes/ModesViewPresenter.h"
 
 namespace brevanto {
 namespace {
@@ -276,7 +276,7 @@ TEST(ModeEditorPresenter, AStoredSensorNotListedTodayStaysChosen) {
 
 // ---- the page -------------------------------------------------------------------------
 
-TEST(ModesPagePresenter, StartersFromTheTemplates) {
+TEST(ModesViewPresenter, StartersFromTheTemplates) {
     struct Expected {
         const char* name;
         const char* speed;
@@ -290,30 +290,30 @@ TEST(ModesPagePresenter, StartersFromTheTemplates) {
     const auto& templates = CustomMode::templates();
     ASSERT_EQ(templates.size(), 3u);
     for (std::size_t i = 0; i < templates.size(); ++i) {
-        const ModeStarterState s = ModesPagePresenter::starter(templates[i]);
+        const ModeStarterState s = ModesViewPresenter::starter(templates[i]);
         EXPECT_EQ(s.name, expected[i].name);
         EXPECT_EQ(s.speedText, expected[i].speed);
         EXPECT_EQ(s.accessibleName, QStringLiteral("Start from ") + expected[i].name);
         EXPECT_EQ(s.accessibleHint, expected[i].hint);
         EXPECT_EQ(s.symbolName, templates[i].symbolName);
 
-        const CustomMode made = ModesPagePresenter::modeFromTemplate(templates[i]);
+        const CustomMode made = ModesViewPresenter::modeFromTemplate(templates[i]);
         EXPECT_NE(made.id(), templates[i].id());
-        EXPECT_NE(made.id(), ModesPagePresenter::modeFromTemplate(templates[i]).id());
+        EXPECT_NE(made.id(), ModesViewPresenter::modeFromTemplate(templates[i]).id());
         EXPECT_EQ(made, CustomMode(made.id(), templates[i].name, templates[i].symbolName, templates[i].speed(),
                                    templates[i].controlSensor, templates[i].displaySensor,
                                    templates[i].drivesMainReadout));
     }
 }
 
-TEST(ModesPagePresenter, RowsNoticeAndDeleteQuestion) {
+TEST(ModesViewPresenter, RowsNoticeAndDeleteQuestion) {
     const std::vector<CustomMode> modes = {
         mode(ModeSpeed::fixed(0.7), ModeSensor::source(ControlSource::hottest)),
         CustomMode(Uuid::random(), "Quiet", "moon.fill", ModeSpeed::floor(0.2),
                    ModeSensor::source(ControlSource::hottest))};
     for (const bool hasFans : {true, false}) {
-        const ModesPageState s =
-            ModesPagePresenter::present({.modes = modes, .activeCustomModeID = kID, .hasFans = hasFans});
+        const ModesViewState s =
+            ModesViewPresenter::present({.modes = modes, .activeCustomModeID = kID, .hasFans = hasFans});
         EXPECT_EQ(s.showsFanlessNotice, !hasFans);
         ASSERT_EQ(s.rows.size(), 2u);
         EXPECT_FALSE(s.showsEmptyState());
@@ -324,11 +324,11 @@ TEST(ModesPagePresenter, RowsNoticeAndDeleteQuestion) {
             EXPECT_EQ(row.engageToolTip, hasFans ? QString() : QStringLiteral("This Mac has no controllable fans."));
         }
     }
-    EXPECT_TRUE(ModesPagePresenter::present({.hasFans = true}).showsEmptyState());
+    EXPECT_TRUE(ModesViewPresenter::present({.hasFans = true}).showsEmptyState());
 
-    EXPECT_EQ(ModesPagePresenter::deleteMessage(modes[0]),
+    EXPECT_EQ(ModesViewPresenter::deleteMessage(modes[0]),
               QStringLiteral("\u201CGaming\u201D will be removed. This can't be undone."));
-    EXPECT_EQ(ModesPagePresenter::deleteMessage(std::nullopt),
+    EXPECT_EQ(ModesViewPresenter::deleteMessage(std::nullopt),
               QStringLiteral("\u201C\u201D will be removed. This can't be undone."));
     EXPECT_EQ(ModeEditorTarget::makeNew().id(), "new");
     EXPECT_EQ(ModeEditorTarget::edit(modes[0]).id(), "6F9619FF-8B86-D011-B42D-00C04FC964FF");

@@ -178,7 +178,7 @@ TEST(SettingsPresenterSections, ShowTheEngineStateAsItIs) {
     in.glassFrost = 0.125;
     in.menuBarTempSource = MenuBarTempSource::gpuAverage;
     in.lastError = "<b>no helper</b>";
-    const SettingsFormState s = P::present(in);
+    const SettingsViewState s = P::present(in);
 
     EXPECT_FALSE(s.fanBehavior.cooldownIndex.has_value());
     EXPECT_EQ(s.fanBehavior.cooldownHeldText, QStringLiteral("7 min 30 s"));

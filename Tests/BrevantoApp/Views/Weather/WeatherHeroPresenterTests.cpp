@@ -1,7 +1,7 @@
 // What the weather card shows, as a table: the stored page and its toggle,
 // the forecast page's texts (figure, unit, strip and spoken labels in the
 // display unit), the glow, the radar's flow tier, period and spoken label,
-// and the streamline geometry.
+// and the streamlines' geometry.
 #include "BrevantoApp/Views/Weather/WeatherHeroPresenter.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 
 #include "BrevantoApp/Engine/ThermalAlmanac.h"
 #include "BrevantoApp/Theme/ThermalColors.h"
+#include "BrevantoApp/Views/Weather/StreamlineShape.h"
 
 namespace brevanto {
 namespace {
@@ -169,7 +170,7 @@ TEST(WeatherRadar, TierPeriodAndSpokenPercentFromTheFanFraction) {
 TEST(WeatherRadar, StreamlinesAndTheirDashPhase) {
     const QRectF rect(12, 0, 300, 120);
     for (int i = 0; i < 5; ++i) {
-        const QPainterPath line = P::streamline(i, 5, rect);
+        const QPainterPath line = StreamlineShape{i, 5}.path(rect);
         const double y = 120.0 * (i + 1) / 6;
         EXPECT_EQ(line.elementAt(0), QPointF(12, y)) << i;
         ASSERT_EQ(line.elementCount(), 4) << i;
@@ -178,7 +179,7 @@ TEST(WeatherRadar, StreamlinesAndTheirDashPhase) {
     }
     // No height: five straight lines along the top edge.
     for (int i = 0; i < 5; ++i) {
-        const QPainterPath flat = P::streamline(i, 5, QRectF(0, 10, 200, 0));
+        const QPainterPath flat = StreamlineShape{i, 5}.path(QRectF(0, 10, 200, 0));
         for (int e = 0; e < flat.elementCount(); ++e) EXPECT_EQ(flat.elementAt(e).y, 10) << i;
     }
     EXPECT_EQ(P::dashPhase(0, 2), 0);

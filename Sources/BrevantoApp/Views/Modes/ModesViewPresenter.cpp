@@ -1,14 +1,14 @@
-#include "BrevantoApp/Views/Modes/ModesPagePresenter.h"
+#include "BrevantoApp/Views/Modes/ModesViewPresenter.h"
 
-namespace brevanto::ModesPagePresenter {
+namespace brevanto::ModesViewPresenter {
 
 std::optional<QString> inertReason(bool hasFans) {
     if (hasFans) return std::nullopt;
     return fanlessNotice;
 }
 
-ModesPageState present(const Input& input) {
-    ModesPageState state;
+ModesViewState present(const Input& input) {
+    ModesViewState state;
     state.showsFanlessNotice = !input.hasFans;
     state.rows.reserve(input.modes.size());
     for (const CustomMode& mode : input.modes) {
@@ -51,4 +51,4 @@ QString deleteMessage(const std::optional<CustomMode>& pending) {
     return QChar(0x201C) + name + QChar(0x201D) + QStringLiteral(" will be removed. This can't be undone.");
 }
 
-}  // namespace brevanto::ModesPagePresenter
+}  // namespace brevanto::ModesViewPresenter

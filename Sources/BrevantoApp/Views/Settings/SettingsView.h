@@ -17,8 +17,8 @@
 // when shown again), under signal blockers, and never moves a slider the user
 // is dragging.
 //
-// Embedding: `new SettingsForm(engine, updater, parent)` where the form goes,
-// e.g. the main window's Settings page; SettingsForm::make() is the same as a
+// Embedding: `new SettingsView(engine, updater, parent)` where the form goes,
+// e.g. the main window's Settings page; SettingsView::make() is the same as a
 // content factory over the scene environment (BrevantoMain's settings factory
 // and page factory shape). The engine and the model must outlive the form.
 #include <QPointer>
@@ -50,7 +50,7 @@ class QuietHoursSection;
 class UpdaterViewModel;
 class UpdatesSection;
 
-class SettingsForm : public QWidget {
+class SettingsView : public QWidget {
     Q_OBJECT
 public:
     static constexpr QSize minimumFormSize{420, 520};
@@ -59,16 +59,16 @@ public:
     static constexpr int outerPadding = 20;
     static constexpr int sectionSpacing = 16;
 
-    SettingsForm(BrevantoEngine& engine, UpdaterViewModel& updater, QWidget* parent = nullptr);
+    SettingsView(BrevantoEngine& engine, UpdaterViewModel& updater, QWidget* parent = nullptr);
     // With the login item of one's choice (tests); the one above takes the process's.
-    SettingsForm(BrevantoEngine& engine, UpdaterViewModel& updater, std::shared_ptr<LoginItemService> loginItem,
+    SettingsView(BrevantoEngine& engine, UpdaterViewModel& updater, std::shared_ptr<LoginItemService> loginItem,
                  QWidget* parent = nullptr);
-    ~SettingsForm() override;
+    ~SettingsView() override;
 
     // The form over the environment's engine and update model, as a child of `parent`.
     static QWidget* make(const SceneEnvironment& environment, QWidget* parent);
 
-    const SettingsFormState& state() const { return state_; }
+    const SettingsViewState& state() const { return state_; }
     // Reads the engine, the login item and the update model and shows them now.
     void refresh();
 
@@ -110,7 +110,7 @@ private:
     UpdaterViewModel& updater_;
     std::shared_ptr<LoginItemService> loginItem_;
     std::optional<QString> loginItemError_;
-    SettingsFormState state_;
+    SettingsViewState state_;
     bool refreshed_ = false;
     bool stale_ = false;
     CoalescedRefresh refreshLater_{this, [this] { refreshIfShown(); }};

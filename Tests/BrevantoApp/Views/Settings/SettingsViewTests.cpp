@@ -46,7 +46,7 @@
 #include "BrevantoApp/Views/Settings/MenuBarSection.h"
 #include "BrevantoApp/Views/Settings/PowerSection.h"
 #include "BrevantoApp/Views/Settings/QuietHoursSection.h"
-#include "BrevantoApp/Views/Settings/SettingsForm.h"
+#include "BrevantoApp/Views/Settings/SettingsView.h"
 #include "BrevantoApp/Views/Settings/SettingsPicker.h"
 #include "BrevantoApp/Views/Settings/SettingsSliderRow.h"
 #include "BrevantoApp/Views/Settings/UpdatesSection.h"
@@ -66,7 +66,7 @@ namespace P = SettingsPresenter;
 
 std::string key(std::string_view property) { return BrevantoEngine::settingsKey(property); }
 
-class SettingsFormTest : public Theme::test::ThemeFixture {
+class SettingsViewTest : public Theme::test::ThemeFixture {
 protected:
     void SetUp() override {
         ThemeFixture::SetUp();
@@ -88,7 +88,7 @@ protected:
     // Opens the form at a real size, shown.
     void open() {
         if (!updater) updater = std::make_unique<UpdaterViewModel>();
-        form = std::make_unique<SettingsForm>(engine(), *updater, loginItem);
+        form = std::make_unique<SettingsView>(engine(), *updater, loginItem);
         form->resize(560, 720);
         form->show();
         settle();
@@ -139,10 +139,10 @@ protected:
     std::shared_ptr<sim::SimulatedLoginItem> loginItem = std::make_shared<sim::SimulatedLoginItem>();
     std::unique_ptr<test::LoopMachine> machine;
     std::unique_ptr<UpdaterViewModel> updater;
-    std::unique_ptr<SettingsForm> form;
+    std::unique_ptr<SettingsView> form;
 };
 
-TEST_F(SettingsFormTest, OpeningWritesNothingAndShowsOutOfRangeValuesAsHeld) {
+TEST_F(SettingsViewTest, OpeningWritesNothingAndShowsOutOfRangeValuesAsHeld) {
     // Values beyond what the controls can set, as the engine may hold them.
     engine().setPresetCap(FanPreset::quiet, 0.05, std::nullopt);
     engine().overheatThreshold.assign(45);
@@ -199,7 +199,7 @@ TEST_F(SettingsFormTest, OpeningWritesNothingAndShowsOutOfRangeValuesAsHeld) {
     EXPECT_FALSE(a11y(form->generalSection()->accentSwatches().at(1))->state().selected);
 }
 
-TEST_F(SettingsFormTest, SectionsComeInOrderAndUpdatesOnlyWithAValidFeed) {
+TEST_F(SettingsViewTest, SectionsComeInOrderAndUpdatesOnlyWithAValidFeed) {
     open();
     std::vector<QString> titles;
     for (QWidget* section : form->sections()) {
@@ -217,7 +217,7 @@ TEST_F(SettingsFormTest, SectionsComeInOrderAndUpdatesOnlyWithAValidFeed) {
     EXPECT_GE(form->minimumHeight(), 520);
 }
 
-TEST_F(SettingsFormTest, TheUpdatesSectionChecksThroughTheModel) {
+TEST_F(SettingsViewTest, TheUpdatesSectionChecksThroughTheModel) {
     softwareupdate::RecordingUpdaterController* controller = nullptr;
     softwareupdate::installControllerFactory([&controller] {
         auto made = std::make_unique<softwareupdate::RecordingUpdaterController>(false);
@@ -244,7 +244,7 @@ TEST_F(SettingsFormTest, TheUpdatesSectionChecksThroughTheModel) {
     softwareupdate::installControllerFactory(nullptr);
 }
 
-TEST_F(SettingsFormTest, EveryControlWritesExactlyItsSetting) {
+TEST_F(SettingsViewTest, EveryControlWritesExactlyItsSetting) {
     open();
     GeneralSection* general = form->generalSection();
     FanBehaviorSection* behavior = form->fanBehaviorSection();
@@ -345,7 +345,7 @@ TEST_F(SettingsFormTest, EveryControlWritesExactlyItsSetting) {
     EXPECT_TRUE(loginItem->calls().empty());
 }
 
-TEST_F(SettingsFormTest, RestoreDefaultsRestoresExactlyItsSettings) {
+TEST_F(SettingsViewTest, RestoreDefaultsRestoresExactlyItsSettings) {
     engine().acousticAlpha.assign(0.8);
     engine().spoolRate.assign(3000);
     engine().autoSwitchOnBattery.assign(false);
@@ -409,7 +409,7 @@ TEST_F(SettingsFormTest, RestoreDefaultsRestoresExactlyItsSettings) {
     EXPECT_EQ(form->restoreDefaultsButton()->toolTip(), P::Text::restoreDefaultsToolTip.toHtmlEscaped());
 }
 
-TEST_F(SettingsFormTest, ADraggedRuleSliderStaysInItsRowAndUnderThePointer) {
+TEST_F(SettingsViewTest, ADraggedRuleSliderStaysInItsRowAndUnderThePointer) {
     engine().setAlertRule(SensorCategory::gpu, true, 95, false);
     open();
     const AlertsSection::RuleRow gpu = form->alertsSection()->ruleRows().at(1);
@@ -440,7 +440,7 @@ TEST_F(SettingsFormTest, ADraggedRuleSliderStaysInItsRowAndUnderThePointer) {
     EXPECT_FALSE(engine().alertRules().at(SensorCategory::gpu).autoBoost);
 }
 
-TEST_F(SettingsFormTest, QuietHoursShowTheStoredMinuteOnAClockChangeDay) {
+TEST_F(SettingsViewTest, QuietHoursShowTheStoredMinuteOnAClockChangeDay) {
     const char* saved = std::getenv("TZ");
     const std::optional<std::string> savedZone = saved ? std::optional<std::string>(saved) : std::nullopt;
     ::setenv("TZ", "Europe/Berlin", 1);
@@ -473,7 +473,7 @@ TEST_F(SettingsFormTest, QuietHoursShowTheStoredMinuteOnAClockChangeDay) {
     ::tzset();
 }
 
-TEST_F(SettingsFormTest, TheLoginItemShowsWhatTheSystemReportsAfterEachChange) {
+TEST_F(SettingsViewTest, TheLoginItemShowsWhatTheSystemReportsAfterEachChange) {
     open();
     ThemedSwitch* toggle = form->generalSection()->startAtLoginToggle();
     ThemedLabel* error = form->generalSection()->loginItemErrorLabel();
@@ -499,14 +499,14 @@ TEST_F(SettingsFormTest, TheLoginItemShowsWhatTheSystemReportsAfterEachChange) {
     EXPECT_FALSE(toggle->isChecked());
 }
 
-TEST_F(SettingsFormTest, TheLoginItemWritesAndRemovesTheAutostartEntry) {
+TEST_F(SettingsViewTest, TheLoginItemWritesAndRemovesTheAutostartEntry) {
     test::TempDir folder;
     XdgAutostartLoginItem::Options options;
     options.folder = folder.path() / "autostart";
     options.executable = std::filesystem::path("/opt/Bre vanto/bin/brevanto \"$HOME\"");
     auto xdg = std::make_shared<XdgAutostartLoginItem>(options);
     updater = std::make_unique<UpdaterViewModel>();
-    form = std::make_unique<SettingsForm>(engine(), *updater, xdg);
+    form = std::make_unique<SettingsView>(engine(), *updater, xdg);
     form->show();
     settle();
     ThemedSwitch* toggle = form->generalSection()->startAtLoginToggle();
@@ -531,7 +531,7 @@ TEST_F(SettingsFormTest, TheLoginItemWritesAndRemovesTheAutostartEntry) {
     EXPECT_FALSE(std::filesystem::exists(entry));
 }
 
-TEST_F(SettingsFormTest, TheLastErrorComesAndGoesWithTheEngine) {
+TEST_F(SettingsViewTest, TheLastErrorComesAndGoesWithTheEngine) {
     open();
     EXPECT_FALSE(form->lastErrorSection()->isVisible());
     TrackedTestAccess::assign(engine().lastError, std::optional<std::string>("<i>helper</i> gone"));
@@ -547,7 +547,7 @@ TEST_F(SettingsFormTest, TheLastErrorComesAndGoesWithTheEngine) {
 // The cards that start hidden (no error, no update feed) were hidden before
 // the window first came on screen, at the place every card has before layout:
 // the first card's top-left corner. Nothing of them shows there.
-TEST_F(SettingsFormTest, CardsThatStartHiddenLeaveNoShadowOnTheFirstCard) {
+TEST_F(SettingsViewTest, CardsThatStartHiddenLeaveNoShadowOnTheFirstCard) {
     open();
     ASSERT_FALSE(form->lastErrorSection()->isVisible());
     for (auto* surface : form->findChildren<Theme::GlassSurface*>()) {
@@ -573,7 +573,7 @@ TEST_F(SettingsFormTest, CardsThatStartHiddenLeaveNoShadowOnTheFirstCard) {
 // Each failure the form reports, brought about through the real backends as
 // a user meets it: the form shows one plain sentence, with no error domain,
 // code or path in it, and those details reach the log.
-TEST_F(SettingsFormTest, FailuresShowAPlainSentenceAndTheirDetailsGoToTheLog) {
+TEST_F(SettingsViewTest, FailuresShowAPlainSentenceAndTheirDetailsGoToTheLog) {
     test::TempDir scratch;
     const std::filesystem::path blocker = scratch.path() / "not-a-folder";
     test::writeText(blocker, "a plain file where a folder should be");
@@ -581,7 +581,7 @@ TEST_F(SettingsFormTest, FailuresShowAPlainSentenceAndTheirDetailsGoToTheLog) {
     options.folder = blocker / "autostart";
     options.executable = std::filesystem::path("/usr/bin/brevanto");
     updater = std::make_unique<UpdaterViewModel>();
-    form = std::make_unique<SettingsForm>(engine(), *updater, std::make_shared<XdgAutostartLoginItem>(options));
+    form = std::make_unique<SettingsView>(engine(), *updater, std::make_shared<XdgAutostartLoginItem>(options));
     form->resize(560, 720);
     form->show();
     settle();
@@ -672,7 +672,7 @@ TEST_F(SettingsFormTest, FailuresShowAPlainSentenceAndTheirDetailsGoToTheLog) {
     }
 }
 
-TEST_F(SettingsFormTest, TheHelperSectionFollowsTheHelperState) {
+TEST_F(SettingsViewTest, TheHelperSectionFollowsTheHelperState) {
     open();
     HelperSection* helper = form->helperSection();
     EXPECT_EQ(helper->badge()->text(), QStringLiteral("Connected"));
@@ -684,7 +684,7 @@ TEST_F(SettingsFormTest, TheHelperSectionFollowsTheHelperState) {
 
 // Every picker, time field, switch and button of the form is the theme's own,
 // and the buttons keep their own size at the leading edge of their cards.
-TEST_F(SettingsFormTest, EveryControlIsDrawnByTheThemeAndButtonsKeepTheirSize) {
+TEST_F(SettingsViewTest, EveryControlIsDrawnByTheThemeAndButtonsKeepTheirSize) {
     // A helper not yet installed, so the helper section offers its button.
     machine.reset();
     machine = std::make_unique<test::LoopMachine>(true, false);
@@ -728,7 +728,7 @@ TEST_F(SettingsFormTest, EveryControlIsDrawnByTheThemeAndButtonsKeepTheirSize) {
 
 // "Needs Approval" in the plain orange faded into light glass: its words are
 // drawn in the warning text colour, its symbol in the warning symbol orange.
-TEST_F(SettingsFormTest, TheApprovalBadgeIsDrawnInTheWarningColours) {
+TEST_F(SettingsViewTest, TheApprovalBadgeIsDrawnInTheWarningColours) {
     open();
     TrackedTestAccess::assign(engine().helperState, SMCDriverActor::HelperState::requiresApproval());
     settle();
@@ -751,7 +751,7 @@ TEST_F(SettingsFormTest, TheApprovalBadgeIsDrawnInTheWarningColours) {
     }
 }
 
-TEST_F(SettingsFormTest, TheAccentRingMovesToTheChosenSwatchAndAgainChangesNothing) {
+TEST_F(SettingsViewTest, TheAccentRingMovesToTheChosenSwatchAndAgainChangesNothing) {
     open();
     const std::vector<AccentSwatch*>& swatches = form->generalSection()->accentSwatches();
     // As opened: the selected ring stands, nothing moves.
@@ -776,7 +776,7 @@ TEST_F(SettingsFormTest, TheAccentRingMovesToTheChosenSwatchAndAgainChangesNothi
     EXPECT_EQ(swatches.at(3)->ringOpacity(), 1.0);
 }
 
-TEST_F(SettingsFormTest, AHiddenFormCatchesUpWhenShown) {
+TEST_F(SettingsViewTest, AHiddenFormCatchesUpWhenShown) {
     open();
     form->hide();
     engine().useFahrenheit.assign(true);
@@ -790,11 +790,11 @@ TEST_F(SettingsFormTest, AHiddenFormCatchesUpWhenShown) {
 // Scrolling the form with the wheel moves the page, whatever picker, time
 // field or slider passes under the pointer, and writes nothing; a picker or
 // time field the user has focused (here with Tab) takes the wheel as ever.
-TEST_F(SettingsFormTest, TheWheelScrollsTheFormAndChangesOnlyAFocusedControl) {
+TEST_F(SettingsViewTest, TheWheelScrollsTheFormAndChangesOnlyAFocusedControl) {
     engine().quietHoursEnabled.assign(true);  // the time fields can be changed
     engine().setAlertRule(SensorCategory::cpu, true, std::nullopt, std::nullopt);
     open();
-    form->resize(SettingsForm::minimumFormSize);
+    form->resize(SettingsView::minimumFormSize);
     settle();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     QScrollArea* area = form->scrollArea();

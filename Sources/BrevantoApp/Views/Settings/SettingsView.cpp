@@ -1,4 +1,4 @@
-#include "BrevantoApp/Views/Settings/SettingsForm.h"
+#include "BrevantoApp/Views/Settings/SettingsView.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -30,10 +30,10 @@ namespace brevanto {
 
 namespace Text = SettingsPresenter::Text;
 
-SettingsForm::SettingsForm(BrevantoEngine& engine, UpdaterViewModel& updater, QWidget* parent)
-    : SettingsForm(engine, updater, loginitem::backend(), parent) {}
+SettingsView::SettingsView(BrevantoEngine& engine, UpdaterViewModel& updater, QWidget* parent)
+    : SettingsView(engine, updater, loginitem::backend(), parent) {}
 
-SettingsForm::SettingsForm(BrevantoEngine& engine, UpdaterViewModel& updater,
+SettingsView::SettingsView(BrevantoEngine& engine, UpdaterViewModel& updater,
                            std::shared_ptr<LoginItemService> loginItem, QWidget* parent)
     : QWidget(parent), engine_(engine), updater_(updater), loginItem_(std::move(loginItem)) {
     setWindowTitle(QStringLiteral("Settings"));
@@ -86,7 +86,7 @@ SettingsForm::SettingsForm(BrevantoEngine& engine, UpdaterViewModel& updater,
     scroll_->setWidget(holder);
     holder->setAutoFillBackground(false);  // the backdrop shows through
 
-    connect(general_, &GeneralSection::loginItemRequested, this, &SettingsForm::setLoginItem);
+    connect(general_, &GeneralSection::loginItemRequested, this, &SettingsView::setLoginItem);
     // At once, without asking: every assignment runs the setting's own handling.
     connect(restore_, &QAbstractButton::clicked, this, [this] { SettingsPresenter::restoreDefaults(engine_); });
 
@@ -113,18 +113,18 @@ SettingsForm::SettingsForm(BrevantoEngine& engine, UpdaterViewModel& updater,
     refresh();
 }
 
-SettingsForm::~SettingsForm() = default;
+SettingsView::~SettingsView() = default;
 
-QWidget* SettingsForm::make(const SceneEnvironment& environment, QWidget* parent) {
-    return new SettingsForm(*environment.engine, *environment.updater, parent);
+QWidget* SettingsView::make(const SceneEnvironment& environment, QWidget* parent) {
+    return new SettingsView(*environment.engine, *environment.updater, parent);
 }
 
-std::vector<QWidget*> SettingsForm::sections() const {
+std::vector<QWidget*> SettingsView::sections() const {
     return {general_, fanBehavior_, power_, quietHours_, alerts_, menuBar_, helper_, updates_, lastError_,
             restoreSection_};
 }
 
-void SettingsForm::setLoginItem(bool enabled) {
+void SettingsView::setLoginItem(bool enabled) {
     try {
         if (enabled) {
             loginItem_->registerItem();
@@ -139,7 +139,7 @@ void SettingsForm::setLoginItem(bool enabled) {
     refresh();
 }
 
-void SettingsForm::refreshIfShown() {
+void SettingsView::refreshIfShown() {
     // Hidden: nothing is drawn, so the form catches up when shown.
     if (!isVisible()) {
         stale_ = true;
@@ -148,13 +148,13 @@ void SettingsForm::refreshIfShown() {
     refresh();
 }
 
-void SettingsForm::showEvent(QShowEvent* event) {
+void SettingsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // The login item may have changed outside while the form was away.
     if (stale_ || refreshed_) refresh();
 }
 
-void SettingsForm::applyTint() {
+void SettingsView::applyTint() {
     const QColor accent = Theme::accent();
     if (palette().color(QPalette::Highlight) == accent) return;
     QPalette tinted = palette();
@@ -163,10 +163,10 @@ void SettingsForm::applyTint() {
     update();
 }
 
-void SettingsForm::refresh() {
+void SettingsView::refresh() {
     stale_ = false;
     const bool loginEnabled = loginItem_ && loginItem_->status() == LoginItemStatus::enabled;
-    SettingsFormState next =
+    SettingsViewState next =
         SettingsPresenter::present(SettingsPresenter::input(engine_, updater_, loginEnabled, loginItemError_));
     applyTint();
     refreshed_ = true;

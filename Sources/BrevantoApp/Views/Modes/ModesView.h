@@ -29,7 +29,7 @@
 
 #include "BrevantoApp/Views/Components/CoalescedRefresh.h"
 #include "BrevantoApp/Views/Components/LazyRows.h"
-#include "BrevantoApp/Views/Modes/ModesPagePresenter.h"
+#include "BrevantoApp/Views/Modes/ModesViewPresenter.h"
 
 class QScrollArea;
 class QVBoxLayout;
@@ -49,7 +49,7 @@ namespace Theme {
 class ContentPlate;
 }
 
-class ModesPage : public QWidget {
+class ModesView : public QWidget {
     Q_OBJECT
 public:
     // The widest the page's content gets (the main window's page width).
@@ -63,8 +63,8 @@ public:
     static constexpr int starterMinimumWidth = 88;
 
     // Over the engine, which must outlive the page.
-    explicit ModesPage(BrevantoEngine& engine, QWidget* parent = nullptr);
-    ~ModesPage() override;
+    explicit ModesView(BrevantoEngine& engine, QWidget* parent = nullptr);
+    ~ModesView() override;
 
     const std::optional<ModeEditorTarget>& editorTarget() const { return editorTarget_; }
     const std::optional<CustomMode>& pendingDelete() const { return pendingDelete_; }

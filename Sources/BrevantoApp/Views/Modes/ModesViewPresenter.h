@@ -2,7 +2,7 @@
 // What the Modes page shows: the header, the notice on a Mac without fans,
 // and either one row per custom mode or the empty state with a starter per
 // template; also the delete question and the modes the starters add. Pure:
-// engine state in, texts out; the ModesPage widget applies them.
+// engine state in, texts out; the ModesView widget applies them.
 #include <QString>
 
 #include <functional>
@@ -46,16 +46,16 @@ struct ModeStarterState {
     bool operator==(const ModeStarterState&) const = default;
 };
 
-struct ModesPageState {
+struct ModesViewState {
     bool showsFanlessNotice = false;
     // A row per mode, in the list's order; empty shows the empty state.
     std::vector<ModeRowState> rows;
 
     bool showsEmptyState() const { return rows.empty(); }
-    bool operator==(const ModesPageState&) const = default;
+    bool operator==(const ModesViewState&) const = default;
 };
 
-namespace ModesPagePresenter {
+namespace ModesViewPresenter {
 
 inline const QString title = QStringLiteral("Modes");
 inline const QString addAccessibleName = QStringLiteral("Add Mode");
@@ -80,7 +80,7 @@ struct Input {
     bool precise = true;
 };
 
-ModesPageState present(const Input& input);
+ModesViewState present(const Input& input);
 
 // Why a row cannot engage: none with fans, else the fan-less notice.
 std::optional<QString> inertReason(bool hasFans);
@@ -93,6 +93,6 @@ CustomMode modeFromTemplate(const CustomMode& modeTemplate);
 // “Name” will be removed. This can't be undone. (an empty name part with no mode)
 QString deleteMessage(const std::optional<CustomMode>& pending);
 
-}  // namespace ModesPagePresenter
+}  // namespace ModesViewPresenter
 
 }  // namespace brevanto

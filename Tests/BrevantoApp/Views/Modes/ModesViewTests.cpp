@@ -33,7 +33,7 @@
 #include "BrevantoApp/Views/Modes/ModeColors.h"
 #include "BrevantoApp/Views/Modes/ModeEditorSheet.h"
 #include "BrevantoApp/Views/Modes/ModeRow.h"
-#include "BrevantoApp/Views/Modes/ModesPage.h"
+#include "BrevantoApp/Views/Modes/ModesView.h"
 #include "BrevantoApp/Views/Modes/PlainTextButton.h"
 #include "BrevantoApp/Views/Components/SegmentedPicker.h"
 #include "BrevantoApp/Views/Modes/SymbolButton.h"
@@ -49,7 +49,7 @@ using namespace std::chrono_literals;
 const std::string kModesKey = "com.brevanto.customModes";
 const std::string kActiveKey = "com.brevanto.activeCustomModeID";
 
-class ModesPageTest : public Theme::test::ThemeFixture {
+class ModesViewTest : public Theme::test::ThemeFixture {
 protected:
     // The engine on the laptop with two fans (or `profile`), its helper
     // connected, the fans and readings published; the page shown.
@@ -60,7 +60,7 @@ protected:
             ASSERT_TRUE(test::pumpUntil([&] { return engine().helperState().isConnected(); }));
         }
         run(2s);
-        page = std::make_unique<ModesPage>(engine());
+        page = std::make_unique<ModesView>(engine());
         page->resize(720, 600);
         page->show();
         settle();
@@ -123,11 +123,11 @@ protected:
 
     test::BundleIdentifierGuard bundle;
     std::unique_ptr<test::LoopMachine> machine;
-    std::unique_ptr<ModesPage> page;
+    std::unique_ptr<ModesView> page;
 };
 
 // A starter adds one mode, under a new id, at the end; it is not engaged.
-TEST_F(ModesPageTest, AStarterAddsAModeWithANewID) {
+TEST_F(ModesViewTest, AStarterAddsAModeWithANewID) {
     start();
     EXPECT_TRUE(page->emptyState()->isVisible());
     EXPECT_FALSE(page->modeList()->isVisible());
@@ -154,7 +154,7 @@ TEST_F(ModesPageTest, AStarterAddsAModeWithANewID) {
 
     // Hidden, the page does not follow the engine; shown again, it catches up.
     page->hide();
-    engine().addCustomMode(ModesPagePresenter::modeFromTemplate(CustomMode::renderingTemplate()));
+    engine().addCustomMode(ModesViewPresenter::modeFromTemplate(CustomMode::renderingTemplate()));
     run(2s);
     EXPECT_EQ(page->rows().size(), 1u);
     page->show();
@@ -165,7 +165,7 @@ TEST_F(ModesPageTest, AStarterAddsAModeWithANewID) {
 
 // New and edit through the editor sheet, each saved into the stored modes;
 // Cancel and Esc change nothing.
-TEST_F(ModesPageTest, AddAndEditRoundTripThroughTheStoredModes) {
+TEST_F(ModesViewTest, AddAndEditRoundTripThroughTheStoredModes) {
     start();
     click(page->starterButtons()[1]);  // Recording, first in the list
     ModeEditorSheet* sheet = openNewEditor();
@@ -260,7 +260,7 @@ TEST_F(ModesPageTest, AddAndEditRoundTripThroughTheStoredModes) {
 }
 
 // A click on a row engages its mode; the fans follow from the next pass.
-TEST_F(ModesPageTest, EngagingDrivesTheFans) {
+TEST_F(ModesViewTest, EngagingDrivesTheFans) {
     start();
     click(page->starterButtons()[0]);  // Gaming: fixed 70 %
     const Uuid id = engine().customModes()[0].id();
@@ -299,7 +299,7 @@ TEST_F(ModesPageTest, EngagingDrivesTheFans) {
 // Ten thousand stored modes: the page makes rows only for the modes in
 // sight, its scroll bar reaches every one of them, and a mode far down is
 // engaged from its row; the live readings update only the rows in sight.
-TEST_F(ModesPageTest, TenThousandModesMakeRowsOnlyForThoseInSight) {
+TEST_F(ModesViewTest, TenThousandModesMakeRowsOnlyForThoseInSight) {
     start();
     constexpr std::size_t modeCount = 10000;
     std::vector<CustomMode> modes;
@@ -343,7 +343,7 @@ TEST_F(ModesPageTest, TenThousandModesMakeRowsOnlyForThoseInSight) {
 
 // Delete asks first; Esc deletes nothing; Delete removes the mode, and
 // deleting the active one brings back the balanced preset.
-TEST_F(ModesPageTest, DeleteAsksFirst) {
+TEST_F(ModesViewTest, DeleteAsksFirst) {
     start();
     click(page->starterButtons()[0]);
     click(row(0)->engageButton());
@@ -412,7 +412,7 @@ TEST_F(ModesPageTest, DeleteAsksFirst) {
 
 // A mode whose trigger and display sensors are not listed today: the pickers
 // show them as such, and saving a new name keeps both.
-TEST_F(ModesPageTest, AStoredSensorNotListedTodayIsKeptThroughAnEdit) {
+TEST_F(ModesViewTest, AStoredSensorNotListedTodayIsKeptThroughAnEdit) {
     start();
     const CustomMode old(Uuid::random(), "Old rig", "flame.fill", ModeSpeed::floor(0.3), ModeSensor::sensor("Tgone"),
                          ModeSensor::sensor("Tlost"));
@@ -441,10 +441,10 @@ TEST_F(ModesPageTest, AStoredSensorNotListedTodayIsKeptThroughAnEdit) {
 // the list then (here, the clicked mode deleted and the other renamed by
 // someone listening), the row under the click is never deleted inside its
 // own signal and the other row is updated in place.
-TEST_F(ModesPageTest, EngagingWhileTheListChangesRunsClean) {
+TEST_F(ModesViewTest, EngagingWhileTheListChangesRunsClean) {
     start();
     click(page->starterButtons()[0]);
-    engine().addCustomMode(ModesPagePresenter::modeFromTemplate(CustomMode::recordingTemplate()));
+    engine().addCustomMode(ModesViewPresenter::modeFromTemplate(CustomMode::recordingTemplate()));
     settle();
     ASSERT_EQ(page->rows().size(), 2u);
     ModeRow* clicked = row(0);
@@ -469,7 +469,7 @@ TEST_F(ModesPageTest, EngagingWhileTheListChangesRunsClean) {
     EXPECT_EQ(row(0)->nameLabel()->text(), "Renamed");
 
     // Clicks on every row in the same turn as list changes.
-    engine().addCustomMode(ModesPagePresenter::modeFromTemplate(CustomMode::renderingTemplate()));
+    engine().addCustomMode(ModesViewPresenter::modeFromTemplate(CustomMode::renderingTemplate()));
     click(row(0)->engageButton());
     engine().deleteCustomMode(renamed.id());
     settle();
@@ -480,7 +480,7 @@ TEST_F(ModesPageTest, EngagingWhileTheListChangesRunsClean) {
 
 // Without fans: the notice, rows that cannot engage (dimmed, with the reason
 // as their tooltip); adding, editing and deleting still work.
-TEST_F(ModesPageTest, AMacWithoutFans) {
+TEST_F(ModesViewTest, AMacWithoutFans) {
     start(false, "laptop-fanless");
     ASSERT_TRUE(engine().fans().empty());
     EXPECT_TRUE(page->fanlessNotice()->isVisible());
@@ -514,7 +514,7 @@ TEST_F(ModesPageTest, AMacWithoutFans) {
 
 // Texts and accessibility names as a screen reader reads them; mode names are
 // shown as the plain text they are.
-TEST_F(ModesPageTest, TextsAndAccessibility) {
+TEST_F(ModesViewTest, TextsAndAccessibility) {
     start();
     EXPECT_EQ(page->windowTitle(), "Modes");
     EXPECT_EQ(page->titleLabel()->text(), "Modes");
@@ -596,7 +596,7 @@ TEST_F(ModesPageTest, TextsAndAccessibility) {
 
 // The editor opens as tall as its form, New and Edit alike, with no scroll
 // bar in sight.
-TEST_F(ModesPageTest, TheEditorOpensAsTallAsItsFormWithoutAScrollBar) {
+TEST_F(ModesViewTest, TheEditorOpensAsTallAsItsFormWithoutAScrollBar) {
     start();
     engine().addCustomMode(CustomMode(Uuid::random(), "Render", "bolt.fill", ModeSpeed::fixed(0.4),
                                       ModeSensor::sensor("Tgone"), ModeSensor::sensor("Tlost")));
@@ -640,7 +640,7 @@ TEST_F(ModesPageTest, TheEditorOpensAsTallAsItsFormWithoutAScrollBar) {
 // The wheel over the editor scrolls it and leaves the draft as it is, over
 // the sensor pickers and the speed slider alike; a picker the user has
 // focused takes the wheel as ever.
-TEST_F(ModesPageTest, TheWheelScrollsTheEditorAndChangesOnlyAFocusedPicker) {
+TEST_F(ModesViewTest, TheWheelScrollsTheEditorAndChangesOnlyAFocusedPicker) {
     start();
     ModeEditorSheet* sheet = openNewEditor();
     ASSERT_NE(sheet, nullptr);

@@ -1,4 +1,4 @@
-#include "BrevantoApp/Views/Modes/ModesPage.h"
+#include "BrevantoApp/Views/Modes/ModesView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -48,7 +48,7 @@ public:
         setAccessibleName(starter.accessibleName);
         setAccessibleDescription(starter.accessibleHint);
         setCursor(Qt::PointingHandCursor);
-        setMinimumWidth(ModesPage::starterMinimumWidth);
+        setMinimumWidth(ModesView::starterMinimumWidth);
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(padding, padding, padding, padding);
         column->setSpacing(6);
@@ -85,8 +85,8 @@ private:
 
 }  // namespace
 
-ModesPage::ModesPage(BrevantoEngine& engine, QWidget* parent) : QWidget(parent), engine_(engine) {
-    setWindowTitle(ModesPagePresenter::title);
+ModesView::ModesView(BrevantoEngine& engine, QWidget* parent) : QWidget(parent), engine_(engine) {
+    setWindowTitle(ModesViewPresenter::title);
     setAttribute(Qt::WA_NoSystemBackground);
 
     auto* outer = new QVBoxLayout(this);
@@ -114,18 +114,18 @@ ModesPage::ModesPage(BrevantoEngine& engine, QWidget* parent) : QWidget(parent),
     auto* header = new QHBoxLayout();
     header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(12);
-    title_ = new ThemedLabel(ModesPagePresenter::title, Theme::panelTitle(), Theme::primary(), plate_);
+    title_ = new ThemedLabel(ModesViewPresenter::title, Theme::panelTitle(), Theme::primary(), plate_);
     header->addWidget(title_, 0, Qt::AlignVCenter);
     header->addStretch(1);
     add_ = new SymbolButton("plus", Theme::controlLabelStrong(), true, plate_);
-    add_->setAccessibleName(ModesPagePresenter::addAccessibleName);
-    add_->setToolTip(ModesPagePresenter::addToolTip.toHtmlEscaped());
+    add_->setAccessibleName(ModesViewPresenter::addAccessibleName);
+    add_->setToolTip(ModesViewPresenter::addToolTip.toHtmlEscaped());
     CCPressStyle::install(add_);
     header->addWidget(add_, 0, Qt::AlignVCenter);
     column->addLayout(header);
     connect(add_, &QAbstractButton::clicked, this, [this] { presentEditor(std::nullopt); });
 
-    notice_ = new ThemedLabel(ModesPagePresenter::fanlessNotice, Theme::rowLabel(), SystemColor::secondary(), plate_);
+    notice_ = new ThemedLabel(ModesViewPresenter::fanlessNotice, Theme::rowLabel(), SystemColor::secondary(), plate_);
     column->addWidget(notice_);
 
     // A divider's height between two rows, never after the last.
@@ -153,22 +153,22 @@ ModesPage::ModesPage(BrevantoEngine& engine, QWidget* parent) : QWidget(parent),
     refresh();
 }
 
-ModesPage::~ModesPage() = default;
+ModesView::~ModesView() = default;
 
-ModeEditorSheet* ModesPage::editor() const { return editor_; }
+ModeEditorSheet* ModesView::editor() const { return editor_; }
 
-ConfirmationSheet* ModesPage::deleteConfirmation() const { return deleteConfirmation_; }
+ConfirmationSheet* ModesView::deleteConfirmation() const { return deleteConfirmation_; }
 
-QWidget* ModesPage::buildEmptyState() {
+QWidget* ModesView::buildEmptyState() {
     auto* box = new QWidget(plate_);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 20, 0, 20);
     column->setSpacing(emptyStateSpacing);
     column->addWidget(new SymbolView("square.grid.2x2.fill", 26, SystemColor::secondary(), box), 0, Qt::AlignHCenter);
-    auto* heading = new ThemedLabel(ModesPagePresenter::emptyTitle, Theme::stateSubtitle(), Theme::primary(), box);
+    auto* heading = new ThemedLabel(ModesViewPresenter::emptyTitle, Theme::stateSubtitle(), Theme::primary(), box);
     column->addWidget(heading, 0, Qt::AlignHCenter);
     // As wide as there is room for, up to 360, in the middle.
-    auto* body = new WrappedLabel(ModesPagePresenter::emptyBody, Theme::captionRole(), SystemColor::secondary(),
+    auto* body = new WrappedLabel(ModesViewPresenter::emptyBody, Theme::captionRole(), SystemColor::secondary(),
                                   emptyBodyWidth, box);
     body->setAlignment(Qt::AlignHCenter);
     auto* bodyRow = new QHBoxLayout();
@@ -183,24 +183,24 @@ QWidget* ModesPage::buildEmptyState() {
     starters->setSpacing(10);
     starters->addStretch(1);
     for (const CustomMode& modeTemplate : CustomMode::templates()) {
-        auto* starter = new StarterButton(ModesPagePresenter::starter(modeTemplate), box);
+        auto* starter = new StarterButton(ModesViewPresenter::starter(modeTemplate), box);
         starters->addWidget(starter, 0, Qt::AlignVCenter);
         starters_.push_back(starter);
         // Each click adds one more mode from the template, under a new id; it is not engaged.
         connect(starter, &QAbstractButton::clicked, this,
-                [this, &modeTemplate] { engine_.addCustomMode(ModesPagePresenter::modeFromTemplate(modeTemplate)); });
+                [this, &modeTemplate] { engine_.addCustomMode(ModesViewPresenter::modeFromTemplate(modeTemplate)); });
     }
     starters->addStretch(1);
     column->addLayout(starters);
 
-    newMode_ = new PlainTextButton(ModesPagePresenter::newModeButton, Theme::captionRole(), SystemColor::secondary(),
+    newMode_ = new PlainTextButton(ModesViewPresenter::newModeButton, Theme::captionRole(), SystemColor::secondary(),
                                    box);
     column->addWidget(newMode_, 0, Qt::AlignHCenter);
     connect(newMode_, &QAbstractButton::clicked, this, [this] { presentEditor(std::nullopt); });
     return box;
 }
 
-ModeRow* ModesPage::makeRow(QWidget* parent) {
+ModeRow* ModesView::makeRow(QWidget* parent) {
     auto* row = new ModeRow(parent);
     // The row's mode is looked up when it is clicked: the row is updated in
     // place and shows another mode as the list scrolls, so its id is the one it shows now.
@@ -214,7 +214,7 @@ ModeRow* ModesPage::makeRow(QWidget* parent) {
     return row;
 }
 
-void ModesPage::bindRow(ModeRow& row, std::size_t index) {
+void ModesView::bindRow(ModeRow& row, std::size_t index) {
     const std::vector<CustomMode>& modes = engine_.customModes();
     if (index >= modes.size()) {
         // The list shrank and is not re-read yet: the next refresh binds the row.
@@ -227,7 +227,7 @@ void ModesPage::bindRow(ModeRow& row, std::size_t index) {
         .mode = mode,
         .isActive = CustomModesRowLogic::isActive(mode, engine_.activeCustomModeID()),
         .canEngage = hasFans,
-        .inertReason = ModesPagePresenter::inertReason(hasFans),
+        .inertReason = ModesViewPresenter::inertReason(hasFans),
         .temperature = [this](const ModeSensor& sensor) { return engine_.temperature(sensor); },
         .deviceSensors = engine_.deviceSensorsDisplay(),
         .fahrenheit = engine_.useFahrenheit(),
@@ -235,23 +235,23 @@ void ModesPage::bindRow(ModeRow& row, std::size_t index) {
     }));
 }
 
-std::vector<ModeRow*> ModesPage::rows() const {
+std::vector<ModeRow*> ModesView::rows() const {
     std::vector<ModeRow*> rows;
     for (QWidget* row : list_->rows()) rows.push_back(static_cast<ModeRow*>(row));
     return rows;
 }
 
-std::vector<QWidget*> ModesPage::dividers() const { return list_->dividers(); }
+std::vector<QWidget*> ModesView::dividers() const { return list_->dividers(); }
 
-void ModesPage::scrollToRow(std::size_t index) { list_->scrollTo(index); }
+void ModesView::scrollToRow(std::size_t index) { list_->scrollTo(index); }
 
-const CustomMode* ModesPage::findMode(const Uuid& id) const {
+const CustomMode* ModesView::findMode(const Uuid& id) const {
     const std::vector<CustomMode>& modes = engine_.customModes();
     const auto found = std::find_if(modes.begin(), modes.end(), [&](const CustomMode& m) { return m.id() == id; });
     return found != modes.end() ? &*found : nullptr;
 }
 
-void ModesPage::refreshIfShown() {
+void ModesView::refreshIfShown() {
     // Hidden: nothing is drawn, so the page catches up when shown.
     if (!isVisible()) {
         stale_ = true;
@@ -260,12 +260,12 @@ void ModesPage::refreshIfShown() {
     refresh();
 }
 
-void ModesPage::showEvent(QShowEvent* event) {
+void ModesView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (stale_) refresh();
 }
 
-void ModesPage::refresh() {
+void ModesView::refresh() {
     stale_ = false;
     const bool hasFans = !engine_.fans().empty();
     notice_->setVisible(!hasFans);
@@ -294,7 +294,7 @@ void ModesPage::refresh() {
     for (AccessibleButton* starter : starters_) static_cast<StarterButton*>(starter)->followAccent();
 }
 
-void ModesPage::presentEditor(const std::optional<CustomMode>& mode) {
+void ModesView::presentEditor(const std::optional<CustomMode>& mode) {
     if (editor_) {
         editor_->raise();
         editor_->activateWindow();
@@ -324,13 +324,13 @@ void ModesPage::presentEditor(const std::optional<CustomMode>& mode) {
     openOwnedDialog(*sheet);
 }
 
-void ModesPage::askToDelete(const CustomMode& mode) {
+void ModesView::askToDelete(const CustomMode& mode) {
     if (deleteConfirmation_) return;
     pendingDelete_ = mode;
     // The mode's name is shown as the text it is. Return and Esc both keep
     // the mode: only a click on Delete removes it.
-    auto* box = new ConfirmationSheet(ModesPagePresenter::deleteTitle, ModesPagePresenter::deleteMessage(pendingDelete_),
-                                      ModesPagePresenter::deleteAction, this);
+    auto* box = new ConfirmationSheet(ModesViewPresenter::deleteTitle, ModesViewPresenter::deleteMessage(pendingDelete_),
+                                      ModesViewPresenter::deleteAction, this);
     // Any way it closes leaves nothing pending.
     connect(box, &QDialog::finished, this, [this](int result) {
         if (result == QDialog::Accepted) deletePending();
@@ -341,7 +341,7 @@ void ModesPage::askToDelete(const CustomMode& mode) {
     openOwnedDialog(*box);
 }
 
-void ModesPage::deletePending() {
+void ModesView::deletePending() {
     if (!pendingDelete_) return;
     const Uuid id = pendingDelete_->id();
     pendingDelete_.reset();
