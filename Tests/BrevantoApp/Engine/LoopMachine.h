@@ -169,6 +169,10 @@ struct LoopMachine {
                 return true;
             },
             1000);
+        // Tasks the engine started may still wait on the driver's thread (on a
+        // busy machine too long for a brief pump); they end once the main
+        // thread runs their resumption, and only then let go of the driver.
+        pumpUntil([&] { return driver.use_count() == 1; }, 2000);
         pumpBriefly();
         driver.reset();
         pumpBriefly();
