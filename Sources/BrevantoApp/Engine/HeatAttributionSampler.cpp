@@ -302,7 +302,9 @@ std::map<std::string, double> HeatAttributionLedger::loadDay(WallTime dayStart, 
         if (auto totals = decodeDayFile(*read.bytes)) return std::move(*totals);
     }
     // Unreadable or malformed: keep it aside so nothing the user had is lost.
-    const std::string problem = read ? "\"" + file.string() + "\" holds no heat totals" : read.error;
+    // Built by appending: GCC 12 at -O2 takes `"…" + std::string` for an overlapping copy and warns.
+    const std::string problem =
+        read ? std::string("\"").append(file.string()).append("\" holds no heat totals") : read.error;
     if (const PathResult aside = SupportFolder::moveAside(file, now)) {
         Log::engine().error("Heat totals could not be read (%{public}s); the file was moved to %{public}s", problem,
                             aside.path->string());
