@@ -27,6 +27,12 @@ QColor withOpacity(QColor color, double opacity) {
     return color;
 }
 
+QColor mix(const QColor& from, const QColor& to, double t) {
+    const auto channel = [t](double a, double b) { return float(a + (b - a) * t); };
+    return QColor::fromRgbF(channel(from.redF(), to.redF()), channel(from.greenF(), to.greenF()),
+                            channel(from.blueF(), to.blueF()), channel(from.alphaF(), to.alphaF()));
+}
+
 namespace {
 
 QColor rgb(double r, double g, double b, double a = 1) { return Rgb{r, g, b, a}.color(); }

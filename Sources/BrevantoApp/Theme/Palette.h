@@ -33,6 +33,10 @@ AdaptiveColor adaptive(const QColor& light, const QColor& dark);
 // The colour with its alpha multiplied by opacity (kept within 0 to 1).
 QColor withOpacity(QColor color, double opacity);
 
+// The colour `t` of the way from `from` to `to`, each channel (alpha too) in
+// a straight line: `from` at 0, `to` at 1. `t` is taken as it is.
+QColor mix(const QColor& from, const QColor& to, double t);
+
 // Whether `widget` draws in the dark appearance: the nearest appearance forced
 // on it or an ancestor in its window (EnvironmentValues), else the desktop's.
 bool isDark(const QWidget* widget);

@@ -13,6 +13,7 @@
 #include <numbers>
 
 #include "BrevantoApp/Theme/AccentChoice.h"
+#include "BrevantoApp/Theme/Palette.h"
 #include "BrevantoApp/Theme/ThermalColors.h"
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/AccessibleFactory.h"
@@ -111,9 +112,7 @@ QColor DisclosureChevron::ink() const {
     const double t = std::clamp((opacity() - rest) / (active - rest), 0.0, 1.0);
     const QColor faint = SystemColor::tertiaryGlyph().resolve(this);
     const QColor strong = Theme::withOpacity(Theme::primary().resolve(this), active);
-    const auto mix = [t](float a, float b) { return float(a + (b - a) * t); };
-    return QColor::fromRgbF(mix(faint.redF(), strong.redF()), mix(faint.greenF(), strong.greenF()),
-                            mix(faint.blueF(), strong.blueF()), mix(faint.alphaF(), strong.alphaF()));
+    return Theme::mix(faint, strong, t);
 }
 
 bool DisclosureChevron::isAnimating() const {

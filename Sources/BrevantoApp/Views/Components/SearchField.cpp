@@ -8,7 +8,6 @@
 #include "BrevantoApp/Views/Components/Symbols.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedTextField.h"
-#include "Platform/Appearance.h"
 
 namespace brevanto {
 
@@ -54,9 +53,7 @@ SearchField::SearchField(const QString& prompt, QWidget* parent) : QLineEdit(par
     clear_->hide();
     connect(clear_, &QAbstractButton::clicked, this, &SearchField::clearAsEdit);
     connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { clear_->setVisible(!text.isEmpty()); });
-    connect(appearance::appearanceChanges(), &appearance::AppearanceChanges::changed, this,
-            qOverload<>(&QWidget::update));
-    ThemedField::applyTextColours(this);
+    ThemedField::followAppearance(this);
 }
 
 QSize SearchField::sizeHint() const { return {kPreferredWidth, height}; }

@@ -24,13 +24,6 @@ const Theme::AdaptiveColor& offTrack() {
     return color;
 }
 
-QColor blend(const QColor& from, const QColor& to, double t) {
-    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * t),
-                            float(from.greenF() + (to.greenF() - from.greenF()) * t),
-                            float(from.blueF() + (to.blueF() - from.blueF()) * t),
-                            float(from.alphaF() + (to.alphaF() - from.alphaF()) * t));
-}
-
 }  // namespace
 
 ThemedSwitch::ThemedSwitch(const QString& text, QWidget* parent) : ThemedSwitch(text, Theme::rowLabel(), parent) {}
@@ -131,7 +124,7 @@ void ThemedSwitch::paintEvent(QPaintEvent*) {
     // The track blends from the off grey to the accent as the knob travels.
     const double position = std::clamp(knobPosition(), 0.0, 1.0);
     const auto capsule = Theme::SurfaceShape::capsule();
-    painter.fillPath(capsule.path(track), blend(offTrack().resolve(this), Theme::accent(), position));
+    painter.fillPath(capsule.path(track), Theme::mix(offTrack().resolve(this), Theme::accent(), position));
 
     const double inset = 2;
     const double knobSide = track.height() - 2 * inset;

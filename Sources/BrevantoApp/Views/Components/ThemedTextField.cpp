@@ -74,6 +74,14 @@ void applyTextColours(QWidget* field) {
     if (changed) field->setPalette(palette);
 }
 
+void followAppearance(QWidget* field) {
+    applyTextColours(field);
+    QObject::connect(appearance::appearanceChanges(), &appearance::AppearanceChanges::changed, field, [field] {
+        applyTextColours(field);
+        field->update();
+    });
+}
+
 int height(const QFont& font) {
     return std::max(faceHeight, QFontMetrics(font).height() + 8) + 2 * ringMargin;
 }
@@ -87,25 +95,19 @@ ThemedTextField::ThemedTextField(const QFont& font, QWidget* parent) : QLineEdit
     setFrame(false);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_MacShowFocusRect, false);
-    const int inset = ThemedField::ringMargin + ThemedField::horizontalPadding;
-    setTextMargins(inset - 2, 0, inset - 2, 0);  // the line edit keeps 2 of its own
-    ThemedField::applyTextColours(this);
-    connect(appearance::appearanceChanges(), &appearance::AppearanceChanges::changed, this, [this] {
-        ThemedField::applyTextColours(this);
-        update();
-    });
+    // The line edit keeps 2 of its own.
+    setTextMargins(ThemedField::textInset - 2, 0, ThemedField::textInset - 2, 0);
+    ThemedField::followAppearance(this);
 }
 
 QSize ThemedTextField::sizeHint() const {
     const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(u'x') * 17 + 2 * (ThemedField::ringMargin + ThemedField::horizontalPadding),
-            ThemedField::height(font())};
+    return {metrics.horizontalAdvance(u'x') * 17 + 2 * ThemedField::textInset, ThemedField::height(font())};
 }
 
 QSize ThemedTextField::minimumSizeHint() const {
     const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(QStringLiteral("Mmm")) +
-                2 * (ThemedField::ringMargin + ThemedField::horizontalPadding),
+    return {metrics.horizontalAdvance(QStringLiteral("Mmm")) + 2 * ThemedField::textInset,
             ThemedField::height(font())};
 }
 

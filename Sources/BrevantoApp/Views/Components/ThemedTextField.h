@@ -24,6 +24,8 @@ inline constexpr int ringMargin = 2;
 // The face's height at least, and the text's inset from its sides.
 inline constexpr int faceHeight = 26;
 inline constexpr int horizontalPadding = 8;
+// The text's inset from the widget's sides: the ring's margin and the padding.
+inline constexpr int textInset = ringMargin + horizontalPadding;
 
 // The face of a field filling `widget` (less the ring's margin): fill and
 // hairline edge, faded while disabled, with the accent ring when `focused`.
@@ -35,6 +37,9 @@ QRectF faceRect(const QWidget* widget);
 // through), primary text, dimmed placeholder, accent selection. Set only
 // when they differ, so it may run on every paint.
 void applyTextColours(QWidget* field);
+// Sets the text colours now and again, with a repaint, whenever the desktop's
+// appearance changes.
+void followAppearance(QWidget* field);
 // A field's preferred height for `font`.
 int height(const QFont& font);
 

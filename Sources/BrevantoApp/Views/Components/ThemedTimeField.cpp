@@ -9,7 +9,6 @@
 
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/ThemedTextField.h"
-#include "Platform/Appearance.h"
 
 namespace brevanto {
 
@@ -20,14 +19,9 @@ ThemedTimeField::ThemedTimeField(QWidget* parent) : QTimeEdit(parent) {
     setAlignment(Qt::AlignCenter);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_MacShowFocusRect, false);
-    const int inset = ThemedField::ringMargin + ThemedField::horizontalPadding;
-    lineEdit()->setTextMargins(inset - 2, 0, inset - 2, 0);
+    lineEdit()->setTextMargins(ThemedField::textInset - 2, 0, ThemedField::textInset - 2, 0);
     lineEdit()->setAttribute(Qt::WA_NoSystemBackground);
-    ThemedField::applyTextColours(this);
-    connect(appearance::appearanceChanges(), &appearance::AppearanceChanges::changed, this, [this] {
-        ThemedField::applyTextColours(this);
-        update();
-    });
+    ThemedField::followAppearance(this);
 }
 
 QSize ThemedTimeField::sizeHint() const {
@@ -36,7 +30,7 @@ QSize ThemedTimeField::sizeHint() const {
     const QString widest = QTime(23, 58).toString(displayFormat()).replace(QRegularExpression(QStringLiteral("\\d")),
                                                                            QStringLiteral("8"));
     const int text = std::max(metrics.horizontalAdvance(widest), metrics.horizontalAdvance(QStringLiteral("88:88")));
-    return {text + 2 * (ThemedField::ringMargin + ThemedField::horizontalPadding) + 8, ThemedField::height(font())};
+    return {text + 2 * ThemedField::textInset + 8, ThemedField::height(font())};
 }
 
 QSize ThemedTimeField::minimumSizeHint() const { return sizeHint(); }

@@ -9,6 +9,7 @@
 
 #include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "BrevantoApp/Theme/AccentChoice.h"
+#include "BrevantoApp/Theme/Palette.h"
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/AccessibleFactory.h"
 #include "BrevantoApp/Views/Components/SearchField.h"
@@ -20,13 +21,6 @@
 namespace brevanto {
 
 namespace {
-
-QColor mix(const QColor& a, const QColor& b, double t) {
-    t = std::clamp(t, 0.0, 1.0);
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t),
-                            float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
-}
 
 // The chip is one element: its name and its value in words; what it draws is not read out piece by piece.
 class ForecastChipInterface final : public QAccessibleWidget {
@@ -102,7 +96,7 @@ void TurboToolbarButton::paintEvent(QPaintEvent*) {
     const Theme::SurfaceShape shape = Theme::SurfaceShape::roundedRect(8);
     // Bordered: the faint fill with a hairline; prominent: the orange tint filled.
     const QColor orange = Theme::warningOrange().resolve(this);
-    painter.fillPath(shape.path(face), mix(SystemColor::quaternaryFill().resolve(this), orange, on));
+    painter.fillPath(shape.path(face), Theme::mix(SystemColor::quaternaryFill().resolve(this), orange, std::clamp(on, 0.0, 1.0)));
     QColor edge = Theme::hairline().resolve(this);
     edge.setAlphaF(edge.alphaF() * float(1 - std::clamp(on, 0.0, 1.0)));
     painter.setPen(QPen(edge, 1));
@@ -123,7 +117,7 @@ void TurboToolbarButton::paintEvent(QPaintEvent*) {
 
 QColor TurboToolbarButton::inkColor() const {
     if (!isEnabled()) return SystemColor::tertiaryGlyph().resolve(this);
-    return mix(SystemColor::secondary().resolve(this), QColor(Qt::white), engagement());
+    return Theme::mix(SystemColor::secondary().resolve(this), QColor(Qt::white), std::clamp(engagement(), 0.0, 1.0));
 }
 
 // ---- the forecast chip -------------------------------------------------------------------------

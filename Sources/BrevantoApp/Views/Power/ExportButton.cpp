@@ -8,6 +8,7 @@
 
 #include "BrevantoApp/Theme/AccentChoice.h"
 #include "BrevantoApp/Theme/ImageBlur.h"
+#include "BrevantoApp/Theme/Palette.h"
 #include "BrevantoApp/Theme/Shadows.h"
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/CCHoverLighten.h"
@@ -18,13 +19,6 @@
 namespace brevanto {
 
 namespace {
-
-QColor mix(const QColor& a, const QColor& b, double t) {
-    const QColor x = a.toRgb(), y = b.toRgb();
-    return QColor::fromRgbF(float(x.redF() + (y.redF() - x.redF()) * t), float(x.greenF() + (y.greenF() - x.greenF()) * t),
-                            float(x.blueF() + (y.blueF() - x.blueF()) * t),
-                            float(x.alphaF() + (y.alphaF() - x.alphaF()) * t));
-}
 
 QColor withAlpha(QColor color, double alpha) {
     color.setAlphaF(float(color.alphaF() * alpha));
@@ -130,7 +124,7 @@ void ExportButton::paintEvent(QPaintEvent*) {
     // The quaternary fill: the primary colour, faint.
     const bool dark = Theme::isDark(this);
     painter.fillPath(capsule.path(face), withAlpha(Theme::primary().resolve(this), dark ? 0.10 : 0.05));
-    const QColor border = mix(withAlpha(idle.border.resolve(this), idle.borderOpacity),
+    const QColor border = Theme::mix(withAlpha(idle.border.resolve(this), idle.borderOpacity),
                               withAlpha(done.border.resolve(this), done.borderOpacity), t);
     painter.setPen(QPen(border, borderWidth));
     painter.setBrush(Qt::NoBrush);

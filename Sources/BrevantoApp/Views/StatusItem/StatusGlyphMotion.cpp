@@ -3,18 +3,13 @@
 #include <cmath>
 #include <numbers>
 
+#include "BrevantoApp/Theme/Palette.h"
 #include "BrevantoApp/Views/StatusItem/StatusItemRenderer.h"
 
 namespace brevanto {
 namespace {
 
 constexpr double twoPi = 2 * std::numbers::pi;
-
-QColor mix(const QColor& a, const QColor& b, double t) {
-    const auto m = [t](float x, float y) { return x + (y - x) * static_cast<float>(t); };
-    return QColor::fromRgbF(m(a.redF(), b.redF()), m(a.greenF(), b.greenF()), m(a.blueF(), b.blueF()),
-                            m(a.alphaF(), b.alphaF()));
-}
 
 }  // namespace
 
@@ -56,7 +51,7 @@ QColor StatusGlyphMotion::color(Instant now, bool dark, const QColor& untinted) 
     if (!isFading(now)) return to;
     const std::optional<QColor>& onScreen = dark ? fadeFromDark_ : fadeFromLight_;
     const QColor from = onScreen ? *onScreen : (fromTint_ ? fromTint_->resolve(dark) : untinted);
-    return mix(from, to, std::clamp(seconds(now - *fadeStart_) / tintFadeSeconds, 0.0, 1.0));
+    return Theme::mix(from, to, std::clamp(seconds(now - *fadeStart_) / tintFadeSeconds, 0.0, 1.0));
 }
 
 }  // namespace brevanto

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "BrevantoApp/Engine/MenuBarItemRenderer.h"
+#include "BrevantoApp/Theme/Palette.h"
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/Symbols.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
@@ -29,12 +30,6 @@ const QFont& readoutFont() {
         return f;
     }();
     return font;
-}
-
-QColor blend(const QColor& a, const QColor& b, double fraction) {
-    const auto mix = [fraction](float x, float y) { return x + (y - x) * static_cast<float>(fraction); };
-    return QColor::fromRgbF(mix(a.redF(), b.redF()), mix(a.greenF(), b.greenF()), mix(a.blueF(), b.blueF()),
-                            mix(a.alphaF(), b.alphaF()));
 }
 
 }  // namespace
@@ -71,7 +66,7 @@ std::optional<Theme::AdaptiveColor> StatusItemRenderer::tierTintColor(int tier) 
         case 2: {
             const Theme::AdaptiveColor& green = SystemColor::green();
             const Theme::AdaptiveColor& yellow = SystemColor::yellow();
-            return Theme::adaptive(blend(green.light, yellow.light, 0.55), blend(green.dark, yellow.dark, 0.55));
+            return Theme::adaptive(Theme::mix(green.light, yellow.light, 0.55), Theme::mix(green.dark, yellow.dark, 0.55));
         }
         case 3: return SystemColor::yellow();
         case 4: return SystemColor::orange();
