@@ -12,6 +12,7 @@ packages=(
   fonts-dejavu-core fonts-inter fonts-material-design-icons-iconfont
   xvfb xauth openbox xdotool
   python3-dbus python3-gi
+  at-spi2-core python3-pyatspi
 )
 
 missing=()

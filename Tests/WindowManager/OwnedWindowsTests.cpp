@@ -13,6 +13,7 @@
 #include "BrevantoApp/App/AppTestSupport.h"
 
 #include <QDialog>
+#include <QMenuBar>
 #include "BrevantoApp/Views/Components/ConfirmationSheet.h"
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -88,6 +89,27 @@ void expectOwnedAndAbove(const VirtualDesktop& desktop, xcb_window_t dialog, xcb
     EXPECT_TRUE(desktop.isViewable(dialog)) << describe(desktop, dialog, owner);
     EXPECT_EQ(desktop.transientFor(dialog), std::optional<xcb_window_t>(owner)) << describe(desktop, dialog, owner);
     EXPECT_TRUE(ownedAndAbove(desktop, dialog, owner)) << "stands above its owner: " << describe(desktop, dialog, owner);
+}
+
+// A sheet asks the window manager for a title and a close button only, and
+// as it cannot be resized it is offered no maximise either. (Openbox offers
+// minimise on every window, whatever the window asks.)
+void expectSheetDecorations(const VirtualDesktop& desktop, xcb_window_t sheet) {
+    constexpr std::uint32_t functionsGiven = 1, decorationsGiven = 2;
+    constexpr std::uint32_t functionAll = 1, functionMinimise = 8, functionMaximise = 16, functionClose = 32;
+    constexpr std::uint32_t decorationAll = 1, decorationMinimise = 32, decorationMaximise = 64;
+    const std::vector<std::uint32_t> hints = desktop.motifHints(sheet);
+    ASSERT_GE(hints.size(), 3u) << "the sheet says what it wants";
+    EXPECT_TRUE(hints[0] & functionsGiven);
+    EXPECT_EQ(hints[1] & (functionAll | functionMinimise | functionMaximise), 0u) << "functions 0x" << std::hex << hints[1];
+    EXPECT_TRUE(hints[1] & functionClose);
+    EXPECT_TRUE(hints[0] & decorationsGiven);
+    EXPECT_EQ(hints[2] & (decorationAll | decorationMinimise | decorationMaximise), 0u)
+        << "decorations 0x" << std::hex << hints[2];
+    EXPECT_FALSE(desktop.allows(sheet, "_NET_WM_ACTION_RESIZE"));
+    EXPECT_FALSE(desktop.allows(sheet, "_NET_WM_ACTION_MAXIMIZE_HORZ"));
+    EXPECT_FALSE(desktop.allows(sheet, "_NET_WM_ACTION_MAXIMIZE_VERT"));
+    EXPECT_TRUE(desktop.allows(sheet, "_NET_WM_ACTION_CLOSE"));
 }
 
 // ---- the real program ----------------------------------------------------------------
@@ -186,6 +208,7 @@ TEST(WindowManagerTest, AFirstLaunchShowsTheSetupSheetAboveTheFloatingMainWindow
     }, 30000)) << "main window and setup sheet on screen; output:\n" << program.output().toStdString();
     EXPECT_TRUE(desktop.hasState(*main, "_NET_WM_STATE_ABOVE")) << "the main window floats";
     expectOwnedAndAbove(desktop, *sheet, *main);
+    expectSheetDecorations(desktop, *sheet);
     // It opened in front: the keyboard is the sheet's.
     VirtualDesktop::waitFor([&] { return desktop.activeWindow() == sheet; });
     EXPECT_EQ(desktop.activeWindow(), sheet);
@@ -201,6 +224,23 @@ TEST(WindowManagerTest, AFirstLaunchShowsTheSetupSheetAboveTheFloatingMainWindow
     ASSERT_TRUE(program.keys({"ctrl+3"}));
     EXPECT_TRUE(VirtualDesktop::waitFor([&] { return program.settings().find("power") != std::string::npos; }))
         << program.settings();
+
+    // Ctrl+, opens Settings in front; Ctrl+W closes it, then the main window,
+    // and the program runs on with its status item.
+    ASSERT_TRUE(program.keys({"ctrl+comma"}));
+    std::optional<xcb_window_t> settings;
+    ASSERT_TRUE(VirtualDesktop::waitFor([&] {
+        // Qt names the application after a title that does not.
+        settings = program.ownWindow("Settings \u2014 Brevanto");
+        return settings && desktop.isViewable(*settings) && desktop.activeWindow() == settings;
+    })) << "the Settings window in front";
+    ASSERT_TRUE(program.keys({"ctrl+w"}));
+    EXPECT_TRUE(VirtualDesktop::waitFor([&] { return !desktop.stackingIndex(*settings); })) << "Settings closed";
+    EXPECT_TRUE(desktop.isViewable(*main));
+    VirtualDesktop::waitFor([&] { return desktop.activeWindow() == main; });
+    ASSERT_EQ(desktop.activeWindow(), main);
+    ASSERT_TRUE(program.keys({"ctrl+w"}));
+    EXPECT_TRUE(VirtualDesktop::waitFor([&] { return !desktop.stackingIndex(*main); })) << "the main window closed";
 
     ASSERT_EQ(program.process().state(), QProcess::Running) << program.output().toStdString();
     program.process().terminate();  // SIGTERM to the program, by its id
@@ -258,11 +298,13 @@ TEST_F(OwnedDialogsTest, TheModeEditorAndTheDeleteConfirmationStandAboveTheMainW
 
     QTest::mouseClick(page->addButton(), Qt::LeftButton);
     expectOwnedByMainWindow(page->editor());
+    expectSheetDecorations(*desktopOrNull(), nativeWindow(page->editor()));
     page->editor()->reject();
     ASSERT_TRUE(VirtualDesktop::waitFor([&] { return page->editor() == nullptr; }));
 
     QTest::mouseClick(page->rows().front()->deleteButton(), Qt::LeftButton);
     expectOwnedByMainWindow(page->deleteConfirmation());
+    expectSheetDecorations(*desktopOrNull(), nativeWindow(page->deleteConfirmation()));
     page->deleteConfirmation()->reject();
 }
 
@@ -275,7 +317,36 @@ TEST_F(OwnedDialogsTest, TheDustCycleSheetStandsAboveTheMainWindow) {
     }));
     fans->presentDustCycleSheet();
     expectOwnedByMainWindow(fans->dustCycleSheet());
+    expectSheetDecorations(*desktopOrNull(), nativeWindow(fans->dustCycleSheet()));
     fans->dustCycleSheet()->reject();
+}
+
+// About, and Ctrl+W in it, typed as a user types it: the sheet is cancelled,
+// the main window stays.
+TEST_F(OwnedDialogsTest, AboutStandsAboveTheMainWindowAndCtrlWCancelsIt) {
+    QAction* about = nullptr;
+    for (QAction* menu : main->menuBar()->actions()) {
+        for (QAction* item : menu->menu()->actions()) {
+            if (item->text() == "About Brevanto") about = item;
+        }
+    }
+    ASSERT_NE(about, nullptr);
+    about->trigger();
+    QPointer<ConfirmationSheet> sheet = main->findChild<ConfirmationSheet*>();
+    ASSERT_FALSE(sheet.isNull());
+    expectOwnedByMainWindow(sheet);
+    const xcb_window_t native = nativeWindow(sheet);
+    expectSheetDecorations(*desktopOrNull(), native);
+    ASSERT_TRUE(VirtualDesktop::waitFor([&] { return desktopOrNull()->activeWindow() == native; }));
+    QProcess xdotool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("ASAN_OPTIONS");
+    xdotool.setProcessEnvironment(environment);
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+w")});
+    ASSERT_TRUE(xdotool.waitForFinished(10000));
+    EXPECT_TRUE(VirtualDesktop::waitFor([&] { return sheet.isNull(); })) << "Ctrl+W cancelled the sheet";
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(desktopOrNull()->isViewable(mainWindow));
 }
 
 }  // namespace

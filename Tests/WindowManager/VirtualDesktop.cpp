@@ -259,6 +259,18 @@ bool VirtualDesktop::hasState(xcb_window_t window, const char* state) const {
     return false;
 }
 
+bool VirtualDesktop::allows(xcb_window_t window, const char* action) const {
+    const xcb_atom_t wanted = atom(action);
+    for (const std::uint32_t value : cardinals(window, "_NET_WM_ALLOWED_ACTIONS", XCB_ATOM_ATOM)) {
+        if (value == wanted) return true;
+    }
+    return false;
+}
+
+std::vector<std::uint32_t> VirtualDesktop::motifHints(xcb_window_t window) const {
+    return cardinals(window, "_MOTIF_WM_HINTS", atom("_MOTIF_WM_HINTS"));
+}
+
 std::optional<xcb_window_t> VirtualDesktop::activeWindow() const {
     const auto value = cardinals(root_, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
     if (value.empty() || value.front() == 0) return std::nullopt;

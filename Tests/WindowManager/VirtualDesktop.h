@@ -40,6 +40,11 @@ public:
     bool isViewable(xcb_window_t window) const;
     bool hasState(xcb_window_t window, const char* state) const;
     std::optional<xcb_window_t> activeWindow() const;
+    // Whether the window manager offers `action` ("_NET_WM_ACTION_MAXIMIZE_HORZ", …) on the window.
+    bool allows(xcb_window_t window, const char* action) const;
+    // What the window asks of the window manager in its Motif hints: flags,
+    // functions, decorations, …; empty when it sets none.
+    std::vector<std::uint32_t> motifHints(xcb_window_t window) const;
     // Where the stacking order puts the window, bottom = 0; none when not listed.
     std::optional<std::size_t> stackingIndex(xcb_window_t window) const;
 

@@ -10,6 +10,8 @@
 
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Theme/Motion.h"
+#include "BrevantoApp/Views/Components/AccessiblePopups.h"
+#include "BrevantoApp/Views/Components/CloseCommand.h"
 #include "BrevantoApp/Views/Components/ConfirmationSheet.h"
 #include "BrevantoApp/Views/Components/OwnedDialog.h"
 #include "BrevantoApp/Views/MainWindow/BrevantoMainView.h"
@@ -62,6 +64,9 @@ BrevantoMain::BrevantoMain(Options options) {
         // One typeface for everything, the desktop's own controls included;
         // set before any of the application's widgets (the menus) exist.
         Theme::applyApplicationFont();
+        // The panel and the status item's menu are popups, which a screen
+        // reader reaches only through an application that lists them.
+        accessibility::includeListedPopups();
         // The fan, in the accent blue, for the title bars and the taskbar.
         QGuiApplication::setWindowIcon(StatusItemRenderer::trayIcon(0, QColor(0, 122, 255)));
     }
@@ -127,6 +132,12 @@ void BrevantoMain::buildCommands() {
     settings_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     settings_->setShortcutContext(Qt::ApplicationShortcut);
     connect(settings_, &QAction::triggered, this, [this] { openWindow(WindowID::settings); });
+    // The desktop's Close command, in whichever of the windows has the
+    // keyboard; a sheet in front answers it itself (as Cancel).
+    closeWindow_ = new QAction(QStringLiteral("Close Window"), this);
+    closeWindow_->setShortcuts(closeCommandKeys());
+    closeWindow_->setShortcutContext(Qt::WindowShortcut);
+    connect(closeWindow_, &QAction::triggered, this, &BrevantoMain::closeActiveWindow);
     quit_ = new QAction(QStringLiteral("Quit Brevanto"), this);
     quit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit_->setShortcutContext(Qt::ApplicationShortcut);
@@ -143,6 +154,7 @@ void BrevantoMain::buildCommands() {
     }
 
     statusMenu_ = new QMenu;
+    accessibility::listPopupInApplication(*statusMenu_);
     QAction* open = statusMenu_->addAction(QStringLiteral("Open Brevanto"));
     connect(open, &QAction::triggered, this, [this] {
         openWindow(WindowID::main);
@@ -166,6 +178,7 @@ void BrevantoMain::installMenus(QMainWindow& window) {
     application->addSeparator();
     application->addAction(settings_);
     application->addSeparator();
+    application->addAction(closeWindow_);
     application->addAction(quit_);
     QMenu* view = window.menuBar()->addMenu(QStringLiteral("&View"));
     for (const MainViewSection section : MainViewSection::allCases()) view->addAction(sectionShortcuts_.at(section));
@@ -173,6 +186,7 @@ void BrevantoMain::installMenus(QMainWindow& window) {
 
 void BrevantoMain::addCommands(QWidget& window) {
     window.addAction(settings_);
+    window.addAction(closeWindow_);
     window.addAction(quit_);
     for (const auto& [section, action] : sectionShortcuts_) window.addAction(action);
 }
@@ -190,6 +204,7 @@ void BrevantoMain::openWindow(std::string_view windowID) {
             QWidget* content = mainContentFactory_(environment_, pageFactories_, nullptr);
             mainWindow_ = new MainWindow(content);
             installMenus(*mainWindow_);
+            mainWindow_->addAction(closeWindow_);
             connect(mainWindow_, &MainWindow::contentFirstShown, this, &BrevantoMain::runStartupTask);
         }
         mainWindow_->show();
@@ -233,6 +248,18 @@ void BrevantoMain::openWindow(std::string_view windowID) {
         }
         previewWindow_->show();
         previewWindow_->raise();
+    }
+}
+
+void BrevantoMain::closeActiveWindow() {
+    // Only a window of ours, and only the one in front: closing the main
+    // window leaves the program running with its status item.
+    QWidget* active = QApplication::activeWindow();
+    for (QWidget* window : {static_cast<QWidget*>(mainWindow_.data()), settingsWindow_.data(), previewWindow_.data()}) {
+        if (window != nullptr && window == active) {
+            window->close();
+            return;
+        }
     }
 }
 

@@ -7,7 +7,8 @@
 // task each time a main window's content first shows (start the engine, apply
 // the taskbar policy, attach the status item, open the panel preview when
 // asked), and holds the commands: "Check for Updates…" (only with a valid
-// feed), Settings…, Quit, and the section shortcuts Ctrl+1 to Ctrl+5.
+// feed), Settings…, Close Window (Ctrl+W: the active window; a sheet's own
+// Ctrl+W cancels it), Quit, and the section shortcuts Ctrl+1 to Ctrl+5.
 //
 // Closing every window does not quit: the process lives on with its status
 // item. Quitting goes through `terminate()`: the fans are handed back first.
@@ -104,6 +105,7 @@ public:
     // The commands, as the menus show them.
     QAction* checkForUpdatesAction() const { return checkForUpdates_; }
     QAction* settingsAction() const { return settings_; }
+    QAction* closeWindowAction() const { return closeWindow_; }
     QAction* quitAction() const { return quit_; }
     QAction* sectionShortcut(MainViewSection section) const;
     QMenu* statusItemMenu() const { return statusMenu_; }
@@ -117,6 +119,7 @@ private:
     void buildCommands();
     void installMenus(QMainWindow& window);
     void addCommands(QWidget& window);
+    void closeActiveWindow();
     void finishTermination();
 
     // In the order they are made.
@@ -141,6 +144,7 @@ private:
 
     QAction* checkForUpdates_ = nullptr;
     QAction* settings_ = nullptr;
+    QAction* closeWindow_ = nullptr;
     QAction* quit_ = nullptr;
     QAction* about_ = nullptr;
     std::map<MainViewSection::Value, QAction*> sectionShortcuts_;

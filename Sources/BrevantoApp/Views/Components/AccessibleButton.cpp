@@ -91,7 +91,9 @@ void AccessibleButton::setAccessibleValue(const QString& value) {
     if (value == value_) return;
     value_ = value;
     if (QAccessible::isActive()) {
-        QAccessibleEvent event(this, QAccessible::ValueChanged);
+        // A value change travels with its value: the bridge to assistive
+        // technologies reads it from the event.
+        QAccessibleValueChangeEvent event(this, value_);
         QAccessible::updateAccessibility(&event);
     }
 }

@@ -45,6 +45,8 @@ ConfirmationSheet::ConfirmationSheet(const QString& title, const QString& messag
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    // As large as its content and no larger: nothing to resize or maximise.
+    outer->setSizeConstraint(QLayout::SetFixedSize);
     auto* ground = new SheetBackdrop(this);
     outer->addWidget(ground);
     auto* column = new QVBoxLayout(ground);

@@ -6,9 +6,23 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "BrevantoApp/Views/Components/CloseCommand.h"
+
 namespace brevanto {
 
 namespace {
+
+// A sheet belongs to its window: a title and a close button, but nothing to
+// minimise or maximise it with. Set before the native window exists, since
+// new flags make Qt build that window afresh.
+void askForSheetDecorations(QDialog& dialog) {
+    const Qt::WindowFlags before = dialog.windowFlags();
+    const Qt::WindowFlags flags =
+        (before & ~(Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint | Qt::WindowFullscreenButtonHint |
+                    Qt::WindowSystemMenuHint)) |
+        Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    if (flags != before && !dialog.isVisible()) dialog.setWindowFlags(flags);
+}
 
 // Lives on the dialog: each time the dialog is about to be mapped it is made
 // transient for the owner window's native window as it is then; until the
@@ -84,6 +98,9 @@ private:
 }  // namespace
 
 void openOwnedDialog(QDialog& dialog, QWidget* owner) {
+    askForSheetDecorations(dialog);
+    // The desktop's Close command (Ctrl+W) cancels it, as Escape does.
+    closeCommandCancels(dialog);
     if (owner == nullptr) owner = dialog.parentWidget();
     QWidget* ownerWindow = owner ? owner->window() : nullptr;
     auto* ownership = static_cast<DialogOwnership*>(

@@ -8,6 +8,10 @@
 // the way), which a window manager keeps it above, and it is raised and
 // activated as it opens.
 //
+// Like a sheet, it asks the window manager for a title and a close button
+// only (nothing to minimise or maximise it with), and the desktop's Close
+// command (Ctrl+W) cancels it as Escape does.
+//
 // While the owner's window is still on its way to the screen (a sheet asked
 // for as the window first shows), the dialog opens once that window is on
 // screen: the native window it stands above exists only then, as Qt may make

@@ -78,6 +78,8 @@ DustCycleSheet::DustCycleSheet(BrevantoEngine& engine, QWidget* parent) : QDialo
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    // As large as its content and no larger: nothing to resize or maximise.
+    outer->setSizeConstraint(QLayout::SetFixedSize);
     auto* ground = new SheetBackdrop(this);
     outer->addWidget(ground);
 

@@ -17,6 +17,8 @@ FirstRunSheet::FirstRunSheet(const SceneEnvironment& environment, const FirstRun
     setAttribute(Qt::WA_DeleteOnClose);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    // As large as its content and no larger: nothing to resize or maximise.
+    outer->setSizeConstraint(QLayout::SetFixedSize);
     auto* ground = new SheetBackdrop(this);
     outer->addWidget(ground);
     auto* inner = new QVBoxLayout(ground);

@@ -10,12 +10,16 @@
 
 #include "BrevantoApp/Theme/Motion.h"
 #include "BrevantoApp/Theme/Palette.h"
+#include "BrevantoApp/Views/Components/AccessiblePopups.h"
 
 namespace brevanto {
 
 StatusPopover::StatusPopover(QWidget* content) : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint) {
     setAttribute(Qt::WA_NoMouseReplay);
     setWindowTitle(QStringLiteral("Brevanto"));
+    // A popup, which Qt leaves out of the application's accessibility tree:
+    // listed there while it shows, so a screen reader reaches the panel.
+    accessibility::listPopupInApplication(*this);
     // The hero's roll, the meters' glyphs and new readings: one paint a frame.
     Theme::paceWithFrameClock(this);
     auto* layout = new QVBoxLayout(this);
@@ -53,7 +57,8 @@ void StatusPopover::showAt(const QRect& anchor) {
 }
 
 void StatusPopover::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
+    if (event->key() == Qt::Key_Escape || event->matches(QKeySequence::Close) ||
+        event->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_W)) {
         close();
         return;
     }

@@ -3,10 +3,11 @@
 // panel, placed under the item's anchor (above it when the anchor is in the
 // lower half of the screen) and kept on the screen; when the panel grows or
 // shrinks while open, it stays hung from the same item. It closes on a click
-// outside it and on Esc, and tells its owner once with `closed()`; the owner
-// releases it later, since the close may come from inside the panel's own
-// click handler. A press that closed it is not replayed to the item, so the
-// same click does not open it again.
+// outside it, on Esc and on Ctrl+W, and tells its owner once with
+// `closed()`; the owner releases it later, since the close may come from
+// inside the panel's own click handler. A press that closed it is not
+// replayed to the item, so the same click does not open it again. Though a
+// popup, it is in the application's accessibility tree while it shows.
 #include <QPointer>
 #include <QWidget>
 

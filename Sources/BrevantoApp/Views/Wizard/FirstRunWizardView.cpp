@@ -13,6 +13,7 @@
 #include "BrevantoApp/Views/Components/AccessibilityHidden.h"
 #include "BrevantoApp/Views/Components/CCActionButton.h"
 #include "BrevantoApp/Views/Components/EngineEnvironment.h"
+#include "BrevantoApp/Views/Components/PrimaryAction.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "BrevantoApp/Views/Components/ThemedSwitch.h"
@@ -100,6 +101,9 @@ FirstRunWizardView::FirstRunWizardView(BrevantoEngine& engine, std::shared_ptr<L
     stack->addLayout(footer);
 
     primary_->setDefault(true);
+    // Return and Enter press the shown primary button whatever has the
+    // focus, and a clicked body button that goes away hands the focus to it.
+    PrimaryAction::install(*this, *primary_);
     connect(back_, &QPushButton::clicked, this, [this] { goBack(); });
     connect(skip_, &QPushButton::clicked, this, [this] { finishSetup(); });
     connect(primary_, &QPushButton::clicked, this, [this] {
@@ -163,7 +167,6 @@ void FirstRunWizardView::showStep(Step step, bool animated) {
     back_->setVisible(footer.showsBack);
     skip_->setVisible(footer.showsSkip);
     primary_->setPlainText(footer.primary);
-    // Return goes to the primary button on every step, whatever has the focus.
     back_->setAutoDefault(false);
     skip_->setAutoDefault(false);
     primary_->setAutoDefault(true);

@@ -465,5 +465,53 @@ TEST_F(WizardOnTheMac, AFailedNotificationRequestIsARefusalAndLogsTheDetails) {
                                     "this application (UNErrorDomain error 1)"));
 }
 
+// Return and Enter as a keyboard gives them, to the window and so first to
+// the focused control: a body button that goes away once clicked hands the
+// focus to the primary button (not to "Back"), and Return or Enter press the
+// primary button whichever control has the focus.
+TEST_F(WizardOnTheMac, ReturnPressesThePrimaryButtonWhateverHasTheFocus) {
+    setMainBundleIdentifier(std::string("com.brevanto.app"));
+    machine->helper.serviceManagement->setStatus(HelperConstants::daemonPlistName(),
+                                                 SMAppServiceStatus::notRegistered);
+    auto wizard = makeWizard();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard.get()));
+    wizard->activateWindow();
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(wizard->windowHandle(), key, modifiers);
+        settle(*wizard);
+    };
+    press(Qt::Key_Return);
+    ASSERT_EQ(wizard->step(), Step::helper);
+    ASSERT_TRUE(test::pumpUntil([&] {
+        QCoreApplication::processEvents();
+        return wizard->bodyButton()->isVisible() && wizard->bodyButton()->text() == "Install Helper";
+    }));
+    QTest::mouseClick(wizard->bodyButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::pumpUntil([&] {
+        QCoreApplication::processEvents();
+        return wizard->statusLabel()->text() == "Connected";
+    }));
+    EXPECT_FALSE(wizard->bodyButton()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), wizard->primaryButton());
+    press(Qt::Key_Return);
+    ASSERT_EQ(wizard->step(), Step::notifications);
+
+    QTest::mouseClick(wizard->bodyButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::pumpUntil([&] { return wizard->notificationsRequested(); }));
+    EXPECT_FALSE(wizard->bodyButton()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), wizard->primaryButton());
+    press(Qt::Key_Return);
+    ASSERT_EQ(wizard->step(), Step::loginItem);
+
+    // Focus given to "Back" and to the login switch on purpose: Return and
+    // the keypad's Enter still continue, and Space presses what has the focus.
+    wizard->backButton()->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_EQ(wizard->step(), Step::done);
+    press(Qt::Key_Space);  // the focus is on "Finish" now
+    EXPECT_FALSE(wizard->isVisible());
+    EXPECT_TRUE(engine().hasCompletedFirstRunSetup());
+}
+
 }  // namespace
 }  // namespace brevanto

@@ -1,0 +1,110 @@
+// The status item's panel as a screen reader meets it, over AT-SPI from a
+// process of its own: while the panel shows it is among the application's
+// top-level children, with the controls its views name; pressing Turbo
+// through the accessibility action switches turbo on and the button then
+// reads as checked (the value change it announces on the way is a proper
+// one: a bare one stopped the program); closed, the panel leaves the tree.
+#include "BrevantoApp/App/AppTestSupport.h"
+
+#include <QDBusConnection>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "BrevantoApp/Views/StatusItem/StatusPopover.h"
+#include "Platform/Foundation/ProcessArguments.h"
+
+namespace brevanto {
+namespace {
+
+struct Reading {
+    int exitCode = -1;
+    QJsonObject result;
+    QString output;
+};
+
+// Runs the AT-SPI client on this process while this process keeps answering it.
+Reading readOverAtSpi(const QStringList& extra = {}) {
+    QProcess client;
+    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                           : QStringLiteral("python3");
+    client.setProcessChannelMode(QProcess::SeparateChannels);
+    client.start(python, QStringList{QStringLiteral(BREVANTO_SCREEN_READER_CLIENT),
+                                     QString::number(QCoreApplication::applicationPid())} +
+                             extra);
+    Reading reading;
+    if (!client.waitForStarted(10000)) return reading;
+    test::pumpUntil([&] { return client.state() == QProcess::NotRunning; }, 60000);
+    if (client.state() != QProcess::NotRunning) {
+        client.kill();
+        client.waitForFinished(5000);
+        return reading;
+    }
+    reading.exitCode = client.exitCode();
+    reading.output = QString::fromUtf8(client.readAllStandardOutput()) + QString::fromUtf8(client.readAllStandardError());
+    reading.result = QJsonDocument::fromJson(reading.output.toUtf8().trimmed().split('\n').last()).object();
+    return reading;
+}
+
+QJsonObject control(const QJsonObject& reading, const QString& name) {
+    for (const QJsonValue value : reading.value("controls").toArray()) {
+        if (value.toObject().value("name").toString() == name) return value.toObject();
+    }
+    return {};
+}
+
+TEST(ScreenReaderOverAtSpiTest, ThePanelAndItsControlsAreReachedWhileItShows) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !QDBusConnection::sessionBus().isConnected()) {
+        GTEST_SKIP() << "needs a display and a session bus (ctest -L tray under xvfb-run and dbus-run-session)";
+    }
+    ScopedProcessArguments arguments({"brevanto"});
+    test::AppRig rig;
+    rig.app->engine().hasCompletedFirstRunSetup.assign(true);
+    rig.app->launch();
+    ASSERT_TRUE(test::pumpUntil([&] { return rig.app->engine().helperState().isConnected(); }));
+
+    const Reading closed = readOverAtSpi();
+    if (closed.exitCode == 77) GTEST_SKIP() << closed.result.value("skip").toString().toStdString();
+    ASSERT_EQ(closed.exitCode, 0) << closed.output.toStdString();
+    EXPECT_FALSE(closed.result.contains("panel")) << "no panel before it opens";
+    EXPECT_FALSE(closed.result.value("children").toArray().isEmpty()) << "the main window";
+
+    StatusItemController& item = rig.app->statusItemController();
+    item.togglePopover();
+    ASSERT_NE(item.popover(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(item.popover()));
+    const Reading open = readOverAtSpi({QStringLiteral("press"), QStringLiteral("Turbo")});
+    ASSERT_EQ(open.exitCode, 0) << open.output.toStdString();
+    ASSERT_TRUE(open.result.contains("panel")) << "the panel is a child of the application:\n"
+                                               << open.output.toStdString();
+    for (const char* name : {"Open Sensors", "Open Dashboard", "Quiet", "Balanced", "Max", "Fan Speed", "Turbo",
+                             "Cooldown", "Settings", "Quit"}) {
+        EXPECT_FALSE(control(open.result, name).isEmpty()) << name << " in\n" << open.output.toStdString();
+    }
+    // The toggles read as off (Qt 6.4's bridge passes the checked state on,
+    // not the checkable one).
+    for (const char* toggle : {"Quiet", "Balanced", "Max", "Turbo", "Cooldown"}) {
+        EXPECT_FALSE(control(open.result, toggle).value("checked").toBool()) << toggle;
+        EXPECT_TRUE(control(open.result, toggle).value("focusable").toBool()) << toggle;
+    }
+    // Pressed by the screen reader: turbo runs, and the button says so.
+    ASSERT_TRUE(open.result.contains("pressed")) << open.output.toStdString();
+    EXPECT_TRUE(open.result.value("pressed").toObject().value("checked").toBool()) << open.output.toStdString();
+    EXPECT_TRUE(rig.app->engine().isTurboEngaged());
+
+    // Closed as a popup closes (Escape): out of the tree again.
+    QTest::keyClick(item.popover()->windowHandle(), Qt::Key_Escape);
+    test::pumpBriefly(3);
+    const Reading after = readOverAtSpi();
+    ASSERT_EQ(after.exitCode, 0) << after.output.toStdString();
+    EXPECT_FALSE(after.result.contains("panel")) << after.output.toStdString();
+}
+
+}  // namespace
+}  // namespace brevanto
