@@ -13,12 +13,20 @@
 //   modes-narrow-*.png   the same in a narrow window
 //   modes-fanless-*.png  the page on a Mac without fans
 //   mode-new-*.png       the editor for a new mode
+//   mode-new-tall-*.png  the same with its form taller than the sheet's cap:
+//                        it scrolls, its bar in the margin
 //   mode-new-picker-open-*.png  the same with its check box on and the
 //                        trigger picker's list open
 //   mode-edit-*.png      the editor for a mode whose sensors are not listed
+//   mode-edit-minimum-*.png  the same switched from Fixed to Minimum, whose
+//                        caption takes two lines
+//   mode-edit-long-sensor-*.png  the editor for a mode whose trigger sensor has a name
+//                        longer than the column
 //   mode-delete-*.png    the delete question
 #include <QApplication>
+#include <QLayout>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -27,11 +35,14 @@
 #include <string>
 
 #include "BrevantoApp/Engine/BrevantoEngine.h"
+#include "BrevantoApp/Engine/Tracked.h"
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Theme/AmbientBackdrop.h"
 #include "BrevantoApp/Theme/Motion.h"
 #include "BrevantoApp/Theme/Shadows.h"
 #include "BrevantoApp/Views/Components/ConfirmationSheet.h"
+#include "BrevantoApp/Views/Components/AccessibleButton.h"
+#include "BrevantoApp/Views/Components/SegmentedPicker.h"
 #include "BrevantoApp/Views/Components/ThemedComboBox.h"
 #include "BrevantoApp/Views/Modes/ModeEditorSheet.h"
 #include "BrevantoApp/Views/Modes/ModeRow.h"
@@ -153,6 +164,13 @@ bool render(bool dark, const QString& folder) {
         window.page->presentEditor(std::nullopt);
         if (auto* sheet = window.page->editor()) {
             ok &= save(grabDialog(sheet), folder, "mode-new" + suffix);
+            // A form taller than the sheet's cap, seen from its top.
+            auto* tall = new QWidget;
+            tall->setFixedHeight(ModeEditorSheet::maximumHeight);
+            QLayout* form = sheet->findChild<QScrollArea*>()->widget()->layout();
+            form->addWidget(tall);
+            ok &= save(grabDialog(sheet), folder, "mode-new-tall" + suffix);
+            delete tall;
             // The same with the check box on and the trigger picker's list open over it.
             sheet->mainReadoutToggle()->click();
             ok &= save(withOpenList(sheet, sheet->triggerPicker()), folder, "mode-new-picker-open" + suffix);
@@ -162,9 +180,26 @@ bool render(bool dark, const QString& folder) {
         window.page->presentEditor(stale);
         if (auto* sheet = window.page->editor()) {
             ok &= save(grabDialog(sheet), folder, "mode-edit" + suffix);
+            sheet->speedStylePicker()->segment(0)->click();
+            ok &= save(grabDialog(sheet), folder, "mode-edit-minimum" + suffix);
             sheet->reject();
         }
         Machine::settle();
+        {
+            // A sensor whose name is longer than the column, chosen as the trigger.
+            std::vector<DeviceSensorReading> sensors = engine.deviceSensorsDisplay();
+            sensors.push_back({"Tlong", "Thunderbolt Right Proximity of the Second Display Adapter Board", "cpu", 41.0});
+            const CustomMode longSensor(Uuid::random(), "Dock", "bolt.fill", ModeSpeed::floor(0.3),
+                                        ModeSensor::sensor("Tlong"));
+            engine.stop();
+            TrackedTestAccess::assign(engine.deviceSensorsDisplay, sensors);
+            window.page->presentEditor(longSensor);
+            if (auto* sheet = window.page->editor()) {
+                ok &= save(grabDialog(sheet), folder, "mode-edit-long-sensor" + suffix);
+                sheet->reject();
+            }
+            Machine::settle();
+        }
         window.page->askToDelete(engine.customModes()[1]);
         if (auto* box = window.page->deleteConfirmation()) {
             ok &= save(grabDialog(box), folder, "mode-delete" + suffix);

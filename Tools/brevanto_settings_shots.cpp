@@ -15,6 +15,9 @@
 //   settings-login-error-*.png    General with a refused login-item change
 //   settings-helper-states-*.png  the helper section needing approval and unavailable
 //   settings-narrow-*.png         the form at its minimum size
+//   settings-narrow-<section>-*.png  fan-behavior (a cooldown held between
+//                                 entries) and menu-bar, with their pickers,
+//                                 at the form's minimum width
 #include <QApplication>
 #include <QPainter>
 #include <QScrollArea>
@@ -30,8 +33,10 @@
 #include "BrevantoApp/Theme/EnvironmentValues.h"
 #include "BrevantoApp/Theme/Motion.h"
 #include "BrevantoApp/Views/Components/ThemedSwitch.h"
+#include "BrevantoApp/Views/Settings/FanBehaviorSection.h"
 #include "BrevantoApp/Views/Settings/GeneralSection.h"
 #include "BrevantoApp/Views/Settings/HelperSection.h"
+#include "BrevantoApp/Views/Settings/MenuBarSection.h"
 #include "BrevantoApp/Views/Settings/SettingsView.h"
 #include "Platform/Appearance.h"
 #include "Platform/Foundation/Clock.h"
@@ -64,12 +69,12 @@ bool save(const QImage& image, const QString& folder, const QString& name) {
 }
 
 // The form tall enough for every section at once, so each can be cut out.
-QImage wholeForm(SettingsView& form) {
-    form.resize(kWidth, 4000);
+QImage wholeForm(SettingsView& form, int width = kWidth) {
+    form.resize(width, 4000);
     settle();
     QWidget* content = form.scrollArea()->widget();
     const int height = content->sizeHint().height();
-    form.resize(kWidth, height);
+    form.resize(width, height);
     settle();
     return form.grab().toImage();
 }
@@ -143,6 +148,12 @@ bool render(bool dark, const QString& folder) {
     form.scrollArea()->verticalScrollBar()->setValue(0);
     settle();
     ok &= save(form.grab().toImage(), folder, "settings-narrow" + suffix);
+
+    // The pickers at the least width, the cooldown held between its entries.
+    engine.cooldownDuration.assign(450);
+    const QImage narrow = wholeForm(form, SettingsView::minimumFormSize.width());
+    ok &= save(cut(narrow, form, form.fanBehaviorSection()), folder, "settings-narrow-fan-behavior" + suffix);
+    ok &= save(cut(narrow, form, form.menuBarSection()), folder, "settings-narrow-menu-bar" + suffix);
     return ok;
 }
 

@@ -324,12 +324,7 @@ TEST_F(OwnedDialogsTest, TheDustCycleSheetStandsAboveTheMainWindow) {
 // About, and Ctrl+W in it, typed as a user types it: the sheet is cancelled,
 // the main window stays.
 TEST_F(OwnedDialogsTest, AboutStandsAboveTheMainWindowAndCtrlWCancelsIt) {
-    QAction* about = nullptr;
-    for (QAction* menu : main->menuBar()->actions()) {
-        for (QAction* item : menu->menu()->actions()) {
-            if (item->text() == "About Brevanto") about = item;
-        }
-    }
+    QAction* about = test::menuItem(*main, "About Brevanto");
     ASSERT_NE(about, nullptr);
     about->trigger();
     QPointer<ConfirmationSheet> sheet = main->findChild<ConfirmationSheet*>();

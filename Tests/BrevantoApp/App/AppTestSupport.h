@@ -11,7 +11,22 @@
 #include "Platform/Linux/DesktopActivation.h"
 #include "Platform/Linux/DesktopStatusItem.h"
 
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
 namespace brevanto::test {
+
+// The item titled `text` in one of the window's menus; none when no menu has it.
+inline QAction* menuItem(QMainWindow& window, const QString& text) {
+    for (QAction* menu : window.menuBar()->actions()) {
+        if (menu->menu() == nullptr) continue;
+        for (QAction* item : menu->menu()->actions()) {
+            if (item->text() == text) return item;
+        }
+    }
+    return nullptr;
+}
 
 struct AppRig {
     AppRig() : parts(sim::SimulatedObservers::make(mac, &script)) {

@@ -172,12 +172,7 @@ TEST(BrevantoMainTest, AboutOpensTheThemesNoticeWithOneButton) {
     rig.app->launch();
     QMainWindow* window = rig.app->mainWindow();
     ASSERT_NE(window, nullptr);
-    QAction* about = nullptr;
-    for (QAction* menu : window->menuBar()->actions()) {
-        for (QAction* item : menu->menu()->actions()) {
-            if (item->text() == "About Brevanto") about = item;
-        }
-    }
+    QAction* about = test::menuItem(*window, "About Brevanto");
     ASSERT_NE(about, nullptr);
     about->trigger();
     QPointer<ConfirmationSheet> sheet = window->findChild<ConfirmationSheet*>();

@@ -97,15 +97,6 @@ TEST(WindowKeysTest, ReturnWalksTheFirstRunSetupAfterItsButtonsAreClicked) {
     setMainBundleIdentifier(identifier);
 }
 
-QAction* menuItem(QMainWindow& window, const QString& text) {
-    for (QAction* menu : window.menuBar()->actions()) {
-        for (QAction* item : menu->menu()->actions()) {
-            if (item->text() == text) return item;
-        }
-    }
-    return nullptr;
-}
-
 // Ctrl+W closes the window in front: the Settings window, then the main
 // window (the program runs on with its status item); in a sheet it cancels
 // the sheet and leaves the window open. The application menu offers it.
@@ -116,7 +107,7 @@ TEST(WindowKeysTest, CtrlWClosesTheActiveWindowAndCancelsASheet) {
     rig.app->launch();
     QPointer<MainWindow> main = rig.app->mainWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
-    QAction* close = menuItem(*main, "Close Window");
+    QAction* close = test::menuItem(*main, "Close Window");
     ASSERT_NE(close, nullptr) << "in the application menu";
     EXPECT_EQ(close->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_W));
 
@@ -132,9 +123,9 @@ TEST(WindowKeysTest, CtrlWClosesTheActiveWindowAndCancelsASheet) {
     EXPECT_TRUE(main->isVisible()) << "the main window stays";
 
     // A sheet: About, in front of the main window. Ctrl+W is its Cancel.
-    close = menuItem(*main, "About Brevanto");
-    ASSERT_NE(close, nullptr);
-    close->trigger();
+    QAction* about = test::menuItem(*main, "About Brevanto");
+    ASSERT_NE(about, nullptr);
+    about->trigger();
     QPointer<ConfirmationSheet> sheet = main->findChild<ConfirmationSheet*>();
     ASSERT_FALSE(sheet.isNull());
     activate(*sheet);

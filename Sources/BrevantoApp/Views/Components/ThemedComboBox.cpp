@@ -40,15 +40,27 @@ const Theme::AdaptiveColor& popupEdge() {
     return c;
 }
 
+// The width `text` takes in `font`, to the next whole point: the face and
+// the list's rows are laid out in whole points and must hold it all.
+int textWidth(const QString& text, const QFont& font) {
+    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+}
+
+// `text` as it fits in `width`: whole when it fits, else cut with an ellipsis.
+QString fitted(const QString& text, const QFont& font, double width) {
+    const QFontMetricsF metrics(font);
+    if (metrics.horizontalAdvance(text) <= width) return text;
+    return metrics.elidedText(text, Qt::ElideRight, width);
+}
+
 // The popup list's rows, drawn by the picker's theme.
 class PopupRowDelegate final : public QStyledItemDelegate {
 public:
     explicit PopupRowDelegate(ThemedComboBox* picker) : QStyledItemDelegate(picker), picker_(picker) {}
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
-        const QFontMetrics metrics(picker_->font());
-        const int text = metrics.horizontalAdvance(index.data(Qt::DisplayRole).toString());
-        return {int(2 * kRowInset) + kCheckColumn + text + 12, metrics.height() + kRowPadding};
+        const int text = textWidth(index.data(Qt::DisplayRole).toString(), picker_->font());
+        return {int(2 * kRowInset) + kCheckColumn + text + 12, QFontMetrics(picker_->font()).height() + kRowPadding};
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -82,8 +94,7 @@ public:
         const QRectF text = row.adjusted(rtl ? 8 : kCheckColumn, 0, rtl ? -kCheckColumn : -8, 0);
         painter->setFont(picker_->font());
         painter->setPen(ink);
-        const QString shown = QFontMetrics(picker_->font())
-                                  .elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, int(text.width()));
+        const QString shown = fitted(index.data(Qt::DisplayRole).toString(), picker_->font(), text.width());
         painter->drawText(text, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine,
                           shown);
         painter->restore();
@@ -109,6 +120,8 @@ ThemedComboBox::ThemedComboBox(const QFont& font, QWidget* parent) : QComboBox(p
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // As wide as the longest entry, also as entries come and go.
+    setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto* list = new PopupList();
     list->setFont(font);
     list->setFrameShape(QFrame::NoFrame);
@@ -138,17 +151,15 @@ QRectF ThemedComboBox::chevronRect() const {
 
 QSize ThemedComboBox::sizeHint() const {
     const QFontMetrics metrics(font());
-    int text = metrics.horizontalAdvance(placeholderText());
-    for (int i = 0; i < count(); ++i) text = std::max(text, metrics.horizontalAdvance(itemText(i)));
-    text = std::max(text, metrics.horizontalAdvance(QStringLiteral("Mmmmm")));
+    int text = textWidth(placeholderText(), font());
+    for (int i = 0; i < count(); ++i) text = std::max(text, textWidth(itemText(i), font()));
+    text = std::max(text, textWidth(QStringLiteral("Mmmmm"), font()));
     const int height = std::max(faceHeight, metrics.height() + 8);
     return {text + 2 * horizontalPadding + chevronSide + 6 + 2 * ringMargin, height + 2 * ringMargin};
 }
 
 QSize ThemedComboBox::minimumSizeHint() const {
-    const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(QStringLiteral("Mmmmm")) + 2 * horizontalPadding + chevronSide + 6 +
-                2 * ringMargin,
+    return {textWidth(QStringLiteral("Mmmmm"), font()) + 2 * horizontalPadding + chevronSide + 6 + 2 * ringMargin,
             sizeHint().height()};
 }
 
@@ -184,7 +195,6 @@ void ThemedComboBox::paintEvent(QPaintEvent*) {
     Symbols::drawSymbol(painter, "chevron.up.chevron.down", chevron, SystemColor::secondary().resolve(dark));
 
     const bool none = currentIndex() < 0;
-    QString shown = none ? placeholderText() : currentText();
     QColor ink = Theme::primary().resolve(dark);
     if (none) {
         ink = SystemColor::secondary().resolve(dark);
@@ -193,12 +203,21 @@ void ThemedComboBox::paintEvent(QPaintEvent*) {
         ink = foreground.value<QBrush>().color();
     }
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const double trailing = horizontalPadding + chevronSide + 6;
-    const QRectF textRect = face.adjusted(rtl ? trailing : horizontalPadding, 0, rtl ? -horizontalPadding : -trailing, 0);
-    shown = QFontMetrics(font()).elidedText(shown, Qt::ElideRight, int(textRect.width()));
     painter.setFont(font());
     painter.setPen(ink);
-    painter.drawText(textRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine, shown);
+    painter.drawText(textRect(), Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine,
+                     shownText());
+}
+
+QRectF ThemedComboBox::textRect() const {
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const double trailing = horizontalPadding + chevronSide + 6;
+    return faceRect().adjusted(rtl ? trailing : horizontalPadding, 0, rtl ? -horizontalPadding : -trailing, 0);
+}
+
+QString ThemedComboBox::shownText() const {
+    const QString text = currentIndex() < 0 ? placeholderText() : currentText();
+    return fitted(text, font(), textRect().width());
 }
 
 void ThemedComboBox::stylePopup() {

@@ -9,6 +9,11 @@
 // in the same font, a check mark at the current one, and the entry under the
 // pointer or the arrow keys on an accent-filled row in white.
 //
+// Like a pop-up button it is as wide as its longest entry (or placeholder),
+// following the entries as they change, and cuts the entry shown with an
+// ellipsis only when its row gives it less room than that (its least width
+// holds a few letters).
+//
 // Everything else is QComboBox's own: the entries and their data and
 // colours, the keys, the popup's behaviour, accessibility, and the signals;
 // in particular activated(index) arrives once for each pick by the user
@@ -35,6 +40,10 @@ public:
     // The face inside the focus ring's margin, and the chevron's square on it.
     QRectF faceRect() const;
     QRectF chevronRect() const;
+    // Where the current entry is written on the face, and the entry (or the
+    // placeholder) as written there at the present width.
+    QRectF textRect() const;
+    QString shownText() const;
     bool showsFocusRing() const { return keyboardFocus_ && hasFocus(); }
     // The window the list opens in (it exists, hidden, while closed).
     QWidget* popupWindow() const;

@@ -3,8 +3,11 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
+#include <QStyle>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -118,6 +121,50 @@ private:
     Theme::FrameTicker ticker_;
 };
 
+// The sheet's scroll bar, floating over the trailing margin beside the form
+// rather than taking its width from the viewport, so the centred form keeps
+// its place when a bar comes or goes. The scroll area's own bar stays hidden
+// and keeps the range, the page and the position (wheel, keys and focus
+// scroll through it); this one shows them and moves them both ways.
+class FloatingScrollBar final : public QScrollBar {
+public:
+    explicit FloatingScrollBar(QScrollArea* area)
+        : QScrollBar(Qt::Vertical, area), area_(area), viewport_(area->viewport()) {
+        QScrollBar* inner = area->verticalScrollBar();
+        setStyleSheet(inner->styleSheet());
+        area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        connect(inner, &QAbstractSlider::rangeChanged, this, [this] { follow(); });
+        connect(inner, &QAbstractSlider::valueChanged, this, &QAbstractSlider::setValue);
+        connect(this, &QAbstractSlider::valueChanged, inner, &QAbstractSlider::setValue);
+        // The viewport's height is the page, and its size places the bar.
+        viewport_->installEventFilter(this);
+        follow();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == viewport_ && event->type() == QEvent::Resize) follow();
+        return QScrollBar::eventFilter(watched, event);
+    }
+
+private:
+    void follow() {
+        const QScrollBar* inner = area_->verticalScrollBar();
+        setRange(inner->minimum(), inner->maximum());
+        setPageStep(viewport_->height());
+        setSingleStep(inner->singleStep());
+        setValue(inner->value());
+        const int side = sizeHint().width();
+        const QRect trailing(area_->width() - side, 0, side, area_->height());
+        setGeometry(QStyle::visualRect(layoutDirection(), area_->rect(), trailing));
+        setVisible(maximum() > minimum());
+        raise();
+    }
+
+    QScrollArea* area_;
+    QWidget* viewport_;
+};
+
 ThemedLabel* caption(const QString& text, QWidget* parent) {
     return new ThemedLabel(text, Theme::captionRole(), SystemColor::secondary(), parent);
 }
@@ -162,8 +209,8 @@ void showItems(ThemedComboBox* picker, const std::vector<ModeSensorPickerItem>& 
 ModeEditorSheet::ModeEditorSheet(BrevantoEngine& engine, const std::optional<CustomMode>& seed, OnSave onSave,
                                  QWidget* parent)
     : QDialog(parent), engine_(engine), onSave_(std::move(onSave)), draft_(ModeEditorDraft::seeded(seed)) {
-    setFixedWidth(sheetWidth);
-    setMaximumHeight(maximumHeight);
+    // The form sets the sheet's size (followForm); the user does not.
+    setFixedSize(sheetWidth, maximumHeight);
     // The sheet's tint: the accent marks focus and selection in its controls.
     QPalette tinted = palette();
     tinted.setColor(QPalette::Highlight, Theme::accent());
@@ -182,6 +229,9 @@ ModeEditorSheet::ModeEditorSheet(BrevantoEngine& engine, const std::optional<Cus
     scroll_->setWidget(content_);
     content_->setAutoFillBackground(false);  // setWidget fills it; the backdrop shows through
     inner->addWidget(scroll_);
+    scrollBar_ = new FloatingScrollBar(scroll_);
+    // The sheet follows the form whenever its layout settles on new sizes.
+    content_->installEventFilter(this);
 
     engine_.deviceSensorsDisplay.onChange(this, [this] { refreshLater_.schedule(); });
     refresh();
@@ -290,7 +340,11 @@ QWidget* ModeEditorSheet::buildContent() {
             pick(draft_, box->itemData(index).toString().toStdString(), engine_.deviceSensorsDisplay());
             refresh();
         });
-        layout->addWidget(section(captionText, picker, noteText), 0, Qt::AlignHCenter);
+        QWidget* box = section(captionText, picker, noteText);
+        // A pop-up button: as wide as its longest entry, at the column's
+        // leading edge, cut only past the column's width.
+        box->layout()->setAlignment(picker, Qt::AlignLeft);
+        layout->addWidget(box, 0, Qt::AlignHCenter);
     };
     sensorPicker(trigger_, ModeEditorPresenter::triggerCaption, ModeEditorPresenter::triggerNote,
                  &ModeEditorPresenter::pickTrigger);
@@ -380,7 +434,19 @@ void ModeEditorSheet::fitHeight() {
     // set: each layout forgets the sizes it kept from before.
     ensurePolished();
     for (QLayout* layout : content_->findChildren<QLayout*>()) layout->invalidate();
-    resize(sizeHint());
+    followForm();
+}
+
+void ModeEditorSheet::followForm() {
+    const QSize fitting = sizeHint();
+    if (minimumSize() != fitting || maximumSize() != fitting) setFixedSize(fitting);
+}
+
+bool ModeEditorSheet::eventFilter(QObject* watched, QEvent* event) {
+    // The form's layout has just been laid out anew (a caption rewrapped, a
+    // picker widened): the sheet takes the form's new height, up to its cap.
+    if (watched == content_ && event->type() == QEvent::LayoutRequest && isVisible()) followForm();
+    return QDialog::eventFilter(watched, event);
 }
 
 QSize ModeEditorSheet::sizeHint() const {
@@ -389,7 +455,12 @@ QSize ModeEditorSheet::sizeHint() const {
     const QLayout* layout = content_->layout();
     const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(sheetWidth)
                                                    : layout->totalSizeHint().height();
-    return {sheetWidth, std::min(std::max(height, layout->totalMinimumSize().height()), maximumHeight)};
+    // At most the cap, and no taller than the screen leaves room for (with
+    // the window manager's title bar): as the user cannot resize the sheet,
+    // a small screen scrolls the form instead.
+    int cap = maximumHeight;
+    if (const QScreen* on = screen()) cap = std::min(cap, on->availableGeometry().height() - screenMargin);
+    return {sheetWidth, std::min(std::max(height, layout->totalMinimumSize().height()), cap)};
 }
 
 void ModeEditorSheet::showEvent(QShowEvent* event) {

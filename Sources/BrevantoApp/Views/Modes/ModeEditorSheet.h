@@ -22,6 +22,7 @@
 #include "BrevantoApp/Views/Modes/ModeEditorPresenter.h"
 
 class QScrollArea;
+class QScrollBar;
 
 namespace brevanto {
 
@@ -44,6 +45,8 @@ public:
     // taller than the system's and the fields keep room for their focus
     // rings, and the whole form (New or Edit) fits without a scroll bar.
     static constexpr int maximumHeight = 720;
+    // Room kept on a screen lower than that for the window manager's title bar.
+    static constexpr int screenMargin = 40;
     static constexpr int padding = 28;
     static constexpr int spacing = 18;
     static constexpr int columnWidth = 300;
@@ -61,7 +64,10 @@ public:
     // nothing while the name is blank.
     void save();
 
-    // As wide as the sheet and as tall as its form, at most maximumHeight.
+    // As wide as the sheet and as tall as its form, at most maximumHeight
+    // (and what its screen leaves room for). The sheet takes this size as the
+    // form changes, and the user cannot resize it; past the cap the form
+    // scrolls, its bar floating in the margin beside it.
     QSize sizeHint() const override;
 
     // The parts, for tests and for the screenshot tool.
@@ -77,11 +83,14 @@ public:
     ThemedComboBox* triggerPicker() const { return trigger_; }
     ThemedComboBox* displayPicker() const { return display_; }
     ThemedCheckBox* mainReadoutToggle() const { return readout_; }
+    // The bar shown while the form is taller than the sheet.
+    QScrollBar* scrollBar() const { return scrollBar_; }
     PlainTextButton* cancelButton() const { return cancel_; }
     CCActionButton* saveButton() const { return save_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildContent();
@@ -89,6 +98,8 @@ private:
     // Shows the draft; the first showing moves nothing.
     void refresh();
     void fitHeight();
+    // Fixes the sheet's size at sizeHint() when that differs.
+    void followForm();
 
     BrevantoEngine& engine_;
     OnSave onSave_;
@@ -99,6 +110,7 @@ private:
 
     AmbientBackdrop* background_ = nullptr;
     QScrollArea* scroll_ = nullptr;
+    QScrollBar* scrollBar_ = nullptr;
     QWidget* content_ = nullptr;
     ThemedLabel* title_ = nullptr;
     ThemedTextField* name_ = nullptr;

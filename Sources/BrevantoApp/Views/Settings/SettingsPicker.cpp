@@ -20,8 +20,6 @@ SettingsPicker::SettingsPicker(const QString& label, QWidget* parent) : QWidget(
     row->addStretch(1);
     picker_ = new ThemedComboBox(this);
     picker_->setAccessibleName(label);
-    picker_->setMinimumWidth(pickerMinimumWidth);
-    picker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     WheelGuard::install(picker_);
     row->addWidget(picker_, 0, Qt::AlignVCenter);
     connect(picker_, &QComboBox::activated, this, &SettingsPicker::picked);
@@ -36,7 +34,12 @@ void SettingsPicker::apply(const std::vector<SettingsChoice>& entries, std::opti
         picker_->clear();
         for (const SettingsChoice& entry : entries) picker_->addItem(entry.title);
     }
-    picker_->setPlaceholderText(heldText);
+    if (picker_->placeholderText() != heldText) {
+        picker_->setPlaceholderText(heldText);
+        // The held text counts towards the picker's width, and QComboBox
+        // does not ask its row for a new one while nothing is current.
+        picker_->updateGeometry();
+    }
     picker_->setCurrentIndex(current.value_or(-1));
 }
 

@@ -5,7 +5,9 @@
 // picked(index); apply() shows entries and the current one under a signal
 // blocker, and with no current entry the picker shows `heldText` unmarked.
 // The picker takes the wheel only once focused (a click or Tab); until then
-// the wheel scrolls the form.
+// the wheel scrolls the form. Like a pop-up button it is as wide as its
+// longest entry (or held text) and cuts the entry shown only when the row
+// leaves it less room than that.
 #include <QWidget>
 
 #include <optional>
@@ -21,8 +23,6 @@ struct SettingsChoice;
 class SettingsPicker : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int pickerMinimumWidth = 150;
-
     SettingsPicker(const QString& label, QWidget* parent = nullptr);
 
     void apply(const std::vector<SettingsChoice>& entries, std::optional<int> current, const QString& heldText = {});

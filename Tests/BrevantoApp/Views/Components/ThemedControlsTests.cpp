@@ -1,8 +1,9 @@
 // The theme's own controls, driven as a user drives them: the pop-up picker
-// opens its list on a click and a click on an entry picks it once; the time
-// field takes a typed time and has no step arrows; the check box toggles by
-// click and Space and tells assistive technologies; the switch slides and
-// only signals the user's changes; the text field edits and rings its focus.
+// opens its list on a click and a click on an entry picks it once, and is as
+// wide as its longest entry; the time field takes a typed time and has no
+// step arrows; the check box toggles by click and Space and tells assistive
+// technologies; the switch slides and only signals the user's changes; the
+// text field edits and rings its focus.
 // Each is drawn by the theme in both appearances, never by the desktop style.
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "BrevantoApp/Theme/AccentChoice.h"
 #include "BrevantoApp/Theme/Palette.h"
 #include "BrevantoApp/Theme/ThemeTestSupport.h"
+#include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/ThemedCheckBox.h"
 #include "BrevantoApp/Views/Components/ThemedComboBox.h"
 #include "BrevantoApp/Views/Components/ThemedSwitch.h"
@@ -151,6 +153,61 @@ TEST_F(ThemedControls, APickerIsDrawnByTheThemeClosedAndOpenInBothAppearances) {
         QTest::keyClick(picker->view(), Qt::Key_Escape);
         EXPECT_FALSE(popup->isVisible());
     }
+}
+
+// A picker is as wide as its longest entry (or its placeholder), as a pop-up
+// button is: at that width every entry shows whole, in each font the views
+// give it; in a row with room it keeps that width as its entries change, and
+// only a row narrower than that cuts the entry shown, with an ellipsis.
+TEST_F(ThemedControls, APickerIsAsWideAsItsLongestEntryAndCutsOnlyWhenSqueezed) {
+    const QStringList lists[] = {
+        {"Off", "Temperature", "Fan speed", "Temperature & fan speed", "Hottest Sensor"},
+        {"Control temperature", "Hottest Sensor", "CPU Core Average", "CPU Performance", "CPU Efficiency",
+         "GPU Average"},
+        {"1 min", "2 min", "5 min", "10 min", "15 min", "30 min"},
+        {"SSD", "Thunderbolt Right Proximity", "Power Manager Die Average", "CPU Efficiency Core 4"},
+    };
+    for (const QFont& font : {Theme::rowLabel(), Theme::captionRole(), Theme::controlDetail()}) {
+        for (const QStringList& entries : lists) {
+            SCOPED_TRACE((font.family() + ' ' + QString::number(font.pixelSize()) + ": " + entries.join(", "))
+                             .toStdString());
+            ThemedComboBox picker(font);
+            picker.addItems(entries);
+            picker.resize(picker.sizeHint());
+            for (int i = 0; i < picker.count(); ++i) {
+                picker.setCurrentIndex(i);
+                EXPECT_EQ(picker.shownText().toStdString(), entries[i].toStdString());
+            }
+            picker.setPlaceholderText(entries.back() + " held");
+            picker.setCurrentIndex(-1);
+            picker.resize(picker.sizeHint());
+            EXPECT_EQ(picker.shownText().toStdString(), (entries.back() + " held").toStdString());
+            EXPECT_LE(picker.minimumSizeHint().width(), picker.sizeHint().width());
+        }
+    }
+
+    // In a row with room to spare: as wide as the longest entry, following
+    // the entries as they come; squeezed, it cuts the entry shown.
+    auto* row = new QWidget();
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    auto* picker = new ThemedComboBox(row);
+    picker->addItems({QStringLiteral("CPU"), QStringLiteral("GPU")});
+    rowLayout->addWidget(picker);
+    rowLayout->addStretch(1);
+    add(row);
+    show();
+    const int narrow = picker->width();
+    const QString longest = QStringLiteral("Control temperature of the hottest sensor");
+    picker->addItem(longest);
+    picker->setCurrentIndex(2);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();  // the row lays out anew
+    EXPECT_GT(picker->width(), narrow);
+    EXPECT_EQ(picker->width(), picker->sizeHint().width());
+    EXPECT_EQ(picker->shownText().toStdString(), longest.toStdString());
+    picker->resize(picker->width() - 40, picker->height());
+    EXPECT_NE(picker->shownText().toStdString(), longest.toStdString());
+    EXPECT_TRUE(picker->shownText().endsWith(QChar(0x2026))) << picker->shownText().toStdString();
 }
 
 TEST_F(ThemedControls, ATimeFieldTakesATypedTimeAndHasNoStepArrows) {

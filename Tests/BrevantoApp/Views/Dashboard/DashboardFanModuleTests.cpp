@@ -6,6 +6,7 @@
 #include <QLabel>
 
 #include "BrevantoApp/Views/Components/FanFlowMeter.h"
+#include "BrevantoApp/Views/Components/ThemedComboBox.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "BrevantoApp/Views/Components/CrossFadeLabel.h"
 #include "BrevantoApp/Views/Dashboard/DashboardFanModule.h"
@@ -182,6 +183,32 @@ TEST_F(DashboardFanModuleTest, TwoFansWithTheHelperConnected) {
     settle();
     EXPECT_EQ(engine().controlSource(), ControlSource::cpuAverage);
     EXPECT_EQ(machine->defaults->string("com.brevanto.controlSource"), "cpuAverage");
+}
+
+// "Based on" is a pop-up button as wide as its longest entry: each entry the
+// user picks shows whole, inside the card, on a wide card and on one at its
+// narrowest.
+TEST_F(DashboardFanModuleTest, BasedOnShowsEveryEntryWhole) {
+    start();
+    DashboardFanModule card(*host);
+    card.show();
+    ThemedComboBox* basedOn = card.basedOnPicker();
+    for (const int width : {760, card.minimumSizeHint().width()}) {
+        SCOPED_TRACE(width);
+        card.resize(width, card.sizeHint().height());
+        settle();
+        basedOn->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(basedOn, Qt::Key_Home);
+        for (int i = 0; i < basedOn->count(); ++i) {
+            if (i > 0) QTest::keyClick(basedOn, Qt::Key_Down);
+            settle();
+            ASSERT_EQ(basedOn->currentIndex(), i);
+            EXPECT_EQ(engine().controlSource(), ControlSource::allCases()[std::size_t(i)]);
+            EXPECT_EQ(basedOn->shownText().toStdString(), basedOn->itemText(i).toStdString());
+        }
+        EXPECT_EQ(basedOn->width(), basedOn->sizeHint().width());
+        EXPECT_TRUE(card.rect().contains(QRect(basedOn->mapTo(&card, QPoint()), basedOn->size())));
+    }
 }
 
 TEST_F(DashboardFanModuleTest, WithoutTheHelperThereIsNoDustCycleControl) {

@@ -22,6 +22,7 @@
 
 #include <memory>
 
+#include "BrevantoApp/Engine/Tracked.h"
 #include "BrevantoApp/Theme/ThemeTestSupport.h"
 #include "BrevantoApp/Views/Components/CCActionButton.h"
 #include "BrevantoApp/Views/Components/CCSliderTrack.h"
@@ -594,13 +595,22 @@ TEST_F(ModesViewTest, TextsAndAccessibility) {
     click(sheet->cancelButton());
 }
 
-// The editor opens as tall as its form, New and Edit alike, with no scroll
-// bar in sight.
-TEST_F(ModesViewTest, TheEditorOpensAsTallAsItsFormWithoutAScrollBar) {
+// The editor follows its form, New and Edit alike: it opens as tall as the
+// form, and when switching the speed style rewraps the caption beneath the
+// slider, the sheet grows or shrinks with it, with no scroll bar in sight.
+// Past its cap it stops growing and scrolls, and its scroll bar floats in the
+// margin beside the form, which stays where it was.
+TEST_F(ModesViewTest, TheEditorFollowsItsFormAndItsScrollBarMovesNothing) {
     start();
     engine().addCustomMode(CustomMode(Uuid::random(), "Render", "bolt.fill", ModeSpeed::fixed(0.4),
                                       ModeSensor::sensor("Tgone"), ModeSensor::sensor("Tlost")));
     settle();
+    const auto shownBar = [](QWidget* sheet) -> QScrollBar* {
+        for (QScrollBar* bar : sheet->findChildren<QScrollBar*>()) {
+            if (bar->isVisible()) return bar;
+        }
+        return nullptr;
+    };
     for (const bool editing : {false, true}) {
         SCOPED_TRACE(editing ? "Edit" : "New");
         if (editing) {
@@ -614,27 +624,108 @@ TEST_F(ModesViewTest, TheEditorOpensAsTallAsItsFormWithoutAScrollBar) {
         settle();
         auto* area = sheet->findChild<QScrollArea*>();
         ASSERT_NE(area, nullptr);
-        // The least height at which the form shows whole.
         const QLayout* form = area->widget()->layout();
-        const int needed = std::max(form->totalMinimumSize().height(), form->totalHeightForWidth(sheet->width()));
-        EXPECT_FALSE(area->verticalScrollBar()->isVisible());
-        EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
-        EXPECT_LE(sheet->height(), ModeEditorSheet::maximumHeight);
-        EXPECT_EQ(sheet->height(), needed);
+        // The least height at which the form shows whole.
+        const auto needed = [&] {
+            return std::max(form->totalMinimumSize().height(), form->totalHeightForWidth(sheet->width()));
+        };
+        const auto fitsWithoutABar = [&](const char* when) {
+            SCOPED_TRACE(when);
+            EXPECT_EQ(shownBar(sheet), nullptr);
+            EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+            EXPECT_LE(sheet->height(), ModeEditorSheet::maximumHeight);
+            EXPECT_EQ(sheet->height(), needed());
+            EXPECT_EQ(sheet->minimumSize(), sheet->maximumSize()) << "its size is the form's, not the user's";
+        };
+        fitsWithoutABar("opened");
+
+        // Fixed, then Minimum (the edited mode opens on Fixed): the caption
+        // takes one line, then two, and the sheet follows.
+        const int fixedIndex = 1;
+        const int minimumIndex = 0;
+        click(sheet->speedStylePicker()->segment(editing ? minimumIndex : fixedIndex));
+        fitsWithoutABar(editing ? "Minimum" : "Fixed");
+        const int firstCaption = sheet->speedCaptionLabel()->height();
+        click(sheet->speedStylePicker()->segment(editing ? fixedIndex : minimumIndex));
+        fitsWithoutABar(editing ? "Fixed" : "Minimum");
+        ASSERT_NE(sheet->speedCaptionLabel()->height(), firstCaption) << "one caption wraps, the other not";
+        click(sheet->speedStylePicker()->segment(minimumIndex));
+        fitsWithoutABar("Minimum again");
+
         if (editing) {
-            // A form taller than the sheet may grow: the sheet stops at its
-            // maximum height and the form scrolls.
+            // A form taller than the cap: the sheet stops at its cap and the
+            // form scrolls, its column where it stood.
+            const QPoint nameAt = sheet->nameField()->mapTo(sheet, QPoint());
             auto* tall = new QWidget;
             tall->setFixedHeight(ModeEditorSheet::maximumHeight);
             area->widget()->layout()->addWidget(tall);
             settle();
-            sheet->resize(sheet->sizeHint());
-            settle();
             EXPECT_EQ(sheet->height(), ModeEditorSheet::maximumHeight);
-            EXPECT_TRUE(area->verticalScrollBar()->isVisible());
+            EXPECT_EQ(sheet->minimumSize(), sheet->maximumSize());
+            QScrollBar* bar = shownBar(sheet);
+            ASSERT_NE(bar, nullptr);
+            EXPECT_EQ(bar, sheet->scrollBar());
+            EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
+            EXPECT_EQ(sheet->nameField()->mapTo(sheet, QPoint()), nameAt) << "the bar pushes nothing aside";
+            const QRect barRect(bar->mapTo(sheet, QPoint()), bar->size());
+            EXPECT_GE(barRect.left(), nameAt.x() + sheet->nameField()->width()) << "the bar stays in the margin";
+            EXPECT_LE(barRect.right(), sheet->width() - 1);
+            // The bar scrolls the form, and the wheel moves the bar.
+            bar->setValue(bar->maximum());
+            settle();
+            EXPECT_LT(sheet->nameField()->mapTo(sheet, QPoint()).y(), nameAt.y());
+            ASSERT_TRUE(test::turnWheel(area->viewport(), 1));
+            settle();
+            EXPECT_LT(bar->value(), bar->maximum());
+            // The form short again: the bar goes and the sheet fits it.
+            delete tall;
+            settle();
+            fitsWithoutABar("short again");
         }
         click(sheet->cancelButton());
     }
+}
+
+// The editor's sensor pickers are pop-up buttons: at the column's leading
+// edge, as wide as their longest entry, every entry whole; a sensor name
+// longer than the column has room for widens them to the column and no
+// further, and only that entry is cut. The sheet keeps its width.
+TEST_F(ModesViewTest, TheEditorsPickersAreAsWideAsTheirLongestEntry) {
+    start();
+    ModeEditorSheet* sheet = openNewEditor();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    settle();
+    const auto leadingEdge = [&](QWidget* w) { return w->mapTo(sheet, QPoint()).x(); };
+    for (ThemedComboBox* picker : {sheet->triggerPicker(), sheet->displayPicker()}) {
+        SCOPED_TRACE(picker->accessibleName().toStdString());
+        EXPECT_LT(picker->width(), ModeEditorSheet::columnWidth) << "not stretched across the column";
+        EXPECT_EQ(picker->width(), picker->sizeHint().width());
+        EXPECT_EQ(leadingEdge(picker), leadingEdge(sheet->nameField()));
+        picker->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < picker->count(); ++i) {
+            pick(picker, i);
+            ASSERT_EQ(picker->currentIndex(), i);
+            EXPECT_EQ(picker->shownText().toStdString(), picker->itemText(i).toStdString());
+        }
+    }
+
+    std::vector<DeviceSensorReading> sensors = engine().deviceSensorsDisplay();
+    const std::string longName = "Thunderbolt Right Proximity of the Second Display Adapter Board";
+    sensors.push_back({"Tlong", longName, "cpu", 40.0});
+    TrackedTestAccess::assign(engine().deviceSensorsDisplay, sensors);
+    settle();
+    ThemedComboBox* trigger = sheet->triggerPicker();
+    EXPECT_EQ(trigger->width(), ModeEditorSheet::columnWidth);
+    EXPECT_EQ(leadingEdge(trigger), leadingEdge(sheet->nameField()));
+    EXPECT_EQ(sheet->width(), ModeEditorSheet::sheetWidth);
+    trigger->setFocus(Qt::TabFocusReason);
+    pick(trigger, trigger->count() - 1);
+    EXPECT_NE(trigger->shownText().toStdString(), longName);
+    EXPECT_TRUE(trigger->shownText().endsWith(QChar(0x2026)));
+    pick(trigger, trigger->count() - 2);
+    EXPECT_EQ(trigger->shownText(), trigger->itemText(trigger->count() - 2));
+    click(sheet->cancelButton());
 }
 
 // The wheel over the editor scrolls it and leaves the draft as it is, over
@@ -644,8 +735,10 @@ TEST_F(ModesViewTest, TheWheelScrollsTheEditorAndChangesOnlyAFocusedPicker) {
     start();
     ModeEditorSheet* sheet = openNewEditor();
     ASSERT_NE(sheet, nullptr);
-    // As short as a small screen may make it, so that it scrolls.
-    sheet->resize(sheet->width(), 360);
+    // A form taller than the sheet can grow, so that it scrolls.
+    auto* tall = new QWidget;
+    tall->setFixedHeight(ModeEditorSheet::maximumHeight);
+    sheet->findChild<QScrollArea*>()->widget()->layout()->addWidget(tall);
     settle();
     ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
     auto* area = sheet->findChild<QScrollArea*>();

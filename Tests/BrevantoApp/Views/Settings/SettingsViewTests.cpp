@@ -726,6 +726,49 @@ TEST_F(SettingsViewTest, EveryControlIsDrawnByTheThemeAndButtonsKeepTheirSize) {
     softwareupdate::installControllerFactory(nullptr);
 }
 
+// Every pop-up picker of the form (Menu Bar's two, the cooldown) is as wide as
+// its longest entry and shows each entry the user picks whole, beside its
+// label and inside its card, in the Settings window as it opens and at the
+// form's least width.
+TEST_F(SettingsViewTest, PickersShowEveryEntryWholeBesideTheirLabels) {
+    open();
+    const QList<SettingsPicker*> pickers = form->findChildren<SettingsPicker*>();
+    ASSERT_EQ(pickers.size(), 3);
+    for (const int width : {form->width(), SettingsView::minimumFormSize.width()}) {
+        form->resize(width, form->height());
+        settle();
+        for (SettingsPicker* row : pickers) {
+            ThemedComboBox* picker = row->picker();
+            SCOPED_TRACE(row->label()->text().toStdString() + " at " + std::to_string(width));
+            form->scrollArea()->ensureWidgetVisible(row);
+            picker->setFocus(Qt::TabFocusReason);
+            for (int i = 0; i < picker->count(); ++i) {
+                pick(picker, i);
+                ASSERT_EQ(picker->currentIndex(), i);
+                EXPECT_EQ(picker->shownText().toStdString(), picker->itemText(i).toStdString());
+            }
+            EXPECT_EQ(picker->width(), picker->sizeHint().width()) << "no wider than its longest entry";
+            const QRect label(row->label()->mapTo(form.get(), QPoint()), row->label()->size());
+            const QRect face(picker->mapTo(form.get(), QPoint()), picker->size());
+            EXPECT_LT(label.right(), face.left());
+            EXPECT_GE(label.width(), row->label()->sizeHint().width()) << "the label shows whole too";
+            QWidget* card = row->parentWidget();
+            while (card && !qobject_cast<CCModuleCard*>(card)) card = card->parentWidget();
+            ASSERT_NE(card, nullptr);
+            EXPECT_TRUE(QRect(card->mapTo(form.get(), QPoint()), card->size()).contains(face));
+        }
+    }
+    // A cooldown that is none of the entries shows whole as held text, also
+    // when a longer one follows it.
+    ThemedComboBox* cooldown = form->fanBehaviorSection()->cooldownPicker()->picker();
+    for (const auto& [seconds, held] : {std::pair{450.0, "7 min 30 s"}, std::pair{1799.0, "29 min 59 s"}}) {
+        engine().cooldownDuration.assign(seconds);
+        settle();
+        EXPECT_EQ(cooldown->currentIndex(), -1);
+        EXPECT_EQ(cooldown->shownText().toStdString(), held);
+    }
+}
+
 // "Needs Approval" in the plain orange faded into light glass: its words are
 // drawn in the warning text colour, its symbol in the warning symbol orange.
 TEST_F(SettingsViewTest, TheApprovalBadgeIsDrawnInTheWarningColours) {
