@@ -23,6 +23,11 @@
 //                            1800 points (the page centred at 1180)
 //   window-fanless-*.png     the laptop without fans
 //   window-smc-held-*.png    the SMC held by TG Pro: no readings, the notice
+//   window-keyboard-*.png    a window too low for the Dashboard, Tab pressed
+//                            from the sidebar to "All Sensors": the page has
+//                            scrolled to it; -sidebar Shift-Tab back to the
+//                            sidebar, its focus on the shown section's row
+#include <QAccessible>
 #include <QApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -43,6 +48,7 @@
 #include "BrevantoApp/Views/Dashboard/DustCycleSheet.h"
 #include "BrevantoApp/Views/MainViewSection.h"
 #include "BrevantoApp/Views/MainWindow/BrevantoMainView.h"
+#include "BrevantoApp/Views/MainWindow/MainSidebar.h"
 #include "BrevantoApp/Views/MainWindow/MainToolbar.h"
 #include "BrevantoApp/Views/MainWindow/MainViewContent.h"
 #include "BrevantoApp/Views/Components/AccessibleButton.h"
@@ -114,6 +120,15 @@ struct Window {
         return page ? page->fanModule() : nullptr;
     }
 };
+
+// Presses `key` on the focused widget, as the keyboard would.
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    if (QWidget* focused = QApplication::focusWidget()) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QCoreApplication::sendEvent(focused, &event);
+    }
+    settle();
+}
 
 // Types `text` into `field` as keys would.
 void type(QWidget* field, const QString& text) {
@@ -217,6 +232,25 @@ bool render(bool dark, const QString& folder) {
         TrackedTestAccess::assign(engine.allSensors, std::vector<SMCSensor>{});
         if (auto* page = qobject_cast<SensorsView*>(window.view->page())) page->scopePicker()->segment(1)->click();
         ok &= save(window.grab(), folder, "window-sensors-all-empty" + suffix);
+    }
+    {
+        // From the keyboard: the sidebar focused as by a click, Tab through
+        // the Dashboard to "All Sensors", then Shift-Tab back to the sidebar.
+        Machine machine("laptop-two-fans");
+        Window window(machine.engine(), QSize(820, 620));
+        window.view->activateWindow();
+        shots::pumpUntil([&] { return window.view->isActiveWindow(); }, 2000);
+        QWidget* sidebar = window.view->sidebar()->sectionList();
+        sidebar->setFocus(Qt::MouseFocusReason);
+        const auto focusedName = [] {
+            QWidget* focused = QApplication::focusWidget();
+            QAccessibleInterface* node = focused ? QAccessible::queryAccessibleInterface(focused) : nullptr;
+            return node ? node->text(QAccessible::Name) : QString();
+        };
+        for (int i = 0; i < 40 && focusedName() != QStringLiteral("All Sensors"); ++i) press(Qt::Key_Tab);
+        ok &= save(window.grab(), folder, "window-keyboard" + suffix);
+        for (int i = 0; i < 40 && QApplication::focusWidget() != sidebar; ++i) press(Qt::Key_Backtab, Qt::ShiftModifier);
+        ok &= save(window.grab(), folder, "window-keyboard-sidebar" + suffix);
     }
     {
         Machine machine("laptop-fanless");

@@ -14,7 +14,11 @@
 //   panel-cooldown-*.png  a timed cooldown: turbo with its countdown
 //   panel-helper-*.png    the helper removed: the status line explains
 //   panel-fanless-*.png   a Mac without fans
+//   panel-focus-*.png     the keyboard's focus ring on the temperature button,
+//                         then on the fan meters; hero-focus-*.png the hero of
+//                         each, three times the size, with one hovered beside
 #include <QApplication>
+#include <QEnterEvent>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -134,6 +138,35 @@ bool render(bool dark, const QString& folder) {
             Panel panel(engine);
             ok &= save(panel.grab(), folder, "panel-helper" + suffix);
         }
+    }
+    {
+        // The focus ring from the keyboard on each hero button, and the hover
+        // wash of the temperature button to compare, the hero enlarged.
+        Machine machine("laptop-two-fans");
+        BrevantoEngine& engine = machine.engine();
+        Panel panel(engine);
+        panel.view->activateWindow();
+        shots::pumpUntil([&] { return panel.view->isActiveWindow(); }, 2000);
+        PanelHeroSection* hero = panel.view->hero();
+        const auto heroShot = [&] {
+            const QImage whole = panel.grab();
+            const QRect area = hero->geometry();
+            return whole.copy(area).scaled(area.size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        };
+        // (The window's activation gave the first button the focus, which
+        // draws no ring: the focus comes from the keyboard from here on.)
+        hero->metersButton()->setFocus(Qt::TabFocusReason);
+        QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+        QCoreApplication::sendEvent(hero->temperatureButton(), &enter);
+        panel.settle();
+        ok &= save(panel.grab(), folder, "panel-focus-meters" + suffix);
+        ok &= save(heroShot(), folder, "hero-focus-meters" + suffix);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(hero->temperatureButton(), &leave);
+        hero->temperatureButton()->setFocus(Qt::BacktabFocusReason);
+        panel.settle();
+        ok &= save(panel.grab(), folder, "panel-focus-temperature" + suffix);
+        ok &= save(heroShot(), folder, "hero-focus-temperature" + suffix);
     }
     {
         // More modes than the list shows at once: it scrolls within eight rows.

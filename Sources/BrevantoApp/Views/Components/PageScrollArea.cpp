@@ -1,8 +1,65 @@
 #include "BrevantoApp/Views/Components/PageScrollArea.h"
 
+#include <QApplication>
+#include <QFocusEvent>
+#include <QPointer>
 #include <QScrollBar>
 
+#include <algorithm>
+
+#include "BrevantoApp/Views/Components/FocusReason.h"
+
 namespace brevanto {
+
+namespace {
+
+// Room kept around a control scrolled into sight, as Qt's own Tab scrolling
+// keeps, less in an area too low for it.
+constexpr int kFocusMargin = 50;
+
+class PageScrollArea final : public QScrollArea {
+public:
+    explicit PageScrollArea(QWidget* parent) : QScrollArea(parent) {
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    // Scrolls `control`, a widget inside the page, into sight with some room
+    // around it; nothing moves while it is in sight already.
+    void reveal(QWidget* control) {
+        if (!widget() || !widget()->isAncestorOf(control)) return;
+        const int room = std::clamp((viewport()->height() - control->height()) / 2, 0, kFocusMargin);
+        ensureWidgetVisible(control, 0, room);
+    }
+};
+
+// One for the application: a widget that takes the focus from the keyboard is
+// revealed by each page scroll area it lies in, the innermost first. A click
+// scrolls nothing (the control would move under the pointer), nor does the
+// focus coming back to a window the user returns to.
+class KeyboardFocusReveal final : public QObject {
+public:
+    using QObject::QObject;
+
+    static void ensureInstalled() {
+        static QPointer<KeyboardFocusReveal> installed;
+        if (installed || !qApp) return;
+        installed = new KeyboardFocusReveal(qApp);
+        qApp->installEventFilter(installed);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::FocusIn || !watched->isWidgetType()) return false;
+        if (!isKeyboardFocus(static_cast<QFocusEvent*>(event)->reason())) return false;
+        auto* control = static_cast<QWidget*>(watched);
+        for (QWidget* outer = control->parentWidget(); outer && !outer->isWindow(); outer = outer->parentWidget()) {
+            if (auto* area = dynamic_cast<PageScrollArea*>(outer)) area->reveal(control);
+        }
+        return false;
+    }
+};
+
+}  // namespace
 
 void useSlimScrollBar(QAbstractScrollArea* area) {
     // A slim indicator on the glass rather than the desktop's boxed bar with arrows.
@@ -16,7 +73,8 @@ void useSlimScrollBar(QAbstractScrollArea* area) {
 }
 
 QScrollArea* makePageScrollArea(QWidget* parent) {
-    auto* scroll = new QScrollArea(parent);
+    KeyboardFocusReveal::ensureInstalled();
+    auto* scroll = new PageScrollArea(parent);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

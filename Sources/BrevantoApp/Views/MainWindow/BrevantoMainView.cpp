@@ -148,6 +148,26 @@ void BrevantoMainView::showEvent(QShowEvent* event) {
     presentFirstRunIfNeeded();
 }
 
+bool BrevantoMainView::focusNextPrevChild(bool next) {
+    keepToolbarLastInTabOrder();
+    return QWidget::focusNextPrevChild(next);
+}
+
+void BrevantoMainView::keepToolbarLastInTabOrder() {
+    // A widget joins the end of its window's Tab chain when it is made, so a
+    // page (made after the toolbar) and the rows it adds later would follow
+    // Turbo. Before each move of the focus, Turbo goes back behind the last
+    // of them. The search field placed in the toolbar keeps its place: it is
+    // the page's.
+    QWidget* turbo = toolbar_->turboButton();
+    QWidget* const head = window();
+    QWidget* last = nullptr;
+    for (QWidget* w = head->nextInFocusChain(); w != head; w = w->nextInFocusChain()) {
+        if (w != turbo && w->focusPolicy() != Qt::NoFocus && isAncestorOf(w)) last = w;
+    }
+    if (last && last->nextInFocusChain() != turbo) QWidget::setTabOrder(last, turbo);
+}
+
 void BrevantoMainView::presentFirstRunIfNeeded() {
     if (!appeared_ || !options_.firstRun || firstRun_ || engine_.hasCompletedFirstRunSetup()) return;
     firstRun_ = new FirstRunSheet(environment_, options_.firstRun, this);

@@ -29,6 +29,11 @@
 // competing fan utility, and keeps the name current while the SMC is closed
 // (CompetingFanControllerMonitor); the Dashboard reads it through its host.
 //
+// Tab goes from the sidebar to the page's own controls (the Sensors page's
+// search field first), then to the toolbar's Turbo, and round again; the
+// pages' scroll areas are no stops of their own. Controls a page adds later
+// (rows as data arrives) still come before the toolbar.
+//
 // "Appear" is this content's first (non-spontaneous) show; restoring a
 // minimised window is no appearance. Closing the window destroys the content;
 // opening it again makes a new one.
@@ -113,12 +118,14 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void showSection(MainViewSection section, bool animated);
     QWidget* makePage(MainViewSection section, QWidget* parent);
     QScrollArea* scrolling(QWidget* page, QWidget* parent);
     void presentFirstRunIfNeeded();
+    void keepToolbarLastInTabOrder();
 
     SceneEnvironment environment_;
     Options options_;

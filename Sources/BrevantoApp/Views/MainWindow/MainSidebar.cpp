@@ -1,6 +1,8 @@
 #include "BrevantoApp/Views/MainWindow/MainSidebar.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
@@ -9,6 +11,7 @@
 #include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "BrevantoApp/Theme/AccentChoice.h"
 #include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/FocusReason.h"
 #include "BrevantoApp/Views/Components/PageScrollArea.h"
 #include "BrevantoApp/Views/Components/Symbols.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
@@ -51,8 +54,8 @@ public:
             wash.setAlphaF(0.06f);
             painter->fillPath(shape.path(row), wash);
         }
-        if (option.state.testFlag(QStyle::State_HasFocus) && view && view->hasFocus() &&
-            option.state.testFlag(QStyle::State_FocusAtBorder)) {
+        const auto* list = qobject_cast<const SidebarSectionList*>(view);
+        if (option.state.testFlag(QStyle::State_HasFocus) && list && list->showsFocusRing()) {
             accent.setAlphaF(0.8f);
             painter->setPen(QPen(accent, 1.5));
             painter->drawPath(shape.insetPath(row, 0.75));
@@ -114,10 +117,45 @@ SidebarSectionList::SidebarSectionList(SelectedSection& selection, QWidget* pare
 void SidebarSectionList::refresh() {
     const int row = int(selection_.section().operator MainViewSection::Value());
     const QSignalBlocker blocker(this);
-    if (currentRow() != row || !item(row)->isSelected()) {
-        setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+    if (hasFocus()) {
+        if (currentRow() != row || !item(row)->isSelected()) {
+            setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+        }
+    } else if (!item(row)->isSelected() || selectedItems().size() != 1) {
+        // Highlighted, not current: no row claims a focus the list does not have.
+        selectionModel()->select(indexFromItem(item(row)), QItemSelectionModel::ClearAndSelect);
     }
     viewport()->update();
+}
+
+void SidebarSectionList::focusInEvent(QFocusEvent* event) {
+    // Back in the list, on the section shown (the arrow keys go on from there);
+    // a click then moves to the row it hit.
+    if (!currentIndex().isValid()) {
+        const int row = int(selection_.section().operator MainViewSection::Value());
+        selectionModel()->setCurrentIndex(indexFromItem(item(row)), QItemSelectionModel::NoUpdate);
+    }
+    keyboardFocus_ = isKeyboardFocus(event->reason());
+    QListWidget::focusInEvent(event);
+}
+
+void SidebarSectionList::keyPressEvent(QKeyEvent* event) {
+    // A key other than a modifier alone (held for a click) shows where the focus is.
+    const int k = event->key();
+    const bool modifierAlone = k == Qt::Key_Shift || k == Qt::Key_Control || k == Qt::Key_Alt || k == Qt::Key_Meta;
+    if (!keyboardFocus_ && !modifierAlone) {
+        keyboardFocus_ = true;
+        viewport()->update();
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+void SidebarSectionList::focusOutEvent(QFocusEvent* event) {
+    keyboardFocus_ = false;
+    QListWidget::focusOutEvent(event);
+    // Assistive technologies read the current row as focused, whatever has the focus.
+    const QSignalBlocker blocker(this);
+    selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
 }
 
 // ---- the footer ----------------------------------------------------------------------------------

@@ -9,6 +9,12 @@
 // write of it, wherever it came from. Choosing a row (click or arrow keys)
 // stores that section's id; clearing the selection (Ctrl-click on the
 // highlighted row) stores "dashboard". A refresh never writes back.
+//
+// Only while the list has the focus does it have a current row, the one a
+// screen reader names as focused; once the focus is elsewhere the highlight
+// stays on the section shown and no row reports the focus. Coming back, the
+// focus lands on that section's row, which wears the focus ring while the
+// focus came from the keyboard (or the keys have moved it since a click).
 #include <QListWidget>
 #include <QWidget>
 
@@ -35,9 +41,17 @@ public:
     }
     // Shows the stored section, signalling nothing.
     void refresh();
+    // Whether the current row wears the focus ring.
+    bool showsFocusRing() const { return hasFocus() && keyboardFocus_; }
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     SelectedSection& selection_;
+    bool keyboardFocus_ = false;
 };
 
 class SidebarFooter : public QWidget {

@@ -34,6 +34,16 @@ QFont figureFont(double scale) {
     return Theme::monospacedDigits(font);
 }
 
+constexpr QMargins kRingRoom(PanelHeroSection::ringRoom, PanelHeroSection::ringRoom, PanelHeroSection::ringRoom,
+                            PanelHeroSection::ringRoom);
+
+// The hover wash behind a hero button: on what the button shows, inside the
+// room kept for its focus ring.
+void installWash(QWidget* button) {
+    CCHoverLighten::installBehind(button, Theme::SurfaceShape::roundedRect(kCornerRadius))
+        ->setMargins(QMarginsF(kRingRoom));
+}
+
 // The meters as one button; the meters themselves are only drawn.
 class PanelMetersButton final : public AccessibleButton {
 public:
@@ -78,8 +88,10 @@ void PanelTemperatureButton::setReadout(const QString& number, double rollKey, c
     if (isRolling()) ticker_.start();
 }
 
+QRect PanelTemperatureButton::labelRect() const { return rect().marginsRemoved(kRingRoom); }
+
 bool PanelTemperatureButton::isCaptionElided() const {
-    return QFontMetricsF(Theme::rowLabel()).horizontalAdvance(caption_) > width();
+    return QFontMetricsF(Theme::rowLabel()).horizontalAdvance(caption_) > labelRect().width();
 }
 
 void PanelTemperatureButton::updateCaptionTip() {
@@ -102,7 +114,7 @@ double PanelTemperatureButton::naturalWidth() const {
 double PanelTemperatureButton::figureScale() const {
     const double natural = naturalWidth();
     if (natural <= 0) return 1;
-    return std::clamp(width() / natural, minimumScale, 1.0);
+    return std::clamp(labelRect().width() / natural, minimumScale, 1.0);
 }
 
 double PanelTemperatureButton::unitLeft() const {
@@ -113,11 +125,11 @@ QSize PanelTemperatureButton::sizeHint() const {
     const double caption = QFontMetricsF(Theme::rowLabel()).horizontalAdvance(caption_);
     const int height = int(std::ceil(QFontMetricsF(figureFont(1)).height() + kCaptionGap +
                                      QFontMetricsF(Theme::rowLabel()).height()));
-    return {int(std::ceil(std::max(naturalWidth(), caption))), height};
+    return QSize(int(std::ceil(std::max(naturalWidth(), caption))), height).grownBy(kRingRoom);
 }
 
 QSize PanelTemperatureButton::minimumSizeHint() const {
-    return {int(std::ceil(naturalWidth() * minimumScale)), sizeHint().height()};
+    return {int(std::ceil(naturalWidth() * minimumScale)) + kRingRoom.left() + kRingRoom.right(), sizeHint().height()};
 }
 
 void PanelTemperatureButton::paintEvent(QPaintEvent*) {
@@ -126,6 +138,10 @@ void PanelTemperatureButton::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::TextAntialiasing);
     const bool dark = Theme::isDark(this);
     const Instant now = Theme::animationNow();
+    // The ring, along the edge, first; the label inside the room kept for it.
+    paintFocusRing(painter, Theme::SurfaceShape::roundedRect(kCornerRadius));
+    const QRect label = labelRect();
+    painter.translate(label.topLeft());
 
     // The figure, vertically centred in a line as tall as at full size.
     const QFont figure = figureFont(figureScale());
@@ -158,9 +174,7 @@ void PanelTemperatureButton::paintEvent(QPaintEvent*) {
     painter.setPen(SystemColor::secondary().resolve(dark));
     const double captionTop = lineHeight + kCaptionGap;
     painter.drawText(QPointF(0, captionTop + captionMetrics.ascent()),
-                     captionMetrics.elidedText(caption_, Qt::ElideRight, width()));
-
-    paintFocusRing(painter, Theme::SurfaceShape::roundedRect(kCornerRadius));
+                     captionMetrics.elidedText(caption_, Qt::ElideRight, label.width()));
 }
 
 // ---- the section -----------------------------------------------------------------------
@@ -196,22 +210,25 @@ PanelHeroSection::Presentation PanelHeroSection::present(const Input& input) {
 PanelHeroSection::PanelHeroSection(BrevantoEngine& engine, QWidget* parent)
     : QWidget(parent), engine_(engine), refresh_(this, [this] { reload(); }) {
     setAttribute(Qt::WA_NoSystemBackground);
+    // The buttons reach `ringRoom` into the padding and into the gap between
+    // them, so the figure and the meters stand where the padding puts them.
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(padding, padding, padding, padding);
-    row->setSpacing(spacing);
+    const int edge = padding - ringRoom;
+    row->setContentsMargins(edge, edge, edge, edge);
+    row->setSpacing(std::max(0, spacing - 2 * ringRoom));
 
     temperature_ = new PanelTemperatureButton(this);
     temperature_->setAccessibleName(QStringLiteral("Open Sensors"));
-    CCHoverLighten::installBehind(temperature_, Theme::SurfaceShape::roundedRect(kCornerRadius));
+    installWash(temperature_);
     row->addWidget(temperature_, 0, Qt::AlignVCenter);
     row->addStretch(1);
 
     meters_ = new PanelMetersButton(this);
     meters_->setAccessibleName(QStringLiteral("Open Dashboard"));
     meterRow_ = new QHBoxLayout(meters_);
-    meterRow_->setContentsMargins(0, 0, 0, 0);
+    meterRow_->setContentsMargins(kRingRoom);
     meterRow_->setSpacing(spacing);
-    CCHoverLighten::installBehind(meters_, Theme::SurfaceShape::roundedRect(kCornerRadius));
+    installWash(meters_);
     row->addWidget(meters_, 0, Qt::AlignVCenter);
 
     connect(temperature_, &QAbstractButton::clicked, this, &PanelHeroSection::openSensorsRequested);

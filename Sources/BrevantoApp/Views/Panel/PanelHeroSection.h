@@ -6,6 +6,11 @@
 // opens the main window on Sensors, the meters one that opens it on the
 // Dashboard. The figure rolls only when the shown value changes.
 //
+// Each button keeps its focus ring clear of what it shows, as the panel's
+// other buttons do: the ring runs along the button's edge, `ringRoom` points
+// outside the figure (or the meters), where the hover wash and the figure's
+// place in the hero stay as they were.
+//
 // The presenter turns the engine's state into texts; the widget applies them
 // once per event-loop turn after a change, and updates the meters in place
 // (a fan that leaves has its meter hidden and released later). The buttons
@@ -52,10 +57,14 @@ public:
     const QString& caption() const { return caption_; }
     bool isRolling() const;
     void tick() { ticker_.tick(); }
+    // Where the figure, unit and caption are drawn: inside the room kept for
+    // the focus ring.
+    QRect labelRect() const;
     // The share of the full figure size drawn in the present width.
     double figureScale() const;
-    // Where the unit starts: after the figure, whose digits keep one advance,
-    // so a new reading with as many digits leaves the unit in place.
+    // Where the unit starts, from the figure's leading edge: after the figure,
+    // whose digits keep one advance, so a new reading with as many digits
+    // leaves the unit in place.
     double unitLeft() const;
     // Whether the caption is cut short in the present width; its tooltip then
     // holds the whole caption.
@@ -84,6 +93,10 @@ class PanelHeroSection final : public QWidget {
 public:
     static constexpr int padding = 16;
     static constexpr int spacing = 12;
+    // Between a hero button's edge, where its focus ring runs, and what it
+    // shows: the ring's 2 points and 4 clear, as the mode tabs keep above and
+    // below their labels.
+    static constexpr int ringRoom = 6;
 
     struct Input {
         double displayedTemperature = 0;   // °C; 0 or below: no reading
