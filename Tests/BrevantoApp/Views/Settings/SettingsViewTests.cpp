@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QAccessibleValueInterface>
+#include <QApplication>
 #include <QComboBox>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -910,6 +912,47 @@ TEST_F(SettingsViewTest, TheWheelScrollsTheFormAndChangesOnlyAFocusedControl) {
             EXPECT_NE(bar->value(), scrolled);
         }
     }
+}
+
+// The form from the keyboard, by real key presses on its window: Tab goes
+// from control to control, never stopping on the form's scroll area, and
+// the form scrolls to show each control Tab reaches, round to the first.
+TEST_F(SettingsViewTest, TabGoesThroughTheFormKeepingEachControlInSight) {
+    updater = std::make_unique<UpdaterViewModel>();
+    form = std::make_unique<SettingsView>(engine(), *updater, loginItem);
+    form->resize(SettingsView::minimumFormSize);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QScrollArea* area = form->scrollArea();
+    QScrollBar* bar = area->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the form scrolls at this size";
+    const auto key = [&](Qt::Key k) {
+        QTest::keyClick(form->windowHandle(), k);
+        test::pumpBriefly(5);
+    };
+    const auto inSight = [&](QWidget* w) {
+        const QRect r(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
+        return area->viewport()->rect().contains(r);
+    };
+
+    key(Qt::Key_Tab);
+    QWidget* first = QApplication::focusWidget();
+    ASSERT_NE(first, nullptr);
+    bool scrolledDown = false;
+    int stops = 0;
+    do {
+        QWidget* stop = QApplication::focusWidget();
+        ASSERT_NE(stop, nullptr);
+        EXPECT_EQ(qobject_cast<QAbstractScrollArea*>(stop), nullptr) << "a scroll area is no stop";
+        EXPECT_TRUE(area->widget()->isAncestorOf(stop)) << stop->metaObject()->className();
+        EXPECT_TRUE(inSight(stop)) << qPrintable(stop->accessibleName()) << " " << stop->metaObject()->className();
+        const int was = bar->value();
+        key(Qt::Key_Tab);
+        scrolledDown = scrolledDown || bar->value() > was;
+    } while (QApplication::focusWidget() != first && ++stops < 300);
+    EXPECT_EQ(QApplication::focusWidget(), first) << "round to the first control";
+    EXPECT_TRUE(scrolledDown);
+    EXPECT_TRUE(inSight(first));
 }
 
 }  // namespace
