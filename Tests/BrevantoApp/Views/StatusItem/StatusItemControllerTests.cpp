@@ -249,6 +249,13 @@ TEST(StatusItemControllerTest, AClickOnTheStripOpensAFreshPanelUnderIt) {
     QTest::mouseClick(again, Qt::LeftButton);
     EXPECT_EQ(rig.opened, std::vector<std::string>{"main (bridge)"});
     EXPECT_EQ(rig.controller->popover(), nullptr);
+
+    // The desktop's Close command closes it too, as it closes any window in front.
+    rig.advance(1s);
+    emit rig.controller->presenter()->activated();
+    ASSERT_NE(rig.controller->popover(), nullptr);
+    QTest::keyClick(rig.controller->popover(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(rig.controller->popover(), nullptr);
     test::pumpBriefly();
 }
 
