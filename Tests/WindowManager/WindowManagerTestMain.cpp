@@ -2,11 +2,7 @@
 // own (started here, before the application connects), so the tests need no
 // display and no session from the caller, and use none. While ctest lists
 // the tests the application runs offscreen and nothing is started.
-#include <QApplication>
-#include <QCoreApplication>
-#include <QThreadPool>
-#include <gtest/gtest.h>
-
+#include "Support/ApplicationTestRun.h"
 #include "VirtualDesktop.h"
 
 int main(int argc, char** argv) {
@@ -24,13 +20,7 @@ int main(int argc, char** argv) {
     // here may meet the services other tests own on the caller's bus.
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     qunsetenv("QT_QPA_PLATFORMTHEME");
-    int result = 0;
-    {
-        QApplication app(argc, argv);
-        result = RUN_ALL_TESTS();
-        QThreadPool::globalInstance()->waitForDone();
-        for (int round = 0; round < 10; ++round) QCoreApplication::processEvents();
-    }
+    const int result = brevanto::test::runTestsInApplication(argc, argv);
     delete desktop;
     return result;
 }

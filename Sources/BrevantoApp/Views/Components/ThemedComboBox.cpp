@@ -40,10 +40,10 @@ const Theme::AdaptiveColor& popupEdge() {
     return c;
 }
 
-// The width `text` takes in `font`, to the next whole point: the face and
-// the list's rows are laid out in whole points and must hold it all.
-int textWidth(const QString& text, const QFont& font) {
-    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+// The width `text` takes, to the next whole point: the face and the list's
+// rows are laid out in whole points and must hold it all.
+int textWidth(const QString& text, const QFontMetricsF& metrics) {
+    return int(std::ceil(metrics.horizontalAdvance(text)));
 }
 
 // `text` as it fits in `width`: whole when it fits, else cut with an ellipsis.
@@ -59,7 +59,7 @@ public:
     explicit PopupRowDelegate(ThemedComboBox* picker) : QStyledItemDelegate(picker), picker_(picker) {}
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
-        const int text = textWidth(index.data(Qt::DisplayRole).toString(), picker_->font());
+        const int text = textWidth(index.data(Qt::DisplayRole).toString(), QFontMetricsF(picker_->font()));
         return {int(2 * kRowInset) + kCheckColumn + text + 12, QFontMetrics(picker_->font()).height() + kRowPadding};
     }
 
@@ -150,16 +150,16 @@ QRectF ThemedComboBox::chevronRect() const {
 }
 
 QSize ThemedComboBox::sizeHint() const {
-    const QFontMetrics metrics(font());
-    int text = textWidth(placeholderText(), font());
-    for (int i = 0; i < count(); ++i) text = std::max(text, textWidth(itemText(i), font()));
-    text = std::max(text, textWidth(QStringLiteral("Mmmmm"), font()));
-    const int height = std::max(faceHeight, metrics.height() + 8);
+    const QFontMetricsF metrics(font());
+    int text = textWidth(placeholderText(), metrics);
+    for (int i = 0; i < count(); ++i) text = std::max(text, textWidth(itemText(i), metrics));
+    text = std::max(text, textWidth(QStringLiteral("Mmmmm"), metrics));
+    const int height = std::max(faceHeight, QFontMetrics(font()).height() + 8);
     return {text + 2 * horizontalPadding + chevronSide + 6 + 2 * ringMargin, height + 2 * ringMargin};
 }
 
 QSize ThemedComboBox::minimumSizeHint() const {
-    return {textWidth(QStringLiteral("Mmmmm"), font()) + 2 * horizontalPadding + chevronSide + 6 + 2 * ringMargin,
+    return {textWidth(QStringLiteral("Mmmmm"), QFontMetricsF(font())) + 2 * horizontalPadding + chevronSide + 6 + 2 * ringMargin,
             sizeHint().height()};
 }
 

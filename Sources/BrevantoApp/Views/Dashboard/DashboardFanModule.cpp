@@ -166,7 +166,6 @@ DashboardFanModule::DashboardFanModule(DashboardHost& host, QWidget* parent)
     basedOnRow->addWidget(caption, 0, Qt::AlignVCenter);
     basedOn_ = new ThemedComboBox(this);
     for (const ControlSource source : ControlSource::allCases()) basedOn_->addItem(qstring(source.displayName()));
-    basedOn_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     basedOn_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     basedOn_->setAccessibleName(Presenter::kBasedOn);
     WheelGuard::install(basedOn_);

@@ -11,6 +11,7 @@
 #include "BrevantoApp/Theme/Motion.h"
 #include "BrevantoApp/Theme/Palette.h"
 #include "BrevantoApp/Views/Components/AccessiblePopups.h"
+#include "BrevantoApp/Views/Components/CloseCommand.h"
 
 namespace brevanto {
 
@@ -57,8 +58,7 @@ void StatusPopover::showAt(const QRect& anchor) {
 }
 
 void StatusPopover::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape || event->matches(QKeySequence::Close) ||
-        event->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_W)) {
+    if (event->key() == Qt::Key_Escape || closeCommandKeys().contains(QKeySequence(event->keyCombination()))) {
         close();
         return;
     }
