@@ -1,6 +1,7 @@
 // The status item's panel as a screen reader meets it, over AT-SPI from a
 // process of its own: while the panel shows it is among the application's
-// top-level children, with the controls its views name; pressing Turbo
+// top-level children, with the controls its views name and what the hero
+// shows (the temperature, the fans' speeds); pressing Turbo
 // through the accessibility action switches turbo on and the button then
 // reads as checked (the value change it announces on the way is a proper
 // one: a bare one stopped the program); closed, the panel leaves the tree.
@@ -87,6 +88,12 @@ TEST(ScreenReaderOverAtSpiTest, ThePanelAndItsControlsAreReachedWhileItShows) {
                              "Cooldown", "Settings", "Quit"}) {
         EXPECT_FALSE(control(open.result, name).isEmpty()) << name << " in\n" << open.output.toStdString();
     }
+    // The hero's buttons say what they show: the temperature with its unit
+    // and the fans' speeds.
+    EXPECT_TRUE(control(open.result, "Open Sensors").value("description").toString().contains(" degrees Celsius, "))
+        << open.output.toStdString();
+    EXPECT_TRUE(control(open.result, "Open Dashboard").value("description").toString().contains(" RPM"))
+        << open.output.toStdString();
     // The toggles read as off (Qt 6.4's bridge passes the checked state on,
     // not the checkable one).
     for (const char* toggle : {"Quiet", "Balanced", "Max", "Turbo", "Cooldown"}) {

@@ -45,6 +45,7 @@ def describe(node):
     return {
         "name": node.name,
         "role": node.getRoleName(),
+        "description": node.description,
         "checkable": states.contains(pyatspi.STATE_CHECKABLE),
         "checked": states.contains(pyatspi.STATE_CHECKED),
         "focusable": states.contains(pyatspi.STATE_FOCUSABLE),
