@@ -18,8 +18,16 @@ cmake --build "$build" -j "$jobs"
 # there, whatever --test-dir says.
 tests=(env
   "TSAN_OPTIONS=halt_on_error=1:suppressions=$PWD/scripts/tsan.supp"
-  ctest --test-dir "$build" --timeout 120 --no-tests=error --output-on-failure -j "$jobs")
+  ctest --test-dir "$build" --timeout 120 --output-on-failure)
+# With a narrowing of the caller's (`-R Driver`) one of the two runs may have
+# no test; the whole suite must have them all.
+if [ "$#" -gt 0 ]; then none=ignore; else none=error; fi
 if command -v dbus-run-session >/dev/null; then
-  exec dbus-run-session -- "${tests[@]}" "$@"
+  dbus-run-session -- "${tests[@]}" --no-tests="$none" -j "$jobs" -LE tray "$@"
+else
+  "${tests[@]}" --no-tests="$none" -j "$jobs" -LE tray "$@"
 fi
-"${tests[@]}" "$@"
+# The status item in a real tray and the screen reader's tests: a virtual
+# display and a private session bus of their own, as scripts/test.sh gives
+# them, one test at a time (they share the bus's well-known names).
+xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- "${tests[@]}" --no-tests="$none" -L tray "$@"

@@ -13,13 +13,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "BrevantoApp/Views/StatusItem/StatusPopover.h"
 #include "Platform/Foundation/ProcessArguments.h"
+#include "Support/ChildProcess.h"
 
 namespace brevanto {
 namespace {
@@ -30,25 +30,20 @@ struct Reading {
     QString output;
 };
 
-// Runs the AT-SPI client on this process while this process keeps answering it.
+// Runs the AT-SPI client on this process while this process keeps answering
+// it. The launcher starts it: this process hosts the application's threads.
 Reading readOverAtSpi(const QStringList& extra = {}) {
-    QProcess client;
-    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                           : QStringLiteral("python3");
-    client.setProcessChannelMode(QProcess::SeparateChannels);
-    client.start(python, QStringList{QStringLiteral(BREVANTO_SCREEN_READER_CLIENT),
-                                     QString::number(QCoreApplication::applicationPid())} +
-                             extra);
+    const std::string python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? "/usr/bin/python3" : "python3";
+    std::vector<std::string> arguments{BREVANTO_SCREEN_READER_CLIENT,
+                                       std::to_string(QCoreApplication::applicationPid())};
+    for (const QString& argument : extra) arguments.push_back(argument.toStdString());
     Reading reading;
-    if (!client.waitForStarted(10000)) return reading;
-    test::pumpUntil([&] { return client.state() == QProcess::NotRunning; }, 60000);
-    if (client.state() != QProcess::NotRunning) {
-        client.kill();
-        client.waitForFinished(5000);
-        return reading;
-    }
-    reading.exitCode = client.exitCode();
-    reading.output = QString::fromUtf8(client.readAllStandardOutput()) + QString::fromUtf8(client.readAllStandardError());
+    std::string output;
+    const auto code = test::runToEnd(python, arguments, test::ChildProcess::environment(), &output, 60000,
+                                     [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
+    reading.output = QString::fromStdString(output);
+    if (!code) return reading;
+    reading.exitCode = *code;
     reading.result = QJsonDocument::fromJson(reading.output.toUtf8().trimmed().split('\n').last()).object();
     return reading;
 }

@@ -5,8 +5,12 @@
 // (a plain ctest run), and while the test list is read, the application runs
 // offscreen; the tests then skip.
 #include "Support/ApplicationTestRun.h"
+#include "Support/ChildProcess.h"
 
 int main(int argc, char** argv) {
+    // While this process has one thread: the AT-SPI client comes from the
+    // launcher, not from a fork of the process that hosts the application.
+    brevanto::test::ChildLauncher::start();
     ::testing::InitGoogleTest(&argc, argv);
     if (brevanto::test::useCallersDisplay()) qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     qunsetenv("QT_QPA_PLATFORMTHEME");

@@ -15,8 +15,6 @@
 #include <QDialog>
 #include <QMenuBar>
 #include "BrevantoApp/Views/Components/ConfirmationSheet.h"
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTest>
 #include <QWindow>
 
@@ -36,6 +34,7 @@
 #include "BrevantoApp/Views/Modes/SymbolButton.h"
 #include "Platform/Linux/DesktopWindowServices.h"
 #include "Platform/WindowServices.h"
+#include "Support/ChildProcess.h"
 #include "Support/TestSupport.h"
 #include "VirtualDesktop.h"
 
@@ -119,34 +118,20 @@ public:
     ProgramUnderWindowManager(const VirtualDesktop& desktop, const fs::path& home) : desktop_(desktop), home_(home) {
         for (const char* folder : {"data", "config", "runtime"}) fs::create_directories(home / folder);
         fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-        environment_ = QProcessEnvironment::systemEnvironment();
-        environment_.insert("DISPLAY", QString::fromStdString(desktop.display()));
-        environment_.insert("QT_QPA_PLATFORM", "xcb");
-        environment_.remove("WAYLAND_DISPLAY");
-        environment_.remove("QT_QPA_PLATFORMTHEME");
-        environment_.insert("HOME", QString::fromStdString(home.string()));
-        environment_.insert("XDG_DATA_HOME", QString::fromStdString((home / "data").string()));
-        environment_.insert("XDG_CONFIG_HOME", QString::fromStdString((home / "config").string()));
-        environment_.insert("XDG_RUNTIME_DIR", QString::fromStdString((home / "runtime").string()));
-        // libxkbcommon-x11 hands strndup a buffer that is not NUL-terminated;
-        // strict string checks take that for an overflow.
-        environment_.insert("ASAN_OPTIONS", "detect_leaks=1:abort_on_error=1");
-        process_.setProcessEnvironment(environment_);
-        process_.setProcessChannelMode(QProcess::MergedChannels);
-    }
-    ~ProgramUnderWindowManager() {
-        if (process_.state() != QProcess::NotRunning) {
-            // By its own id (QProcess), never a group.
-            process_.kill();
-            process_.waitForFinished(10000);
-        }
+        environment_ = test::ChildProcess::environment(
+            {"DISPLAY=" + desktop.display(), "QT_QPA_PLATFORM=xcb", "HOME=" + home.string(),
+             "XDG_DATA_HOME=" + (home / "data").string(), "XDG_CONFIG_HOME=" + (home / "config").string(),
+             "XDG_RUNTIME_DIR=" + (home / "runtime").string(),
+             // libxkbcommon-x11 hands strndup a buffer that is not NUL-terminated;
+             // strict string checks take that for an overflow.
+             "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"},
+            {"WAYLAND_DISPLAY", "QT_QPA_PLATFORMTHEME"});
     }
 
-    void start() {
-        process_.start(QStringLiteral(BREVANTO_BINARY), {});
-        ASSERT_TRUE(process_.waitForStarted(10000));
+    void start(const std::vector<std::string>& arguments = {}) {
+        ASSERT_TRUE(process_.start(BREVANTO_BINARY, arguments, environment_)) << process_.error();
     }
-    pid_t pid() const { return static_cast<pid_t>(process_.processId()); }
+    pid_t pid() const { return process_.pid(); }
     // Its one top-level window titled `title` that belongs to no other window.
     std::optional<xcb_window_t> ownWindow(const std::string& title) const {
         for (const xcb_window_t window : desktop_.windowsTitled(title, pid())) {
@@ -160,14 +145,7 @@ public:
         return found.front();
     }
     // Types keys into whatever window has the keyboard, as a user does.
-    bool keys(const QStringList& names) const {
-        QProcess xdotool;
-        QProcessEnvironment environment = environment_;
-        environment.remove("ASAN_OPTIONS");
-        xdotool.setProcessEnvironment(environment);
-        xdotool.start(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + names);
-        return xdotool.waitForFinished(10000) && xdotool.exitCode() == 0;
-    }
+    bool keys(const std::vector<std::string>& names) const { return desktop_.typeKeys(names); }
     // The stored settings, as text.
     std::string settings() const {
         std::string text;
@@ -179,18 +157,14 @@ public:
         }
         return text;
     }
-    QString output() {
-        output_ += QString::fromUtf8(process_.readAll());
-        return output_;
-    }
-    QProcess& process() { return process_; }
+    std::string output() const { return process_.output(); }
+    test::ChildProcess& process() { return process_; }
 
 private:
     const VirtualDesktop& desktop_;
     fs::path home_;
-    QProcessEnvironment environment_;
-    QProcess process_;
-    QString output_;
+    std::vector<std::string> environment_;
+    test::ChildProcess process_;
 };
 
 TEST(WindowManagerTest, AFirstLaunchShowsTheSetupSheetAboveTheFloatingMainWindowWithTheKeyboard) {
@@ -205,7 +179,7 @@ TEST(WindowManagerTest, AFirstLaunchShowsTheSetupSheetAboveTheFloatingMainWindow
         main = program.ownWindow("Brevanto");
         sheet = program.dialog("Welcome to Brevanto");
         return main && sheet && desktop.isViewable(*main) && desktop.isViewable(*sheet);
-    }, 30000)) << "main window and setup sheet on screen; output:\n" << program.output().toStdString();
+    }, 30000)) << "main window and setup sheet on screen; output:\n" << program.output();
     EXPECT_TRUE(desktop.hasState(*main, "_NET_WM_STATE_ABOVE")) << "the main window floats";
     expectOwnedAndAbove(desktop, *sheet, *main);
     expectSheetDecorations(desktop, *sheet);
@@ -242,10 +216,10 @@ TEST(WindowManagerTest, AFirstLaunchShowsTheSetupSheetAboveTheFloatingMainWindow
     ASSERT_TRUE(program.keys({"ctrl+w"}));
     EXPECT_TRUE(VirtualDesktop::waitFor([&] { return !desktop.stackingIndex(*main); })) << "the main window closed";
 
-    ASSERT_EQ(program.process().state(), QProcess::Running) << program.output().toStdString();
+    ASSERT_TRUE(program.process().running()) << program.output();
     program.process().terminate();  // SIGTERM to the program, by its id
-    ASSERT_TRUE(VirtualDesktop::waitFor([&] { return program.process().state() == QProcess::NotRunning; }, 30000));
-    EXPECT_EQ(program.process().exitCode(), 0) << program.output().toStdString();
+    ASSERT_TRUE(VirtualDesktop::waitFor([&] { return !program.process().running(); }, 30000));
+    EXPECT_EQ(program.process().exitCode(), std::optional<int>(0)) << program.output();
 }
 
 // ---- the application's own wiring in this process -------------------------------------
@@ -333,12 +307,7 @@ TEST_F(OwnedDialogsTest, AboutStandsAboveTheMainWindowAndCtrlWCancelsIt) {
     const xcb_window_t native = nativeWindow(sheet);
     expectSheetDecorations(*desktopOrNull(), native);
     ASSERT_TRUE(VirtualDesktop::waitFor([&] { return desktopOrNull()->activeWindow() == native; }));
-    QProcess xdotool;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("ASAN_OPTIONS");
-    xdotool.setProcessEnvironment(environment);
-    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+w")});
-    ASSERT_TRUE(xdotool.waitForFinished(10000));
+    ASSERT_TRUE(desktopOrNull()->typeKeys({"ctrl+w"}));
     EXPECT_TRUE(VirtualDesktop::waitFor([&] { return sheet.isNull(); })) << "Ctrl+W cancelled the sheet";
     EXPECT_TRUE(main->isVisible());
     EXPECT_TRUE(desktopOrNull()->isViewable(mainWindow));

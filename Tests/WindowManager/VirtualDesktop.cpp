@@ -1,5 +1,7 @@
 #include "VirtualDesktop.h"
 
+#include "Support/ChildProcess.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -179,6 +181,21 @@ void VirtualDesktop::launch() {
         stop(windowManager_);
         stop(server_);
     }
+}
+
+bool VirtualDesktop::typeKeys(const std::vector<std::string>& keys) const {
+    if (!available()) return false;
+    std::vector<std::string> arguments{"key"};
+    arguments.insert(arguments.end(), keys.begin(), keys.end());
+    // Started by the test program's launcher: this process hosts the
+    // application's threads and must not fork.
+    const auto code = runToEnd("xdotool", arguments, ChildProcess::environment({"DISPLAY=" + display_}), nullptr,
+                               10000, [] {
+                                   if (QCoreApplication::instance() != nullptr) {
+                                       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                                   }
+                               });
+    return code == 0;
 }
 
 VirtualDesktop::~VirtualDesktop() {

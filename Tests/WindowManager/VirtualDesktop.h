@@ -48,6 +48,10 @@ public:
     // Where the stacking order puts the window, bottom = 0; none when not listed.
     std::optional<std::size_t> stackingIndex(xcb_window_t window) const;
 
+    // Types keys (xdotool's names: "ctrl+w", "Escape", "Tab") into whatever
+    // window has the keyboard, as a user does; false when they were not sent.
+    bool typeKeys(const std::vector<std::string>& keys) const;
+
     // Polls `done` (running the Qt event loop when there is one) until it
     // holds or `ms` pass.
     static bool waitFor(const std::function<bool()>& done, int ms = 15000);

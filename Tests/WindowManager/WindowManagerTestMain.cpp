@@ -3,9 +3,13 @@
 // display and no session from the caller, and use none. While ctest lists
 // the tests the application runs offscreen and nothing is started.
 #include "Support/ApplicationTestRun.h"
+#include "Support/ChildProcess.h"
 #include "VirtualDesktop.h"
 
 int main(int argc, char** argv) {
+    // While this process has one thread: the programs the tests start (the
+    // desktop program, xdotool) come from the launcher, not from a fork here.
+    brevanto::test::ChildLauncher::start();
     ::testing::InitGoogleTest(&argc, argv);
     brevanto::test::VirtualDesktop* desktop = nullptr;
     if (!::testing::GTEST_FLAG(list_tests)) desktop = &brevanto::test::VirtualDesktop::start();
