@@ -2,14 +2,34 @@
 
 #include <QDBusConnectionInterface>
 
+#include "Platform/Concurrency/ThreadContext.h"
+
 namespace brevanto::test {
 namespace {
 
 constexpr const char* kConnection = "fake-status-notifier-watcher";
 
+// Runs `fn` on the watcher's thread and waits for it. Qt hands the call over
+// and back with a semaphore ThreadSanitizer cannot see (Qt is not
+// instrumented): the closure goes over as postTo hands work over, and what
+// `fn` wrote is acquired back before the caller reads it.
 template <typename F>
 void onThread(QObject* context, F fn) {
+#if defined(__SANITIZE_THREAD__)
+    const char done = 0;
+    QMetaObject::invokeMethod(
+        context,
+        [fn = std::move(fn), &done, sync = detail::PostedSync{}]() mutable {
+            sync.acquire();
+            fn();
+            detail::tsanRelease(&done);
+            sync.release();  // the closure's last use: Qt may free it on the caller's thread
+        },
+        Qt::BlockingQueuedConnection);
+    detail::tsanAcquire(&done);
+#else
     QMetaObject::invokeMethod(context, std::move(fn), Qt::BlockingQueuedConnection);
+#endif
 }
 
 }  // namespace
