@@ -602,6 +602,8 @@ TEST_F(ModesViewTest, TextsAndAccessibility) {
 // margin beside the form, which stays where it was.
 TEST_F(ModesViewTest, TheEditorFollowsItsFormAndItsScrollBarMovesNothing) {
     start();
+    // A window with room for the whole form: the sheet is never taller than its window.
+    page->resize(720, ModeEditorSheet::maximumHeight + 100);
     engine().addCustomMode(CustomMode(Uuid::random(), "Render", "bolt.fill", ModeSpeed::fixed(0.4),
                                       ModeSensor::sensor("Tgone"), ModeSensor::sensor("Tlost")));
     settle();
@@ -625,9 +627,10 @@ TEST_F(ModesViewTest, TheEditorFollowsItsFormAndItsScrollBarMovesNothing) {
         auto* area = sheet->findChild<QScrollArea*>();
         ASSERT_NE(area, nullptr);
         const QLayout* form = area->widget()->layout();
-        // The least height at which the form shows whole.
+        // The least height at which the form shows whole, above the buttons.
         const auto needed = [&] {
-            return std::max(form->totalMinimumSize().height(), form->totalHeightForWidth(sheet->width()));
+            return std::max(form->totalMinimumSize().height(), form->totalHeightForWidth(sheet->width())) +
+                   sheet->buttonBar()->height();
         };
         const auto fitsWithoutABar = [&](const char* when) {
             SCOPED_TRACE(when);
