@@ -25,6 +25,7 @@
 #include "BrevantoApp/Views/Components/CCSliderTrack.h"
 #include "BrevantoApp/Views/Components/EngineEnvironment.h"
 #include "BrevantoApp/Views/Components/PageScrollArea.h"
+#include "BrevantoApp/Views/Components/PrimaryAction.h"
 #include "BrevantoApp/Views/Components/SegmentedPicker.h"
 #include "BrevantoApp/Views/Components/SheetBackdrop.h"
 #include "BrevantoApp/Views/Components/Symbols.h"
@@ -424,6 +425,10 @@ QWidget* ModeEditorSheet::buildButtonBar() {
     buttonRow->addWidget(save_, 0, Qt::AlignVCenter);
     connect(cancel_, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(save_, &QAbstractButton::clicked, this, &ModeEditorSheet::save);
+    // Return saves from whichever control has the focus (the name field, a
+    // picker, Cancel), as the setup's Return presses its primary button;
+    // nothing while Save is disabled. Space still acts on the focused control.
+    PrimaryAction::install(*this, *save_);
     centred->addWidget(buttons, 0, Qt::AlignHCenter);
     return bar;
 }
