@@ -146,6 +146,8 @@ public:
     }
     // Types keys into whatever window has the keyboard, as a user does.
     bool keys(const std::vector<std::string>& names) const { return desktop_.typeKeys(names); }
+    // Clicks at a point of the screen, as a user does.
+    bool click(int x, int y) const { return desktop_.click(x, y); }
     // The stored settings, as text.
     std::string settings() const {
         std::string text;
@@ -217,6 +219,72 @@ TEST(WindowManagerTest, AFirstLaunchShowsTheSetupSheetAboveTheFloatingMainWindow
     EXPECT_TRUE(VirtualDesktop::waitFor([&] { return !desktop.stackingIndex(*main); })) << "the main window closed";
 
     ASSERT_TRUE(program.process().running()) << program.output();
+    program.process().terminate();  // SIGTERM to the program, by its id
+    ASSERT_TRUE(VirtualDesktop::waitFor([&] { return !program.process().running(); }, 30000));
+    EXPECT_EQ(program.process().exitCode(), std::optional<int>(0)) << program.output();
+}
+
+// The "Panel Preview" window of a first launch: it floats, as the main window
+// does, opens in front of it at the top trailing corner, clear of the setup
+// sheet, and stands in front again once the setup ends, the main window
+// keeping the keyboard. Then it comes forward like any window: a click on the
+// main window puts that in front, a click on the preview's part in sight or
+// an activation from a taskbar brings the preview back.
+TEST(WindowManagerTest, ThePanelPreviewOpensInFrontOfTheMainWindowAndComesForwardLikeAnyWindow) {
+    REQUIRE_DESKTOP();
+    test::TempDir home;
+    ProgramUnderWindowManager program(desktop, home.path());
+    program.start({"--preview-panel"});
+
+    std::optional<xcb_window_t> main;
+    std::optional<xcb_window_t> preview;
+    std::optional<xcb_window_t> sheet;
+    ASSERT_TRUE(VirtualDesktop::waitFor([&] {
+        main = program.ownWindow("Brevanto");
+        preview = program.ownWindow("Panel Preview \u2014 Brevanto");
+        sheet = program.dialog("Welcome to Brevanto");
+        return main && preview && sheet && desktop.isViewable(*main) && desktop.isViewable(*preview) &&
+               desktop.isViewable(*sheet);
+    }, 30000)) << "main window, preview and setup sheet on screen; output:\n" << program.output();
+    EXPECT_TRUE(desktop.hasState(*preview, "_NET_WM_STATE_ABOVE")) << "the preview floats";
+    const auto previewFrame = desktop.frame(*preview);
+    const auto sheetFrame = desktop.frame(*sheet);
+    ASSERT_TRUE(previewFrame && sheetFrame);
+    EXPECT_FALSE(previewFrame->intersects(*sheetFrame)) << "the preview leaves the setup sheet in sight";
+    EXPECT_TRUE(desktop.screen().contains(*previewFrame));
+    const auto inFront = [&] { return desktop.stackingIndex(*preview) > desktop.stackingIndex(*main); };
+
+    // The setup ends (Escape): the preview stands in front, the main window has the keyboard.
+    VirtualDesktop::waitFor([&] { return desktop.activeWindow() == sheet; });
+    ASSERT_TRUE(program.keys({"Escape"}));
+    ASSERT_TRUE(VirtualDesktop::waitFor([&] { return !desktop.stackingIndex(*sheet); })) << "the sheet went";
+    EXPECT_TRUE(VirtualDesktop::waitFor(inFront)) << "in front of the main window once the setup ends";
+    EXPECT_TRUE(VirtualDesktop::waitFor([&] { return desktop.activeWindow() == main; }));
+
+    // A click on the main window's title bar, where the preview leaves it in
+    // sight, puts that window in front.
+    const auto mainFrame = desktop.frame(*main);
+    const auto mainInner = desktop.geometry(*main);
+    const auto previewInner = desktop.geometry(*preview);
+    ASSERT_TRUE(mainFrame && mainInner && previewInner);
+    const int mainTitle = (mainFrame->y + mainInner->y) / 2;
+    ASSERT_LT(mainFrame->x + 200, previewFrame->x);
+    ASSERT_TRUE(program.click(mainFrame->x + 200, mainTitle));
+    ASSERT_TRUE(VirtualDesktop::waitFor([&] { return !inFront() && desktop.activeWindow() == main; }))
+        << "the main window in front after a click on it";
+    // A click on the preview's title bar where it shows beside the main
+    // window (clear of the buttons at its end) brings it forward.
+    ASSERT_GT(previewFrame->right(), mainFrame->right() + 40) << "part of the preview beside the main window";
+    ASSERT_TRUE(program.click(mainFrame->right() + 8, (previewFrame->y + previewInner->y) / 2));
+    EXPECT_TRUE(VirtualDesktop::waitFor([&] { return inFront() && desktop.activeWindow() == preview; }))
+        << "a click brought the preview forward";
+    // And so does an activation, as a taskbar sends it.
+    ASSERT_TRUE(program.click(mainFrame->x + 200, mainTitle));
+    ASSERT_TRUE(VirtualDesktop::waitFor([&] { return !inFront(); }));
+    ASSERT_TRUE(desktop.activate(*preview));
+    EXPECT_TRUE(VirtualDesktop::waitFor([&] { return inFront() && desktop.activeWindow() == preview; }))
+        << "an activation brought the preview forward";
+
     program.process().terminate();  // SIGTERM to the program, by its id
     ASSERT_TRUE(VirtualDesktop::waitFor([&] { return !program.process().running(); }, 30000));
     EXPECT_EQ(program.process().exitCode(), std::optional<int>(0)) << program.output();

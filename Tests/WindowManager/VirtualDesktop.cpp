@@ -89,10 +89,10 @@ Owned<Reply> own(Reply* reply) {
 
 }  // namespace
 
-VirtualDesktop& VirtualDesktop::start() {
+VirtualDesktop& VirtualDesktop::start(const std::string& screen) {
     if (theDesktop == nullptr) {
         theDesktop = new VirtualDesktop;
-        theDesktop->launch();
+        theDesktop->launch(screen);
     }
     return *theDesktop;
 }
@@ -112,7 +112,7 @@ bool VirtualDesktop::waitFor(const std::function<bool()>& done, int ms) {
     return true;
 }
 
-void VirtualDesktop::launch() {
+void VirtualDesktop::launch(const std::string& screen) {
     // The server picks a free display and writes its number when it is ready.
     int ready[2];
     if (::pipe(ready) != 0) {
@@ -120,7 +120,7 @@ void VirtualDesktop::launch() {
         return;
     }
     ::fcntl(ready[0], F_SETFD, FD_CLOEXEC);
-    server_ = spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", "1280x800x24", "-nolisten",
+    server_ = spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", screen, "-nolisten",
                      "tcp", "-noreset"},
                     {});
     ::close(ready[1]);
@@ -184,9 +184,19 @@ void VirtualDesktop::launch() {
 }
 
 bool VirtualDesktop::typeKeys(const std::vector<std::string>& keys) const {
-    if (!available()) return false;
     std::vector<std::string> arguments{"key"};
     arguments.insert(arguments.end(), keys.begin(), keys.end());
+    return xdotool(arguments);
+}
+
+bool VirtualDesktop::click(int x, int y) const {
+    return xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+}
+
+bool VirtualDesktop::activate(xcb_window_t window) const { return xdotool({"windowactivate", std::to_string(window)}); }
+
+bool VirtualDesktop::xdotool(const std::vector<std::string>& arguments) const {
+    if (!available()) return false;
     // Started by the test program's launcher: this process hosts the
     // application's threads and must not fork.
     const auto code = runToEnd("xdotool", arguments, ChildProcess::environment({"DISPLAY=" + display_}), nullptr,
@@ -300,6 +310,28 @@ std::optional<std::size_t> VirtualDesktop::stackingIndex(xcb_window_t window) co
         if (order[i] == window) return i;
     }
     return std::nullopt;
+}
+
+VirtualDesktop::Rect VirtualDesktop::screen() const {
+    const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    return {0, 0, root->width_in_pixels, root->height_in_pixels};
+}
+
+std::optional<VirtualDesktop::Rect> VirtualDesktop::geometry(xcb_window_t window) const {
+    auto size = own(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+    auto place = own(xcb_translate_coordinates_reply(
+        connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr));
+    if (!size || !place) return std::nullopt;
+    return Rect{place->dst_x, place->dst_y, size->width, size->height};
+}
+
+std::optional<VirtualDesktop::Rect> VirtualDesktop::frame(xcb_window_t window) const {
+    const auto inner = geometry(window);
+    // left, right, top, bottom, as the window manager gives them.
+    const auto extents = cardinals(window, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
+    if (!inner || extents.size() != 4) return std::nullopt;
+    const int left = int(extents[0]), right = int(extents[1]), top = int(extents[2]), bottom = int(extents[3]);
+    return Rect{inner->x - left, inner->y - top, inner->width + left + right, inner->height + top + bottom};
 }
 
 }  // namespace brevanto::test

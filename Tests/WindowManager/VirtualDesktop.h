@@ -21,8 +21,25 @@ namespace brevanto::test {
 
 class VirtualDesktop {
 public:
-    // Starts the server and the window manager; `why()` says what failed.
-    static VirtualDesktop& start();
+    // The screen of the test programs: Xvfb's "WIDTHxHEIGHTxDEPTH".
+    static constexpr const char* defaultScreen = "1280x800x24";
+
+    // A rectangle in root-window coordinates.
+    struct Rect {
+        int x = 0, y = 0, width = 0, height = 0;
+        int right() const { return x + width; }    // one past the last column
+        int bottom() const { return y + height; }  // one past the last row
+        bool contains(const Rect& other) const {
+            return other.x >= x && other.y >= y && other.right() <= right() && other.bottom() <= bottom();
+        }
+        bool intersects(const Rect& other) const {
+            return other.x < right() && x < other.right() && other.y < bottom() && y < other.bottom();
+        }
+    };
+
+    // Starts the server with a screen of `screen` and the window manager, the
+    // first time (later calls return that desktop); `why()` says what failed.
+    static VirtualDesktop& start(const std::string& screen = defaultScreen);
     static VirtualDesktop* current();
     ~VirtualDesktop();
 
@@ -47,10 +64,19 @@ public:
     std::vector<std::uint32_t> motifHints(xcb_window_t window) const;
     // Where the stacking order puts the window, bottom = 0; none when not listed.
     std::optional<std::size_t> stackingIndex(xcb_window_t window) const;
+    // The screen's size; the window's own area and its frame (with the window
+    // manager's title bar and borders) on it; none when it cannot be read.
+    Rect screen() const;
+    std::optional<Rect> geometry(xcb_window_t window) const;
+    std::optional<Rect> frame(xcb_window_t window) const;
 
     // Types keys (xdotool's names: "ctrl+w", "Escape", "Tab") into whatever
     // window has the keyboard, as a user does; false when they were not sent.
     bool typeKeys(const std::vector<std::string>& keys) const;
+    // A click of the first button at (x, y) of the screen, and a request to
+    // make the window the active one, as a taskbar or pager sends it.
+    bool click(int x, int y) const;
+    bool activate(xcb_window_t window) const;
 
     // Polls `done` (running the Qt event loop when there is one) until it
     // holds or `ms` pass.
@@ -58,7 +84,8 @@ public:
 
 private:
     VirtualDesktop() = default;
-    void launch();
+    void launch(const std::string& screen);
+    bool xdotool(const std::vector<std::string>& arguments) const;
     xcb_atom_t atom(const char* name) const;
     std::vector<std::uint32_t> cardinals(xcb_window_t window, const char* property, xcb_atom_t type) const;
 

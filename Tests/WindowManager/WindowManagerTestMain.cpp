@@ -6,13 +6,19 @@
 #include "Support/ChildProcess.h"
 #include "VirtualDesktop.h"
 
+// A program may ask for a screen of its own size (a short screen); the
+// others get the default one.
+#ifndef BREVANTO_VIRTUAL_SCREEN
+#define BREVANTO_VIRTUAL_SCREEN brevanto::test::VirtualDesktop::defaultScreen
+#endif
+
 int main(int argc, char** argv) {
     // While this process has one thread: the programs the tests start (the
     // desktop program, xdotool) come from the launcher, not from a fork here.
     brevanto::test::ChildLauncher::start();
     ::testing::InitGoogleTest(&argc, argv);
     brevanto::test::VirtualDesktop* desktop = nullptr;
-    if (!::testing::GTEST_FLAG(list_tests)) desktop = &brevanto::test::VirtualDesktop::start();
+    if (!::testing::GTEST_FLAG(list_tests)) desktop = &brevanto::test::VirtualDesktop::start(BREVANTO_VIRTUAL_SCREEN);
     if (desktop != nullptr && desktop->available()) {
         qputenv("DISPLAY", QByteArray::fromStdString(desktop->display()));
         qputenv("QT_QPA_PLATFORM", "xcb");

@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -13,11 +14,13 @@
 #include "BrevantoApp/Views/Components/AccessiblePopups.h"
 #include "BrevantoApp/Views/Components/CloseCommand.h"
 #include "BrevantoApp/Views/Components/ConfirmationSheet.h"
+#include "BrevantoApp/Views/Components/FloatingWindowConfigurator.h"
 #include "BrevantoApp/Views/Components/OwnedDialog.h"
 #include "BrevantoApp/Views/MainWindow/BrevantoMainView.h"
 #include "BrevantoApp/Views/MainWindow/MainViewContent.h"
 #include "BrevantoApp/Views/Settings/SettingsView.h"
 #include "BrevantoApp/Views/StatusItem/StatusItemRenderer.h"
+#include "BrevantoApp/Views/StatusItem/StatusPopover.h"
 #include "BrevantoShared/FanProfile.h"
 #include "Platform/ApplicationActivation.h"
 #include "Platform/Concurrency/ThreadContext.h"
@@ -75,6 +78,16 @@ BrevantoMain::BrevantoMain(Options options) {
     pageFactories_[MainViewSection::settings] = &SettingsView::make;
     orderlyQuit_ = new OrderlyQuit(*engine_, [this] { finishTermination(); }, this);
     connect(delegate_.get(), &AppDelegate::terminationRequested, this, &BrevantoMain::terminate);
+    // The first-run setup, a sheet that brings the main window forward with
+    // it, comes up after the preview; once it ends, the preview is brought
+    // forward again (the main window keeps the keyboard), after the sheet
+    // has gone.
+    engine_->hasCompletedFirstRunSetup.onChange(this, [this] {
+        if (!engine_->hasCompletedFirstRunSetup()) return;
+        QMetaObject::invokeMethod(this, [this] {
+            if (previewWindow_ && previewWindow_->isVisible()) previewWindow_->raise();
+        }, Qt::QueuedConnection);
+    });
     buildCommands();
 
     // The views of this build: the main view with its pages; the Settings
@@ -245,10 +258,53 @@ void BrevantoMain::openWindow(std::string_view windowID) {
             layout->setSizeConstraint(QLayout::SetFixedSize);
             layout->addWidget(panelFactory_(environment_, std::nullopt, previewWindow_));
             addCommands(*previewWindow_);
+            // It floats as the main and Settings windows do: at the ordinary
+            // level it would open, and stay, under the floating main window.
+            new FloatingWindowConfigurator(previewWindow_);
+            placePreviewWindow();
+        }
+        // In front of the main window: a window mapped before it, as while
+        // the main window is still on its way to the screen, stays under it.
+        QWindow* main = mainWindow_ && mainWindow_->isVisible() ? mainWindow_->windowHandle() : nullptr;
+        if (main != nullptr && !main->isExposed()) {
+            if (previewWaitsFor_ != main) {
+                if (previewWaitsFor_) previewWaitsFor_->removeEventFilter(this);
+                previewWaitsFor_ = main;
+                main->installEventFilter(this);
+            }
+            return;
         }
         previewWindow_->show();
         previewWindow_->raise();
+        previewWindow_->activateWindow();
     }
+}
+
+bool BrevantoMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == previewWaitsFor_ && event->type() == QEvent::Expose && previewWaitsFor_->isExposed()) {
+        previewWaitsFor_->removeEventFilter(this);
+        previewWaitsFor_.clear();
+        // After the main window's own handling of the expose.
+        QMetaObject::invokeMethod(this, [this] { openWindow(WindowID::panelPreview); }, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void BrevantoMain::placePreviewWindow() {
+    // Where the status item's panel opens: under the strip at the top
+    // trailing corner of the screen, or at that corner itself (where a tray's
+    // item sits is known only from a click on it). So it stands clear of the
+    // main window's centre, where that window's sheets open.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const QRect available = screen->availableGeometry();
+    QRect anchor(available.right(), available.top(), 1, 1);
+    if (const statusbar::StatusPresenter* item = statusItemController_->presenter();
+        item != nullptr && item->kind() == statusbar::StatusPresenter::Kind::strip && item->anchor().isValid()) {
+        anchor = item->anchor();
+    }
+    previewWindow_->adjustSize();
+    previewWindow_->move(StatusPopover::placement(previewWindow_->size(), anchor, available).topLeft());
 }
 
 void BrevantoMain::closeActiveWindow() {

@@ -10,6 +10,11 @@
 // feed), Settings…, Close Window (Ctrl+W: the active window; a sheet's own
 // Ctrl+W cancels it), Quit, and the section shortcuts Ctrl+1 to Ctrl+5.
 //
+// The "Panel Preview" window floats like the main and Settings windows (at
+// the ordinary level it would stay under the floating main window) and opens
+// in front, where the status item's panel opens: at the top trailing corner of
+// the screen, clear of the main window's centred sheets.
+//
 // Closing every window does not quit: the process lives on with its status
 // item. Quitting goes through `terminate()`: the fans are handed back first.
 //
@@ -23,6 +28,7 @@
 #include <QMenu>
 #include <QObject>
 #include <QPointer>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -114,12 +120,16 @@ signals:
     // The quit's last step ran; the event loop ends next.
     void terminated();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void runStartupTask();
     void buildCommands();
     void installMenus(QMainWindow& window);
     void addCommands(QWidget& window);
     void closeActiveWindow();
+    void placePreviewWindow();
     void finishTermination();
 
     // In the order they are made.
@@ -141,6 +151,8 @@ private:
     QPointer<MainWindow> mainWindow_;
     QPointer<QWidget> settingsWindow_;
     QPointer<QWidget> previewWindow_;
+    // The main window the preview waits for to come on screen before it shows.
+    QPointer<QWindow> previewWaitsFor_;
 
     QAction* checkForUpdates_ = nullptr;
     QAction* settings_ = nullptr;

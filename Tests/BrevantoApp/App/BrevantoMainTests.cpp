@@ -87,13 +87,14 @@ TEST(BrevantoMainTest, ThePreviewArgumentOpensThePanelPreviewOnEveryRun) {
     rig.app->launch();
     ASSERT_NE(rig.app->previewWindow(), nullptr);
     EXPECT_EQ(rig.app->previewWindow()->windowTitle(), "Panel Preview");
-    EXPECT_TRUE(rig.app->previewWindow()->isVisible());
+    // Shown once the main window is on screen, so that it stands in front of it.
+    EXPECT_TRUE(test::pumpUntil([&] { return rig.app->previewWindow()->isVisible(); }));
     rig.app->previewWindow()->close();
     rig.app->mainWindow()->close();
     EXPECT_TRUE(test::pumpUntil([&] { return !rig.app->previewWindow() && !rig.app->mainWindow(); }));
     rig.app->openWindow(WindowID::main);
     ASSERT_NE(rig.app->previewWindow(), nullptr);
-    EXPECT_TRUE(rig.app->previewWindow()->isVisible());
+    EXPECT_TRUE(test::pumpUntil([&] { return rig.app->previewWindow()->isVisible(); }));
 }
 
 TEST(BrevantoMainTest, SectionShortcutsOnlyWriteTheSettingAndTheWindowFollows) {

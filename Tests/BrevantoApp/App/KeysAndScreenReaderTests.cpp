@@ -21,6 +21,9 @@
 #include "BrevantoApp/Views/Modes/ModeEditorSheet.h"
 #include "BrevantoApp/Views/Modes/ModesView.h"
 #include "BrevantoApp/Views/Modes/SymbolButton.h"
+#include "BrevantoApp/Views/Panel/BrevantoMenuBarView.h"
+#include "BrevantoApp/Views/Panel/PanelSpeedSection.h"
+#include "BrevantoApp/Views/Components/CCSliderTrack.h"
 #include "BrevantoApp/Views/StatusItem/StatusPopover.h"
 #include "Platform/Foundation/ProcessArguments.h"
 #include "Platform/Linux/DesktopStatusItem.h"
@@ -157,6 +160,78 @@ TEST(WindowKeysTest, CtrlWClosesTheActiveWindowAndCancelsASheet) {
     EXPECT_TRUE(rig.exitCodes.empty()) << "the program runs on";
     EXPECT_FALSE(rig.app->isTerminating());
     EXPECT_TRUE(rig.app->statusItemController().presenter());
+}
+
+// The status item's panel takes the application's keys as its windows do:
+// Ctrl+, opens Settings and Ctrl+Q quits, also while no window of the
+// program is open; a command run from it closes it. It opens with the focus
+// on its first control (the hero's "Open Sensors"), not on the panel itself,
+// and Page Up there moves on to the fixed-speed slider's page.
+TEST(WindowKeysTest, TheTrayPanelOpensOnItsFirstControlAndTakesTheApplicationsKeys) {
+    ScopedProcessArguments arguments({"brevanto"});
+    test::AppRig rig;
+    rig.app->engine().hasCompletedFirstRunSetup.assign(true);
+    rig.app->launch();
+    ASSERT_TRUE(test::pumpUntil([&] { return rig.app->engine().helperState().isConnected(); }));
+    StatusItemController& item = rig.app->statusItemController();
+    auto* desktopItem = dynamic_cast<DesktopStatusItem*>(item.presenter());
+    ASSERT_NE(desktopItem, nullptr);
+    auto* animation = std::static_pointer_cast<ManualClock>(Theme::animationClock()).get();
+    // Opened by a click on the status item, as a user opens it.
+    const auto openPanel = [&]() -> StatusPopover* {
+        animation->advance(std::chrono::seconds(1));
+        QTest::mouseClick(&desktopItem->strip().widget(), Qt::LeftButton);
+        StatusPopover* popover = item.popover();
+        return popover != nullptr && popover->isVisible() ? popover : nullptr;
+    };
+
+    QPointer<StatusPopover> popover = openPanel();
+    ASSERT_FALSE(popover.isNull());
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_NE(focus, popover->content()) << "not the unnamed panel";
+    EXPECT_EQ(focus, popover->firstControl());
+    QAccessibleInterface* focused = QAccessible::queryAccessibleInterface(focus);
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->text(QAccessible::Name), "Open Sensors");
+    EXPECT_TRUE(focused->state().focused);
+
+    // With the main window open, Ctrl+, opens the Settings window and the panel closes.
+    ASSERT_NE(rig.app->mainWindow(), nullptr);
+    press(*popover, Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_NE(rig.app->settingsWindow(), nullptr);
+    EXPECT_TRUE(rig.app->settingsWindow()->isVisible());
+    EXPECT_TRUE(popover.isNull() || !popover->isVisible()) << "the panel closed";
+    rig.app->settingsWindow()->close();
+    rig.app->mainWindow()->close();
+    ASSERT_TRUE(test::pumpUntil([&] { return !rig.app->mainWindow() && !rig.app->settingsWindow(); }));
+
+    // No window of the program open: the panel's keys are the same.
+    popover = openPanel();
+    ASSERT_FALSE(popover.isNull());
+    press(*popover, Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_NE(rig.app->settingsWindow(), nullptr) << "Ctrl+, opened Settings from the panel alone";
+    EXPECT_TRUE(rig.app->settingsWindow()->isVisible());
+    EXPECT_TRUE(popover.isNull() || !popover->isVisible());
+    rig.app->settingsWindow()->close();
+    ASSERT_TRUE(test::pumpUntil([&] { return !rig.app->settingsWindow(); }));
+
+    popover = openPanel();
+    ASSERT_FALSE(popover.isNull());
+    auto* panel = qobject_cast<BrevantoMenuBarView*>(popover->content());
+    ASSERT_NE(panel, nullptr);
+    const double before = panel->speed()->sliderValue();
+    panel->speed()->slider()->setFocus(Qt::TabFocusReason);
+    press(*popover, Qt::Key_PageUp);
+    EXPECT_GT(panel->speed()->sliderValue(), before) << "Page Up moves the fixed-speed slider";
+    ASSERT_TRUE(rig.app->engine().activeProfile());
+    EXPECT_EQ(rig.app->engine().activeProfile()->name, "Manual Lock");
+
+    press(*popover, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(rig.app->isTerminating()) << "Ctrl+Q quits from the panel";
+    EXPECT_TRUE(test::pumpUntil([&] { return !rig.exitCodes.empty(); }));
+    EXPECT_EQ(rig.exitCodes, std::vector<int>{0});
+    EXPECT_TRUE(popover.isNull() || !popover->isVisible());
 }
 
 // The application's accessible children, as a screen reader walks them.

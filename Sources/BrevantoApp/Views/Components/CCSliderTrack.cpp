@@ -194,6 +194,8 @@ void CCSliderTrack::focusOutEvent(QFocusEvent* event) {
 }
 
 void CCSliderTrack::keyPressEvent(QKeyEvent* event) {
+    // Page Up and Page Down take a page of a tenth, as a desktop slider does.
+    constexpr double pageStep = 2 * keyStep;
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const double current = clamped01(value_);
     double next = current;
@@ -202,6 +204,8 @@ void CCSliderTrack::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Left: next = current + (rtl ? keyStep : -keyStep); break;
     case Qt::Key_Up: next = current + keyStep; break;
     case Qt::Key_Down: next = current - keyStep; break;
+    case Qt::Key_PageUp: next = current + pageStep; break;
+    case Qt::Key_PageDown: next = current - pageStep; break;
     case Qt::Key_Home: next = 0; break;
     case Qt::Key_End: next = 1; break;
     default: QWidget::keyPressEvent(event); return;

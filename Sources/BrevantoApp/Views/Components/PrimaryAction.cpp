@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QKeySequence>
 #include <QShortcut>
+#include <QTimer>
 #include <QWidget>
 
 namespace brevanto {
@@ -14,14 +15,25 @@ PrimaryAction* PrimaryAction::install(QWidget& scope, QAbstractButton& button) {
 
 PrimaryAction::PrimaryAction(QWidget& scope, QAbstractButton& button)
     : QObject(&scope), scope_(&scope), button_(&button) {
-    // Shortcuts of the scope come before the focused control's own keys.
+    // Shortcuts of the window come before the focused control's own keys.
     // Enter on the keypad arrives with the keypad modifier, which the
-    // shortcut map also matches without it.
+    // shortcut map also matches without it. Only while the scope's window is
+    // the one in front: while a drop-down list or a menu of it is open, that
+    // popup is, and its Return picks its entry. (A shortcut of the scope and
+    // its children would count the open list of a picker inside the scope as
+    // one of them.)
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* shortcut = new QShortcut(QKeySequence(key), &scope);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        shortcut->setContext(Qt::WindowShortcut);
         shortcut->setAutoRepeat(false);
-        connect(shortcut, &QShortcut::activated, this, [this] { press(); });
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            // The Return that just picked an entry of a drop-down list: the
+            // list closes on it before the shortcuts are asked.
+            if (popupClosing_) return;
+            // The focus in the same window but outside the scope: not ours to press.
+            const QWidget* focus = QApplication::focusWidget();
+            if (focus == nullptr || scope_ == nullptr || focus == scope_ || scope_->isAncestorOf(focus)) press();
+        });
     }
     connect(qApp, &QApplication::focusChanged, this, &PrimaryAction::focusMoved);
 }
@@ -33,6 +45,14 @@ bool PrimaryAction::press() {
 }
 
 void PrimaryAction::focusMoved(QWidget* from, QWidget* to) {
+    // A drop-down list hands the focus back as it closes, also on the very
+    // key (Return) that picked its entry and that the shortcuts see next:
+    // until the event loop turns, that key is the list's.
+    if (from != nullptr && to != nullptr && scope_ && from->window()->windowType() == Qt::Popup &&
+        scope_->isAncestorOf(to)) {
+        popupClosing_ = true;
+        QTimer::singleShot(0, this, [this] { popupClosing_ = false; });
+    }
     // Only a focus that left a control which is no longer shown: a click, Tab
     // or the window's activation moves it on purpose.
     if (!scope_ || !button_ || from == nullptr || to == nullptr || to == button_.data()) return;

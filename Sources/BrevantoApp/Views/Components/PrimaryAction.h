@@ -1,9 +1,11 @@
 #pragma once
 // The primary action of a sheet or page flow (the wizard's "Get Started",
-// "Continue" or "Finish"): Return and Enter press it whichever control inside
-// `scope` has the focus, and when the focused control inside `scope` is
-// hidden (a button that goes away once clicked) the focus lands on it rather
-// than on whatever Tab would reach next.
+// "Continue" or "Finish", the mode editor's "Save"): Return and Enter press
+// it whichever control inside `scope` has the focus, and when the focused
+// control inside `scope` is hidden (a button that goes away once clicked)
+// the focus lands on it rather than on whatever Tab would reach next. While
+// a drop-down list or a menu is open over the window, Return is that
+// popup's: it picks the entry and presses nothing.
 //
 // Without this a focused button of its own takes Return on desktops whose
 // style presses the focused button, and a control that hides itself hands
@@ -33,6 +35,8 @@ private:
 
     QPointer<QWidget> scope_;
     QPointer<QAbstractButton> button_;
+    // A popup of the scope's window has just handed the focus back.
+    bool popupClosing_ = false;
 };
 
 }  // namespace brevanto

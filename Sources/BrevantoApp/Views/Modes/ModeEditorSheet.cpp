@@ -11,18 +11,21 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "BrevantoApp/Theme/AccentChoice.h"
 #include "BrevantoApp/Theme/AmbientBackdrop.h"
 #include "BrevantoApp/Theme/Motion.h"
+#include "BrevantoApp/Theme/Palette.h"
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/AccessibleButton.h"
 #include "BrevantoApp/Views/Components/CCActionButton.h"
 #include "BrevantoApp/Views/Components/CCSliderTrack.h"
 #include "BrevantoApp/Views/Components/EngineEnvironment.h"
 #include "BrevantoApp/Views/Components/PageScrollArea.h"
+#include "BrevantoApp/Views/Components/PrimaryAction.h"
 #include "BrevantoApp/Views/Components/SegmentedPicker.h"
 #include "BrevantoApp/Views/Components/SheetBackdrop.h"
 #include "BrevantoApp/Views/Components/Symbols.h"
@@ -165,6 +168,29 @@ private:
     QWidget* viewport_;
 };
 
+// The row of Cancel and Save below the form: transparent over the sheet's
+// backdrop, with a hairline along its top edge while the form above scrolls.
+class ButtonBar final : public QWidget {
+public:
+    explicit ButtonBar(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_NoSystemBackground); }
+
+    void setEdgeShown(bool shown) {
+        if (shown == edgeShown_) return;
+        edgeShown_ = shown;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!edgeShown_) return;
+        QPainter painter(this);
+        painter.fillRect(QRect(0, 0, width(), 1), Theme::hairline().resolve(this));
+    }
+
+private:
+    bool edgeShown_ = false;
+};
+
 ThemedLabel* caption(const QString& text, QWidget* parent) {
     return new ThemedLabel(text, Theme::captionRole(), SystemColor::secondary(), parent);
 }
@@ -228,7 +254,15 @@ ModeEditorSheet::ModeEditorSheet(BrevantoEngine& engine, const std::optional<Cus
     content_ = buildContent();
     scroll_->setWidget(content_);
     content_->setAutoFillBackground(false);  // setWidget fills it; the backdrop shows through
-    inner->addWidget(scroll_);
+    inner->setSpacing(0);
+    inner->addWidget(scroll_, 1);
+    buttonBar_ = buildButtonBar();
+    inner->addWidget(buttonBar_);
+    // A hairline marks where the form goes on under the buttons, while it
+    // scrolls. Drawn by the row itself, it takes no room of the form's.
+    connect(scroll_->verticalScrollBar(), &QAbstractSlider::rangeChanged, buttonBar_, [this](int minimum, int maximum) {
+        static_cast<ButtonBar*>(buttonBar_)->setEdgeShown(maximum > minimum);
+    });
     scrollBar_ = new FloatingScrollBar(scroll_);
     // The sheet follows the form whenever its layout settles on new sizes.
     content_->installEventFilter(this);
@@ -259,7 +293,8 @@ QWidget* ModeEditorSheet::section(const QString& captionText, QWidget* body, con
 QWidget* ModeEditorSheet::buildContent() {
     content_ = new QWidget();
     auto* layout = new QVBoxLayout(content_);
-    layout->setContentsMargins(padding, padding, padding, padding);
+    // The buttons below the form take the other half of the spacing.
+    layout->setContentsMargins(padding, padding, padding, spacing / 2);
     layout->setSpacing(spacing);
     layout->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
@@ -362,8 +397,20 @@ QWidget* ModeEditorSheet::buildContent() {
     });
     layout->addWidget(readout_, 0, Qt::AlignHCenter);
 
-    // Cancel, then Save (Return) at the trailing end.
-    auto* buttons = new QWidget(content_);
+    // Room left over (a caption that became shorter) stays below the form.
+    layout->addStretch(1);
+    return content_;
+}
+
+QWidget* ModeEditorSheet::buildButtonBar() {
+    // Below the scrolled form, never scrolled with it: Cancel, then Save
+    // (Return) at the trailing end, in the form's column. Half the form's
+    // spacing above them and half below the form add up to the form's own
+    // spacing when nothing scrolls.
+    auto* bar = new ButtonBar(background_);
+    auto* centred = new QHBoxLayout(bar);
+    centred->setContentsMargins(0, spacing - spacing / 2, 0, padding);
+    auto* buttons = new QWidget(bar);
     buttons->setFixedWidth(columnWidth);
     auto* buttonRow = new QHBoxLayout(buttons);
     buttonRow->setContentsMargins(0, 0, 0, 0);
@@ -378,10 +425,12 @@ QWidget* ModeEditorSheet::buildContent() {
     buttonRow->addWidget(save_, 0, Qt::AlignVCenter);
     connect(cancel_, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(save_, &QAbstractButton::clicked, this, &ModeEditorSheet::save);
-    layout->addWidget(buttons, 0, Qt::AlignHCenter);
-    // Room left over (a caption that became shorter) stays below the form.
-    layout->addStretch(1);
-    return content_;
+    // Return saves from whichever control has the focus (the name field, a
+    // picker, Cancel), as the setup's Return presses its primary button;
+    // nothing while Save is disabled. Space still acts on the focused control.
+    PrimaryAction::install(*this, *save_);
+    centred->addWidget(buttons, 0, Qt::AlignHCenter);
+    return bar;
 }
 
 CCSliderTrack* ModeEditorSheet::speedSlider() const { return draft_.isFixedSpeed ? fixedSlider_ : minimumSlider_; }
@@ -444,29 +493,89 @@ void ModeEditorSheet::followForm() {
 
 bool ModeEditorSheet::eventFilter(QObject* watched, QEvent* event) {
     // The form's layout has just been laid out anew (a caption rewrapped, a
-    // picker widened): the sheet takes the form's new height, up to its cap.
-    if (watched == content_ && event->type() == QEvent::LayoutRequest && isVisible()) followForm();
+    // picker widened): the sheet takes the form's new height, up to its cap;
+    // so it does when its window is resized under it.
+    if (isVisible() && ((watched == content_ && event->type() == QEvent::LayoutRequest) ||
+                        (watched == owner_ && event->type() == QEvent::Resize))) {
+        followForm();
+    }
     return QDialog::eventFilter(watched, event);
 }
 
 QSize ModeEditorSheet::sizeHint() const {
     // The form's height at the sheet's width, and never less than the least
-    // height its layout allows: below that the scroll area would show a bar.
+    // height its layout allows (below that the scroll area would show a bar),
+    // with the buttons beneath it.
     const QLayout* layout = content_->layout();
-    const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(sheetWidth)
-                                                   : layout->totalSizeHint().height();
+    const int form = layout->hasHeightForWidth() ? layout->totalHeightForWidth(sheetWidth)
+                                                 : layout->totalSizeHint().height();
+    const int height = std::max(form, layout->totalMinimumSize().height()) + buttonBar_->sizeHint().height();
+    return {sheetWidth, std::min(height, heightCap())};
+}
+
+int ModeEditorSheet::heightCap() const {
     // At most the cap, and no taller than the screen leaves room for (with
     // the window manager's title bar): as the user cannot resize the sheet,
     // a small screen scrolls the form instead.
     int cap = maximumHeight;
     if (const QScreen* on = screen()) cap = std::min(cap, on->availableGeometry().height() - screenMargin);
-    return {sheetWidth, std::min(std::max(height, layout->totalMinimumSize().height()), cap)};
+    // Nor taller than its window's own area with the sheet's title bar and
+    // borders (as the window's): over that area, it leaves the window's
+    // title bar in sight.
+    if (const QWidget* owner = ownerWindow()) cap = std::min(cap, owner->height() - frameHeightOf(*owner));
+    // Never below the buttons and a little of the form.
+    return std::max(cap, buttonBar_->sizeHint().height() + minimumFormHeight);
+}
+
+QWidget* ModeEditorSheet::ownerWindow() const {
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    return owner != this ? owner : nullptr;
+}
+
+int ModeEditorSheet::titleBarOf(const QWidget& window) {
+    return std::max(0, window.geometry().top() - window.frameGeometry().top());
+}
+
+int ModeEditorSheet::frameHeightOf(const QWidget& window) {
+    return std::max(0, window.frameGeometry().height() - window.height());
+}
+
+void ModeEditorSheet::placeOverOwner() {
+    // Before the sheet is mapped: centred on its window's own area, its
+    // frame (a title bar and borders as the window's) inside that area, so
+    // that it never covers the window's title bar; and on the screen.
+    const QWidget* owner = ownerWindow();
+    if (owner == nullptr || !owner->isVisible()) return;
+    const QRect area = owner->geometry();
+    const int titleBar = titleBarOf(*owner);
+    QRect frame(QPoint(), QSize(width(), height() + frameHeightOf(*owner)));
+    frame.moveCenter(area.center());
+    frame.moveTop(std::max(frame.top(), area.top()));
+    if (const QScreen* on = owner->screen()) {
+        const QRect available = on->availableGeometry();
+        const QPoint last(std::max(available.left(), available.right() + 1 - frame.width()),
+                          std::max(available.top(), available.bottom() + 1 - frame.height()));
+        frame.moveTo(std::clamp(frame.left(), available.left(), last.x()),
+                     std::clamp(frame.top(), available.top(), last.y()));
+    }
+    // The sheet's own area, below its title bar: the frame's size is not
+    // known before the window manager has framed the sheet.
+    setGeometry(QRect(frame.topLeft() + QPoint(0, titleBar), size()));
 }
 
 void ModeEditorSheet::showEvent(QShowEvent* event) {
     // Once shown its controls have their final sizes: the sheet fits the form
     // as it is drawn, not as it was measured before.
-    if (!event->spontaneous()) fitHeight();
+    if (!event->spontaneous()) {
+        QWidget* owner = ownerWindow();
+        if (owner != owner_) {
+            if (owner_) owner_->removeEventFilter(this);
+            owner_ = owner;
+            if (owner_) owner_->installEventFilter(this);
+        }
+        fitHeight();
+        placeOverOwner();
+    }
     QDialog::showEvent(event);
 }
 

@@ -10,6 +10,7 @@
 // Open it with open() (never exec()), on the backdrop scene of the engine's
 // settings, or the plain card colour under Reduce Transparency.
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
@@ -47,6 +48,8 @@ public:
     static constexpr int maximumHeight = 720;
     // Room kept on a screen lower than that for the window manager's title bar.
     static constexpr int screenMargin = 40;
+    // The least of the form a sheet on the smallest window still shows above its buttons.
+    static constexpr int minimumFormHeight = 120;
     static constexpr int padding = 28;
     static constexpr int spacing = 18;
     static constexpr int columnWidth = 300;
@@ -64,10 +67,11 @@ public:
     // nothing while the name is blank.
     void save();
 
-    // As wide as the sheet and as tall as its form, at most maximumHeight
-    // (and what its screen leaves room for). The sheet takes this size as the
-    // form changes, and the user cannot resize it; past the cap the form
-    // scrolls, its bar floating in the margin beside it.
+    // As wide as the sheet and as tall as its form with the buttons beneath
+    // it, at most maximumHeight and what its screen and its window leave room
+    // for. The sheet takes this size as the form changes, and the user cannot
+    // resize it; past the cap the form scrolls above the buttons, which stay
+    // whole and in sight, its bar floating in the margin beside it.
     QSize sizeHint() const override;
 
     // The parts, for tests and for the screenshot tool.
@@ -85,6 +89,9 @@ public:
     ThemedCheckBox* mainReadoutToggle() const { return readout_; }
     // The bar shown while the form is taller than the sheet.
     QScrollBar* scrollBar() const { return scrollBar_; }
+    // The scrolled form, and the row of buttons below it.
+    QScrollArea* formArea() const { return scroll_; }
+    QWidget* buttonBar() const { return buttonBar_; }
     PlainTextButton* cancelButton() const { return cancel_; }
     CCActionButton* saveButton() const { return save_; }
 
@@ -94,6 +101,14 @@ protected:
 
 private:
     QWidget* buildContent();
+    QWidget* buildButtonBar();
+    int heightCap() const;
+    // The window the sheet belongs to (its parent's), and how tall a title
+    // bar, and a title bar with the borders, the window manager gives that window.
+    QWidget* ownerWindow() const;
+    static int titleBarOf(const QWidget& window);
+    static int frameHeightOf(const QWidget& window);
+    void placeOverOwner();
     QWidget* section(const QString& caption, QWidget* body, const QString& note, ThemedLabel** noteLabel = nullptr);
     // Shows the draft; the first showing moves nothing.
     void refresh();
@@ -112,6 +127,9 @@ private:
     QScrollArea* scroll_ = nullptr;
     QScrollBar* scrollBar_ = nullptr;
     QWidget* content_ = nullptr;
+    QWidget* buttonBar_ = nullptr;
+    // The window the sheet belongs to, whose size caps the sheet's.
+    QPointer<QWidget> owner_;
     ThemedLabel* title_ = nullptr;
     ThemedTextField* name_ = nullptr;
     std::vector<AccessibleButton*> swatches_;

@@ -217,6 +217,8 @@ void StatusItemController::togglePopover() {
     }
     QWidget* content = environment_.engine && panelFactory_ ? panelFactory_(environment_, bridge, nullptr) : new QWidget;
     popover_ = new StatusPopover(content);
+    // The keys of the item's menu (Settings…, Quit) work in the panel too.
+    if (menu_) popover_->addCommands(menu_->actions());
     connect(popover_, &StatusPopover::closed, this, &StatusItemController::popoverDidClose);
     popover_->showAt(presenter_->anchor());
 }

@@ -1,5 +1,6 @@
 #include "BrevantoApp/Views/StatusItem/StatusPopover.h"
 
+#include <QAction>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -54,7 +55,30 @@ void StatusPopover::showAt(const QRect& anchor) {
     setGeometry(placement(sizeHint().expandedTo(minimumSizeHint()), anchor, availableFor(anchor)));
     show();
     activateWindow();
-    if (content_) content_->setFocus(Qt::PopupFocusReason);
+    // On the first control, as Tab would reach it: the panel itself is only
+    // a container, with no name and nothing to act on.
+    if (QWidget* first = firstControl()) first->setFocus(Qt::PopupFocusReason);
+}
+
+QWidget* StatusPopover::firstControl() const {
+    if (!content_) return nullptr;
+    for (QWidget* w = content_->nextInFocusChain(); w != nullptr && w != content_; w = w->nextInFocusChain()) {
+        if (!content_->isAncestorOf(w)) break;
+        if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled() && w->isVisibleTo(content_)) return w;
+    }
+    return nullptr;
+}
+
+void StatusPopover::addCommands(const QList<QAction*>& actions) {
+    for (QAction* action : actions) {
+        if (action->shortcut().isEmpty() || this->actions().contains(action)) continue;
+        // One action, whichever window shows it: its keys reach it from here too.
+        addAction(action);
+        // The command takes the user elsewhere (the Settings window) or ends the program.
+        connect(action, &QAction::triggered, this, [this] {
+            if (isVisible()) close();
+        });
+    }
 }
 
 void StatusPopover::keyPressEvent(QKeyEvent* event) {

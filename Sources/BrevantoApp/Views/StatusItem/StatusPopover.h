@@ -8,6 +8,11 @@
 // inside the panel's own click handler. A press that closed it is not
 // replayed to the item, so the same click does not open it again. Though a
 // popup, it is in the application's accessibility tree while it shows.
+//
+// It opens with the focus on the panel's first control (the first that Tab
+// reaches), never on the panel itself, and takes the keys of the commands it
+// is given (Settings…, Quit: Ctrl+, and Ctrl+Q, as in the application's
+// windows); a command run from it closes it.
 #include <QPointer>
 #include <QWidget>
 
@@ -27,6 +32,11 @@ public:
     void showAt(const QRect& anchor);
     // Where the popover goes for `anchor` on a screen with `available` area.
     static QRect placement(const QSize& size, const QRect& anchor, const QRect& available);
+    // The commands among `actions` that have keys answer them while the popover shows.
+    void addCommands(const QList<QAction*>& actions);
+    // The control that takes the focus when the popover opens: the first
+    // shown, enabled control of the panel that Tab reaches; none without one.
+    QWidget* firstControl() const;
 
 signals:
     void closed();

@@ -218,6 +218,15 @@ TEST_F(SliderTrack, KeysAndAssistiveTechnologiesEditAsWholeSteps) {
     EXPECT_NEAR(slider.value(), 0.05, 1e-9);
     EXPECT_EQ(edited.count(), 4);
     EXPECT_EQ(editing.count(), 8);
+    // A page is a tenth, held at the ends, whatever the direction.
+    QTest::keyClick(&slider, Qt::Key_PageUp);
+    EXPECT_NEAR(slider.value(), 0.15, 1e-9);
+    QTest::keyClick(&slider, Qt::Key_PageDown);
+    QTest::keyClick(&slider, Qt::Key_PageDown);
+    EXPECT_EQ(slider.value(), 0.0);
+    slider.setLayoutDirection(Qt::LeftToRight);
+    EXPECT_EQ(edited.count(), 7);
+    EXPECT_EQ(editing.count(), 14);
 
     QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(&slider);
     ASSERT_NE(a11y, nullptr);
@@ -229,8 +238,8 @@ TEST_F(SliderTrack, KeysAndAssistiveTechnologiesEditAsWholeSteps) {
     EXPECT_EQ(value->maximumValue().toDouble(), 1.0);
     value->setCurrentValue(0.25);
     EXPECT_EQ(slider.value(), 0.25);
-    EXPECT_EQ(edited.count(), 5);
-    EXPECT_EQ(editing.count(), 10);
+    EXPECT_EQ(edited.count(), 8);
+    EXPECT_EQ(editing.count(), 16);
     slider.setValue(4);
     EXPECT_EQ(value->currentValue().toDouble(), 1.0);
 }

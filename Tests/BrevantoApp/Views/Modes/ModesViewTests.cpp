@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
@@ -20,6 +21,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 #include "BrevantoApp/Engine/Tracked.h"
@@ -602,6 +604,8 @@ TEST_F(ModesViewTest, TextsAndAccessibility) {
 // margin beside the form, which stays where it was.
 TEST_F(ModesViewTest, TheEditorFollowsItsFormAndItsScrollBarMovesNothing) {
     start();
+    // A window with room for the whole form: the sheet is never taller than its window.
+    page->resize(720, ModeEditorSheet::maximumHeight + 100);
     engine().addCustomMode(CustomMode(Uuid::random(), "Render", "bolt.fill", ModeSpeed::fixed(0.4),
                                       ModeSensor::sensor("Tgone"), ModeSensor::sensor("Tlost")));
     settle();
@@ -625,9 +629,10 @@ TEST_F(ModesViewTest, TheEditorFollowsItsFormAndItsScrollBarMovesNothing) {
         auto* area = sheet->findChild<QScrollArea*>();
         ASSERT_NE(area, nullptr);
         const QLayout* form = area->widget()->layout();
-        // The least height at which the form shows whole.
+        // The least height at which the form shows whole, above the buttons.
         const auto needed = [&] {
-            return std::max(form->totalMinimumSize().height(), form->totalHeightForWidth(sheet->width()));
+            return std::max(form->totalMinimumSize().height(), form->totalHeightForWidth(sheet->width())) +
+                   sheet->buttonBar()->height();
         };
         const auto fitsWithoutABar = [&](const char* when) {
             SCOPED_TRACE(when);
@@ -770,6 +775,87 @@ TEST_F(ModesViewTest, TheWheelScrollsTheEditorAndChangesOnlyAFocusedPicker) {
     EXPECT_NE(sheet->draft().controlSensor, ModeSensor::source(ControlSource::hottest));
     EXPECT_EQ(bar->value(), scrolled);
     click(sheet->cancelButton());
+}
+
+// Return saves whichever control has the focus, as the setup's Return
+// presses its primary button; Space still acts on the focused control; with
+// Save disabled Return does nothing; and Return in an open drop-down list
+// picks its entry and saves nothing.
+TEST_F(ModesViewTest, ReturnSavesFromEveryControlAndAnOpenListKeepsItsOwn) {
+    start();
+    const auto returnIn = [](QWidget* control) {
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(control->hasFocus());
+        QTest::keyClick(control->window()->windowHandle(), Qt::Key_Return);
+        settle();
+    };
+    struct Case {
+        const char* name;
+        std::function<QWidget*(ModeEditorSheet*)> control;
+    };
+    const Case cases[] = {
+        {"name field", [](ModeEditorSheet* s) -> QWidget* { return s->nameField(); }},
+        {"symbol swatch", [](ModeEditorSheet* s) -> QWidget* { return s->symbolSwatches()[2]; }},
+        {"speed style", [](ModeEditorSheet* s) -> QWidget* { return s->speedStylePicker()->segment(1); }},
+        {"speed slider", [](ModeEditorSheet* s) -> QWidget* { return s->speedSlider(); }},
+        {"trigger picker", [](ModeEditorSheet* s) -> QWidget* { return s->triggerPicker(); }},
+        {"display picker", [](ModeEditorSheet* s) -> QWidget* { return s->displayPicker(); }},
+        {"main readout", [](ModeEditorSheet* s) -> QWidget* { return s->mainReadoutToggle(); }},
+        {"Cancel", [](ModeEditorSheet* s) -> QWidget* { return s->cancelButton(); }},
+    };
+    std::size_t saved = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<ModeEditorSheet> sheet = openNewEditor();
+        ASSERT_FALSE(sheet.isNull());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        typeName(sheet, QString::fromLatin1(c.name));
+        const ModeEditorDraft draft = sheet->draft();
+        returnIn(c.control(sheet));
+        EXPECT_TRUE(sheet.isNull() || !sheet->isVisible()) << "Return saved and closed the sheet";
+        ASSERT_EQ(engine().customModes().size(), ++saved);
+        EXPECT_EQ(engine().customModes().back(), draft.finished()) << "saved as it was, the focused control untouched";
+    }
+
+    ModeEditorSheet* sheet = openNewEditor();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    // Save disabled: Return leaves the sheet open and adds nothing.
+    returnIn(sheet->nameField());
+    EXPECT_EQ(modal<ModeEditorSheet>(), sheet);
+    EXPECT_EQ(engine().customModes().size(), saved);
+    typeName(sheet, "Keys");
+    // Space acts on the focused control and saves nothing.
+    sheet->mainReadoutToggle()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(sheet->windowHandle(), Qt::Key_Space);
+    settle();
+    EXPECT_TRUE(sheet->draft().drivesMainReadout);
+    EXPECT_EQ(modal<ModeEditorSheet>(), sheet);
+
+    // An open list: Down and Return pick the next entry; the sheet stays open.
+    ThemedComboBox* trigger = sheet->triggerPicker();
+    trigger->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(trigger->currentIndex(), 0);
+    trigger->showPopup();
+    ASSERT_TRUE(test::pumpUntil([&] { return trigger->popupWindow()->isVisible(); }));
+    QTest::keyClick(static_cast<QWidget*>(trigger->view()), Qt::Key_Down);
+    QPointer<ModeEditorSheet> open = sheet;
+    QTest::keyClick(static_cast<QWidget*>(trigger->view()), Qt::Key_Return);
+    settle();
+    ASSERT_FALSE(open.isNull());
+    ASSERT_EQ(modal<ModeEditorSheet>(), sheet) << "nothing was saved";
+    EXPECT_FALSE(trigger->popupWindow()->isVisible());
+    EXPECT_EQ(trigger->currentIndex(), 1) << "the list took its Return";
+    EXPECT_EQ(engine().customModes().size(), saved);
+    // Closed again, Return saves the pick.
+    // Offscreen, the closed list stays the active window; a desktop hands the sheet back.
+    QApplication::setActiveWindow(sheet);
+    const ModeEditorDraft draft = sheet->draft();
+    EXPECT_NE(draft.controlSensor, ModeSensor::source(ControlSource::hottest));
+    returnIn(trigger);
+    ASSERT_EQ(engine().customModes().size(), saved + 1);
+    EXPECT_EQ(engine().customModes().back(), draft.finished());
+    EXPECT_TRUE(engine().customModes().back().drivesMainReadout);
 }
 
 }  // namespace

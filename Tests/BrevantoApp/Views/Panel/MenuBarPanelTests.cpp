@@ -365,6 +365,31 @@ TEST_F(MenuBarPanelTest, ASliderDragChangesNothingUntilTheReleaseLocksEveryFan) 
     }
 }
 
+// From the keyboard, Page Up and Page Down move the focused slider by a
+// tenth and lock every fan there at once, as a release does.
+TEST_F(MenuBarPanelTest, PageUpAndPageDownLockTheFansATenthApart) {
+    engine().setConstantRPM(3000);
+    BrevantoMenuBarView& p = open();
+    CCSliderTrack* slider = p.speed()->slider();
+    const L::FanBounds bounds = L::fanBounds(fansOf(engine()));
+    slider->setFocus(Qt::TabFocusReason);
+    const double start = p.speed()->sliderValue();
+    ASSERT_GT(start, 0.1);
+    ASSERT_LT(start, 0.9);
+    for (const auto& [key, step] : {std::pair{Qt::Key_PageUp, 0.1}, std::pair{Qt::Key_PageDown, -0.1}}) {
+        SCOPED_TRACE(step);
+        const double from = p.speed()->sliderValue();
+        QTest::keyClick(p.window()->windowHandle(), key);
+        settle();
+        ASSERT_TRUE(engine().activeProfile());
+        EXPECT_EQ(engine().activeProfile()->name, "Manual Lock");
+        EXPECT_EQ(engine().activeProfile()->constantTargetRPM, L::rpmAt(from + step, bounds));
+        EXPECT_NEAR(p.speed()->sliderValue(),
+                    L::positionOf(double(L::rpmAt(from + step, bounds)), bounds), 1e-9);
+        EXPECT_FALSE(p.speed()->isDragging());
+    }
+}
+
 TEST_F(MenuBarPanelTest, TheSliderOpensWhereTheEngineStands) {
     engine().selectPreset(FanPreset::max);
     {
