@@ -686,6 +686,13 @@ TEST_F(SettingsViewTest, TheHelperSectionFollowsTheHelperState) {
     HelperSection* helper = form->helperSection();
     EXPECT_EQ(helper->badge()->text(), QStringLiteral("Connected"));
     EXPECT_EQ(helper->badge()->symbol(), "checkmark.seal.fill");
+    // Read as the status it shows, labelled by "Status".
+    QAccessibleInterface* badge = a11y(helper->badge());
+    EXPECT_EQ(badge->role(), QAccessible::StaticText);
+    EXPECT_EQ(badge->text(QAccessible::Name), QStringLiteral("Connected"));
+    const auto labels = badge->relations(QAccessible::Label);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels.front().first->text(QAccessible::Name), QStringLiteral("Status"));
     // Connected: no action offered.
     EXPECT_FALSE(helper->actions()->installButton()->isVisible());
     EXPECT_FALSE(helper->actions()->approveButton()->isVisible());
