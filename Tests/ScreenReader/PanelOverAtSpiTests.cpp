@@ -7,56 +7,25 @@
 // one: a bare one stopped the program); closed, the panel leaves the tree.
 #include "BrevantoApp/App/AppTestSupport.h"
 
-#include <QDBusConnection>
-#include <QFile>
-#include <QGuiApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "BrevantoApp/Views/StatusItem/StatusPopover.h"
 #include "Platform/Foundation/ProcessArguments.h"
-#include "Support/ChildProcess.h"
+#include "ScreenReaderTestSupport.h"
 
 namespace brevanto {
 namespace {
 
-struct Reading {
-    int exitCode = -1;
-    QJsonObject result;
-    QString output;
-};
-
-// Runs the AT-SPI client on this process while this process keeps answering
-// it. The launcher starts it: this process hosts the application's threads.
-Reading readOverAtSpi(const QStringList& extra = {}) {
-    const std::string python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? "/usr/bin/python3" : "python3";
-    std::vector<std::string> arguments{BREVANTO_SCREEN_READER_CLIENT,
-                                       std::to_string(QCoreApplication::applicationPid())};
-    for (const QString& argument : extra) arguments.push_back(argument.toStdString());
-    Reading reading;
-    std::string output;
-    const auto code = test::runToEnd(python, arguments, test::ChildProcess::environment(), &output, 60000,
-                                     [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
-    reading.output = QString::fromStdString(output);
-    if (!code) return reading;
-    reading.exitCode = *code;
-    reading.result = QJsonDocument::fromJson(reading.output.toUtf8().trimmed().split('\n').last()).object();
-    return reading;
-}
+using test::readOverAtSpi;
 
 QJsonObject control(const QJsonObject& reading, const QString& name) {
-    for (const QJsonValue value : reading.value("controls").toArray()) {
-        if (value.toObject().value("name").toString() == name) return value.toObject();
-    }
-    return {};
+    return test::nodeNamed(reading.value("controls").toArray(), name);
 }
 
 TEST(ScreenReaderOverAtSpiTest, ThePanelAndItsControlsAreReachedWhileItShows) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !QDBusConnection::sessionBus().isConnected()) {
+    if (!test::screenReaderReachable()) {
         GTEST_SKIP() << "needs a display and a session bus (ctest -L tray under xvfb-run and dbus-run-session)";
     }
     ScopedProcessArguments arguments({"brevanto"});
@@ -65,7 +34,7 @@ TEST(ScreenReaderOverAtSpiTest, ThePanelAndItsControlsAreReachedWhileItShows) {
     rig.app->launch();
     ASSERT_TRUE(test::pumpUntil([&] { return rig.app->engine().helperState().isConnected(); }));
 
-    const Reading closed = readOverAtSpi();
+    const test::AtSpiReading closed = readOverAtSpi();
     if (closed.exitCode == 77) GTEST_SKIP() << closed.result.value("skip").toString().toStdString();
     ASSERT_EQ(closed.exitCode, 0) << closed.output.toStdString();
     EXPECT_FALSE(closed.result.contains("panel")) << "no panel before it opens";
@@ -75,7 +44,7 @@ TEST(ScreenReaderOverAtSpiTest, ThePanelAndItsControlsAreReachedWhileItShows) {
     item.togglePopover();
     ASSERT_NE(item.popover(), nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(item.popover()));
-    const Reading open = readOverAtSpi({QStringLiteral("press"), QStringLiteral("Turbo")});
+    const test::AtSpiReading open = readOverAtSpi({QStringLiteral("press"), QStringLiteral("Turbo")});
     ASSERT_EQ(open.exitCode, 0) << open.output.toStdString();
     ASSERT_TRUE(open.result.contains("panel")) << "the panel is a child of the application:\n"
                                                << open.output.toStdString();
@@ -103,7 +72,7 @@ TEST(ScreenReaderOverAtSpiTest, ThePanelAndItsControlsAreReachedWhileItShows) {
     // Closed as a popup closes (Escape): out of the tree again.
     QTest::keyClick(item.popover()->windowHandle(), Qt::Key_Escape);
     test::pumpBriefly(3);
-    const Reading after = readOverAtSpi();
+    const test::AtSpiReading after = readOverAtSpi();
     ASSERT_EQ(after.exitCode, 0) << after.output.toStdString();
     EXPECT_FALSE(after.result.contains("panel")) << after.output.toStdString();
 }

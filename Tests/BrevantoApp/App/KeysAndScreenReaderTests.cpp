@@ -1,8 +1,9 @@
 // What a keyboard or screen-reader user meets in the application's real
 // windows, offscreen: Return through the first-run setup as the main window
-// hosts it; Ctrl+W, which closes the active window or cancels a sheet; and
-// the status item's panel, a popup, reachable from the application's
-// accessible root while it shows.
+// hosts it; Ctrl+W, which closes the active window or cancels a sheet; the
+// status item's panel, a popup, reachable from the application's accessible
+// root while it shows; and in every window, each control a screen reader
+// stops at named, by a name no other control of that window shares.
 #include "AppTestSupport.h"
 
 #include <QAccessible>
@@ -12,8 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "BrevantoApp/Views/Components/CCActionButton.h"
 #include "BrevantoApp/Views/Components/ConfirmationSheet.h"
+#include "BrevantoApp/Views/Dashboard/DashboardFanModule.h"
+#include "BrevantoApp/Views/Dashboard/DashboardPage.h"
+#include "BrevantoApp/Views/Dashboard/DustCycleSheet.h"
 #include "BrevantoApp/Views/MainWindow/BrevantoMainView.h"
 #include "BrevantoApp/Views/Wizard/FirstRunWizardView.h"
 #include "BrevantoApp/Views/Wizard/SymbolLabel.h"
@@ -322,6 +328,162 @@ TEST(ScreenReaderTest, ThePanelIsInTheApplicationsTreeWhileItShows) {
     for (QAccessibleInterface* child : applicationChildren()) {
         ASSERT_NE(child, nullptr);
         EXPECT_EQ(qobject_cast<StatusPopover*>(child->object()), nullptr) << "the closed panel left the tree";
+    }
+}
+
+// The nodes under `node` that show, depth first; what is marked invisible is
+// left out with everything below it.
+void collectShown(QAccessibleInterface* node, std::vector<QAccessibleInterface*>& nodes) {
+    if (node == nullptr || node->state().invisible) return;
+    nodes.push_back(node);
+    for (int i = 0; i < node->childCount(); ++i) collectShown(node->child(i), nodes);
+}
+
+std::vector<QAccessibleInterface*> shownNodes(QWidget& window) {
+    std::vector<QAccessibleInterface*> nodes;
+    collectShown(QAccessible::queryAccessibleInterface(&window), nodes);
+    return nodes;
+}
+
+// What a screen reader calls a control: the labels it is labelled by, then
+// its own name where that says more.
+QString calledBy(QAccessibleInterface* node) {
+    QStringList parts;
+    for (const auto& [label, relation] : node->relations(QAccessible::Label)) {
+        if (label != nullptr) parts << label->text(QAccessible::Name);
+    }
+    const QString own = node->text(QAccessible::Name);
+    if (!own.isEmpty() && !parts.contains(own)) parts << own;
+    return parts.join(QStringLiteral(", ")).trimmed();
+}
+
+QString describe(QAccessibleInterface* node) {
+    const QObject* object = node->object();
+    return QStringLiteral("%1 \"%2\"").arg(object ? object->metaObject()->className() : "?", calledBy(node));
+}
+
+// Every control of `window` that takes the focus is called by a name, and no
+// two by the same one.
+QStringList expectEveryControlNamedOnce(QWidget& window, const QString& where) {
+    SCOPED_TRACE(where.toStdString());
+    std::map<QString, QStringList> byName;
+    QStringList controls;
+    for (QAccessibleInterface* node : shownNodes(window)) {
+        if (!node->state().focusable || node->object() == &window) continue;
+        const QString name = calledBy(node);
+        controls << name;
+        EXPECT_FALSE(name.isEmpty()) << "unnamed: " << describe(node).toStdString();
+        if (!name.isEmpty()) byName[name] << describe(node);
+    }
+    EXPECT_FALSE(controls.isEmpty()) << "the window's controls are reached";
+    for (const auto& [name, nodes] : byName) {
+        EXPECT_EQ(nodes.size(), 1) << "one name for " << nodes.join(QStringLiteral(", ")).toStdString();
+    }
+    return controls;
+}
+
+// Each window of the application as a screen reader walks it: the main window
+// on each page (the Dashboard under manual control, with a slider per fan),
+// the Settings window, the status item's panel and the sheets. The Settings
+// form's controls beside a label are labelled by it.
+TEST(ScreenReaderTest, EveryControlOfEveryWindowIsNamedByANameOfItsOwn) {
+    ScopedProcessArguments arguments({"brevanto"});
+    test::AppRig rig;
+    rig.app->launch();
+    QPointer<MainWindow> main = rig.app->mainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+    auto* view = qobject_cast<BrevantoMainView*>(main->centralWidget());
+    ASSERT_NE(view, nullptr);
+    // The first launch's setup sheet.
+    ASSERT_TRUE(test::pumpUntil([&] { return view->firstRunSheet() && view->firstRunSheet()->isVisible(); }));
+    expectEveryControlNamedOnce(*view->firstRunSheet(), QStringLiteral("the setup sheet"));
+    rig.app->engine().hasCompletedFirstRunSetup.assign(true);
+    ASSERT_TRUE(test::pumpUntil([&] { return view->firstRunSheet() == nullptr; }));
+    ASSERT_TRUE(test::pumpUntil([&] { return rig.app->engine().helperState().isConnected(); }));
+    rig.app->engine().addCustomMode(CustomMode::templates().front());
+    // Two alert rules on, each with its own "Auto-boost".
+    rig.app->engine().setAlertRule(SensorCategory::cpu, true, std::nullopt, std::nullopt);
+    rig.app->engine().setAlertRule(SensorCategory::gpu, true, std::nullopt, std::nullopt);
+    rig.app->engine().enterManualControl();
+    test::pumpBriefly(3);
+
+    for (const MainViewSection section : MainViewSection::allCases()) {
+        rig.app->selectedSection().select(section);
+        test::pumpBriefly(3);
+        const QStringList controls = expectEveryControlNamedOnce(
+            *main, QStringLiteral("the main window on ") +
+                       QString::fromUtf8(section.rawValue().data(), qsizetype(section.rawValue().size())));
+        if (section == MainViewSection::dashboard) {
+            // Each fan's slider is reached, with its name.
+            EXPECT_TRUE(controls.contains("Left Fan target RPM")) << controls.join(" | ").toStdString();
+            EXPECT_TRUE(controls.contains("Right Fan target RPM")) << controls.join(" | ").toStdString();
+        }
+    }
+
+    // The sheets of the main window: About, the dust cycle, the mode editor.
+    QAction* about = test::menuItem(*main, "About Brevanto");
+    ASSERT_NE(about, nullptr);
+    about->trigger();
+    QPointer<ConfirmationSheet> sheet = main->findChild<ConfirmationSheet*>();
+    ASSERT_FALSE(sheet.isNull());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    expectEveryControlNamedOnce(*sheet, QStringLiteral("About"));
+    sheet->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    rig.app->selectedSection().select(MainViewSection::dashboard);
+    test::pumpBriefly(3);
+    auto* dashboard = main->findChild<DashboardPage*>();
+    ASSERT_NE(dashboard, nullptr);
+    dashboard->fanModule()->presentDustCycleSheet();
+    QPointer<QWidget> dust = dashboard->fanModule()->dustCycleSheet();
+    ASSERT_FALSE(dust.isNull());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dust));
+    expectEveryControlNamedOnce(*dust, QStringLiteral("the dust cycle sheet"));
+    dust->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    rig.app->selectedSection().select(MainViewSection::modes);
+    test::pumpBriefly(3);
+    auto* modes = main->findChild<ModesView*>();
+    ASSERT_NE(modes, nullptr);
+    QTest::mouseClick(modes->addButton(), Qt::LeftButton);
+    QPointer<ModeEditorSheet> editor = modes->editor();
+    ASSERT_FALSE(editor.isNull());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+    expectEveryControlNamedOnce(*editor, QStringLiteral("the mode editor"));
+    editor->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The status item's panel.
+    StatusItemController& item = rig.app->statusItemController();
+    item.togglePopover();
+    ASSERT_NE(item.popover(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(item.popover()));
+    expectEveryControlNamedOnce(*item.popover(), QStringLiteral("the panel"));
+    item.togglePopover();
+
+    // The Settings window, and its form's labels.
+    activate(*main);
+    press(*main, Qt::Key_Comma, Qt::ControlModifier);
+    QPointer<QWidget> settings = rig.app->settingsWindow();
+    ASSERT_FALSE(settings.isNull());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+    expectEveryControlNamedOnce(*settings, QStringLiteral("the Settings window"));
+    std::map<QString, int> labelled;
+    for (QAccessibleInterface* node : shownNodes(*settings)) {
+        for (const auto& [label, relation] : node->relations(QAccessible::Label)) {
+            if (label != nullptr) ++labelled[label->text(QAccessible::Name)];
+        }
+    }
+    const std::map<QString, int> expected{
+        {"Glass", 1},     {"Smoothing", 1},        {"Spool rate", 1},         {"Cooldown duration", 1},
+        {"Quiet", 2},     {"Balanced", 2},         {"On AC", 2},              {"On battery", 2},
+        {"From", 1},      {"Until", 1},            {"Threshold", 1},          {"Show in menu bar", 1},
+        {"Temperature source", 1}, {"Status", 1},
+    };
+    for (const auto& [label, count] : expected) {
+        EXPECT_EQ(labelled[label], count) << "controls labelled by " << label.toStdString();
     }
 }
 

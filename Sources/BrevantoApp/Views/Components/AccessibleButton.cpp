@@ -6,6 +6,7 @@
 
 #include "BrevantoApp/Theme/AccentChoice.h"
 #include "BrevantoApp/Views/Components/AccessibleFactory.h"
+#include "BrevantoApp/Views/Components/AccessibleText.h"
 
 namespace brevanto {
 
@@ -47,8 +48,8 @@ public:
             // more (the hero's temperature) is also read as the description
             // when the button has none of its own.
             const QString own = QAccessibleWidget::text(t);
-            if (own.isEmpty() && !button()->accessibleChecked()) return button()->accessibleValue();
-            return own;
+            if (button()->accessibleChecked()) return own;
+            return accessibility::descriptionOrValue(own, button()->accessibleValue());
         }
         return QAccessibleWidget::text(t);
     }
@@ -98,6 +99,7 @@ void AccessibleButton::setAccessibleSelected(std::optional<bool> selected) {
 
 void AccessibleButton::setAccessibleValue(const QString& value) {
     if (value == value_) return;
+    const QString before = value_;
     value_ = value;
     if (QAccessible::isActive()) {
         // A value change travels with its value: the bridge to assistive
@@ -105,6 +107,8 @@ void AccessibleButton::setAccessibleValue(const QString& value) {
         QAccessibleValueChangeEvent event(this, value_);
         QAccessible::updateAccessibility(&event);
     }
+    // A toggle's value is its state; any other value is its description too.
+    if (!checked_) accessibility::announceValueText(this, before, value_);
 }
 
 void AccessibleButton::notifyState() {

@@ -15,6 +15,7 @@
 #include "BrevantoApp/Theme/AccentChoice.h"
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/AccessibleFactory.h"
+#include "BrevantoApp/Views/Components/AccessibleText.h"
 #include "BrevantoApp/Views/Components/Symbols.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "Platform/Appearance.h"
@@ -40,7 +41,8 @@ namespace {
 
 double clamped01(double v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0); }
 
-// What assistive technologies see: a slider over 0...1 named by the label.
+// What assistive technologies see: a slider over 0...1 named by the label,
+// whose value text (also its description) is what the slider stands for.
 class SliderAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
     explicit SliderAccessible(CCSliderTrack* slider) : QAccessibleWidget(slider, QAccessible::Slider) {}
@@ -51,7 +53,10 @@ public:
     }
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name) return slider()->label().value_or(QString());
-        if (t == QAccessible::Value) return QString::number(qRound(clamped01(slider()->value()) * 100)) + u'%';
+        if (t == QAccessible::Value) return slider()->valueText();
+        if (t == QAccessible::Description) {
+            return accessibility::descriptionOrValue(QAccessibleWidget::text(t), slider()->valueText());
+        }
         return QAccessibleWidget::text(t);
     }
     QVariant currentValue() const override { return clamped01(slider()->value()); }
@@ -88,8 +93,21 @@ CCSliderTrack::CCSliderTrack(std::string icon, std::optional<std::string> traili
 
 void CCSliderTrack::setValue(double value) {
     if (value == value_) return;
+    // The texts are worked out only while assistive technologies listen.
+    const bool heard = QAccessible::isActive();
+    const QString before = heard ? valueText() : QString();
     value_ = value;
     update();
+    if (!heard) return;
+    QAccessibleValueChangeEvent event(this, clamped01(value_));
+    QAccessible::updateAccessibility(&event);
+    accessibility::announceValueText(this, before, valueText());
+}
+
+QString CCSliderTrack::valueText() const {
+    const double shown = clamped01(value_);
+    if (pendingLabel_) return pendingLabel_(shown);
+    return QString::number(qRound(shown * 100)) + u'%';
 }
 
 double CCSliderTrack::valueAt(double x) const {
@@ -148,10 +166,6 @@ void CCSliderTrack::dragTo(double x) {
     const double v = valueAt(x);
     setValue(v);
     emit valueEdited(v);
-    if (QAccessible::isActive()) {
-        QAccessibleValueChangeEvent event(this, v);
-        QAccessible::updateAccessibility(&event);
-    }
 }
 
 void CCSliderTrack::endDrag() {

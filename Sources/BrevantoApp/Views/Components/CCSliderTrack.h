@@ -10,8 +10,11 @@
 // setValue() shows a value without telling anyone, so a view that refreshes
 // from the engine never writes back, and a value outside 0...1 is drawn at the
 // nearest end but kept as it is. For assistive technologies it is a standard
-// slider over 0...1; from the keyboard (reached with Tab) the arrow keys move
-// it by 5 % and Home and End go to the ends.
+// slider over 0...1 whose value text is the pending label's text for the
+// value shown (else its percentage, "55%"), offered as its description too
+// when it has none of its own; every change of the value is announced. From
+// the keyboard (reached with Tab) the arrow keys move it by 5 % and Home and
+// End go to the ends.
 #include <QWidget>
 
 #include <functional>
@@ -49,6 +52,9 @@ public:
     void setValue(double value);
     bool isDragging() const { return dragging_; }
     const std::optional<QString>& label() const { return label_; }
+    // What the value shown stands for, as assistive technologies read it: the
+    // pending label's text, else the percentage ("55%").
+    QString valueText() const;
 
     // The value a pointer at `x` (widget coordinates) stands for.
     double valueAt(double x) const;

@@ -1,11 +1,11 @@
 #include "BrevantoApp/Views/Components/CrossFadeLabel.h"
 
-#include <QAccessible>
 #include <QLayout>
 #include <QPainter>
 
 #include <algorithm>
 
+#include "BrevantoApp/Views/Components/AccessibleText.h"
 #include "Platform/Appearance.h"
 
 namespace brevanto {
@@ -18,6 +18,7 @@ CrossFadeLabel::CrossFadeLabel(const QString& text, const QFont& font, Theme::Ad
       fade_(Theme::Animation::spring(spring), text),
       ticker_(
           framesPerSecond, [this] { return isAnimating() && isVisible(); }, [this] { frame(); }, this) {
+    accessibility::presentAsShownText<CrossFadeLabel>();
     setFont(font);
     setAccessibleName(text);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -34,11 +35,8 @@ void CrossFadeLabel::setText(const QString& text, bool animated) {
     } else {
         fade_ = Theme::MotionAwareAnimation<QString>(Theme::Animation::spring(spring_), text);
     }
+    // Named by its text; the new name is announced once, by Qt itself.
     setAccessibleName(text);
-    if (QAccessible::isActive()) {
-        QAccessibleEvent event(this, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&event);
-    }
     if (wrap_) {
         relayout();
     } else {

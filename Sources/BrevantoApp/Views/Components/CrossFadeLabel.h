@@ -5,7 +5,8 @@
 // elided; with word wrap on, the text wraps and the label's height moves from
 // the old text's to the new one's along the same curve. Frames run only while
 // a change is in progress. Shown without animation, a text still leaves the
-// next change its spring.
+// next change its spring. Assistive technologies read it as a static text
+// named by the new text, and hear of each change.
 #include <QFont>
 #include <QString>
 #include <QWidget>

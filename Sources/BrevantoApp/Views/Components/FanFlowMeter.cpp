@@ -1,7 +1,6 @@
 #include "BrevantoApp/Views/Components/FanFlowMeter.h"
 
 #include <QAccessible>
-#include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -55,34 +54,26 @@ StyleMetrics metrics(FanFlowMeter::Style style) {
     return {10, 14, 4, 3, FanFlowMeter::miniTrackWidth, 2};
 }
 
-// The meter for assistive technologies: one element, its parts not exposed
-// on their own; while the slider shows it carries the slider's value.
-class MeterAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
+// The meter for assistive technologies: one element named by its label, its
+// parts not exposed on their own. While the slider shows, the meter groups
+// it: the slider is its one child, so a screen reader reaches it, hears it
+// take the focus and reads it under its own name, within the fan it sets.
+class MeterAccessible final : public QAccessibleWidget {
 public:
     explicit MeterAccessible(FanFlowMeter* meter) : QAccessibleWidget(meter, QAccessible::StaticText) {}
 
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::ValueInterface && adjustable()) return static_cast<QAccessibleValueInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
+    QAccessible::Role role() const override { return adjustable() ? QAccessible::Grouping : QAccessible::StaticText; }
+    int childCount() const override { return adjustable() ? 1 : 0; }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 && adjustable() ? QAccessible::queryAccessibleInterface(meter()->slider()) : nullptr;
     }
-    QAccessible::Role role() const override { return adjustable() ? QAccessible::Slider : QAccessible::StaticText; }
-    int childCount() const override { return 0; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child != nullptr && adjustable() && child->object() == meter()->slider() ? 0 : -1;
+    }
     QString text(QAccessible::Text t) const override {
-        const FanFlowMeter::Presentation& p = meter()->presentation();
-        switch (t) {
-        case QAccessible::Name: return p.accessibilityLabel;
-        case QAccessible::Description: return adjustable() ? p.sliderAccessibleName : QString();
-        case QAccessible::Value: return adjustable() ? QString::number(meter()->slider()->value()) : QString();
-        default: return QAccessibleWidget::text(t);
-        }
+        if (t == QAccessible::Name) return meter()->presentation().accessibilityLabel;
+        return QAccessibleWidget::text(t);
     }
-    QVariant currentValue() const override { return meter()->slider()->value(); }
-    void setCurrentValue(const QVariant& value) override { meter()->editTarget(value.toDouble()); }
-    QVariant maximumValue() const override { return meter()->slider()->maximum(); }
-    QVariant minimumValue() const override { return meter()->slider()->minimum(); }
-    QVariant minimumStepSize() const override { return 1; }
 
 private:
     FanFlowMeter* meter() const { return static_cast<FanFlowMeter*>(widget()); }
@@ -279,6 +270,9 @@ void FanFlowMeter::buildRegular() {
     holderLayout->setContentsMargins(0, m.columnSpacing, 0, 0);
     slider_ = new ThemedSlider(Qt::Horizontal, holder);
     slider_->setFixedWidth(sliderWidth);
+    // Read as the fan's target in RPM; found within the meter.
+    slider_->setValueText([](int rpm) { return speedFigure(rpm) + QStringLiteral(" RPM"); });
+    slider_->setAccessibleParent(this);
     // On the scrolling Dashboard the wheel moves the target only once the slider is focused.
     WheelGuard::install(slider_);
     holderLayout->addWidget(slider_, 0, Qt::AlignHCenter);

@@ -21,7 +21,8 @@
 //
 // For assistive technologies the whole meter is one element, named
 // "<fan>, <speed> RPM[, target <target>]"; while the slider shows, the element
-// also carries the slider's value and takes new values.
+// groups the slider as its one child, named "<fan> target RPM" and read as
+// "<target> RPM", which takes the focus and new values as any slider does.
 #include <QString>
 #include <QWidget>
 
@@ -33,10 +34,10 @@
 #include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "BrevantoApp/Theme/Motion.h"
 #include "BrevantoApp/Views/Components/CoalescedRefresh.h"
+#include "BrevantoApp/Views/Components/ThemedSlider.h"
 #include "BrevantoShared/SensorModels.h"
 
 class QLayout;
-class QSlider;
 
 namespace brevanto {
 
@@ -164,7 +165,7 @@ public:
     FanFlowTrack* track() const { return track_; }
     ThemedLabel* nameLabel() const { return name_; }
     // The manual target slider, in its reveal box (regular style only).
-    QSlider* slider() const { return slider_; }
+    ThemedSlider* slider() const { return slider_; }
     RevealBox* sliderBox() const { return sliderBox_; }
     // Writes a new target for the fan, as a move of the slider does.
     void editTarget(double rpm);
@@ -188,7 +189,7 @@ private:
     ThemedLabel* unit_ = nullptr;
     FanFlowTrack* track_ = nullptr;
     ThemedLabel* name_ = nullptr;
-    QSlider* slider_ = nullptr;
+    ThemedSlider* slider_ = nullptr;
     RevealBox* sliderBox_ = nullptr;
 };
 

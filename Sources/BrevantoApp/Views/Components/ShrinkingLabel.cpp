@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/AccessibleText.h"
 #include "Platform/Appearance.h"
 
 namespace brevanto {
@@ -19,6 +20,7 @@ ShrinkingLabel::ShrinkingLabel(const QString& text, const QFont& font, Theme::Ad
       color_(std::move(color)),
       minimumScale_(std::clamp(minimumScale, 0.1, 1.0)),
       alignment_(alignment) {
+    accessibility::presentAsShownText<ShrinkingLabel>();
     setAttribute(Qt::WA_NoSystemBackground);
     setFont(font_);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -28,7 +30,9 @@ ShrinkingLabel::ShrinkingLabel(const QString& text, const QFont& font, Theme::Ad
 
 void ShrinkingLabel::setText(const QString& text) {
     if (text == text_) return;
+    const QString before = text_;
     text_ = text;
+    accessibility::announceShownText(this, before, text_);
     updateGeometry();
     update();
 }

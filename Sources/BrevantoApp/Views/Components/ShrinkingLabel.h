@@ -4,7 +4,8 @@
 // elides what still does not fit. A minimum scale of 1 makes it a plain
 // eliding label. The text is drawn as it is, never as markup. In a font with
 // monospaced digits (Theme::monospacedDigits) the digits keep their fixed
-// advance, so a changing number keeps its width.
+// advance, so a changing number keeps its width. Assistive technologies read
+// it as a static text of the whole text, and hear of each change.
 #include <QFont>
 #include <QString>
 #include <QWidget>

@@ -1,5 +1,8 @@
 #include "BrevantoApp/Views/Components/ThemedSlider.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QPainter>
 #include <QStyleOptionSlider>
@@ -9,6 +12,7 @@
 #include "BrevantoApp/Theme/AccentChoice.h"
 #include "BrevantoApp/Theme/Glass.h"
 #include "BrevantoApp/Theme/Palette.h"
+#include "BrevantoApp/Views/Components/AccessibleText.h"
 #include "Platform/Appearance.h"
 
 namespace brevanto {
@@ -20,13 +24,64 @@ QColor withAlpha(QColor color, double alpha) {
     return color;
 }
 
+// The standard slider's interface, with the value text the screen stands for
+// and the parent it is found in.
+class ThemedSliderAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit ThemedSliderAccessible(ThemedSlider* slider) : QAccessibleWidget(slider, QAccessible::Slider) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QAccessibleInterface* parent() const override {
+        if (QWidget* element = slider()->accessibleParent()) return QAccessible::queryAccessibleInterface(element);
+        return QAccessibleWidget::parent();
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return slider()->valueText();
+        if (t == QAccessible::Description) {
+            return accessibility::descriptionOrValue(QAccessibleWidget::text(t), slider()->valueText());
+        }
+        return QAccessibleWidget::text(t);
+    }
+    QVariant currentValue() const override { return slider()->value(); }
+    void setCurrentValue(const QVariant& value) override { slider()->setValue(value.toInt()); }
+    QVariant maximumValue() const override { return slider()->maximum(); }
+    QVariant minimumValue() const override { return slider()->minimum(); }
+    QVariant minimumStepSize() const override { return slider()->singleStep(); }
+
+private:
+    ThemedSlider* slider() const { return static_cast<ThemedSlider*>(widget()); }
+};
+
 }  // namespace
 
 ThemedSlider::ThemedSlider(Qt::Orientation orientation, QWidget* parent) : QSlider(orientation, parent) {
+    installAccessibleInterface<ThemedSlider, ThemedSliderAccessible>();
+    announcedText_ = valueText();
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_Hover);
     connect(appearance::appearanceChanges(), &appearance::AppearanceChanges::changed, this,
             qOverload<>(&QWidget::update));
+}
+
+void ThemedSlider::setValueText(std::function<QString(int)> text) {
+    valueText_ = std::move(text);
+    const QString now = valueText();
+    accessibility::announceValueText(this, announcedText_, now);
+    announcedText_ = now;
+}
+
+QString ThemedSlider::valueText() const { return valueText_ ? valueText_(value()) : QString::number(value()); }
+
+void ThemedSlider::sliderChange(SliderChange change) {
+    QSlider::sliderChange(change);
+    // Also for a value shown under a signal blocker: what is read follows what is shown.
+    if (change != SliderValueChange && change != SliderRangeChange) return;
+    const QString now = valueText();
+    accessibility::announceValueText(this, announcedText_, now);
+    announcedText_ = now;
 }
 
 QRect ThemedSlider::handleRect() const {

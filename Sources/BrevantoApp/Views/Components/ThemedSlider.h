@@ -4,9 +4,19 @@
 // strength, filled from the leading edge in the accent colour up to a round
 // knob (white, with a hairline edge and a soft shadow; a light grey in the
 // dark appearance). Everything else is QSlider's own: the knob sits where the
-// style places its handle, so presses, drags, keys, assistive technologies
-// and right-to-left layouts behave exactly as the standard slider's.
+// style places its handle, so presses, drags, keys and right-to-left layouts
+// behave exactly as the standard slider's.
+//
+// For assistive technologies it is a slider over its range, named by its
+// accessible name, whose value text is what its value stands for (the
+// number itself unless given a text, "2400 RPM"), offered as its description
+// too when it has none of its own, since the desktop's bridge passes on only
+// the bare number; a change of that text is announced. Inside a composite
+// element that exposes none of its other parts it is that element's child.
+#include <QPointer>
 #include <QSlider>
+
+#include <functional>
 
 namespace brevanto {
 
@@ -18,6 +28,14 @@ public:
     static constexpr double grooveOpacity = 0.12;
 
     explicit ThemedSlider(Qt::Orientation orientation, QWidget* parent = nullptr);
+
+    // What a value stands for, as assistive technologies read it.
+    void setValueText(std::function<QString(int value)> text);
+    QString valueText() const;
+    // The element assistive technologies find the slider in (none: its
+    // parent widget's).
+    void setAccessibleParent(QWidget* element) { accessibleParent_ = element; }
+    QWidget* accessibleParent() const { return accessibleParent_; }
 
     // The knob's circle for the value shown, in widget coordinates.
     QRectF knobRect() const;
@@ -32,10 +50,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void sliderChange(SliderChange change) override;
 
 private:
     QRect handleRect() const;
     bool keyboardFocus_ = false;
+    std::function<QString(int)> valueText_;
+    QString announcedText_;
+    QPointer<QWidget> accessibleParent_;
 };
 
 }  // namespace brevanto

@@ -12,6 +12,7 @@
 #include "BrevantoApp/Theme/Palette.h"
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/AccessibleFactory.h"
+#include "BrevantoApp/Views/Components/AccessibleText.h"
 #include "BrevantoApp/Views/Components/SearchField.h"
 #include "BrevantoApp/Views/Components/Symbols.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
@@ -22,13 +23,18 @@ namespace brevanto {
 
 namespace {
 
-// The chip is one element: its name and its value in words; what it draws is not read out piece by piece.
+// The chip is one element: its name and its value in words; what it draws is
+// not read out piece by piece. The value is its description too, which the
+// desktop's bridge passes on where it drops a value text.
 class ForecastChipInterface final : public QAccessibleWidget {
 public:
     explicit ForecastChipInterface(ForecastChipView* chip) : QAccessibleWidget(chip, QAccessible::StaticText) {}
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name) return MainViewPresenter::kForecastAccessibleName;
         if (t == QAccessible::Value) return chip()->presentation().accessibleValue;
+        if (t == QAccessible::Description) {
+            return accessibility::descriptionOrValue(QAccessibleWidget::text(t), chip()->presentation().accessibleValue);
+        }
         return QAccessibleWidget::text(t);
     }
     int childCount() const override { return 0; }
@@ -147,6 +153,7 @@ void ForecastChipView::setPresentation(const ForecastChipPresentation& presentat
         QAccessibleValueChangeEvent event(this, presentation.accessibleValue);
         QAccessible::updateAccessibility(&event);
     }
+    accessibility::announceValueText(this, before, presentation.accessibleValue);
     updateGeometry();
     update();
 }

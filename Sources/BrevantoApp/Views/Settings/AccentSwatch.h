@@ -5,7 +5,8 @@
 // out with the snappy spring (the reduced-motion ease while Reduce Motion is
 // on), redrawing only while it moves and is shown. A click assigns the
 // choice (also when it is already selected). Its tooltip and accessible name
-// are the choice's name; the selected swatch carries the selected state.
+// are the choice's name (the form names it as an accent: "Graphite accent");
+// the selected swatch carries the selected state.
 #include <QAbstractButton>
 #include <QColor>
 

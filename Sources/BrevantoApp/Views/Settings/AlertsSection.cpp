@@ -42,8 +42,9 @@ AlertsSection::AlertsSection(BrevantoEngine& engine, QWidget* parent)
     column->addWidget(threshold_);
     auto* readoutRow = new QHBoxLayout();
     readoutRow->setContentsMargins(0, 0, 0, 0);
-    readoutRow->addWidget(new ThemedLabel(Text::threshold, Theme::captionRole(), SystemColor::secondary(), block), 0,
-                          Qt::AlignVCenter);
+    auto* thresholdLabel = new ThemedLabel(Text::threshold, Theme::captionRole(), SystemColor::secondary(), block);
+    thresholdLabel->setBuddy(threshold_);
+    readoutRow->addWidget(thresholdLabel, 0, Qt::AlignVCenter);
     readoutRow->addStretch(1);
     thresholdReadout_ = new NumericReadoutLabel(SettingsSliderRow::readoutWidth, Theme::primary(), block);
     readoutRow->addWidget(thresholdReadout_, 0, Qt::AlignVCenter);
@@ -71,6 +72,8 @@ AlertsSection::AlertsSection(BrevantoEngine& engine, QWidget* parent)
         slider->slider()->setAccessibleName(label + QStringLiteral(" threshold"));
         detailColumn->addWidget(slider);
         auto* autoBoost = new ThemedSwitch(Text::autoBoost, Theme::captionRole(), details);
+        // Every category has one: each is named for its own.
+        autoBoost->setAccessibleName(Text::autoBoostName(label));
         detailColumn->addWidget(autoBoost);
         details->hide();
         rowColumn->addWidget(details);

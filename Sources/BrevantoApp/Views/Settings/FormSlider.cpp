@@ -13,6 +13,7 @@
 #include "BrevantoApp/Theme/AccentChoice.h"
 #include "BrevantoApp/Theme/Palette.h"
 #include "BrevantoApp/Views/Components/AccessibleFactory.h"
+#include "BrevantoApp/Views/Components/AccessibleText.h"
 #include "Platform/Appearance.h"
 
 namespace brevanto {
@@ -29,7 +30,13 @@ public:
     }
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Value) return slider()->accessibleValueText();
+        if (t == QAccessible::Description) {
+            return accessibility::descriptionOrValue(QAccessibleWidget::text(t), slider()->accessibleValueText());
+        }
         return QAccessibleWidget::text(t);
+    }
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override {
+        return accessibility::withHeadingLabel(*slider(), match, QAccessibleWidget::relations(match));
     }
     QVariant currentValue() const override {
         return std::clamp(slider()->value(), slider()->minimum(), slider()->maximum());
@@ -71,11 +78,13 @@ void FormSlider::setValue(double value) {
 
 void FormSlider::setAccessibleValueText(const QString& text) {
     if (text == accessibleValue_) return;
+    const QString before = accessibleValue_;
     accessibleValue_ = text;
     if (QAccessible::isActive()) {
         QAccessibleValueChangeEvent event(this, value_);
         QAccessible::updateAccessibility(&event);
     }
+    accessibility::announceValueText(this, before, accessibleValue_);
 }
 
 double FormSlider::fitted(double value) const {

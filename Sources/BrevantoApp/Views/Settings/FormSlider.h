@@ -10,7 +10,10 @@
 //
 // For assistive technologies it is a slider over its range whose name is its
 // accessible name and whose value is the text the form gives it
-// (setAccessibleValueText: "35 percent", "900 RPM/s").
+// (setAccessibleValueText: "35 percent", "900 RPM/s"), offered as its
+// description too when it has none of its own. It is labelled by the label
+// beside it (a buddy) and, before that, by its heading when it has one
+// (accessibility::setHeadingLabel).
 #include <QString>
 #include <QWidget>
 

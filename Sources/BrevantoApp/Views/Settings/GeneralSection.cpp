@@ -59,9 +59,11 @@ GeneralSection::GeneralSection(BrevantoEngine& engine, QWidget* parent)
                             Qt::AlignVCenter);
     accentLayout->addStretch(1);
     for (const Theme::AccentChoice choice : Theme::AccentChoice::allCases()) {
-        auto* swatch = new AccentSwatch(QString::fromUtf8(choice.displayName().data(),
-                                                          static_cast<qsizetype>(choice.displayName().size())),
-                                        choice.color(), accentRow_);
+        const QString name =
+            QString::fromUtf8(choice.displayName().data(), static_cast<qsizetype>(choice.displayName().size()));
+        auto* swatch = new AccentSwatch(name, choice.color(), accentRow_);
+        // Named as an accent: the backdrop's scenes share some of the names.
+        swatch->setAccessibleName(Text::accentSwatchName(name));
         accentLayout->addWidget(swatch, 0, Qt::AlignVCenter);
         swatches_.push_back(swatch);
         // Assigned also when it is the choice already.
@@ -85,6 +87,7 @@ GeneralSection::GeneralSection(BrevantoEngine& engine, QWidget* parent)
                            0, Qt::AlignVCenter);
     glass_ = new FormSlider(0, 1, std::nullopt, glassRow);
     glass_->setAccessibleName(Text::glassAccessible);
+    glassLabel->setBuddy(glass_);
     glassLayout->addWidget(glass_, 1, Qt::AlignVCenter);
     glassLayout->addWidget(
         new ThemedLabel(Text::glassFrosted, Theme::captionRole(), SystemColor::secondary(), glassRow), 0,

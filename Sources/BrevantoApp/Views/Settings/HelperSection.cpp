@@ -20,9 +20,11 @@ HelperSection::HelperSection(BrevantoEngine& engine, QWidget* parent)
     auto* row = new QHBoxLayout(status);
     row->setContentsMargins(0, 2, 0, 2);
     row->setSpacing(12);
-    row->addWidget(new ThemedLabel(Text::status, Theme::rowLabel(), Theme::primary(), status), 0, Qt::AlignVCenter);
+    auto* label = new ThemedLabel(Text::status, Theme::rowLabel(), Theme::primary(), status);
+    row->addWidget(label, 0, Qt::AlignVCenter);
     row->addStretch(1);
     badge_ = new HelperStatusBadge(status);
+    label->setBuddy(badge_);
     row->addWidget(badge_, 0, Qt::AlignVCenter);
     addContent(status);
 

@@ -5,6 +5,7 @@
 
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/AccessibilityHidden.h"
+#include "BrevantoApp/Views/Components/AccessibleText.h"
 #include "BrevantoApp/Views/Components/Symbols.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
 
@@ -31,6 +32,7 @@ private:
 };
 
 HelperStatusBadge::HelperStatusBadge(QWidget* parent) : QWidget(parent) {
+    accessibility::presentAsShownText<HelperStatusBadge>();
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
@@ -45,7 +47,9 @@ QString HelperStatusBadge::text() const { return label_->text(); }
 
 void HelperStatusBadge::apply(const QString& text, const std::string& symbol, const Theme::AdaptiveColor& tint,
                               const Theme::AdaptiveColor& textColor) {
+    const QString before = label_->text();
     label_->setText(text);
+    accessibility::announceShownText(this, before, text);
     label_->setColor(textColor);
     if (symbol != symbol_ || tint != tint_) {
         symbol_ = symbol;

@@ -3,7 +3,8 @@
 // colour and a text in the state's text colour (a warning's deeper, to stay
 // readable), in the caption role. The text of an unavailable
 // helper is a sentence about its reason, shown as plain text, wrapped
-// rather than cut.
+// rather than cut. Assistive technologies read the badge as one static text,
+// the status, and hear of each change.
 #include <QWidget>
 
 #include <string>

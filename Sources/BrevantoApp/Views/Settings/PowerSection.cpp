@@ -5,9 +5,11 @@
 
 #include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/AccessibleText.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "BrevantoApp/Views/Components/ThemedSwitch.h"
+#include "BrevantoApp/Views/Settings/FormSlider.h"
 #include "BrevantoApp/Views/Settings/SettingsPresenter.h"
 #include "BrevantoApp/Views/Settings/SettingsSliderRow.h"
 
@@ -33,6 +35,12 @@ PowerSection::PowerSection(BrevantoEngine& engine, QWidget* parent)
         column->addWidget(title);
         auto* ac = new SettingsSliderRow(capStyle(Text::onAC), capMinimum, capMaximum, std::nullopt, block);
         auto* battery = new SettingsSliderRow(capStyle(Text::onBattery), capMinimum, capMaximum, std::nullopt, block);
+        // Each preset has both: each slider is named for its preset too, and
+        // labelled by the preset's title before its own label.
+        for (auto [row, forBattery] : {std::pair{ac, false}, std::pair{battery, true}}) {
+            row->slider()->setAccessibleName(Text::capSliderName(title->text(), forBattery));
+            accessibility::setHeadingLabel(*row->slider(), title);
+        }
         column->addWidget(ac);
         column->addWidget(battery);
         addContent(block);

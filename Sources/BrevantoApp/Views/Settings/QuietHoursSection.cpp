@@ -44,11 +44,13 @@ QuietHoursSection::QuietHoursSection(BrevantoEngine& engine, QWidget* parent)
         row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 2, 0, 2);
-        layout->addWidget(new ThemedLabel(label, Theme::rowLabel(), Theme::primary(), row), 0, Qt::AlignVCenter);
+        auto* caption = new ThemedLabel(label, Theme::rowLabel(), Theme::primary(), row);
+        layout->addWidget(caption, 0, Qt::AlignVCenter);
         layout->addStretch(1);
         picker = new ThemedTimeField(row);
         picker->setDisplayFormat(timeFormat());
         picker->setAccessibleName(label);
+        caption->setBuddy(picker);
         WheelGuard::install(picker);
         layout->addWidget(picker, 0, Qt::AlignVCenter);
         addContent(row);

@@ -20,6 +20,9 @@ SettingsPicker::SettingsPicker(const QString& label, QWidget* parent) : QWidget(
     row->addStretch(1);
     picker_ = new ThemedComboBox(this);
     picker_->setAccessibleName(label);
+    // The label names the picker for assistive technologies (on this desktop
+    // a picker's own name is the entry it shows).
+    label_->setBuddy(picker_);
     WheelGuard::install(picker_);
     row->addWidget(picker_, 0, Qt::AlignVCenter);
     connect(picker_, &QComboBox::activated, this, &SettingsPicker::picked);

@@ -1,7 +1,7 @@
 #pragma once
 // A pop-up picker row of the Settings form: its label at the leading edge
-// and the picker at the trailing edge, named for assistive technologies by
-// the label. The user's pick (also of the entry already shown) arrives as
+// and the picker at the trailing edge, labelled by the label for assistive
+// technologies. The user's pick (also of the entry already shown) arrives as
 // picked(index); apply() shows entries and the current one under a signal
 // blocker, and with no current entry the picker shows `heldText` unmarked.
 // The picker takes the wheel only once focused (a click or Tab); until then

@@ -176,6 +176,8 @@ inline const QString showDockIcon = QStringLiteral("Show icon in Dock");
 inline const QString useFahrenheit = QStringLiteral("Use Fahrenheit temperature scale");
 inline const QString precise = QStringLiteral("Precise display (e.g. 45.4\u00B0)");
 inline const QString accent = QStringLiteral("Accent");
+// An accent swatch's accessible name: the choice's name and "accent" ("Graphite accent").
+inline QString accentSwatchName(const QString& choice) { return choice + QStringLiteral(" accent"); }
 inline const QString accentToolTip =
     QStringLiteral("Accent color for controls and highlights. Heat colors are reserved for temperature.");
 inline const QString glass = QStringLiteral("Glass");
@@ -191,6 +193,10 @@ inline const QString cooldownDuration = QStringLiteral("Cooldown duration");
 
 inline const QString onAC = QStringLiteral("On AC");
 inline const QString onBattery = QStringLiteral("On battery");
+// A cap slider's accessible name: its preset and its power source ("Quiet on AC").
+inline QString capSliderName(const QString& presetTitle, bool battery) {
+    return presetTitle + (battery ? QStringLiteral(" on battery") : QStringLiteral(" on AC"));
+}
 inline const QString maxCaption = QStringLiteral("Max always runs at 100%.");
 inline const QString autoSwitch = QStringLiteral("Switch to the quiet curve on battery");
 
@@ -203,6 +209,8 @@ inline const QString quietCaption = QStringLiteral("Manual control and Turbo are
 inline const QString threshold = QStringLiteral("Threshold");
 inline const QString thresholdCaption = QStringLiteral("One global threshold, checked against the hottest sensor anywhere.");
 inline const QString autoBoost = QStringLiteral("Auto-boost");
+// A rule's "Auto-boost" toggle's accessible name: its category's ("CPU auto-boost").
+inline QString autoBoostName(const QString& category) { return category + QStringLiteral(" auto-boost"); }
 inline const QString autoBoostCaption =
     QStringLiteral("Auto-boost runs fans at maximum while that group is over its threshold.");
 inline const QString fanHealth = QStringLiteral("Warn about fan problems");

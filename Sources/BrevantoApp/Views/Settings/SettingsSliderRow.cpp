@@ -27,7 +27,10 @@ SettingsSliderRow::SettingsSliderRow(const Style& style, double minimum, double 
         row->addWidget(label_, 0, Qt::AlignVCenter);
     }
     slider_ = new FormSlider(minimum, maximum, step, this);
-    if (style.label) slider_->setAccessibleName(*style.label);
+    if (style.label) {
+        slider_->setAccessibleName(*style.label);
+        label_->setBuddy(slider_);
+    }
     row->addWidget(slider_, 1, Qt::AlignVCenter);
     readout_ = new NumericReadoutLabel(readoutWidth, Theme::primary(), this);
     row->addWidget(readout_, 0, Qt::AlignVCenter);

@@ -1,7 +1,8 @@
 #pragma once
 // One slider row of the Settings form: an optional label at the leading edge
-// (at least, or exactly, `labelWidth` points wide), the slider, and its
-// readout at the trailing edge in a fixed width. apply() shows what the
+// (at least, or exactly, `labelWidth` points wide), which names the slider and
+// labels it for assistive technologies, the slider, and its readout at the
+// trailing edge in a fixed width. apply() shows what the
 // presenter says: the value (not while the user drags the slider, whose own
 // position then stands), the accessible value and the readout. The user's
 // moves arrive as valueEdited() on every step.

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/AccessibleText.h"
 #include "BrevantoApp/Views/Components/Symbols.h"
 #include "Platform/Appearance.h"
 
@@ -18,6 +19,7 @@ double symbolSide() { return std::round(Theme::controlLabel().pixelSize() * 1.25
 }  // namespace
 
 SymbolLabel::SymbolLabel(QWidget* parent) : QWidget(parent), color_(Theme::primary()), textColor_(Theme::primary()) {
+    accessibility::presentAsShownText<SymbolLabel>();
     setFont(Theme::controlLabel());
     setAttribute(Qt::WA_NoSystemBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

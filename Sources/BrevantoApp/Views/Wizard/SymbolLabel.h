@@ -3,7 +3,7 @@
 // medium weight (the wizard's helper and notification states). The text takes
 // the symbol's colour unless it is given its own (a warning's text is deeper
 // than its symbol, to stay readable). The text is plain; assistive
-// technologies read the text.
+// technologies read it as a static text of the text, and hear of each change.
 #include <optional>
 #include <QWidget>
 

@@ -321,14 +321,32 @@ TEST_F(MeterOnTheMac, TheManualSliderWritesTheTargetOnUserMovesOnly) {
     EXPECT_EQ(engine().manualFanTargets().at(0), 99999);
     EXPECT_EQ(heard.count("manualFanTargets"), 0);
 
-    // For assistive technologies the meter is one adjustable element.
-    EXPECT_EQ(a11y->role(), QAccessible::Slider);
+    // For assistive technologies the meter is one element named by its
+    // label, grouping the slider: its one child, reached by walking down and
+    // finding its way back up, a slider of its own name that takes the focus
+    // and reads the target as the fan's speed (the desktop's bridge drops a
+    // value text, so the description carries it too).
     EXPECT_EQ(a11y->text(QAccessible::Name), meter.presentation().accessibilityLabel);
-    EXPECT_EQ(a11y->text(QAccessible::Description), "Left Fan target RPM");
-    ASSERT_NE(a11y->valueInterface(), nullptr);
-    a11y->valueInterface()->setCurrentValue(2500);
+    EXPECT_EQ(a11y->valueInterface(), nullptr) << "the slider takes the values";
+    ASSERT_EQ(a11y->childCount(), 1);
+    QAccessibleInterface* node = a11y->child(0);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->object(), slider);
+    EXPECT_EQ(node->parent(), a11y);
+    EXPECT_EQ(a11y->indexOfChild(node), 0);
+    EXPECT_EQ(node->role(), QAccessible::Slider);
+    EXPECT_EQ(node->text(QAccessible::Name), "Left Fan target RPM");
+    EXPECT_TRUE(node->state().focusable);
+    meter.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&meter));
+    slider->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(node->state().focused);
+    ASSERT_NE(node->valueInterface(), nullptr);
+    node->valueInterface()->setCurrentValue(2500);
     EXPECT_EQ(engine().manualFanTargets().at(0), 2500);
-    EXPECT_EQ(a11y->text(QAccessible::Value), "2500");
+    EXPECT_EQ(node->valueInterface()->currentValue().toInt(), 2500);
+    EXPECT_EQ(node->text(QAccessible::Value), "2500 RPM");
+    EXPECT_EQ(node->text(QAccessible::Description), "2500 RPM");
 
     // Leaving manual control takes the slider away again.
     engine().selectPreset(FanPreset::auto_);
@@ -337,7 +355,8 @@ TEST_F(MeterOnTheMac, TheManualSliderWritesTheTargetOnUserMovesOnly) {
     animate(1s);
     meter.sliderBox()->tick();
     EXPECT_FALSE(meter.sliderBox()->isVisible());
-    EXPECT_EQ(a11y->valueInterface(), nullptr);
+    EXPECT_EQ(a11y->childCount(), 0);
+    EXPECT_EQ(a11y->role(), QAccessible::StaticText);
 }
 
 }  // namespace

@@ -140,6 +140,9 @@ TEST_F(DashboardFanModuleTest, TwoFansWithTheHelperConnected) {
     engine().selectPreset(FanPreset::quiet);
     settle();
     EXPECT_EQ(card.drivingStatusLine()->text(), "Quiet curve");
+    // Read as the text it shows, not as a layout container.
+    EXPECT_EQ(a11y(card.drivingStatusLine())->role(), QAccessible::StaticText);
+    EXPECT_EQ(a11y(card.drivingStatusLine())->text(QAccessible::Name), "Quiet curve");
 
     // A health warning for fan 1 (the only kind the monitor raises itself
     // after seconds of a stalled fan): its badge, named for assistive technologies.

@@ -179,6 +179,9 @@ TEST_F(DustCycleSheetTest, AHoldStartsTheCycleClosesTheSheetAndTheHeaderCountsDo
     EXPECT_EQ(control->countdownLabel()->text(), "Dust cycle \u00B7 25s");
     run(3s);
     EXPECT_EQ(control->countdownLabel()->text(), "Dust cycle \u00B7 22s");
+    // Read as the countdown it shows.
+    EXPECT_EQ(a11y(control->countdownLabel())->role(), QAccessible::StaticText);
+    EXPECT_EQ(a11y(control->countdownLabel())->text(QAccessible::Name), "Dust cycle \u00B7 22s");
 
     // Cancel: the count stays where it was until the engine's hold of 1.5 s ends.
     click(control->cancelButton());

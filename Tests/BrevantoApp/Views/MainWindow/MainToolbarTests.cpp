@@ -183,6 +183,8 @@ TEST_F(MainToolbarTest, WithoutFansThereIsNoTurboButTheChipStays) {
     QAccessibleInterface* chip = a11y(toolbar.forecastChip());
     EXPECT_EQ(chip->text(QAccessible::Name), "Thermal forecast");
     EXPECT_EQ(chip->text(QAccessible::Value), "Steady");
+    // The desktop's bridge drops a value text: the description carries it.
+    EXPECT_EQ(chip->text(QAccessible::Description), "Steady");
     EXPECT_EQ(chip->childCount(), 0);
 }
 

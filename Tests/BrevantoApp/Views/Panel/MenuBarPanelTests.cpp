@@ -353,6 +353,11 @@ TEST_F(MenuBarPanelTest, ASliderDragChangesNothingUntilTheReleaseLocksEveryFan) 
     EXPECT_DOUBLE_EQ(slider->value(), L::positionOf(double(rpm), bounds)) << "the thumb snaps to the locked speed";
     EXPECT_EQ(speed.readout()->text(), QString::number(rpm) + " RPM");
     EXPECT_EQ(speed.accessibleDescription(), "") << "no hint under manual control";
+    // The slider reads as the speed shown, not as its place on the track;
+    // the description carries it where the desktop's bridge drops a value text.
+    EXPECT_EQ(spoken(slider, QAccessible::Value), speed.readout()->text());
+    EXPECT_EQ(spoken(slider, QAccessible::Description), speed.readout()->text());
+    EXPECT_EQ(spoken(speed.readout(), QAccessible::Name), speed.readout()->text()) << "the readout is read as shown";
     for (const FanPreset preset : FanPreset::allCases()) {
         EXPECT_EQ(spoken(p.modeTabs()->tab(preset), QAccessible::Value), "Off");
     }

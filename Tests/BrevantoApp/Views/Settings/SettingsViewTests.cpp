@@ -190,13 +190,20 @@ TEST_F(SettingsViewTest, OpeningWritesNothingAndShowsOutOfRangeValuesAsHeld) {
     EXPECT_EQ(glass->role(), QAccessible::Slider);
     EXPECT_EQ(glass->text(QAccessible::Name), QStringLiteral("Glass frost"));
     EXPECT_EQ(glass->text(QAccessible::Value), QStringLiteral("35 percent"));
+    // The desktop's bridge drops a value text: the description carries it.
+    EXPECT_EQ(glass->text(QAccessible::Description), QStringLiteral("35 percent"));
     EXPECT_EQ(a11y(cpu.threshold->slider())->text(QAccessible::Name), QStringLiteral("CPU threshold"));
+    // Each preset has an "On AC" slider: named for its preset too.
+    QAccessibleInterface* quietAC = a11y(quiet.ac->slider());
+    EXPECT_EQ(quietAC->text(QAccessible::Name), QStringLiteral("Quiet on AC"));
+    EXPECT_EQ(quietAC->text(QAccessible::Description), QStringLiteral("5%"));
     QAccessibleInterface* dock = a11y(form->generalSection()->dockIconToggle());
     EXPECT_EQ(dock->role(), QAccessible::CheckBox);
     EXPECT_EQ(dock->text(QAccessible::Name), QStringLiteral("Show icon in Dock"));
     EXPECT_TRUE(dock->state().checked);
     QAccessibleInterface* system = a11y(form->generalSection()->accentSwatches().at(0));
-    EXPECT_EQ(system->text(QAccessible::Name), QStringLiteral("System"));
+    EXPECT_EQ(system->text(QAccessible::Name), QStringLiteral("System accent"))
+        << "apart from the backdrop scenes, some of which share an accent's name";
     EXPECT_TRUE(system->state().selected);
     EXPECT_FALSE(a11y(form->generalSection()->accentSwatches().at(1))->state().selected);
 }
@@ -679,6 +686,13 @@ TEST_F(SettingsViewTest, TheHelperSectionFollowsTheHelperState) {
     HelperSection* helper = form->helperSection();
     EXPECT_EQ(helper->badge()->text(), QStringLiteral("Connected"));
     EXPECT_EQ(helper->badge()->symbol(), "checkmark.seal.fill");
+    // Read as the status it shows, labelled by "Status".
+    QAccessibleInterface* badge = a11y(helper->badge());
+    EXPECT_EQ(badge->role(), QAccessible::StaticText);
+    EXPECT_EQ(badge->text(QAccessible::Name), QStringLiteral("Connected"));
+    const auto labels = badge->relations(QAccessible::Label);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels.front().first->text(QAccessible::Name), QStringLiteral("Status"));
     // Connected: no action offered.
     EXPECT_FALSE(helper->actions()->installButton()->isVisible());
     EXPECT_FALSE(helper->actions()->approveButton()->isVisible());

@@ -186,6 +186,10 @@ TEST_F(WizardOnTheMac, TheHelperPageAsksOnEachArrivalAndActsThroughTheEngine) {
         return wizard->statusLabel() && wizard->statusLabel()->text() == "Connected";
     }));
     EXPECT_FALSE(wizard->bodyButton()->isVisible());
+    // The status line reads as the text it shows, not as a layout container.
+    QAccessibleInterface* status = QAccessible::queryAccessibleInterface(wizard->statusLabel());
+    EXPECT_EQ(status->role(), QAccessible::StaticText);
+    EXPECT_EQ(status->text(QAccessible::Name), "Connected");
 
     // The system now wants the helper approved: leaving and coming back asks
     // again (the earlier attempt, overtaken, can no longer publish).

@@ -1,0 +1,73 @@
+#include "BrevantoApp/Views/Components/AccessibleText.h"
+
+#include <QPointer>
+
+namespace brevanto::accessibility {
+
+namespace {
+
+// Holds a control's heading as a child of the control, so it goes with it
+// and lets go of a heading that goes first.
+class HeadingLink final : public QObject {
+public:
+    HeadingLink(QWidget* heading, QObject* control) : QObject(control), heading(heading) {}
+    QPointer<QWidget> heading;
+};
+
+HeadingLink* headingLinkOf(const QWidget& control) {
+    return control.findChild<HeadingLink*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+}  // namespace
+
+QString descriptionOrValue(const QString& ownDescription, const QString& valueText) {
+    return ownDescription.isEmpty() ? valueText : ownDescription;
+}
+
+void announce(QObject* object, QAccessible::Event change) {
+    if (object == nullptr || !QAccessible::isActive()) return;
+    QAccessibleEvent event(object, change);
+    QAccessible::updateAccessibility(&event);
+}
+
+void announceValueText(QWidget* widget, const QString& before, const QString& after) {
+    if (before == after || widget == nullptr || !widget->accessibleDescription().isEmpty()) return;
+    announce(widget, QAccessible::DescriptionChanged);
+}
+
+void announceShownText(QWidget* widget, const QString& before, const QString& after) {
+    if (before == after || widget == nullptr || !widget->accessibleName().isEmpty()) return;
+    announce(widget, QAccessible::NameChanged);
+}
+
+void setHeadingLabel(QWidget& control, QWidget* heading) {
+    HeadingLink* link = headingLinkOf(control);
+    if (heading == nullptr) {
+        delete link;
+        return;
+    }
+    if (link != nullptr) {
+        link->heading = heading;
+    } else {
+        new HeadingLink(heading, &control);
+    }
+}
+
+QWidget* headingLabel(const QWidget& control) {
+    const HeadingLink* link = headingLinkOf(control);
+    return link != nullptr ? link->heading.data() : nullptr;
+}
+
+QList<QPair<QAccessibleInterface*, QAccessible::Relation>> withHeadingLabel(
+    const QWidget& control, QAccessible::Relation match,
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>> base) {
+    if (!(match & QAccessible::Label)) return base;
+    QWidget* heading = headingLabel(control);
+    if (heading == nullptr) return base;
+    if (QAccessibleInterface* label = QAccessible::queryAccessibleInterface(heading)) {
+        base.prepend({label, QAccessible::Label});
+    }
+    return base;
+}
+
+}  // namespace brevanto::accessibility
