@@ -1,6 +1,7 @@
 // What a keyboard or screen-reader user meets in the application's real
 // windows, offscreen: Return through the first-run setup as the main window
-// hosts it; Ctrl+W, which closes the active window or cancels a sheet; and
+// hosts it; Ctrl+W, which closes the active window or cancels a sheet; Tab
+// through the Settings page in reading order; and
 // the status item's panel, a popup, reachable from the application's
 // accessible root while it shows.
 #include "AppTestSupport.h"
@@ -14,7 +15,11 @@
 
 #include "BrevantoApp/Views/Components/CCActionButton.h"
 #include "BrevantoApp/Views/Components/ConfirmationSheet.h"
+#include "BrevantoApp/Views/Components/ThemedTimeField.h"
 #include "BrevantoApp/Views/MainWindow/BrevantoMainView.h"
+#include "BrevantoApp/Views/MainWindow/MainSidebar.h"
+#include "BrevantoApp/Views/MainWindow/MainToolbar.h"
+#include "BrevantoApp/Views/TabOrderTestSupport.h"
 #include "BrevantoApp/Views/Wizard/FirstRunWizardView.h"
 #include "BrevantoApp/Views/Wizard/SymbolLabel.h"
 #include "BrevantoShared/HelperConstants.h"
@@ -157,6 +162,35 @@ TEST(WindowKeysTest, CtrlWClosesTheActiveWindowAndCancelsASheet) {
     EXPECT_TRUE(rig.exitCodes.empty()) << "the program runs on";
     EXPECT_FALSE(rig.app->isTerminating());
     EXPECT_TRUE(rig.app->statusItemController().presenter());
+}
+
+// The Settings page in the main window reads in order too: Tab goes from
+// the sidebar through the settings form top to bottom (a time field's hours
+// and minutes one after the other) to Turbo, Shift+Tab the same way back.
+TEST(WindowKeysTest, TabFollowsTheSettingsPagesReadingOrder) {
+    ScopedProcessArguments arguments({"brevanto"});
+    test::AppRig rig;
+    rig.app->engine().hasCompletedFirstRunSetup.assign(true);
+    rig.app->engine().quietHoursEnabled.assign(true);
+    rig.app->launch();
+    QPointer<MainWindow> main = rig.app->mainWindow();
+    activate(*main);
+    rig.app->selectedSection().select(MainViewSection::settings);
+    test::pumpBriefly(5);
+    auto* view = qobject_cast<BrevantoMainView*>(main->centralWidget());
+    ASSERT_NE(view, nullptr);
+    view->sidebar()->sectionList()->setFocus(Qt::TabFocusReason);
+
+    const std::vector<QWidget*> forward = test::walkFocus(main, true);
+    ASSERT_GT(forward.size(), 20u);
+    EXPECT_EQ(forward.back(), view->toolbar()->turboButton());
+    EXPECT_EQ(test::readingOrderBreak(forward, view->page()), "");
+    EXPECT_NE(std::find_if(forward.begin(), forward.end(),
+                           [](QWidget* w) { return qobject_cast<ThemedTimeField*>(w) != nullptr; }),
+              forward.end());
+    std::vector<QWidget*> backward = test::walkFocus(main, false);
+    std::reverse(backward.begin(), backward.end());
+    EXPECT_EQ(backward, forward);
 }
 
 // The application's accessible children, as a screen reader walks them.
