@@ -284,5 +284,41 @@ TEST(ScreenReaderTest, ThePanelIsInTheApplicationsTreeWhileItShows) {
     }
 }
 
+// The focus stays where the user is as the page changes: Ctrl+1…5 from
+// inside a page (the Sensors page's search field too) leaves it on the
+// sidebar's row of the new page, never on Turbo, and that row reports it.
+TEST(WindowKeysTest, CtrlNumberFromInsideAPageLeavesTheFocusOnTheNewPagesSidebarRow) {
+    ScopedProcessArguments arguments({"brevanto"});
+    test::AppRig rig;
+    rig.app->engine().hasCompletedFirstRunSetup.assign(true);
+    rig.app->launch();
+    QPointer<MainWindow> main = rig.app->mainWindow();
+    activate(*main);
+    auto* view = qobject_cast<BrevantoMainView*>(main->centralWidget());
+    ASSERT_NE(view, nullptr);
+    SidebarSectionList* sidebar = view->sidebar()->sectionList();
+    const std::pair<Qt::Key, MainViewSection> keys[] = {
+        {Qt::Key_3, MainViewSection::power},   {Qt::Key_4, MainViewSection::modes},
+        {Qt::Key_5, MainViewSection::settings}, {Qt::Key_2, MainViewSection::sensors},
+        {Qt::Key_1, MainViewSection::dashboard}, {Qt::Key_2, MainViewSection::sensors},
+    };
+    for (const auto& [key, section] : keys) {
+        SCOPED_TRACE(std::string(section.rawValue()));
+        // Into the page shown, from its sidebar row.
+        sidebar->setFocus(Qt::TabFocusReason);
+        press(*main, Qt::Key_Tab);
+        QWidget* inPage = QApplication::focusWidget();
+        ASSERT_NE(inPage, nullptr);
+        ASSERT_NE(inPage, sidebar);
+        ASSERT_NE(inPage, view->toolbar()->turboButton());
+        press(*main, key, Qt::ControlModifier);
+        EXPECT_EQ(view->shownSection(), section);
+        EXPECT_EQ(QApplication::focusWidget(), sidebar) << test::describeControl(QApplication::focusWidget());
+        QAccessibleInterface* row = QAccessible::queryAccessibleInterface(sidebar)->child(int(section));
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(row->state().focused);
+    }
+}
+
 }  // namespace
 }  // namespace brevanto

@@ -240,6 +240,15 @@ void BrevantoMainView::showSection(MainViewSection section, bool animated) {
     animated = animated && isVisible();
     QPixmap outgoing;
     QRect outgoingRect;
+    // The focus in the outgoing page (or its search field) would go with it,
+    // on to the next stop Tab finds (Turbo) or nowhere: it goes to the
+    // sidebar's row of the page coming in, from where Tab enters that page.
+    if (QWidget* focus = window()->focusWidget();
+        focus && ((container_ && container_->isAncestorOf(focus)) ||
+                  (toolbar_->searchField() && (focus == toolbar_->searchField() ||
+                                               toolbar_->searchField()->isAncestorOf(focus))))) {
+        sidebar_->sectionList()->setFocus(Qt::OtherFocusReason);
+    }
     if (container_) {
         if (animated) {
             outgoing = container_->grab();

@@ -34,6 +34,8 @@
 // trailing, then to the toolbar's Turbo, and round again; the pages' scroll
 // areas are no stops of their own. Controls a page adds later (rows as data
 // arrives, the gauges' sliders) take their place on the page in that order.
+// A change of page from inside the page (Ctrl+1…5, the panel's open
+// buttons) leaves the focus on the sidebar's row of the new page.
 //
 // "Appear" is this content's first (non-spontaneous) show; restoring a
 // minimised window is no appearance. Closing the window destroys the content;
