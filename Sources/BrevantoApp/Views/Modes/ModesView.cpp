@@ -307,7 +307,10 @@ void ModesView::focusList(const std::optional<Uuid>& mode) {
     if (found != modes.end()) {
         const auto index = std::size_t(found - modes.begin());
         scrollToRow(index);
-        if (auto* row = static_cast<ModeRow*>(list_->row(list_->keys()[index]))) target = row->engageButton();
+        if (auto* row = static_cast<ModeRow*>(list_->row(list_->keys()[index]))) {
+            // Its first control that acts (without fans a mode cannot be engaged).
+            target = row->engageButton()->isEnabled() ? static_cast<QWidget*>(row->engageButton()) : row->editButton();
+        }
     }
     target->setFocus(Qt::OtherFocusReason);
 }

@@ -595,10 +595,23 @@ TEST_F(ModesViewTest, AMacWithoutFans) {
     typeName(sheet, "Render");
     click(sheet->saveButton());
     EXPECT_EQ(engine().customModes()[0].name, "Render");
+    // After a save or a delete the focus is on the list's row: the first of
+    // its controls that acts, the engage button being off.
+    EXPECT_EQ(page->window()->focusWidget(), row(0)->editButton());
+    engine().addCustomMode(ModesViewPresenter::modeFromTemplate(CustomMode::templates().front()));
+    settle();
+    ASSERT_EQ(page->rows().size(), 2u);
+    const Uuid second = engine().customModes()[1].id();
     click(row(0)->deleteButton());
     auto* box = modal<ConfirmationSheet>();
     ASSERT_NE(box, nullptr);
     click(box->actionButton());
+    ASSERT_EQ(page->rows().size(), 1u);
+    EXPECT_EQ(row(0)->modeID(), second);
+    EXPECT_EQ(page->window()->focusWidget(), row(0)->editButton());
+    click(row(0)->deleteButton());
+    ASSERT_NE(modal<ConfirmationSheet>(), nullptr);
+    click(modal<ConfirmationSheet>()->actionButton());
     EXPECT_TRUE(engine().customModes().empty());
 }
 
