@@ -9,7 +9,9 @@
 // mapped, transient for the main window, above it, and has the keyboard; its
 // Escape closes it, and then the main window takes its shortcuts again.
 // Through the application's own wiring in this process: the mode editor, the
-// delete confirmation and the dust-cycle sheet open the same way.
+// delete confirmation and the dust-cycle sheet open the same way, a sheet
+// closed with Escape leaves the keyboard on the button that opened it, and
+// the panel's open buttons bring the main window forward with a focused control.
 #include "BrevantoApp/App/AppTestSupport.h"
 
 #include <QDialog>
@@ -28,10 +30,13 @@
 #include "BrevantoApp/Views/Dashboard/DashboardPage.h"
 #include "BrevantoApp/Views/Dashboard/DustCycleSheet.h"
 #include "BrevantoApp/Views/MainWindow/BrevantoMainView.h"
+#include "BrevantoApp/Views/MainWindow/MainSidebar.h"
 #include "BrevantoApp/Views/Modes/ModeEditorSheet.h"
 #include "BrevantoApp/Views/Modes/ModeRow.h"
 #include "BrevantoApp/Views/Modes/ModesView.h"
 #include "BrevantoApp/Views/Modes/SymbolButton.h"
+#include "BrevantoApp/Views/StatusItem/StatusPopover.h"
+#include "Platform/Linux/DesktopStatusItem.h"
 #include "Platform/Linux/DesktopWindowServices.h"
 #include "Platform/WindowServices.h"
 #include "Support/ChildProcess.h"
@@ -361,6 +366,88 @@ TEST_F(OwnedDialogsTest, TheDustCycleSheetStandsAboveTheMainWindow) {
     expectOwnedByMainWindow(fans->dustCycleSheet());
     expectSheetDecorations(*desktopOrNull(), nativeWindow(fans->dustCycleSheet()));
     fans->dustCycleSheet()->reject();
+}
+
+// By real keys: a sheet closed with Escape gives the focus back to the button
+// that opened it, when the window manager hands the main window the keyboard
+// again: the mode editor from the add button clicked with the mouse (which
+// leaves the keyboard where it was, on the sidebar), and from a row's Edit
+// button pressed with Space.
+TEST_F(OwnedDialogsTest, ASheetClosedWithEscapeGivesTheFocusBackToItsButton) {
+    rig->app->engine().addCustomMode(CustomMode::templates().front());
+    rig->app->selectedSection().select(MainViewSection::modes);
+    ModesView* page = nullptr;
+    ASSERT_TRUE(VirtualDesktop::waitFor([&] {
+        page = qobject_cast<ModesView*>(view->page());
+        return page != nullptr && page->isVisible() && !page->rows().empty() &&
+               QApplication::activeWindow() == main;
+    }));
+    const auto escapeFromEditor = [&] {
+        ASSERT_TRUE(VirtualDesktop::waitFor([&] {
+            return page->editor() != nullptr && QApplication::activeWindow() == page->editor();
+        }));
+        ASSERT_TRUE(desktopOrNull()->typeKeys({"Escape"}));
+        ASSERT_TRUE(VirtualDesktop::waitFor([&] { return page->editor() == nullptr; }));
+        ASSERT_TRUE(VirtualDesktop::waitFor([&] { return QApplication::activeWindow() == main; }));
+        test::pumpBriefly(5);
+    };
+
+    view->sidebar()->sectionList()->setFocus(Qt::TabFocusReason);
+    QTest::mouseClick(page->addButton(), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(escapeFromEditor());
+    EXPECT_EQ(QApplication::focusWidget(), page->addButton());
+
+    SymbolButton* edit = page->rows().front()->editButton();
+    edit->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(desktopOrNull()->typeKeys({"space"}));
+    ASSERT_NO_FATAL_FAILURE(escapeFromEditor());
+    EXPECT_EQ(QApplication::focusWidget(), edit);
+}
+
+// The panel's Open Sensors, over the main window with the keyboard in the
+// Dashboard, and its Open Dashboard once the window was closed: the main
+// window comes forward with a focused control it shows.
+TEST_F(OwnedDialogsTest, ThePanelOpensTheMainWindowWithAFocusedControl) {
+    ASSERT_TRUE(VirtualDesktop::waitFor([&] {
+        return QApplication::activeWindow() == main && rig->app->engine().helperState().isConnected();
+    }));
+    auto* item = dynamic_cast<DesktopStatusItem*>(rig->app->statusItemController().presenter());
+    ASSERT_NE(item, nullptr);
+    const auto openFromPanel = [&](const QString& name) {
+        // Past the guard against reopening the panel at once.
+        std::static_pointer_cast<ManualClock>(Theme::animationClock())->advance(std::chrono::seconds(2));
+        QTest::mouseClick(&item->strip().widget(), Qt::LeftButton);
+        QPointer<StatusPopover> popover;
+        ASSERT_TRUE(VirtualDesktop::waitFor([&] {
+            popover = rig->app->statusItemController().popover();
+            return popover && popover->isVisible();
+        }));
+        QWidget* control = nullptr;
+        for (QWidget* w : popover->findChildren<QWidget*>()) {
+            if (w->accessibleName() == name) control = w;
+        }
+        ASSERT_NE(control, nullptr);
+        QTest::mouseClick(control, Qt::LeftButton);
+        ASSERT_TRUE(VirtualDesktop::waitFor([&] { return popover.isNull() || !popover->isVisible(); }));
+        ASSERT_TRUE(VirtualDesktop::waitFor([&] {
+            return rig->app->mainWindow() && QApplication::activeWindow() == rig->app->mainWindow();
+        }));
+        test::pumpBriefly(20);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_EQ(focus->window(), rig->app->mainWindow());
+        EXPECT_TRUE(focus->isVisible()) << focus->metaObject()->className();
+    };
+
+    view->sidebar()->sectionList()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(desktopOrNull()->typeKeys({"Tab"}));
+    ASSERT_TRUE(VirtualDesktop::waitFor([&] { return view->pageContainer()->isAncestorOf(QApplication::focusWidget()); }));
+    ASSERT_NO_FATAL_FAILURE(openFromPanel(QStringLiteral("Open Sensors")));
+    EXPECT_EQ(view->shownSection(), MainViewSection::sensors);
+
+    main->close();
+    ASSERT_TRUE(VirtualDesktop::waitFor([&] { return rig->app->mainWindow() == nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(openFromPanel(QStringLiteral("Open Dashboard")));
 }
 
 // About, and Ctrl+W in it, typed as a user types it: the sheet is cancelled,

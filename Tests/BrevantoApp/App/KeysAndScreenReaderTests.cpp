@@ -1,9 +1,10 @@
 // What a keyboard or screen-reader user meets in the application's real
 // windows, offscreen: Return through the first-run setup as the main window
-// hosts it; Ctrl+W, which closes the active window or cancels a sheet; the
-// status item's panel, a popup, reachable from the application's accessible
-// root while it shows; and in every window, each control a screen reader
-// stops at named, by a name no other control of that window shares.
+// hosts it; Ctrl+W, which closes the active window or cancels a sheet; Tab
+// through the Settings page in reading order; the status item's panel, a
+// popup, reachable from the application's accessible root while it shows;
+// and in every window, each control a screen reader stops at named, by a
+// name no other control of that window shares.
 #include "AppTestSupport.h"
 
 #include <QAccessible>
@@ -20,7 +21,11 @@
 #include "BrevantoApp/Views/Dashboard/DashboardFanModule.h"
 #include "BrevantoApp/Views/Dashboard/DashboardPage.h"
 #include "BrevantoApp/Views/Dashboard/DustCycleSheet.h"
+#include "BrevantoApp/Views/Components/ThemedTimeField.h"
 #include "BrevantoApp/Views/MainWindow/BrevantoMainView.h"
+#include "BrevantoApp/Views/MainWindow/MainSidebar.h"
+#include "BrevantoApp/Views/MainWindow/MainToolbar.h"
+#include "BrevantoApp/Views/TabOrderTestSupport.h"
 #include "BrevantoApp/Views/Wizard/FirstRunWizardView.h"
 #include "BrevantoApp/Views/Wizard/SymbolLabel.h"
 #include "BrevantoShared/HelperConstants.h"
@@ -238,6 +243,35 @@ TEST(WindowKeysTest, TheTrayPanelOpensOnItsFirstControlAndTakesTheApplicationsKe
     EXPECT_TRUE(test::pumpUntil([&] { return !rig.exitCodes.empty(); }));
     EXPECT_EQ(rig.exitCodes, std::vector<int>{0});
     EXPECT_TRUE(popover.isNull() || !popover->isVisible());
+}
+
+// The Settings page in the main window reads in order too: Tab goes from
+// the sidebar through the settings form top to bottom (a time field's hours
+// and minutes one after the other) to Turbo, Shift+Tab the same way back.
+TEST(WindowKeysTest, TabFollowsTheSettingsPagesReadingOrder) {
+    ScopedProcessArguments arguments({"brevanto"});
+    test::AppRig rig;
+    rig.app->engine().hasCompletedFirstRunSetup.assign(true);
+    rig.app->engine().quietHoursEnabled.assign(true);
+    rig.app->launch();
+    QPointer<MainWindow> main = rig.app->mainWindow();
+    activate(*main);
+    rig.app->selectedSection().select(MainViewSection::settings);
+    test::pumpBriefly(5);
+    auto* view = qobject_cast<BrevantoMainView*>(main->centralWidget());
+    ASSERT_NE(view, nullptr);
+    view->sidebar()->sectionList()->setFocus(Qt::TabFocusReason);
+
+    const std::vector<QWidget*> forward = test::walkFocus(main, true);
+    ASSERT_GT(forward.size(), 20u);
+    EXPECT_EQ(forward.back(), view->toolbar()->turboButton());
+    EXPECT_EQ(test::readingOrderBreak(forward, view->page()), "");
+    EXPECT_NE(std::find_if(forward.begin(), forward.end(),
+                           [](QWidget* w) { return qobject_cast<ThemedTimeField*>(w) != nullptr; }),
+              forward.end());
+    std::vector<QWidget*> backward = test::walkFocus(main, false);
+    std::reverse(backward.begin(), backward.end());
+    EXPECT_EQ(backward, forward);
 }
 
 // The application's accessible children, as a screen reader walks them.
@@ -484,6 +518,42 @@ TEST(ScreenReaderTest, EveryControlOfEveryWindowIsNamedByANameOfItsOwn) {
     };
     for (const auto& [label, count] : expected) {
         EXPECT_EQ(labelled[label], count) << "controls labelled by " << label.toStdString();
+    }
+}
+
+// The focus stays where the user is as the page changes: Ctrl+1…5 from
+// inside a page (the Sensors page's search field too) leaves it on the
+// sidebar's row of the new page, never on Turbo, and that row reports it.
+TEST(WindowKeysTest, CtrlNumberFromInsideAPageLeavesTheFocusOnTheNewPagesSidebarRow) {
+    ScopedProcessArguments arguments({"brevanto"});
+    test::AppRig rig;
+    rig.app->engine().hasCompletedFirstRunSetup.assign(true);
+    rig.app->launch();
+    QPointer<MainWindow> main = rig.app->mainWindow();
+    activate(*main);
+    auto* view = qobject_cast<BrevantoMainView*>(main->centralWidget());
+    ASSERT_NE(view, nullptr);
+    SidebarSectionList* sidebar = view->sidebar()->sectionList();
+    const std::pair<Qt::Key, MainViewSection> keys[] = {
+        {Qt::Key_3, MainViewSection::power},   {Qt::Key_4, MainViewSection::modes},
+        {Qt::Key_5, MainViewSection::settings}, {Qt::Key_2, MainViewSection::sensors},
+        {Qt::Key_1, MainViewSection::dashboard}, {Qt::Key_2, MainViewSection::sensors},
+    };
+    for (const auto& [key, section] : keys) {
+        SCOPED_TRACE(std::string(section.rawValue()));
+        // Into the page shown, from its sidebar row.
+        sidebar->setFocus(Qt::TabFocusReason);
+        press(*main, Qt::Key_Tab);
+        QWidget* inPage = QApplication::focusWidget();
+        ASSERT_NE(inPage, nullptr);
+        ASSERT_NE(inPage, sidebar);
+        ASSERT_NE(inPage, view->toolbar()->turboButton());
+        press(*main, key, Qt::ControlModifier);
+        EXPECT_EQ(view->shownSection(), section);
+        EXPECT_EQ(QApplication::focusWidget(), sidebar) << test::describeControl(QApplication::focusWidget());
+        QAccessibleInterface* row = QAccessible::queryAccessibleInterface(sidebar)->child(int(section));
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(row->state().focused);
     }
 }
 

@@ -26,7 +26,8 @@ void askForSheetDecorations(QDialog& dialog) {
 
 // Lives on the dialog: each time the dialog is about to be mapped it is made
 // transient for the owner window's native window as it is then; until the
-// dialog first opens it also waits for that window to come on screen.
+// dialog first opens it also waits for that window to come on screen. As the
+// dialog goes, the control that opened it has the focus again.
 class DialogOwnership final : public QObject {
 public:
     static constexpr const char* name = "brevanto.dialogOwnership";
@@ -36,6 +37,8 @@ public:
         setObjectName(QString::fromLatin1(name));
         dialog.installEventFilter(this);
     }
+
+    void setOpener(QWidget* opener) { opener_ = opener; }
 
     void open() {
         QWindow* handle = owner_ ? owner_->windowHandle() : nullptr;
@@ -59,6 +62,8 @@ protected:
             // Before the dialog is mapped, which is when the window manager
             // learns whom it belongs to.
             pointAtOwner();
+        } else if (watched == watched_ && event->type() == QEvent::Hide && !event->spontaneous()) {
+            returnFocus();
         } else if (watched == waiting_ && event->type() == QEvent::Expose && waiting_->isExposed()) {
             waiting_->removeEventFilter(this);
             waiting_.clear();
@@ -78,6 +83,17 @@ private:
         }
     }
 
+    // Back to the control that opened the dialog, while it is there to take
+    // it. The owner's window, not active yet, gives it the focus as it
+    // becomes active again.
+    void returnFocus() {
+        if (!opener_ || !owner_ || opener_->window() != owner_ || !opener_->isVisible() || !opener_->isEnabled()) {
+            return;
+        }
+        if (opener_->focusPolicy() == Qt::NoFocus) return;
+        opener_->setFocus(Qt::OtherFocusReason);
+    }
+
     void openNow() {
         if (!dialog_ || dialog_->isVisible()) return;
         // The native window exists before the dialog is shown, so that it
@@ -93,11 +109,12 @@ private:
     QPointer<QDialog> dialog_;
     QPointer<QWidget> owner_;
     QPointer<QWindow> waiting_;
+    QPointer<QWidget> opener_;
 };
 
 }  // namespace
 
-void openOwnedDialog(QDialog& dialog, QWidget* owner) {
+void openOwnedDialog(QDialog& dialog, QWidget* owner, QWidget* opener) {
     askForSheetDecorations(dialog);
     // The desktop's Close command (Ctrl+W) cancels it, as Escape does.
     closeCommandCancels(dialog);
@@ -107,6 +124,9 @@ void openOwnedDialog(QDialog& dialog, QWidget* owner) {
         dialog.findChild<QObject*>(QString::fromLatin1(DialogOwnership::name), Qt::FindDirectChildrenOnly));
     if (ownership == nullptr && ownerWindow != nullptr && ownerWindow != &dialog) {
         ownership = new DialogOwnership(dialog, *ownerWindow);
+    }
+    if (ownership != nullptr) {
+        ownership->setOpener(opener ? opener : ownerWindow ? ownerWindow->focusWidget() : nullptr);
     }
     if (ownership == nullptr) {
         dialog.open();

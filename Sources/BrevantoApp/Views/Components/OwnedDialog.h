@@ -16,6 +16,13 @@
 // for as the window first shows), the dialog opens once that window is on
 // screen: the native window it stands above exists only then, as Qt may make
 // it afresh when the window's level changes before it is mapped.
+//
+// When the dialog closes, the focus goes back to the control that opened it,
+// where the user was, while that control is still shown and enabled (else it
+// stays where the owner's window has it, or where the view puts it). A
+// control clicked with the mouse may not hold the focus, so a view names the
+// control that opened the dialog; without one it is the control that had the
+// focus in the owner's window as the dialog opened.
 class QDialog;
 class QWidget;
 
@@ -23,6 +30,8 @@ namespace brevanto {
 
 // Opens `dialog` (QDialog::open(): modal to its window) as a window of
 // `owner`'s top-level window; `owner` none: the dialog's parent widget.
-void openOwnedDialog(QDialog& dialog, QWidget* owner = nullptr);
+// `opener`: the control that opened it, which has the focus again once it
+// closes (none: the control with the focus in the owner's window now).
+void openOwnedDialog(QDialog& dialog, QWidget* owner = nullptr, QWidget* opener = nullptr);
 
 }  // namespace brevanto

@@ -8,6 +8,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
@@ -264,7 +265,21 @@ bool ThemedComboBox::eventFilter(QObject* watched, QEvent* event) {
             painter.strokePath(shape.insetPath(area, 0.5), QPen(popupEdge().resolve(dark), 1));
             return true;
         }
-        if (event->type() == QEvent::Hide) update();
+        if (event->type() == QEvent::Hide) {
+            update();
+            // Assistive technologies read the list's current entry as
+            // focused, open or closed: closed, it has none (the next opening
+            // makes the picker's entry current again), so only the picker
+            // reports the focus. Once the pick that closed it is taken.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (popupWindow()->isVisible()) return;
+                    const QSignalBlocker blocker(this);
+                    view()->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+                },
+                Qt::QueuedConnection);
+        }
     }
     return QComboBox::eventFilter(watched, event);
 }

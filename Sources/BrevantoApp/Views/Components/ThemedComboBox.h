@@ -14,6 +14,9 @@
 // ellipsis only when its row gives it less room than that (its least width
 // holds a few letters).
 //
+// Closed, its list has no current entry, so assistive technologies hear of
+// the focus on the picker alone, not on an entry of the hidden list too.
+//
 // Everything else is QComboBox's own: the entries and their data and
 // colours, the keys, the popup's behaviour, accessibility, and the signals;
 // in particular activated(index) arrives once for each pick by the user

@@ -19,6 +19,7 @@
 #include "BrevantoApp/Views/Dashboard/DustCycleControl.h"
 #include "BrevantoApp/Views/Dashboard/DustCycleSheet.h"
 #include "BrevantoApp/Views/Dashboard/FanControlModePicker.h"
+#include "BrevantoApp/Views/Modes/SymbolButton.h"
 #include "BrevantoApp/Views/Modes/SymbolView.h"
 #include "Platform/Appearance.h"
 
@@ -290,7 +291,9 @@ void DashboardFanModule::presentDustCycleSheet() {
         return;
     }
     sheet_ = new DustCycleSheet(engine_, this);
-    openOwnedDialog(*sheet_);
+    // Closed, the sheet leaves the focus on the control that asked for it
+    // (its Cancel once a cycle runs).
+    openOwnedDialog(*sheet_, nullptr, dust_->dustButton());
 }
 
 }  // namespace brevanto

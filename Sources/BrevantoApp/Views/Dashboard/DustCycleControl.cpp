@@ -76,8 +76,16 @@ DustCycleControl::DustCycleControl(BrevantoEngine& engine, QWidget* parent) : QW
 void DustCycleControl::refresh() {
     const std::optional<QString> text = countdownText(engine_.dustCycleState());
     if (text) label_->setText(*text);
-    countdown_->setVisible(text.has_value());
-    button_->setVisible(!text.has_value());
+    // The focus stays with the control as it changes face: from the button
+    // to the running cycle's Cancel, and back once the cycle is over. The
+    // new face shows first, so the focus never passes on to the next control.
+    QWidget* incoming = text ? static_cast<QWidget*>(countdown_) : button_;
+    QWidget* outgoing = text ? static_cast<QWidget*>(button_) : countdown_;
+    QWidget* focus = window()->focusWidget();
+    const bool focusLeaves = focus && (focus == outgoing || outgoing->isAncestorOf(focus));
+    incoming->show();
+    if (focusLeaves) (text ? static_cast<QWidget*>(cancel_) : button_)->setFocus(Qt::OtherFocusReason);
+    outgoing->hide();
 }
 
 }  // namespace brevanto

@@ -7,7 +7,8 @@
 //
 // The countdown follows the engine's dust-cycle state: it starts at 25, falls
 // by one a second and never shows 0; after a Cancel it stays at its last
-// number until the engine returns the state to idle.
+// number until the engine returns the state to idle. The focus on the button
+// moves to Cancel as a cycle starts, and on Cancel back to the button after.
 #include <QString>
 #include <QWidget>
 

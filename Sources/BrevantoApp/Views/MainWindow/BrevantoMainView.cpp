@@ -12,6 +12,7 @@
 #include "BrevantoApp/Views/Components/FloatingWindowConfigurator.h"
 #include "BrevantoApp/Views/Components/OwnedDialog.h"
 #include "BrevantoApp/Views/Components/PageScrollArea.h"
+#include "BrevantoApp/Views/Components/ReadingOrder.h"
 #include "BrevantoApp/Views/Components/SearchField.h"
 #include "BrevantoApp/Views/Dashboard/DashboardHost.h"
 #include "BrevantoApp/Views/MainWindow/CompetingFanControllers.h"
@@ -149,23 +150,28 @@ void BrevantoMainView::showEvent(QShowEvent* event) {
 }
 
 bool BrevantoMainView::focusNextPrevChild(bool next) {
-    keepToolbarLastInTabOrder();
+    keepTabsInReadingOrder();
     return QWidget::focusNextPrevChild(next);
 }
 
-void BrevantoMainView::keepToolbarLastInTabOrder() {
+void BrevantoMainView::keepTabsInReadingOrder() {
     // A widget joins the end of its window's Tab chain when it is made, so a
-    // page (made after the toolbar) and the rows it adds later would follow
-    // Turbo. Before each move of the focus, Turbo goes back behind the last
-    // of them. The search field placed in the toolbar keeps its place: it is
-    // the page's.
-    QWidget* turbo = toolbar_->turboButton();
-    QWidget* const head = window();
-    QWidget* last = nullptr;
-    for (QWidget* w = head->nextInFocusChain(); w != head; w = w->nextInFocusChain()) {
-        if (w != turbo && w->focusPolicy() != Qt::NoFocus && isAncestorOf(w)) last = w;
+    // page (made after the toolbar) and the rows, gauges and sliders it adds
+    // later would follow Turbo, or controls further down the page. Before
+    // each move of the focus the chain is put in order: the sidebar, the
+    // page's search field (placed in the toolbar, but the page's), the page
+    // in reading order, then Turbo.
+    std::vector<QWidget*> order{sidebar_->sectionList()};
+    if (SearchField* field = toolbar_->searchField()) {
+        const std::vector<QWidget*> stops = tabStopsInReadingOrder(field);
+        order.insert(order.end(), stops.begin(), stops.end());
     }
-    if (last && last->nextInFocusChain() != turbo) QWidget::setTabOrder(last, turbo);
+    if (container_) {
+        const std::vector<QWidget*> stops = tabStopsInReadingOrder(container_);
+        order.insert(order.end(), stops.begin(), stops.end());
+    }
+    order.push_back(toolbar_->turboButton());
+    chainTabOrder(order);
 }
 
 void BrevantoMainView::presentFirstRunIfNeeded() {
@@ -234,6 +240,15 @@ void BrevantoMainView::showSection(MainViewSection section, bool animated) {
     animated = animated && isVisible();
     QPixmap outgoing;
     QRect outgoingRect;
+    // The focus in the outgoing page (or its search field) would go with it,
+    // on to the next stop Tab finds (Turbo) or nowhere: it goes to the
+    // sidebar's row of the page coming in, from where Tab enters that page.
+    if (QWidget* focus = window()->focusWidget();
+        focus && ((container_ && container_->isAncestorOf(focus)) ||
+                  (toolbar_->searchField() && (focus == toolbar_->searchField() ||
+                                               toolbar_->searchField()->isAncestorOf(focus))))) {
+        sidebar_->sectionList()->setFocus(Qt::OtherFocusReason);
+    }
     if (container_) {
         if (animated) {
             outgoing = container_->grab();

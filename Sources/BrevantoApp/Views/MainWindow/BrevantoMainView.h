@@ -30,9 +30,12 @@
 // (CompetingFanControllerMonitor); the Dashboard reads it through its host.
 //
 // Tab goes from the sidebar to the page's own controls (the Sensors page's
-// search field first), then to the toolbar's Turbo, and round again; the
-// pages' scroll areas are no stops of their own. Controls a page adds later
-// (rows as data arrives) still come before the toolbar.
+// search field first) in reading order, top to bottom and leading to
+// trailing, then to the toolbar's Turbo, and round again; the pages' scroll
+// areas are no stops of their own. Controls a page adds later (rows as data
+// arrives, the gauges' sliders) take their place on the page in that order.
+// A change of page from inside the page (Ctrl+1…5, the panel's open
+// buttons) leaves the focus on the sidebar's row of the new page.
 //
 // "Appear" is this content's first (non-spontaneous) show; restoring a
 // minimised window is no appearance. Closing the window destroys the content;
@@ -125,7 +128,7 @@ private:
     QWidget* makePage(MainViewSection section, QWidget* parent);
     QScrollArea* scrolling(QWidget* page, QWidget* parent);
     void presentFirstRunIfNeeded();
-    void keepToolbarLastInTabOrder();
+    void keepTabsInReadingOrder();
 
     SceneEnvironment environment_;
     Options options_;

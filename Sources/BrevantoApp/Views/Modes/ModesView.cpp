@@ -123,7 +123,7 @@ ModesView::ModesView(BrevantoEngine& engine, QWidget* parent) : QWidget(parent),
     CCPressStyle::install(add_);
     header->addWidget(add_, 0, Qt::AlignVCenter);
     column->addLayout(header);
-    connect(add_, &QAbstractButton::clicked, this, [this] { presentEditor(std::nullopt); });
+    connect(add_, &QAbstractButton::clicked, this, [this] { presentEditor(std::nullopt, add_); });
 
     notice_ = new ThemedLabel(ModesViewPresenter::fanlessNotice, Theme::rowLabel(), SystemColor::secondary(), plate_);
     column->addWidget(notice_);
@@ -196,7 +196,7 @@ QWidget* ModesView::buildEmptyState() {
     newMode_ = new PlainTextButton(ModesViewPresenter::newModeButton, Theme::captionRole(), SystemColor::secondary(),
                                    box);
     column->addWidget(newMode_, 0, Qt::AlignHCenter);
-    connect(newMode_, &QAbstractButton::clicked, this, [this] { presentEditor(std::nullopt); });
+    connect(newMode_, &QAbstractButton::clicked, this, [this] { presentEditor(std::nullopt, newMode_); });
     return box;
 }
 
@@ -206,10 +206,10 @@ ModeRow* ModesView::makeRow(QWidget* parent) {
     // place and shows another mode as the list scrolls, so its id is the one it shows now.
     connect(row, &ModeRow::engageRequested, this, [this, row] { engine_.selectCustomMode(row->modeID()); });
     connect(row, &ModeRow::editRequested, this, [this, row] {
-        if (const CustomMode* mode = findMode(row->modeID())) presentEditor(*mode);
+        if (const CustomMode* mode = findMode(row->modeID())) presentEditor(*mode, row->editButton());
     });
     connect(row, &ModeRow::deleteRequested, this, [this, row] {
-        if (const CustomMode* mode = findMode(row->modeID())) askToDelete(*mode);
+        if (const CustomMode* mode = findMode(row->modeID())) askToDelete(*mode, row->deleteButton());
     });
     return row;
 }
@@ -292,9 +292,30 @@ void ModesView::refresh() {
     list_->setVisible(!empty);
     empty_->setVisible(empty);
     for (AccessibleButton* starter : starters_) static_cast<StarterButton*>(starter)->followAccent();
+    if (listFocus_) {
+        const ListFocus target = *listFocus_;
+        listFocus_.reset();
+        focusList(target.mode);
+    }
 }
 
-void ModesView::presentEditor(const std::optional<CustomMode>& mode) {
+void ModesView::focusList(const std::optional<Uuid>& mode) {
+    QWidget* target = add_;
+    const std::vector<CustomMode>& modes = engine_.customModes();
+    const auto found = mode ? std::find_if(modes.begin(), modes.end(), [&](const CustomMode& m) { return m.id() == *mode; })
+                            : modes.end();
+    if (found != modes.end()) {
+        const auto index = std::size_t(found - modes.begin());
+        scrollToRow(index);
+        if (auto* row = static_cast<ModeRow*>(list_->row(list_->keys()[index]))) {
+            // Its first control that acts (without fans a mode cannot be engaged).
+            target = row->engageButton()->isEnabled() ? static_cast<QWidget*>(row->engageButton()) : row->editButton();
+        }
+    }
+    target->setFocus(Qt::OtherFocusReason);
+}
+
+void ModesView::presentEditor(const std::optional<CustomMode>& mode, QWidget* opener) {
     if (editor_) {
         editor_->raise();
         editor_->activateWindow();
@@ -310,6 +331,8 @@ void ModesView::presentEditor(const std::optional<CustomMode>& mode) {
             } else {
                 engine_.updateCustomMode(finished);
             }
+            listFocus_ = ListFocus{finished.id()};
+            refreshLater_.schedule();
         },
         this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
@@ -321,10 +344,10 @@ void ModesView::presentEditor(const std::optional<CustomMode>& mode) {
         editor_.clear();
     });
     editor_ = sheet;
-    openOwnedDialog(*sheet);
+    openOwnedDialog(*sheet, nullptr, opener);
 }
 
-void ModesView::askToDelete(const CustomMode& mode) {
+void ModesView::askToDelete(const CustomMode& mode, QWidget* opener) {
     if (deleteConfirmation_) return;
     pendingDelete_ = mode;
     // The mode's name is shown as the text it is. Return and Esc both keep
@@ -338,14 +361,25 @@ void ModesView::askToDelete(const CustomMode& mode) {
         deleteConfirmation_.clear();
     });
     deleteConfirmation_ = box;
-    openOwnedDialog(*box);
+    openOwnedDialog(*box, nullptr, opener);
 }
 
 void ModesView::deletePending() {
     if (!pendingDelete_) return;
     const Uuid id = pendingDelete_->id();
     pendingDelete_.reset();
+    // The row that takes the deleted one's place: the next, else the one before.
+    const std::vector<CustomMode>& modes = engine_.customModes();
+    const auto found = std::find_if(modes.begin(), modes.end(), [&](const CustomMode& m) { return m.id() == id; });
+    ListFocus focus;
+    if (found != modes.end() && found + 1 != modes.end()) {
+        focus.mode = (found + 1)->id();
+    } else if (found != modes.end() && found != modes.begin()) {
+        focus.mode = (found - 1)->id();
+    }
+    listFocus_ = focus;
     engine_.deleteCustomMode(id);
+    refreshLater_.schedule();
 }
 
 }  // namespace brevanto

@@ -73,9 +73,12 @@ public:
     ConfirmationSheet* deleteConfirmation() const;
 
     // What the page's buttons do: open the editor (for `mode`, or a new
-    // mode), and ask before deleting `mode`.
-    void presentEditor(const std::optional<CustomMode>& mode);
-    void askToDelete(const CustomMode& mode);
+    // mode), and ask before deleting `mode`. `opener`, the button pressed,
+    // has the focus again when the sheet is cancelled; after a save or a
+    // delete the focus is on the list: the saved mode's row, or the row that
+    // took the deleted one's place (the add button when none is left).
+    void presentEditor(const std::optional<CustomMode>& mode, QWidget* opener = nullptr);
+    void askToDelete(const CustomMode& mode, QWidget* opener = nullptr);
     // Reads the engine and shows it now.
     void refresh();
 
@@ -104,6 +107,8 @@ private:
     void refreshIfShown();
     const CustomMode* findMode(const Uuid& id) const;
     void deletePending();
+    // Puts the focus on the row of `mode` (scrolled into sight), or on the add button.
+    void focusList(const std::optional<Uuid>& mode);
 
     BrevantoEngine& engine_;
     // Set when the list of modes changed: the rows' keys are made again.
@@ -112,6 +117,11 @@ private:
     CoalescedRefresh refreshLater_{this, [this] { refreshIfShown(); }};
     std::optional<ModeEditorTarget> editorTarget_;
     std::optional<CustomMode> pendingDelete_;
+    // Where the focus goes once the list shows the latest save or delete.
+    struct ListFocus {
+        std::optional<Uuid> mode;
+    };
+    std::optional<ListFocus> listFocus_;
     QPointer<ModeEditorSheet> editor_;
     QPointer<ConfirmationSheet> deleteConfirmation_;
 

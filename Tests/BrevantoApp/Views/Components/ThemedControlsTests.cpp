@@ -1,6 +1,6 @@
 // The theme's own controls, driven as a user drives them: the pop-up picker
-// opens its list on a click and a click on an entry picks it once, and is as
-// wide as its longest entry; the time field takes a typed time and has no
+// opens its list on a click and a click on an entry picks it once, its closed
+// list's entries claim no focus, and it is as wide as its longest entry; the time field takes a typed time and has no
 // step arrows; the check box toggles by click and Space and tells assistive
 // technologies; the switch slides and only signals the user's changes; the
 // text field edits and rings its focus.
@@ -17,7 +17,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "BrevantoApp/Theme/AccentChoice.h"
 #include "BrevantoApp/Theme/Palette.h"
@@ -29,6 +31,7 @@
 #include "BrevantoApp/Views/Components/ThemedTextField.h"
 #include "BrevantoApp/Views/Components/ThemedTimeField.h"
 #include "BrevantoApp/Views/ThemedControlsTestSupport.h"
+#include "Support/RuntimeTestSupport.h"
 
 namespace brevanto {
 namespace {
@@ -105,6 +108,50 @@ TEST_F(ThemedControls, APickerOpensItsListOnAClickAndAClickOnAnEntryPicksItOnce)
     EXPECT_FALSE(popup->isVisible());
     EXPECT_EQ(activated.count(), 2);
     EXPECT_EQ(picker->currentIndex(), 1);
+}
+
+// Only the focused node reports the focus: once the list closed, by a pick
+// or by Escape, none of its entries claims it beside the picker that has it,
+// nor after Tab moves on to another control.
+TEST_F(ThemedControls, AClosedPickersEntriesReportNoFocus) {
+    auto* picker = add(new ThemedComboBox());
+    picker->addItems({QStringLiteral("Hottest sensor"), QStringLiteral("CPU"), QStringLiteral("GPU")});
+    auto* field = add(new ThemedTextField());
+    show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const auto focusedNodes = [&] {
+        std::vector<QObject*> found;
+        const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+            if (node == nullptr) return;
+            if (node->state().focused) found.push_back(node->object());
+            for (int i = 0; i < node->childCount(); ++i) walk(node->child(i));
+        };
+        walk(a11y(window.get()));
+        return found;
+    };
+    picker->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(focusedNodes(), std::vector<QObject*>{picker});
+
+    struct Close {
+        const char* how;
+        std::vector<Qt::Key> keys;
+    };
+    for (const Close& close : {Close{"a pick", {Qt::Key_Down, Qt::Key_Return}}, Close{"Escape", {Qt::Key_Escape}}}) {
+        SCOPED_TRACE(close.how);
+        QTest::mouseClick(picker, Qt::LeftButton, {}, picker->rect().center());
+        ASSERT_TRUE(picker->popupWindow()->isVisible());
+        for (const Qt::Key key : close.keys) QTest::keyClick(picker->view(), key);
+        ASSERT_FALSE(picker->popupWindow()->isVisible());
+        // Offscreen nothing hands the window the keyboard back as a window manager does.
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        test::pumpBriefly(3);
+        ASSERT_EQ(QApplication::focusWidget(), picker);
+        EXPECT_EQ(focusedNodes(), std::vector<QObject*>{picker});
+    }
+    QTest::keyClick(window.get(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(focusedNodes(), std::vector<QObject*>{field});
 }
 
 TEST_F(ThemedControls, APickerIsDrawnByTheThemeClosedAndOpenInBothAppearances) {

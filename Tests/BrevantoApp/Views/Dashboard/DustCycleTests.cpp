@@ -148,6 +148,8 @@ TEST_F(DustCycleSheetTest, AHoldStartsTheCycleClosesTheSheetAndTheHeaderCountsDo
     SymbolButton* dust = card->dustCycleControl()->dustButton();
     EXPECT_EQ(a11y(dust)->text(QAccessible::Name), "Dust Cycle");
     EXPECT_EQ(dust->toolTip(), "Dust Cycle: pulse the fans to shake loose dust");
+    // The focus elsewhere in the card; the sheet opened with the mouse.
+    card->basedOnPicker()->setFocus(Qt::TabFocusReason);
     DustCycleSheet* sheet = openSheet();
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(sheet->isVisible());
@@ -177,6 +179,9 @@ TEST_F(DustCycleSheetTest, AHoldStartsTheCycleClosesTheSheetAndTheHeaderCountsDo
     EXPECT_TRUE(control->countdown()->isVisible());
     EXPECT_FALSE(control->dustButton()->isVisible());
     EXPECT_EQ(control->countdownLabel()->text(), "Dust cycle \u00B7 25s");
+    // Opened and held with the mouse, the focus waits on Cancel too, not
+    // where it was before.
+    EXPECT_EQ(card->focusWidget(), control->cancelButton());
     run(3s);
     EXPECT_EQ(control->countdownLabel()->text(), "Dust cycle \u00B7 22s");
     // Read as the countdown it shows.
@@ -190,6 +195,55 @@ TEST_F(DustCycleSheetTest, AHoldStartsTheCycleClosesTheSheetAndTheHeaderCountsDo
     run(1600ms);
     EXPECT_FALSE(control->countdown()->isVisible());
     EXPECT_TRUE(control->dustButton()->isVisible());
+}
+
+// From the keyboard: Space on the dust button opens the sheet, Space held on
+// "Hold to Start" starts the cycle and closes the sheet, and the rest of that
+// press (the auto-repeats a held key sends, then its release) acts on
+// nothing: the focus waits on the running cycle's Cancel, no picker opens,
+// the cycle runs on. The next press is the user's again.
+TEST_F(DustCycleSheetTest, AHeldSpaceStartsTheCycleAndTheRestOfItsPressActsOnNothing) {
+    start();
+    openCard();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(card.get()));
+    const ControlSource source = engine().controlSource();
+    card->dustCycleControl()->dustButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(card->windowHandle(), Qt::Key_Space);
+    settle();
+    DustCycleSheet* sheet = card->dustCycleSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    ASSERT_EQ(QApplication::focusWidget(), sheet->holdControl());
+
+    // Down on the hold; it fires 1.2 s later, the key still down.
+    QTest::simulateEvent(sheet->windowHandle(), true, Qt::Key_Space, {}, QStringLiteral(" "), false);
+    animate(1200ms);
+    sheet->holdControl()->checkHold();
+    settle();
+    ASSERT_TRUE(engine().isDustCycleRunning());
+    EXPECT_EQ(card->dustCycleSheet(), nullptr);
+    // The card's window has the keyboard again (as a window manager gives
+    // it back), and the held key repeats there until it is let go.
+    card->activateWindow();
+    ASSERT_TRUE(test::pumpUntil([&] { return QApplication::activeWindow() == card.get(); }));
+    for (int i = 0; i < 8; ++i) {
+        QTest::simulateEvent(card->windowHandle(), false, Qt::Key_Space, {}, QStringLiteral(" "), true);
+        QTest::simulateEvent(card->windowHandle(), true, Qt::Key_Space, {}, QStringLiteral(" "), true);
+        settle();
+    }
+    QTest::simulateEvent(card->windowHandle(), false, Qt::Key_Space, {}, QStringLiteral(" "), false);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), card->dustCycleControl()->cancelButton());
+    EXPECT_TRUE(engine().isDustCycleRunning());
+    EXPECT_FALSE(card->basedOnPicker()->popupWindow()->isVisible());
+    EXPECT_EQ(engine().controlSource(), source);
+
+    QTest::keyClick(card->windowHandle(), Qt::Key_Space);
+    settle();
+    EXPECT_FALSE(engine().isDustCycleRunning()) << "Cancel pressed";
+    // Once the cycle is over, the focus is back on the dust button.
+    run(1600ms);
+    EXPECT_EQ(QApplication::focusWidget(), card->dustCycleControl()->dustButton());
 }
 
 // The countdown runs down to 1 and never shows 0; the end hands the mode back.

@@ -11,9 +11,19 @@
 #include <functional>
 #include <vector>
 
+#include "BrevantoApp/Engine/Tracked.h"
+#include "BrevantoApp/Views/Components/FanFlowMeter.h"
+#include "BrevantoApp/Views/Components/RevealBox.h"
 #include "BrevantoApp/Views/Components/SearchField.h"
+#include "BrevantoApp/Views/Dashboard/DashboardFanModule.h"
+#include "BrevantoApp/Views/Dashboard/DashboardPage.h"
+#include "BrevantoApp/Views/Dashboard/DustCycleControl.h"
+#include "BrevantoApp/Views/Dashboard/FanControlMode.h"
 #include "BrevantoApp/Views/MainWindow/MainSidebar.h"
 #include "BrevantoApp/Views/MainWindow/MainToolbar.h"
+#include "BrevantoApp/Views/Modes/PlainTextButton.h"
+#include "BrevantoApp/Views/Modes/SymbolButton.h"
+#include "BrevantoApp/Views/TabOrderTestSupport.h"
 
 namespace brevanto {
 namespace {
@@ -94,6 +104,94 @@ TEST_F(KeyboardFocusTest, TabGoesFromTheSidebarToThePagesControlsThenToTurbo) {
     clickSection(MainViewSection::sensors);
     key(Qt::Key_Tab);
     EXPECT_EQ(focused(), view->toolbar()->searchField());
+}
+
+// Tab walks the Dashboard in reading order, top to bottom and leading to
+// trailing, in every state of the fan control, and Shift+Tab walks the same
+// stops backwards. The window shows before the engine starts, as at launch:
+// the gauges with their Manual sliders, the sensor rows and (later still) the
+// heat-source rows are all made after the page.
+TEST_F(KeyboardFocusTest, TabFollowsTheDashboardsReadingOrderInEveryFanControlState) {
+    prepare();
+    openActive({1100, 760});
+    startLoop();
+    TrackedTestAccess::assign(engine().heatSources,
+                              std::vector<HeatSource>{{"Mail", 0.5, 30, 0}, {"Xcode", 0.3, 20, 0}});
+    settle();
+    auto* page = qobject_cast<DashboardPage*>(view->page());
+    ASSERT_NE(page, nullptr);
+    DashboardFanModule* fans = page->fanModule();
+
+    struct State {
+        const char* name;
+        std::function<void()> enter;
+        std::vector<QWidget*> expected;  // among the stops
+    };
+    const std::vector<State> states = {
+        {"Automatic", [&] { FanControlMode::select(engine(), FanMode::automatic); },
+         {fans->dustCycleControl()->dustButton(), fans->basedOnPicker()}},
+        {"Quiet", [&] { FanControlMode::select(engine(), FanMode::silent); }, {fans->basedOnPicker()}},
+        {"Balanced", [&] { FanControlMode::select(engine(), FanMode::balanced); }, {fans->basedOnPicker()}},
+        {"Max", [&] { FanControlMode::select(engine(), FanMode::max); }, {fans->basedOnPicker()}},
+        {"Manual", [&] { FanControlMode::select(engine(), FanMode::manual); },
+         {fans->basedOnPicker(), fans->gauge(0)->slider(), fans->gauge(1)->slider()}},
+        {"a dust cycle", [&] {
+             FanControlMode::select(engine(), FanMode::balanced);
+             engine().startDustCycle();
+         },
+         {fans->dustCycleControl()->cancelButton(), fans->basedOnPicker()}},
+    };
+    for (const State& state : states) {
+        SCOPED_TRACE(state.name);
+        state.enter();
+        run(std::chrono::seconds(1));
+        // The sliders slide in or out to the end.
+        animate(std::chrono::seconds(2));
+        for (const int fan : {0, 1}) fans->gauge(fan)->sliderBox()->tick();
+        settle();
+
+        clickSection(MainViewSection::dashboard);
+        const std::vector<QWidget*> forward = test::walkFocus(view.get(), true);
+
+        ASSERT_GE(forward.size(), 2u);
+        EXPECT_EQ(forward.back(), view->toolbar()->turboButton());
+        EXPECT_EQ(test::readingOrderBreak(forward, page), "");
+        for (QWidget* control : state.expected) {
+            EXPECT_NE(std::find(forward.begin(), forward.end(), control), forward.end()) << test::describeControl(control);
+        }
+        const auto reached = [&](const QString& name) {
+            return std::any_of(forward.begin(), forward.end(),
+                               [&](QWidget* w) { return a11y(w)->text(QAccessible::Name).startsWith(name); });
+        };
+        EXPECT_TRUE(reached("Mail")) << "the heat sources";
+        EXPECT_TRUE(reached("All Sensors"));
+
+        // Shift+Tab from the sidebar: the same stops, backwards.
+        ASSERT_EQ(focused(), sidebar());
+        std::vector<QWidget*> backward = test::walkFocus(view.get(), false);
+        std::reverse(backward.begin(), backward.end());
+        EXPECT_EQ(backward, forward);
+    }
+}
+
+// The other pages read in order too: Sensors (after its search field in the
+// toolbar), Power, and Modes with rows made as modes arrive.
+TEST_F(KeyboardFocusTest, TabFollowsTheReadingOrderOfEveryOtherPage) {
+    start();
+    openActive({1100, 760});
+    for (const CustomMode& mode : CustomMode::templates()) engine().addCustomMode(mode);
+    settle();
+    for (const MainViewSection section : {MainViewSection::sensors, MainViewSection::power, MainViewSection::modes}) {
+        SCOPED_TRACE(std::string(section.rawValue()));
+        clickSection(section);
+        const std::vector<QWidget*> forward = test::walkFocus(view.get(), true);
+        ASSERT_GE(forward.size(), 2u);
+        EXPECT_EQ(forward.back(), view->toolbar()->turboButton());
+        EXPECT_EQ(test::readingOrderBreak(forward, view->page()), "");
+        std::vector<QWidget*> backward = test::walkFocus(view.get(), false);
+        std::reverse(backward.begin(), backward.end());
+        EXPECT_EQ(backward, forward);
+    }
 }
 
 // Controls a page makes after it is shown (here the row of a mode added

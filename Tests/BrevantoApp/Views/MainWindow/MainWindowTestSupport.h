@@ -32,8 +32,18 @@ protected:
     // when `withHelper` and the SMC is open); `sections` more scenario members.
     void start(bool withHelper = true, const std::string& profile = "laptop-two-fans",
                const std::string& sections = "") {
+        prepare(withHelper, profile, sections);
+        startLoop(withHelper);
+    }
+    // The engine made but not started, as the application first shows its
+    // window: no readings and no fans yet.
+    void prepare(bool withHelper = true, const std::string& profile = "laptop-two-fans",
+                 const std::string& sections = "") {
         machine = std::make_unique<LoopMachine>(true, withHelper, profile, sections);
         selection = std::make_unique<SelectedSection>(machine->defaults, "Dashboard");
+    }
+    // Starts the prepared engine's loop.
+    void startLoop(bool withHelper = true) {
         machine->startAndSettle();
         // The helper connects only over an open SMC.
         if (withHelper && engine().smcAvailable()) {

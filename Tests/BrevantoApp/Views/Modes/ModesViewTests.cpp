@@ -41,6 +41,7 @@
 #include "BrevantoApp/Views/Components/SegmentedPicker.h"
 #include "BrevantoApp/Views/Modes/SymbolButton.h"
 #include "BrevantoApp/Views/Modes/SymbolView.h"
+#include "BrevantoApp/Views/TabOrderTestSupport.h"
 #include "BrevantoApp/Views/ThemedControlsTestSupport.h"
 #include "BrevantoApp/Views/WheelTestSupport.h"
 
@@ -413,6 +414,94 @@ TEST_F(ModesViewTest, DeleteAsksFirst) {
     EXPECT_TRUE(page->rows().empty());
 }
 
+// Where the focus is after a sheet of the page closes, as the page's window
+// will give it once active again: on the button that opened a cancelled sheet
+// (clicked with the mouse, which leaves no focus of its own), and on the
+// list after a save or a delete: the saved mode's row, brought into sight,
+// or the row that took the deleted one's place; none left, the add button.
+TEST_F(ModesViewTest, TheFocusGoesBackToTheOpenerOrOntoTheList) {
+    start();
+    page->resize(720, 420);
+    settle();
+    const auto focus = [&] { return page->window()->focusWidget(); };
+    const auto rowOf = [&](const Uuid& id) -> ModeRow* {
+        for (ModeRow* r : page->rows()) {
+            if (r->modeID() == id && r->isVisible()) return r;
+        }
+        return nullptr;
+    };
+    const auto inSight = [&](QWidget* w) {
+        QWidget* viewport = page->scrollArea()->viewport();
+        return viewport->rect().contains(QRect(w->mapTo(viewport, QPoint(0, 0)), w->size()));
+    };
+
+    // The first mode, from the empty state's button.
+    click(page->newModeButton());
+    ModeEditorSheet* sheet = modal<ModeEditorSheet>();
+    ASSERT_NE(sheet, nullptr);
+    typeName(sheet, "First");
+    click(sheet->saveButton());
+    ASSERT_EQ(engine().customModes().size(), 1u);
+    ASSERT_NE(rowOf(engine().customModes()[0].id()), nullptr);
+    EXPECT_EQ(focus(), rowOf(engine().customModes()[0].id())->engageButton()) << test::describeControl(focus());
+
+    // More modes than the page shows; the last one saved is brought into sight.
+    for (const char* name : {"Second", "Third", "Fourth", "Fifth", "Sixth"}) {
+        sheet = openNewEditor();
+        ASSERT_NE(sheet, nullptr);
+        typeName(sheet, QString::fromLatin1(name));
+        click(sheet->saveButton());
+    }
+    const std::vector<CustomMode> modes = engine().customModes();
+    ASSERT_EQ(modes.size(), 6u);
+    ModeRow* last = rowOf(modes.back().id());
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(focus(), last->engageButton()) << test::describeControl(focus());
+    EXPECT_TRUE(inSight(last));
+
+    // Cancelled, the editor and the delete question give the focus back to their button.
+    page->scrollToRow(1);
+    settle();
+    click(rowOf(modes[1].id())->editButton());
+    ASSERT_NE(modal<ModeEditorSheet>(), nullptr);
+    QTest::keyClick(modal<ModeEditorSheet>(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(focus(), rowOf(modes[1].id())->editButton()) << test::describeControl(focus());
+    click(rowOf(modes[1].id())->deleteButton());
+    ASSERT_NE(modal<ConfirmationSheet>(), nullptr);
+    QTest::keyClick(modal<ConfirmationSheet>(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(focus(), rowOf(modes[1].id())->deleteButton()) << test::describeControl(focus());
+
+    // An edit saved: its own row.
+    click(rowOf(modes[1].id())->editButton());
+    typeName(modal<ModeEditorSheet>(), "Second, later");
+    click(modal<ModeEditorSheet>()->saveButton());
+    EXPECT_EQ(focus(), rowOf(modes[1].id())->engageButton()) << test::describeControl(focus());
+
+    // Deleted: the next row, the one before for the last, then the add button.
+    const auto remove = [&](const Uuid& id) {
+        page->scrollToRow(std::size_t(std::find_if(engine().customModes().begin(), engine().customModes().end(),
+                                                   [&](const CustomMode& m) { return m.id() == id; }) -
+                                      engine().customModes().begin()));
+        settle();
+        ASSERT_NE(rowOf(id), nullptr);
+        click(rowOf(id)->deleteButton());
+        ASSERT_NE(modal<ConfirmationSheet>(), nullptr);
+        click(modal<ConfirmationSheet>()->actionButton());
+    };
+    remove(modes[1].id());
+    ASSERT_NE(rowOf(modes[2].id()), nullptr);
+    EXPECT_EQ(focus(), rowOf(modes[2].id())->engageButton()) << test::describeControl(focus());
+    remove(modes[5].id());
+    ASSERT_NE(rowOf(modes[4].id()), nullptr);
+    EXPECT_EQ(focus(), rowOf(modes[4].id())->engageButton()) << test::describeControl(focus());
+    for (const std::size_t i : {0u, 2u, 3u}) remove(modes[i].id());
+    remove(modes[4].id());
+    EXPECT_TRUE(engine().customModes().empty());
+    EXPECT_EQ(focus(), page->addButton()) << test::describeControl(focus());
+}
+
 // A mode whose trigger and display sensors are not listed today: the pickers
 // show them as such, and saving a new name keeps both.
 TEST_F(ModesViewTest, AStoredSensorNotListedTodayIsKeptThroughAnEdit) {
@@ -508,10 +597,23 @@ TEST_F(ModesViewTest, AMacWithoutFans) {
     typeName(sheet, "Render");
     click(sheet->saveButton());
     EXPECT_EQ(engine().customModes()[0].name, "Render");
+    // After a save or a delete the focus is on the list's row: the first of
+    // its controls that acts, the engage button being off.
+    EXPECT_EQ(page->window()->focusWidget(), row(0)->editButton());
+    engine().addCustomMode(ModesViewPresenter::modeFromTemplate(CustomMode::templates().front()));
+    settle();
+    ASSERT_EQ(page->rows().size(), 2u);
+    const Uuid second = engine().customModes()[1].id();
     click(row(0)->deleteButton());
     auto* box = modal<ConfirmationSheet>();
     ASSERT_NE(box, nullptr);
     click(box->actionButton());
+    ASSERT_EQ(page->rows().size(), 1u);
+    EXPECT_EQ(row(0)->modeID(), second);
+    EXPECT_EQ(page->window()->focusWidget(), row(0)->editButton());
+    click(row(0)->deleteButton());
+    ASSERT_NE(modal<ConfirmationSheet>(), nullptr);
+    click(modal<ConfirmationSheet>()->actionButton());
     EXPECT_TRUE(engine().customModes().empty());
 }
 

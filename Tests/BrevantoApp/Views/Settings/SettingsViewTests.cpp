@@ -58,6 +58,7 @@
 #include "Platform/ApplicationActivation.h"
 #include "Platform/Linux/XdgAutostartLoginItem.h"
 #include "Simulated/SimulatedLoginItem.h"
+#include "BrevantoApp/Views/TabOrderTestSupport.h"
 #include "Platform/SoftwareUpdate.h"
 
 namespace brevanto {
@@ -967,6 +968,27 @@ TEST_F(SettingsViewTest, TabGoesThroughTheFormKeepingEachControlInSight) {
     EXPECT_EQ(QApplication::focusWidget(), first) << "round to the first control";
     EXPECT_TRUE(scrolledDown);
     EXPECT_TRUE(inSight(first));
+}
+
+// Tab reaches the form's controls in reading order, top to bottom and
+// leading to trailing, also those of sections shown after the form opened;
+// Shift+Tab reaches the same controls backwards.
+TEST_F(SettingsViewTest, TabFollowsTheFormsReadingOrder) {
+    open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    TrackedTestAccess::assign(engine().lastError, std::optional<std::string>("write failed: the helper is away"));
+    settle();
+    // The window gave its first control the focus as it came forward.
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    std::vector<QWidget*> forward{QApplication::focusWidget()};
+    const std::vector<QWidget*> rest = test::walkFocus(form.get(), true);
+    forward.insert(forward.end(), rest.begin(), rest.end());
+    ASSERT_GT(forward.size(), 10u);
+    EXPECT_EQ(test::readingOrderBreak(forward, form->scrollArea()->widget()), "");
+    std::vector<QWidget*> backward = test::walkFocus(form.get(), false);
+    backward.insert(backward.begin(), forward.front());
+    std::reverse(backward.begin() + 1, backward.end());
+    EXPECT_EQ(backward, forward);
 }
 
 }  // namespace
