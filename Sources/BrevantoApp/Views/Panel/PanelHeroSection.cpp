@@ -94,7 +94,8 @@ PanelTemperatureButton::PanelTemperatureButton(QWidget* parent)
           framesPerSecond, [this] { return isRolling() && isVisible(); }, [this] { update(); }, this) {
     setDecorativeChildren(true);
     setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // As tall as its caption needs in the width the row gives it.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     connect(appearance::appearanceChanges(), &appearance::AppearanceChanges::changed, this,
             qOverload<>(&QWidget::update));
 }
@@ -182,8 +183,6 @@ void PanelTemperatureButton::updateCaptionTip() {
 
 void PanelTemperatureButton::resizeEvent(QResizeEvent* event) {
     AccessibleButton::resizeEvent(event);
-    // The width the row gives decides how many lines the caption keeps.
-    if (captionLineCount(labelRect().width()) != hintedCaptionLines_) updateGeometry();
     updateCaptionTip();
 }
 
@@ -210,10 +209,14 @@ QSize PanelTemperatureButton::sizeHint() const {
     const QFontMetricsF captionMetrics(Theme::rowLabel());
     double caption = captionMetrics.horizontalAdvance(caption_);
     for (const QString& held : captionsToHold_) caption = std::max(caption, captionMetrics.horizontalAdvance(held));
-    hintedCaptionLines_ = captionLineCount(labelRect().width());
-    const int height =
-        int(std::ceil(QFontMetricsF(figureFont(1)).height() + kCaptionGap + captionHeight(hintedCaptionLines_)));
-    return QSize(int(std::ceil(std::max(naturalWidth(), caption))), height).grownBy(kRingRoom);
+    const int width = int(std::ceil(std::max(naturalWidth(), caption))) + kRingRoom.left() + kRingRoom.right();
+    return {width, heightForWidth(width)};
+}
+
+int PanelTemperatureButton::heightForWidth(int width) const {
+    const int lines = captionLineCount(width - kRingRoom.left() - kRingRoom.right());
+    return int(std::ceil(QFontMetricsF(figureFont(1)).height() + kCaptionGap + captionHeight(lines))) +
+           kRingRoom.top() + kRingRoom.bottom();
 }
 
 QSize PanelTemperatureButton::minimumSizeHint() const {

@@ -92,6 +92,9 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The caption's lines follow the width: one, or two where it is narrow.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -110,8 +113,6 @@ private:
     QString unit_;
     QString caption_;
     QStringList captionsToHold_;
-    // The caption lines the size hint was last given for.
-    mutable int hintedCaptionLines_ = 1;
     std::optional<double> celsius_;
     Theme::FrameTicker ticker_;
 };

@@ -573,8 +573,9 @@ TEST_F(MenuBarPanelMachineTest, APanelShownBeforeTheFirstReadingPlacesTheSliderF
 // Every caption the hero can show (its source with each text of what drives
 // the fans) shows whole beside meters at four-digit speeds: beside two, on one
 // line a little smaller; beside three, on two lines. The hero keeps one height
-// and the figure one place whichever caption shows, and the caption stays
-// inside the room kept for the focus ring.
+// (the one a panel asks for before it first shows) and the figure one place
+// whichever caption shows, and the caption stays inside the room kept for the
+// focus ring.
 TEST_F(MenuBarPanelMachineTest, EveryCaptionShowsWholeBesideTheMeters) {
     struct Case {
         const char* profile;
@@ -598,6 +599,11 @@ TEST_F(MenuBarPanelMachineTest, EveryCaptionShowsWholeBesideTheMeters) {
         ASSERT_EQ(shown.captionsWithSource.size(), 8);
         const QPoint figure = button->mapTo(&p, button->labelRect().topLeft());
         const int heroHeight = p.hero()->height();
+        // A panel not yet shown already asks for that height, as the popover
+        // places it by its size before it first shows.
+        BrevantoMenuBarView fresh(environment, std::nullopt);
+        fresh.adjustSize();
+        EXPECT_EQ(fresh.height(), p.height());
         for (const QString& caption : shown.captionsWithSource) {
             SCOPED_TRACE(caption.toStdString());
             button->setReadout(shown.number, shown.rollKey, shown.unit, caption, shown.celsius);
