@@ -2,8 +2,10 @@
 // The one line that says what drives the fans right now ("Turbo: max cooling",
 // "Manual control", "Balanced curve", ...), shown by the dashboard and the
 // menu-bar panel through the engine's `drivingStatusSubtitle`.
+#include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "BrevantoShared/FanProfile.h"
 
@@ -15,5 +17,8 @@ namespace brevanto::FanDrivingStatus {
 // own name, unchanged.
 std::string subtitle(bool isTurboEngaged, bool meetingQuietActive, std::optional<FanPreset> activePreset,
                      bool isManualControl, const std::optional<FanProfile>& activeProfile);
+
+// Every text subtitle() gives but a profile's own name, in the order of its rules.
+const std::array<std::string_view, 8>& fixedSubtitles();
 
 }  // namespace brevanto::FanDrivingStatus

@@ -112,6 +112,24 @@ double contrastRatio(double luminanceA, double luminanceB) {
     return (std::max(luminanceA, luminanceB) + 0.05) / (std::min(luminanceA, luminanceB) + 0.05);
 }
 
+QColor readableOn(const QColor& color, const Rgb& background, double minimum) {
+    if (!color.isValid()) return color;
+    const double ground = relativeLuminance(background);
+    // Towards whichever end stands further from the background.
+    const QColor end = contrastRatio(ground, 0) >= contrastRatio(ground, 1) ? QColor(0, 0, 0) : QColor(255, 255, 255);
+    const QColor opaque = color.toRgb();
+    for (int step = 0; step <= 40; ++step) {
+        QColor mixed = mix(opaque, end, step / 40.0);
+        mixed.setAlphaF(opaque.alphaF());
+        if (contrastRatio(relativeLuminance(mixed.redF(), mixed.greenF(), mixed.blueF()), ground) >= minimum) {
+            return mixed;
+        }
+    }
+    QColor last = end;
+    last.setAlphaF(opaque.alphaF());
+    return last;
+}
+
 namespace {
 
 class InsetDivider final : public QWidget {

@@ -78,11 +78,23 @@ const AdaptiveColor& tertiaryGlyph();
 // colours are contrast-floored against.
 inline constexpr Rgb kLightCardBackground{0.993, 0.985, 0.967, 1};
 
+// The dimmest light glass and the palest dark glass any backdrop scene gives
+// (with no frost, which only brings glass nearer the card colour): the grounds
+// a text colour made at run time, such as the accent as text, is held to.
+inline constexpr Rgb kDimmestLightGlass{0.7725, 0.8039, 0.8667, 1};
+inline constexpr Rgb kPalestDarkGlass{0.2588, 0.3137, 0.3804, 1};
+
 // WCAG 2 relative luminance of sRGB components (alpha ignored).
 double relativeLuminance(double r, double g, double b);
 inline double relativeLuminance(const Rgb& c) { return relativeLuminance(c.r, c.g, c.b); }
 // WCAG 2 contrast ratio of two luminances, 1 to 21.
 double contrastRatio(double luminanceA, double luminanceB);
+
+// `color` mixed with black on a light `background`, with white on a dark one,
+// a fortieth at a time, until its contrast ratio against `background` reaches
+// `minimum`; a colour that reaches it already comes back as it is. Its
+// opacity is kept (the ratio is taken on the colour as if opaque).
+QColor readableOn(const QColor& color, const Rgb& background, double minimum);
 
 // The divider between list rows: a line 1 point high in the hairline colour,
 // as wide as its container.

@@ -9,7 +9,8 @@
 // owner's appearance; open it with openOwnedDialog(), never exec(). The
 // action accepts the sheet, Cancel and Escape reject it; Return presses the
 // default button, Cancel unless the action is made the default. Both texts
-// are plain: a name inside them shows as the text it is.
+// are plain: a name inside them shows as the text it is, and whole, its lines
+// broken inside a word only where the word is longer than a line.
 #include <QDialog>
 
 #include <string>

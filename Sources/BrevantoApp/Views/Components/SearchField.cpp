@@ -1,7 +1,11 @@
 #include "BrevantoApp/Views/Components/SearchField.h"
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/AccessibleButton.h"
@@ -15,7 +19,8 @@ namespace {
 
 constexpr int kGap = 6;
 constexpr int kPreferredWidth = 220;
-constexpr int kMinimumWidth = 120;
+// The room a line edit keeps on each side of its text, inside the text margins.
+constexpr int kLineEditMargin = 2;
 
 // The round "x" that empties the field; only the pointer reaches it, as the
 // keyboard has Escape.
@@ -56,9 +61,16 @@ SearchField::SearchField(const QString& prompt, QWidget* parent) : QLineEdit(par
     ThemedField::followAppearance(this);
 }
 
-QSize SearchField::sizeHint() const { return {kPreferredWidth, height}; }
+int SearchField::promptWidth() const {
+    const QMargins margins = textMargins();
+    const double prompt = QFontMetricsF(font()).horizontalAdvance(placeholderText());
+    // And a pixel for the cursor.
+    return int(std::ceil(prompt)) + margins.left() + margins.right() + 2 * kLineEditMargin + 1;
+}
 
-QSize SearchField::minimumSizeHint() const { return {kMinimumWidth, height}; }
+QSize SearchField::sizeHint() const { return {std::max(kPreferredWidth, promptWidth()), height}; }
+
+QSize SearchField::minimumSizeHint() const { return {promptWidth(), height}; }
 
 void SearchField::clearAsEdit() {
     if (text().isEmpty()) return;

@@ -24,6 +24,8 @@ public:
 
     AccessibleButton* clearButton() const { return clear_; }
 
+    // Its preferred width, or what the prompt needs if more; no narrower than
+    // the prompt needs to show whole.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -34,6 +36,8 @@ protected:
 
 private:
     void clearAsEdit();
+    // The width that shows the prompt whole between the magnifier and the clear button.
+    int promptWidth() const;
 
     AccessibleButton* clear_;
 };

@@ -243,9 +243,9 @@ void MainToolbar::setSearchField(SearchField* field) {
     }
     search_ = field;
     if (field != nullptr) {
-        // Its preferred width while there is room, narrower in a narrow window.
-        field->setMinimumWidth(field->minimumSizeHint().width());
-        field->setMaximumWidth(QWIDGETSIZE_MAX);
+        // One width, its own, whatever the chip beside it says and however
+        // narrow the window: its prompt always shows whole.
+        field->setFixedWidth(field->sizeHint().width());
         trailing_->addWidget(field, 0, Qt::AlignVCenter);
         field->show();
     }

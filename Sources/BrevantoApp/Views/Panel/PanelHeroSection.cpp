@@ -3,11 +3,13 @@
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
 
 #include "BrevantoApp/Engine/BrevantoEngine.h"
+#include "BrevantoApp/Engine/FanDrivingStatus.h"
 #include "BrevantoApp/Theme/ThermalColors.h"
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/CCHoverLighten.h"
@@ -32,6 +34,28 @@ QFont figureFont(double scale) {
     font.setPixelSize(std::max(1, int(std::lround(PanelTemperatureButton::figurePixels * scale))));
     font.setWeight(QFont::DemiBold);
     return Theme::monospacedDigits(font);
+}
+
+// The caption's font at `pixels` (the full size is the row label's).
+QFont captionFont(int pixels) {
+    QFont font = Theme::rowLabel();
+    font.setPixelSize(pixels);
+    return font;
+}
+
+int fullCaptionPixels() { return Theme::rowLabel().pixelSize(); }
+
+int smallestCaptionPixels() {
+    return int(std::ceil(fullCaptionPixels() * PanelTemperatureButton::minimumCaptionScale));
+}
+
+// The largest caption size, down to the smallest allowed, at which `text`
+// fits `width` on one line; none when it fits at none.
+std::optional<int> oneLinePixels(const QString& text, double width) {
+    for (int pixels = fullCaptionPixels(); pixels >= smallestCaptionPixels(); --pixels) {
+        if (QFontMetricsF(captionFont(pixels)).horizontalAdvance(text) <= width) return pixels;
+    }
+    return std::nullopt;
 }
 
 constexpr QMargins kRingRoom(PanelHeroSection::ringRoom, PanelHeroSection::ringRoom, PanelHeroSection::ringRoom,
@@ -70,7 +94,8 @@ PanelTemperatureButton::PanelTemperatureButton(QWidget* parent)
           framesPerSecond, [this] { return isRolling() && isVisible(); }, [this] { update(); }, this) {
     setDecorativeChildren(true);
     setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // As tall as its caption needs in the width the row gives it.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     connect(appearance::appearanceChanges(), &appearance::AppearanceChanges::changed, this,
             qOverload<>(&QWidget::update));
 }
@@ -90,9 +115,66 @@ void PanelTemperatureButton::setReadout(const QString& number, double rollKey, c
 
 QRect PanelTemperatureButton::labelRect() const { return rect().marginsRemoved(kRingRoom); }
 
-bool PanelTemperatureButton::isCaptionElided() const {
-    return QFontMetricsF(Theme::rowLabel()).horizontalAdvance(caption_) > labelRect().width();
+void PanelTemperatureButton::setCaptionsToHold(const QStringList& captions) {
+    if (captions == captionsToHold_) return;
+    captionsToHold_ = captions;
+    updateGeometry();
+    updateCaptionTip();
+    update();
 }
+
+int PanelTemperatureButton::captionLineCount(double width) const {
+    const auto fits = [width](const QString& text) { return oneLinePixels(text, width).has_value(); };
+    if (!fits(caption_)) return maximumCaptionLines;
+    return std::all_of(captionsToHold_.begin(), captionsToHold_.end(), fits) ? 1 : maximumCaptionLines;
+}
+
+double PanelTemperatureButton::captionHeight(int lines) const {
+    const QFontMetricsF metrics(Theme::rowLabel());
+    return metrics.height() + (lines - 1) * metrics.lineSpacing();
+}
+
+PanelTemperatureButton::CaptionLayout PanelTemperatureButton::captionLayout() const {
+    return captionLayout(labelRect().width());
+}
+
+PanelTemperatureButton::CaptionLayout PanelTemperatureButton::captionLayout(double width) const {
+    CaptionLayout layout;
+    if (caption_.isEmpty()) return layout;
+    if (captionLineCount(width) == 1) {
+        // One line, a little smaller where it must be.
+        const int pixels = oneLinePixels(caption_, width).value_or(smallestCaptionPixels());
+        layout.lines = {caption_};
+        layout.scale = double(pixels) / fullCaptionPixels();
+        return layout;
+    }
+    // Two lines at full size, broken between words (inside a word only when it
+    // is longer than the line); the end of a longer caption is cut short.
+    const QFont font = Theme::rowLabel();
+    QTextLayout text(caption_, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    text.setTextOption(option);
+    text.beginLayout();
+    int end = 0;
+    while (layout.lines.size() < maximumCaptionLines - 1) {
+        QTextLine line = text.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        layout.lines.append(caption_.mid(line.textStart(), line.textLength()).trimmed());
+        end = line.textStart() + line.textLength();
+    }
+    text.endLayout();
+    const QString rest = caption_.mid(end).trimmed();
+    if (!rest.isEmpty()) {
+        const QString shown = QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
+        layout.elided = shown != rest;
+        layout.lines.append(shown);
+    }
+    return layout;
+}
+
+bool PanelTemperatureButton::isCaptionElided() const { return captionLayout().elided; }
 
 void PanelTemperatureButton::updateCaptionTip() {
     const QString tip = isCaptionElided() ? caption_.toHtmlEscaped() : QString();
@@ -122,10 +204,19 @@ double PanelTemperatureButton::unitLeft() const {
 }
 
 QSize PanelTemperatureButton::sizeHint() const {
-    const double caption = QFontMetricsF(Theme::rowLabel()).horizontalAdvance(caption_);
-    const int height = int(std::ceil(QFontMetricsF(figureFont(1)).height() + kCaptionGap +
-                                     QFontMetricsF(Theme::rowLabel()).height()));
-    return QSize(int(std::ceil(std::max(naturalWidth(), caption))), height).grownBy(kRingRoom);
+    // As wide as the longest caption held asks, so the width, and with it the
+    // lines kept, stay the same whichever caption shows.
+    const QFontMetricsF captionMetrics(Theme::rowLabel());
+    double caption = captionMetrics.horizontalAdvance(caption_);
+    for (const QString& held : captionsToHold_) caption = std::max(caption, captionMetrics.horizontalAdvance(held));
+    const int width = int(std::ceil(std::max(naturalWidth(), caption))) + kRingRoom.left() + kRingRoom.right();
+    return {width, heightForWidth(width)};
+}
+
+int PanelTemperatureButton::heightForWidth(int width) const {
+    const int lines = captionLineCount(width - kRingRoom.left() - kRingRoom.right());
+    return int(std::ceil(QFontMetricsF(figureFont(1)).height() + kCaptionGap + captionHeight(lines))) +
+           kRingRoom.top() + kRingRoom.bottom();
 }
 
 QSize PanelTemperatureButton::minimumSizeHint() const {
@@ -169,12 +260,16 @@ void PanelTemperatureButton::paintEvent(QPaintEvent*) {
     painter.setPen(SystemColor::tertiary().resolve(dark));
     painter.drawText(QPointF(unitLeft(), baseline), unit_);
 
+    // The caption's lines; a smaller one-line caption keeps the full size's baseline.
     const QFontMetricsF captionMetrics(Theme::rowLabel());
-    painter.setFont(Theme::rowLabel());
+    const CaptionLayout caption = captionLayout(label.width());
+    painter.setFont(captionFont(int(std::lround(fullCaptionPixels() * caption.scale))));
     painter.setPen(SystemColor::secondary().resolve(dark));
-    const double captionTop = lineHeight + kCaptionGap;
-    painter.drawText(QPointF(0, captionTop + captionMetrics.ascent()),
-                     captionMetrics.elidedText(caption_, Qt::ElideRight, label.width()));
+    double lineBaseline = lineHeight + kCaptionGap + captionMetrics.ascent();
+    for (const QString& line : caption.lines) {
+        painter.drawText(QPointF(0, lineBaseline), line);
+        lineBaseline += captionMetrics.lineSpacing();
+    }
 }
 
 // ---- the section -----------------------------------------------------------------------
@@ -183,8 +278,12 @@ PanelHeroSection::Presentation PanelHeroSection::present(const Input& input) {
     Presentation p;
     const double t = input.displayedTemperature;
     p.unit = input.fahrenheit ? QStringLiteral("\u00B0F") : QStringLiteral("\u00B0C");
-    p.caption = QString::fromStdString(input.sourceLabel) + QStringLiteral(" \u00B7 ") +
-                QString::fromStdString(input.drivingStatus);
+    const QString source = QString::fromStdString(input.sourceLabel) + QStringLiteral(" \u00B7 ");
+    p.caption = source + QString::fromStdString(input.drivingStatus);
+    for (const std::string_view status : FanDrivingStatus::fixedSubtitles()) {
+        p.captionsWithSource.append(source + QString::fromUtf8(status.data(), qsizetype(status.size())));
+    }
+    if (!p.captionsWithSource.contains(p.caption)) p.captionsWithSource.append(p.caption);
     if (t > 0 && std::isfinite(t)) {
         p.number = QString::fromStdString(TemperatureFormat::value(t, input.fahrenheit, input.precise));
         p.celsius = t;
@@ -261,6 +360,7 @@ void PanelHeroSection::reload() {
     if (next == presentation_ && !temperature_->number().isEmpty()) return;
     presentation_ = std::move(next);
     const Presentation& p = presentation_;
+    temperature_->setCaptionsToHold(p.captionsWithSource);
     temperature_->setReadout(p.number, p.rollKey, p.unit, p.caption, p.celsius);
     temperature_->setAccessibleValue(p.temperatureAccessibilityValue);
     meters_->setVisible(p.showsMeters);

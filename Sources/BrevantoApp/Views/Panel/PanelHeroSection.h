@@ -6,6 +6,11 @@
 // opens the main window on Sensors, the meters one that opens it on the
 // Dashboard. The figure rolls only when the shown value changes.
 //
+// The caption shows whole in every state the panel can show: on one line,
+// scaled down a little where the meters leave it short of room, else on two
+// lines at full size. The hero keeps room for the longest caption its source
+// can have, so choosing a mode in the panel never moves what lies below.
+//
 // Each button keeps its focus ring clear of what it shows, as the panel's
 // other buttons do: the ring runs along the button's edge, `ringRoom` points
 // outside the figure (or the meters), where the hover wash and the figure's
@@ -16,6 +21,7 @@
 // (a fan that leaves has its meter hidden and released later). The buttons
 // only ask; the panel opens the window.
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <map>
@@ -41,6 +47,9 @@ class PanelTemperatureButton final : public AccessibleButton {
 public:
     static constexpr int figurePixels = 30;
     static constexpr double minimumScale = 0.55;
+    // The caption shrinks to this share of its size on one line, no further.
+    static constexpr double minimumCaptionScale = 0.85;
+    static constexpr int maximumCaptionLines = 2;
     // The figure rolls on nearly every pass of the loop (a tenth of a degree
     // is enough); 30 frames a second keep the roll smooth at half the cost of
     // repainting the hero over the backdrop.
@@ -52,6 +61,9 @@ public:
     // it (none: the primary colour).
     void setReadout(const QString& number, double rollKey, const QString& unit, const QString& caption,
               std::optional<double> celsius);
+    // The captions the button keeps room for, besides the one it shows: its
+    // height is that of the longest, so a change of caption moves nothing.
+    void setCaptionsToHold(const QStringList& captions);
     const QString& number() const { return readout_.text(); }
     const QString& unit() const { return unit_; }
     const QString& caption() const { return caption_; }
@@ -66,12 +78,23 @@ public:
     // whose digits keep one advance, so a new reading with as many digits
     // leaves the unit in place.
     double unitLeft() const;
+    // The caption as drawn in the present width: its lines, and the share of
+    // its full size they are drawn at.
+    struct CaptionLayout {
+        QStringList lines;
+        double scale = 1;
+        bool elided = false;
+    };
+    CaptionLayout captionLayout() const;
     // Whether the caption is cut short in the present width; its tooltip then
     // holds the whole caption.
     bool isCaptionElided() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The caption's lines follow the width: one, or two where it is narrow.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -80,10 +103,16 @@ protected:
 private:
     double naturalWidth() const;
     void updateCaptionTip();
+    CaptionLayout captionLayout(double width) const;
+    // The lines kept for the caption in `width`: one while every caption held
+    // fits on one line at the smallest scale, else two.
+    int captionLineCount(double width) const;
+    double captionHeight(int lines) const;
 
     Theme::NumericReadout readout_;
     QString unit_;
     QString caption_;
+    QStringList captionsToHold_;
     std::optional<double> celsius_;
     Theme::FrameTicker ticker_;
 };
@@ -112,6 +141,9 @@ public:
         double rollKey = 0;
         QString unit;     // "°C" or "°F"
         QString caption;  // source · driving status
+        // Every caption the panel can show with this source, the one shown
+        // included (a profile's own name as the driving status aside).
+        QStringList captionsWithSource;
         std::optional<double> celsius;  // the reading that colours the figure
         QString temperatureAccessibilityValue;  // "72.5 degrees Celsius, Hottest · Balanced curve"
         bool showsMeters = false;

@@ -121,9 +121,7 @@ void ExportButton::paintEvent(QPaintEvent*) {
 
     const QRectF face = capsuleRect();
     const auto capsule = Theme::SurfaceShape::capsule();
-    // The quaternary fill: the primary colour, faint.
-    const bool dark = Theme::isDark(this);
-    painter.fillPath(capsule.path(face), withAlpha(Theme::primary().resolve(this), dark ? 0.10 : 0.05));
+    painter.fillPath(capsule.path(face), PowerAnalyticsPresenter::exportCapsuleFill().resolve(this));
     const QColor border = Theme::mix(withAlpha(idle.border.resolve(this), idle.borderOpacity),
                               withAlpha(done.border.resolve(this), done.borderOpacity), t);
     painter.setPen(QPen(border, borderWidth));

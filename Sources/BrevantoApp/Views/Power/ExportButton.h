@@ -1,6 +1,7 @@
 #pragma once
 // The Power page's "Export CSV" button: a capsule with a hairline border and
-// a soft shadow holding a symbol and a label in the accent colour; after a
+// a soft shadow holding a symbol and a label in the accent colour (deepened or
+// lifted until it reads 4.5:1 on the capsule over any glass); after a
 // save it flashes "Exported" in green with a green border and a deeper
 // shadow, moving between the two looks on the snappy spring (0.15 s under
 // Reduce Motion). It lightens under the pointer and shrinks a little while

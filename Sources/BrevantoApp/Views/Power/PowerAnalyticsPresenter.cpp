@@ -18,6 +18,19 @@ QString whole(double value) {
     return std::isfinite(value) ? QString::fromStdString(Format::fixed(value, 0)) : QStringLiteral("--");
 }
 
+// Text on the export button's capsule over the dimmest light and the palest
+// dark glass, at the floor the theme keeps for text.
+Theme::AdaptiveColor onExportCapsule(const Theme::AdaptiveColor& ink) {
+    const Theme::AdaptiveColor fill = PowerAnalyticsPresenter::exportCapsuleFill();
+    const auto ground = [](const Theme::Rgb& glass, const QColor& over) {
+        const QColor mixed = Theme::mix(glass.color(), QColor(over.red(), over.green(), over.blue()), over.alphaF());
+        return Theme::Rgb{mixed.redF(), mixed.greenF(), mixed.blueF(), 1};
+    };
+    constexpr double textFloor = 4.5;
+    return Theme::adaptive(Theme::readableOn(ink.light, ground(Theme::kDimmestLightGlass, fill.light), textFloor),
+                           Theme::readableOn(ink.dark, ground(Theme::kPalestDarkGlass, fill.dark), textFloor));
+}
+
 double sumFanWatts(const std::map<int, FanStatus>& fans, double share) {
     std::vector<std::pair<double, double>> pairs;
     for (const auto& [id, fan] : fans) {
@@ -75,12 +88,19 @@ PowerAnalyticsPresenter::Page PowerAnalyticsPresenter::present(const std::map<in
 
 PowerAnalyticsPresenter::ExportLook PowerAnalyticsPresenter::exportLook(bool justExported) {
     if (justExported) {
-        return {"checkmark.circle.fill", QStringLiteral("Exported"), Theme::healthyTextColor(), Theme::healthyGreen(),
-                0.4,                     0.1,                        6,                     2};
+        return {"checkmark.circle.fill", QStringLiteral("Exported"), onExportCapsule(Theme::healthyTextColor()),
+                Theme::healthyGreen(),   0.4,                        0.1,
+                6,                       2};
     }
     const QColor accent = Theme::accent();
-    return {"square.and.arrow.up", QStringLiteral("Export CSV"), Theme::adaptive(accent, accent), Theme::hairline(),
-            1,                     0.06,                         2,                               1};
+    return {"square.and.arrow.up", QStringLiteral("Export CSV"), onExportCapsule(Theme::adaptive(accent, accent)),
+            Theme::hairline(),     1,                            0.06,
+            2,                     1};
+}
+
+Theme::AdaptiveColor PowerAnalyticsPresenter::exportCapsuleFill() {
+    return Theme::adaptive(Theme::withOpacity(Theme::primary().light, 0.05),
+                           Theme::withOpacity(Theme::primary().dark, 0.10));
 }
 
 }  // namespace brevanto

@@ -68,7 +68,11 @@ public:
 
     static Page present(const std::map<int, FanStatus>& fans, const PowerTelemetry& power, double displayPowerWatts,
                         const std::vector<double>& systemWattSamples, std::int64_t sampleClock, bool historyEmpty);
+    // Each look's label reads 4.5:1 on the button's capsule over any glass:
+    // the accent (or the healthy text green) deepened or lifted as far as it must.
     static ExportLook exportLook(bool justExported);
+    // The button's capsule: the primary colour, faint.
+    static Theme::AdaptiveColor exportCapsuleFill();
     static QString exportAccessibilityLabel() { return QStringLiteral("Export power history as CSV"); }
     static QString exportToolTip() { return QStringLiteral("Export the recent power history as CSV"); }
 };

@@ -366,6 +366,12 @@ void SensorsView::reload() {
         stack_->setCurrentWidget(rawScroll_);
         break;
     }
+    // A changed search shows its first match (and its group's heading), not
+    // the place the list was scrolled to for the search before.
+    if (query_ != listedQuery_) {
+        listedQuery_ = query_;
+        rawScroll_->verticalScrollBar()->setValue(0);
+    }
     if (p.showsNoResults) {
         noResults_->setContent("magnifyingglass", p.noResultsTitle,
                                QStringLiteral("Check the spelling or try a new search."));

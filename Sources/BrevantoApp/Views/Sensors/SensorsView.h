@@ -9,7 +9,8 @@
 // scope, and clearing it returns to the stored scope. The search and the
 // expanded Essentials row live with the page: a new page starts with neither.
 // The search is a plain, case-insensitive substring match over names and keys
-// (spaces inside it count); names and the search are shown as plain text.
+// (spaces inside it count); names and the search are shown as plain text. A
+// changed search shows the list from its top, the first match in sight.
 //
 // The page follows the engine's sensor lists, pins and display settings; while
 // hidden it does no work and catches up when shown again. Its search field
@@ -185,6 +186,8 @@ private:
     BrevantoEngine& engine_;
     std::shared_ptr<UserDefaults> defaults_;
     QString query_;
+    // The search the full list last showed.
+    QString listedQuery_;
     std::optional<std::string> expandedSensorID_;
     bool showAll_ = false;
     bool stale_ = false;

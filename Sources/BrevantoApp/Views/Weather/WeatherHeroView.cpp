@@ -143,11 +143,13 @@ void WeatherHeroView::resizeEvent(QResizeEvent* event) {
     placeToggle();
 }
 
-// Over the pages, in the top trailing corner of the inset content.
+// Over the pages, in the top trailing corner of the inset content; the radar
+// keeps the toggle's height and a little more clear of its drawing.
 void WeatherHeroView::placeToggle() {
     const QSize size = toggle_->sizeHint();
     const int x = isRightToLeft() ? inset : width() - inset - size.width();
     toggle_->setGeometry(x, inset, size.width(), size.height());
+    radarPage_->setTopRoom(size.height() + toggleClearance);
 }
 
 }  // namespace brevanto

@@ -37,6 +37,8 @@ public:
     static constexpr int inset = 28;
     static constexpr int pageHeight = 148;
     static constexpr int framesPerSecond = 60;
+    // Between the page toggle and the radar's drawing below it.
+    static constexpr int toggleClearance = 6;
 
     // Over the engine, which must outlive the card; the page choice is kept
     // in `viewSettings` (the views' own settings store).

@@ -3,7 +3,9 @@
 #include <QAccessibleWidget>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPathStroker>
 
+#include <algorithm>
 #include <cmath>
 
 #include "BrevantoApp/Theme/Palette.h"
@@ -92,6 +94,44 @@ void WeatherRadarPage::reduceMotionChanged(bool reduceMotion) {
     }
 }
 
+void WeatherRadarPage::setTopRoom(int room) {
+    room = std::max(0, room);
+    if (room == topRoom_) return;
+    topRoom_ = room;
+    update();
+}
+
+WeatherRadarPage::Layout WeatherRadarPage::layout() const {
+    // Within the margins the card gives the page, below the room kept at its
+    // top: the rails start where the room ends, the lines keep their place
+    // between the rails.
+    const QRectF area(contentsRect());
+    const double top = std::clamp(double(topRoom_ - railInset), 0.0, area.height());
+    const QRectF drawing = area.adjusted(0, top, 0, 0);
+    const double railTop = drawing.top() + railInset;
+    const double railHeight = std::max(0.0, drawing.height() - 2 * railInset);
+    Layout l;
+    l.leadingRail = QRectF(drawing.left(), railTop, railWidth, railHeight);
+    l.trailingRail = QRectF(drawing.right() - railWidth, railTop, railWidth, railHeight);
+    l.lines = drawing.adjusted(lineInset, 0, -lineInset, 0);
+    return l;
+}
+
+QPainterPath WeatherRadarPage::drawnArea() const {
+    const Layout l = layout();
+    const auto rail = Theme::SurfaceShape::roundedRect(railRadius);
+    QPainterPath area = rail.path(l.leadingRail);
+    area.addPath(rail.path(l.trailingRail));
+    QPainterPathStroker glow;
+    glow.setWidth(glowWidth);
+    glow.setCapStyle(Qt::RoundCap);
+    glow.setJoinStyle(Qt::MiterJoin);
+    for (int i = 0; i < WeatherHeroPresenter::streamlineCount; ++i) {
+        area.addPath(glow.createStroke(StreamlineShape{i, WeatherHeroPresenter::streamlineCount}.path(l.lines)));
+    }
+    return area;
+}
+
 double WeatherRadarPage::dashPhase() const {
     if (!period_) return 0;
     return WeatherHeroPresenter::dashPhase(seconds(Theme::animationNow() - loopStart_), *period_);
@@ -112,22 +152,16 @@ void WeatherRadarPage::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(radar_.opacity);
-    // Drawn within the margins the card gives the page.
-    painter.translate(contentsRect().topLeft());
-    const QRectF area(QPointF(), contentsRect().size());
+    const Layout l = layout();
 
     // The rails.
     const auto rail = Theme::SurfaceShape::roundedRect(railRadius);
-    const double railTop = railInset;
-    const double railHeight = std::max(0.0, area.height() - 2 * railInset);
-    painter.fillPath(rail.path(QRectF(0, railTop, railWidth, railHeight)),
-                     withAlpha(Theme::primary().resolve(this), 0.22));
-    painter.fillPath(rail.path(QRectF(area.width() - railWidth, railTop, railWidth, railHeight)),
-                     withAlpha(Theme::thermalColor(radar_.railTemperature), 0.55));
+    painter.fillPath(rail.path(l.leadingRail), withAlpha(Theme::primary().resolve(this), 0.22));
+    painter.fillPath(rail.path(l.trailingRail), withAlpha(Theme::thermalColor(radar_.railTemperature), 0.55));
 
     // The streamlines: a glow under a core that runs from cool to the line's
     // heat colour. QPen measures dashes in pen widths.
-    const QRectF lines = area.adjusted(lineInset, 0, -lineInset, 0);
+    const QRectF& lines = l.lines;
     const double pattern = WeatherHeroPresenter::dashOn + WeatherHeroPresenter::dashOff;
     // The same dashes for any phase a whole pattern apart; kept within one pattern.
     const double phase = dashPhase();

@@ -14,8 +14,14 @@
 // page opens with the dashes at rest. Frames are drawn at most thirty times
 // a second and only while the dashes flow.
 //
+// The card's page toggle sits over the page's top trailing corner: the page
+// keeps a room at its top clear of its drawing (setTopRoom()), its rails
+// starting below it and its lines spread between the rails, so the toggle
+// touches no line and no rail.
+//
 // For assistive technologies the page is one element: "Airflow radar: fans
 // at 75 percent", or "... no controllable fans".
+#include <QPainterPath>
 #include <QWidget>
 
 #include <optional>
@@ -44,6 +50,12 @@ public:
     void setState(const WeatherHeroPresenter::Radar& radar, bool mainWindowVisible);
     // Reduce Motion turned on stops a running flow at phase 0; turned off, the flow may start.
     void reduceMotionChanged(bool reduceMotion);
+    // Keeps the page's top `room` points clear of its drawing (none by default).
+    void setTopRoom(int room);
+    int topRoom() const { return topRoom_; }
+    // Where the drawing lies, in the page's coordinates: the rails and the
+    // lines at the width of their glow, dashes and all.
+    QPainterPath drawnArea() const;
     const WeatherHeroPresenter::Radar& radar() const { return radar_; }
 
     // The dash phase now (0 ... −26) and whether the dashes flow.
@@ -59,11 +71,18 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    struct Layout {
+        QRectF leadingRail;
+        QRectF trailingRail;
+        QRectF lines;  // the rectangle the streamlines run across
+    };
+    Layout layout() const;
     void restartFlow();
     void stopFlow();
 
     WeatherHeroPresenter::Radar radar_;
     bool mainWindowVisible_ = true;
+    int topRoom_ = 0;
     std::optional<double> period_;
     Instant loopStart_{};
     Theme::FrameTicker ticker_;

@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -122,6 +125,52 @@ TEST_F(ConfirmationSheetTest, PlainTextsInTheThemeOnTheSheetGround) {
     EXPECT_FALSE(sheet->symbol()->isVisible()) << "no symbol unless asked";
     sheet->setSymbol("exclamationmark.triangle.fill", Theme::warningOrange());
     EXPECT_TRUE(sheet->symbol()->isVisible());
+}
+
+// The ink in `image`: its alpha summed over every pixel.
+double inkOf(const QImage& image) {
+    double ink = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) ink += qAlpha(image.pixel(x, y));
+    }
+    return ink;
+}
+
+// A name without spaces longer than the sheet's line (a mode's, a file's, a
+// folder's) shows whole in the title and in the message: broken inside the
+// name, nothing of it cut at either edge: the text leaves as much ink as on
+// one unbroken line.
+TEST_F(ConfirmationSheetTest, ALongNameWithoutSpacesShowsWhole) {
+    const QString name = QStringLiteral("SuperLongModeNameWithoutAnySpacesOrBreaksAnywhere1234567890");
+    auto* sheet = new ConfirmationSheet(
+        QStringLiteral("\u201C") + name + QStringLiteral(".csv\u201D already exists. Do you want to replace it?"),
+        QStringLiteral("\u201C") + name + QStringLiteral("\u201D will be removed. This can't be undone."),
+        QStringLiteral("Delete"), owner.get());
+    openOwnedDialog(*sheet);
+    test::pumpBriefly(3);
+    for (ThemedLabel* label : {sheet->titleLabel(), sheet->messageLabel()}) {
+        SCOPED_TRACE(label->text().toStdString());
+        ASSERT_GT(QFontMetricsF(label->font()).horizontalAdvance(name), label->width()) << "longer than a line";
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "every line shows";
+        EXPECT_LE(label->geometry().right(), sheet->width() - ConfirmationSheet::padding) << "inside the sheet";
+
+        QImage drawn(label->size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        label->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        // The same text on one line wide enough for it.
+        const QFontMetricsF metrics(label->font());
+        QImage whole(int(metrics.horizontalAdvance(label->text())) + 20, int(metrics.height()) + 10,
+                     QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+        {
+            QPainter painter(&whole);
+            painter.setFont(label->font());
+            painter.setPen(label->palette().color(QPalette::WindowText));
+            painter.drawText(QPointF(10, 5 + metrics.ascent()), label->text());
+        }
+        EXPECT_NEAR(inkOf(drawn) / inkOf(whole), 1.0, 0.03) << "every glyph drawn";
+    }
+    sheet->reject();
 }
 
 // White on the red action reads at 4.5:1 or more in both appearances, and

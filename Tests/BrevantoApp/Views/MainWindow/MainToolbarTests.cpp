@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
+#include "BrevantoApp/Engine/Tracked.h"
 #include "BrevantoApp/Theme/ThermalColors.h"
+#include "BrevantoApp/Views/Components/SearchField.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/MainWindow/MainToolbar.h"
 #include "BrevantoApp/Views/MainWindow/MainViewPresenter.h"
@@ -186,6 +189,49 @@ TEST_F(MainToolbarTest, WithoutFansThereIsNoTurboButTheChipStays) {
     // The desktop's bridge drops a value text: the description carries it.
     EXPECT_EQ(chip->text(QAccessible::Description), "Steady");
     EXPECT_EQ(chip->childCount(), 0);
+}
+
+// On the Sensors page at the main window's narrowest (820 points wide), the
+// search field keeps one width whatever the forecast chip beside it says, and
+// shows its prompt whole: its text band draws as in a wider field.
+TEST_F(MainToolbarTest, TheSearchFieldKeepsOneWidthAndItsPromptWhole) {
+    start();
+    selection->select(MainViewSection::sensors);
+    open(pagesOfThisBuild(), {820, 620});
+    MainToolbar* toolbar = view->toolbar();
+    SearchField* field = toolbar->searchField();
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(field->placeholderText(), "Search all sensors");
+    struct Case {
+        ThermalTrend trend;
+        bool fahrenheit;
+    };
+    std::optional<int> width;
+    for (const Case& c : {Case{ThermalTrend::steady(), false}, Case{ThermalTrend::rising(14.6), true},
+                          Case{ThermalTrend::cooling(), false}, Case{ThermalTrend::rising(4.6), false}}) {
+        engine().useFahrenheit.assign(c.fahrenheit);
+        TrackedTestAccess::assign(engine().forecastChip, BrevantoEngine::forecastChipState(c.trend));
+        settle();
+        animate(1s);
+        toolbar->forecastChip()->tick();
+        settle();
+        SCOPED_TRACE(toolbar->forecastChip()->presentation().text().toStdString());
+        if (!width) width = field->width();
+        EXPECT_EQ(field->width(), *width);
+        EXPECT_EQ(field->geometry().right(), toolbar->width() - 16 - 1) << "at the trailing end";
+        EXPECT_LE(toolbar->forecastChip()->geometry().right(), toolbar->turboButton()->geometry().left());
+
+        // The prompt's band, clear of the face's rounded ends and the clear button.
+        const auto band = [&](QWidget& f) {
+            QImage image(f.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            f.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image.copy(QRect(field->textMargins().left(), 4, field->width() - 40, SearchField::height - 8));
+        };
+        SearchField wider(field->placeholderText());
+        wider.setFixedWidth(field->width() + 200);
+        EXPECT_TRUE(band(*field) == band(wider)) << "the prompt whole, no ellipsis";
+    }
 }
 
 }  // namespace

@@ -91,8 +91,8 @@ TEST_F(MenuBarPanelTest, TabsSelectPresetsAndASecondClickHandsTheFansBack) {
     EXPECT_FALSE(tabs.plateRect().has_value());
 }
 
-// A caption too long for the room beside the fan meters is cut short on one
-// line; the whole of it is then the temperature button's tooltip.
+// A caption too long even for two lines beside the fan meters is cut short at
+// the end; the whole of it is then the temperature button's tooltip.
 TEST_F(MenuBarPanelTest, ACaptionCutShortIsWholeInTheTooltip) {
     BrevantoMenuBarView& p = open();
     PanelTemperatureButton* button = p.hero()->temperatureButton();
@@ -598,6 +598,66 @@ TEST_F(MenuBarPanelMachineTest, APanelShownBeforeTheFirstReadingPlacesTheSliderF
     settle();
     EXPECT_NE(fansOf(engine())[0].currentRPM, before);
     EXPECT_EQ(panel->speed()->sliderValue(), placed);
+}
+
+// Every caption the hero can show (its source with each text of what drives
+// the fans) shows whole beside meters at four-digit speeds: beside two, on one
+// line a little smaller; beside three, on two lines. The hero keeps one height
+// (the one a panel asks for before it first shows) and the figure one place
+// whichever caption shows, and the caption stays inside the room kept for the
+// focus ring.
+TEST_F(MenuBarPanelMachineTest, EveryCaptionShowsWholeBesideTheMeters) {
+    struct Case {
+        const char* profile;
+        int lines;
+    };
+    for (const Case& c : {Case{"laptop-two-fans", 1}, Case{"intel-desktop", 2}}) {
+        SCOPED_TRACE(c.profile);
+        use(true, true, c.profile);
+        ASSERT_TRUE(test::pumpUntil([&] { return engine().helperState().isConnected(); }));
+        machine->mac->setLoad(1.0, 1.0);
+        run(40s);
+        for (const FanStatus& fan : fansOf(engine())) {
+            if (fan.id < 2) {
+                ASSERT_GE(fan.currentRPM, 1000) << "fan " << fan.id;
+            }
+        }
+        BrevantoMenuBarView& p = open();
+        PanelTemperatureButton* button = p.hero()->temperatureButton();
+        EXPECT_EQ(button->caption(), "Hottest \u00B7 macOS automatic control") << "automatic control";
+        const PanelHeroSection::Presentation shown = p.hero()->presentation();
+        ASSERT_EQ(shown.captionsWithSource.size(), 8);
+        const QPoint figure = button->mapTo(&p, button->labelRect().topLeft());
+        const int heroHeight = p.hero()->height();
+        // A panel not yet shown already asks for that height, as the popover
+        // places it by its size before it first shows.
+        BrevantoMenuBarView fresh(environment, std::nullopt);
+        fresh.adjustSize();
+        EXPECT_EQ(fresh.height(), p.height());
+        for (const QString& caption : shown.captionsWithSource) {
+            SCOPED_TRACE(caption.toStdString());
+            button->setReadout(shown.number, shown.rollKey, shown.unit, caption, shown.celsius);
+            settle();
+            const PanelTemperatureButton::CaptionLayout layout = button->captionLayout();
+            EXPECT_FALSE(button->isCaptionElided());
+            EXPECT_TRUE(button->toolTip().isEmpty());
+            EXPECT_EQ(layout.lines.join(u' '), caption);
+            EXPECT_LE(layout.lines.size(), c.lines);
+            EXPECT_GE(layout.scale, PanelTemperatureButton::minimumCaptionScale);
+            EXPECT_EQ(button->mapTo(&p, button->labelRect().topLeft()), figure) << "the figure stays";
+            EXPECT_EQ(p.hero()->height(), heroHeight) << "nothing below moves";
+            // No ink in the room kept for the focus ring.
+            const QImage plain = button->grab().toImage();
+            const QRect label = button->labelRect();
+            int outside = 0;
+            for (int y = 0; y < plain.height(); ++y) {
+                for (int x = 0; x < plain.width(); ++x) {
+                    if (qAlpha(plain.pixel(x, y)) > 0 && !label.contains(x, y)) ++outside;
+                }
+            }
+            EXPECT_EQ(outside, 0);
+        }
+    }
 }
 
 TEST_F(MenuBarPanelMachineTest, AMacWithoutFansShowsTheNoteInPlaceOfTheControls) {

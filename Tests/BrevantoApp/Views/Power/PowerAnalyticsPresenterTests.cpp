@@ -4,7 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <algorithm>
 #include <limits>
+#include <string>
+#include <vector>
+
+#include "BrevantoApp/Theme/AccentChoice.h"
+#include "BrevantoApp/Theme/AmbientBackdrop.h"
+#include "BrevantoApp/Theme/Glass.h"
+#include "BrevantoApp/Theme/ImageBlur.h"
 
 namespace brevanto {
 namespace {
@@ -97,9 +107,52 @@ TEST(PowerExportButton, IdleAndExportedLooks) {
     const auto done = P::exportLook(true);
     EXPECT_EQ(done.symbol, "checkmark.circle.fill");
     EXPECT_EQ(done.text, "Exported");
-    EXPECT_EQ(done.foreground, Theme::healthyTextColor());  // its words must read on glass
+    EXPECT_EQ(done.foreground.light, Theme::healthyTextColor().light);  // its words must read on glass
     EXPECT_EQ(done.borderOpacity, 0.4);
     EXPECT_EQ(done.shadowRadius, 6);
+}
+
+// Both labels read 4.5:1 on the button's capsule laid on glass over every part
+// of every scene, light and dark, whatever the accent, as every other text on
+// glass does. The accent itself reads 2:1 at best there.
+TEST(PowerExportButton, BothLabelsReadOnTheCapsuleOverEveryScene) {
+    using namespace Theme;
+    const AccentChoice chosen = currentAccentChoice();
+    for (BackdropScene scene : BackdropScene::allCases()) {
+        for (const bool dark : {false, true}) {
+            SCOPED_TRACE(std::string(scene.rawValue()) + (dark ? " dark" : " light"));
+            const QImage backdrop = renderBackdrop(scene, dark, {600, 400}, 1, 1);
+            const QImage frost = frosted(backdrop);
+            GlassInputs in;
+            in.size = {600, 400};
+            in.dark = dark;
+            in.behind = &frost;
+            in.behindRect = QRectF(QPointF(0, 0), QSizeF(frost.size()));
+            const QImage glass = composeGlass(in);
+            const QColor fill = P::exportCapsuleFill().resolve(dark);
+            std::vector<double> capsules;
+            for (int y = 8; y < 392; y += 3) {
+                for (int x = 8; x < 592; x += 3) {
+                    const QColor ground = glass.pixelColor(x, y);
+                    ASSERT_EQ(ground.alpha(), 255);
+                    const QColor capsule = mix(ground, QColor(fill.red(), fill.green(), fill.blue()), fill.alphaF());
+                    capsules.push_back(relativeLuminance(capsule.redF(), capsule.greenF(), capsule.blueF()));
+                }
+            }
+            for (const AccentChoice accent : AccentChoice::allCases()) {
+                setCurrentAccentChoice(accent);
+                for (const bool exported : {false, true}) {
+                    const QColor ink = P::exportLook(exported).foreground.resolve(dark);
+                    ASSERT_EQ(ink.alpha(), 255);
+                    const double text = relativeLuminance(ink.redF(), ink.greenF(), ink.blueF());
+                    double worst = 21;
+                    for (const double capsule : capsules) worst = std::min(worst, contrastRatio(text, capsule));
+                    EXPECT_GE(worst, 4.5) << accent.rawValue() << (exported ? " Exported" : " Export CSV");
+                }
+            }
+        }
+    }
+    setCurrentAccentChoice(chosen);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QAccessibleActionInterface>
 #include <QMenu>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "BrevantoApp/Engine/Tracked.h"
@@ -160,6 +161,44 @@ TEST_F(SensorsOnTheMac, EssentialsFirstThenTheStoredScopeAndASearchOverNamesAndK
     EXPECT_TRUE(again.searchField()->text().isEmpty());
     EXPECT_EQ(again.expandedSensorID(), std::nullopt);
     EXPECT_EQ(again.titleLabel()->text(), "All Sensors");
+}
+
+// Scrolled down the whole list, a search whose matches still fill more than
+// the list shows them from the first, its group's heading in sight; so does
+// each change of the search. The engine's updates leave the place alone.
+TEST_F(SensorsOnTheMac, AChangedSearchShowsItsFirstMatch) {
+    start();
+    SensorsView& page = open();
+    page.resize(720, 500);
+    QTest::mouseClick(page.scopePicker()->segment(1), Qt::LeftButton);
+    settle();
+    QScrollBar* scroll = page.rawList()->verticalScrollBar();
+    const auto firstInSight = [&] {
+        settle();
+        const QWidget* viewport = page.rawList()->viewport();
+        const std::vector<SensorGroupHeader*> headers = page.groupHeaders();
+        const std::vector<SensorRow*> rows = page.rawRows();
+        if (headers.empty() || rows.empty()) return false;
+        const QRect sight = viewport->rect();
+        return sight.contains(QRect(headers.front()->mapTo(viewport, QPoint()), headers.front()->size())) &&
+               sight.contains(QRect(rows.front()->mapTo(viewport, QPoint()), rows.front()->size()));
+    };
+    // Each search still overflows the list.
+    for (const char* typed : {"c", "o", "r"}) {
+        SCOPED_TRACE(typed);
+        scroll->setValue(scroll->maximum());
+        ASSERT_GT(scroll->value(), 0);
+        page.searchField()->setFocus();
+        QTest::keyClicks(page.searchField(), typed);
+        settle();
+        ASSERT_GT(scroll->maximum(), 0) << page.query().toStdString();
+        EXPECT_EQ(scroll->value(), 0);
+        EXPECT_TRUE(firstInSight());
+    }
+    scroll->setValue(scroll->maximum() / 2);
+    const int place = scroll->value();
+    run(3s);
+    EXPECT_EQ(scroll->value(), place) << "the same search, the same place";
 }
 
 TEST_F(SensorsOnTheMac, PinningFromARowsMenuMovesItIntoPinnedAndBack) {

@@ -197,6 +197,36 @@ TEST_F(WeatherCardOnTheMac, TheToggleSwitchesAndStoresThePage) {
     EXPECT_EQ(viewSettings->string(P::pageKey), "forecast");
 }
 
+// On the radar the "Forecast" toggle sits in room the drawing leaves it: its
+// rectangle (where it lightens under the pointer) meets no line at the width
+// of its glow and no rail, in a wide and a narrow card, either way round;
+// the drawing still reaches down to the page's bottom inset.
+TEST_F(WeatherCardOnTheMac, TheRadarLeavesTheToggleClearOfEveryLineAndRail) {
+    viewSettings->setString(P::pageKey, "radar");
+    for (const int width : {640, 420}) {
+        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            SCOPED_TRACE(std::to_string(width) + (direction == Qt::RightToLeft ? " right to left" : ""));
+            WeatherHeroView card(engine(), viewSettings);
+            card.setLayoutDirection(direction);
+            card.resize(width, 204);
+            card.show();
+            settle(card);
+            WeatherRadarPage* radar = card.radarPage();
+            ASSERT_TRUE(radar->isVisible());
+            ASSERT_EQ(card.pageToggle()->text(), "Forecast");
+            const QRectF toggle =
+                QRectF(card.pageToggle()->geometry()).translated(-QPointF(radar->mapTo(&card, QPoint(0, 0))));
+            const QPainterPath drawn = radar->drawnArea();
+            ASSERT_FALSE(drawn.isEmpty());
+            // The lines run across the whole width, under the toggle.
+            EXPECT_LE(drawn.boundingRect().left(), toggle.left());
+            EXPECT_GE(drawn.boundingRect().right(), toggle.right());
+            EXPECT_FALSE(drawn.intersects(toggle));
+            EXPECT_NEAR(drawn.boundingRect().bottom(), WeatherRadarPage::pageHeight - WeatherRadarPage::railInset, 0.5);
+        }
+    }
+}
+
 TEST_F(WeatherCardOnTheMac, TheRadarFlowsOnlyOnScreenWithTheWindowVisibleAndMotionAllowed) {
     engine().setConstantRPM(4200);
     run(6s);
