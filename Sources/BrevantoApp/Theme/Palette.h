@@ -78,6 +78,22 @@ const AdaptiveColor& tertiaryGlyph();
 // colours are contrast-floored against.
 inline constexpr Rgb kLightCardBackground{0.993, 0.985, 0.967, 1};
 
+// The dimmest light glass and the palest dark glass that any backdrop scene
+// gives (measured over every part of every scene): the grounds the focus
+// ring is held to.
+inline constexpr Rgb kDimmestLightGlass{0.776, 0.808, 0.871, 1};
+inline constexpr Rgb kPalestDarkGlass{0.255, 0.310, 0.380, 1};
+
+// The keyboard focus ring, opaque: the accent, deepened (light) or lifted
+// (dark) until it stands out 3:1 on glass over every backdrop scene, also
+// where a control's faint face lies on the glass.
+QColor focusRingColor(const QColor& accent, bool dark);
+// The ring around a face filled with `fill` (an accent-filled button): it
+// also stands out 3:1 from the fill, so it never reads as part of the face.
+// Where even white cannot reach that (a light fill in the dark appearance),
+// it is white.
+QColor focusRingColor(const QColor& accent, bool dark, const QColor& fill);
+
 // WCAG 2 relative luminance of sRGB components (alpha ignored).
 double relativeLuminance(double r, double g, double b);
 inline double relativeLuminance(const Rgb& c) { return relativeLuminance(c.r, c.g, c.b); }

@@ -10,6 +10,8 @@
 
 namespace brevanto {
 
+class FocusRing;
+
 class ThemedSlider : public QSlider {
     Q_OBJECT
 public:
@@ -24,18 +26,18 @@ public:
     // The groove's capsule and the part of it filled up to the knob.
     QRectF grooveRect() const;
     QRectF fillRect() const;
+    // Whether the focus ring shows around the knob.
+    bool showsFocusRing() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QRect handleRect() const;
-    bool keyboardFocus_ = false;
+    FocusRing* focusRing_;
 };
 
 }  // namespace brevanto

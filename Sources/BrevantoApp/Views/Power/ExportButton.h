@@ -13,6 +13,8 @@
 
 namespace brevanto {
 
+class FocusRing;
+
 class ExportButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -34,6 +36,8 @@ public:
     QString shownText() const;
     bool isAnimating() const { return exported_.isAnimating(Theme::animationNow()); }
     void tick() { ticker_.tick(); }
+    // Whether the focus ring shows.
+    bool showsFocusRing() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -49,6 +53,7 @@ private:
 
     Theme::AnimatedValue exported_;
     Theme::FrameTicker ticker_;
+    FocusRing* focusRing_;
     // The two looks' shadows, blurred once per size.
     QImage shadows_[2];
     QSize shadowSizes_[2];

@@ -1,6 +1,7 @@
 // The Sensors page over the engine on the simulated Mac, used as a user uses
 // it: the stored scope, typing a search, pinning and unpinning from a row's
-// menu, expanding Essentials rows, and what shows before discovery.
+// menu, expanding Essentials rows, the focus ring on the rows the keyboard
+// reaches, and what shows before discovery.
 #include "Platform/Foundation/Log.h"
 
 #include "BrevantoApp/Engine/LoopMachine.h"
@@ -9,6 +10,7 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QMenu>
 #include <QScrollArea>
 #include <QTest>
@@ -19,6 +21,7 @@
 #include "BrevantoApp/Views/Components/DeviceSensorRow.h"
 #include "BrevantoApp/Views/Components/SegmentedPicker.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
+#include "BrevantoApp/Views/FocusRingTestSupport.h"
 #include "BrevantoApp/Views/Sensors/SensorsView.h"
 
 namespace brevanto {
@@ -212,6 +215,48 @@ TEST_F(SensorsOnTheMac, PinningFromARowsMenuMovesItIntoPinnedAndBack) {
     EXPECT_TRUE(engine().pinnedSensorKeys().empty());
     EXPECT_NE(groupTitles().front(), "Pinned");
     EXPECT_FALSE(rowNamed(name)->presentation().pinned);
+}
+
+// Every row the keyboard reaches wears the focus ring: each Essentials row
+// in turn with Tab, and the full list's rows with the arrow keys.
+TEST_F(SensorsOnTheMac, EveryRowTheKeyboardReachesWearsTheRing) {
+    start();
+    SensorsView& page = open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    const std::vector<DeviceSensorRow*> essentials = page.essentialsRows();
+    ASSERT_GT(essentials.size(), 4u);
+    std::vector<QImage> plain;
+    for (DeviceSensorRow* row : essentials) plain.push_back(test::renderOn(*row, test::ringGround(false)));
+    page.scopePicker()->segment(1)->setFocus(Qt::OtherFocusReason);
+    std::size_t reached = 0;
+    for (int presses = 0; presses < 60 && reached < essentials.size(); ++presses) {
+        QTest::keyClick(page.windowHandle(), Qt::Key_Tab);
+        settle();
+        const auto at = std::find(essentials.begin(), essentials.end(), QApplication::focusWidget());
+        if (at == essentials.end()) continue;
+        ++reached;
+        SCOPED_TRACE((*at)->reading().id);
+        EXPECT_TRUE((*at)->showsFocusRing());
+        const QImage ringed = test::renderOn(**at, test::ringGround(false));
+        EXPECT_GE(test::weakestColumn(plain[std::size_t(at - essentials.begin())], ringed,
+                                      int(DeviceSensorRow::cornerRadius) + 2, (*at)->width() - 3 -
+                                      int(DeviceSensorRow::cornerRadius), {0, 1}),
+                  3.0);
+    }
+    EXPECT_EQ(reached, essentials.size()) << "Tab reaches every row";
+
+    QTest::mouseClick(page.scopePicker()->segment(1), Qt::LeftButton);
+    settle();
+    ASSERT_GE(page.rawRows().size(), 3u);
+    page.rawRows().front()->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 3; ++i) {
+        auto* row = qobject_cast<SensorRow*>(QApplication::focusWidget());
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(row->showsFocusRing()) << i;
+        QTest::keyClick(row, Qt::Key_Down);
+        settle();
+        EXPECT_NE(QApplication::focusWidget(), row);
+    }
 }
 
 TEST_F(SensorsOnTheMac, BeforeDiscoveryThePageSaysWhy) {
