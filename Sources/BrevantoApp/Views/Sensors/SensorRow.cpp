@@ -13,6 +13,7 @@
 #include "BrevantoApp/Theme/ThermalColors.h"
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/AccessibleFactory.h"
+#include "BrevantoApp/Views/Components/ContextMenuKeys.h"
 #include "BrevantoApp/Views/Components/FocusRing.h"
 #include "BrevantoApp/Views/Components/Symbols.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
@@ -201,13 +202,12 @@ void SensorRow::openPinMenu(const QPoint& globalPos) {
 }
 
 void SensorRow::contextMenuEvent(QContextMenuEvent* event) {
-    const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
-                                                                   : mapToGlobal(QPoint(sidePadding, height()));
-    openPinMenu(at);
+    openPinMenu(contextMenuPosition(*this, *event, sidePadding));
     event->accept();
 }
 
 void SensorRow::keyPressEvent(QKeyEvent* event) {
+    if (sendContextMenuForKey(*this, *event)) return;
     // Up and down move through the list as Tab does.
     if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) {
         focusNextPrevChild(event->key() == Qt::Key_Down);

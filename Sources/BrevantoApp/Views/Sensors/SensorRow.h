@@ -6,10 +6,10 @@
 //
 // The row is one painted widget, so a list of hundreds stays cheap; it
 // redraws only when what it shows changes. A context menu (pointer, or the
-// menu key while the row has focus) offers "Pin" or "Unpin"; assistive
-// technologies get the same as the row's action. The row asks its page to
-// toggle the pin and changes nothing itself. Reached by any focus but a
-// click, it wears the focus ring.
+// Menu key or Shift+F10 while the row has focus) offers "Pin" or "Unpin";
+// assistive technologies get the same as the row's action. The row asks its
+// page to toggle the pin and changes nothing itself. Reached by any focus but
+// a click, it wears the focus ring.
 #include <QString>
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 // The Sensors page over the engine on the simulated Mac, used as a user uses
 // it: the stored scope, typing a search, pinning and unpinning from a row's
-// menu, expanding Essentials rows, the focus ring on the rows the keyboard
-// reaches, and what shows before discovery.
+// menu (the pointer's or the keyboard's), expanding Essentials rows, the focus
+// ring on the rows the keyboard reaches, and what shows before discovery.
 #include "Platform/Foundation/Log.h"
 
 #include "BrevantoApp/Engine/LoopMachine.h"
@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QScrollArea>
 #include <QTest>
@@ -215,6 +216,72 @@ TEST_F(SensorsOnTheMac, PinningFromARowsMenuMovesItIntoPinnedAndBack) {
     EXPECT_TRUE(engine().pinnedSensorKeys().empty());
     EXPECT_NE(groupTitles().front(), "Pinned");
     EXPECT_FALSE(rowNamed(name)->presentation().pinned);
+}
+
+// Shift+F10, as the Menu key does, opens a focused row's pin menu under the
+// row, and Return on its entry pins the sensor. The menu closed, the row
+// keeps the ring the keyboard gave it; a row a right click focused has none.
+TEST_F(SensorsOnTheMac, ShiftF10OrTheMenuKeyOpensARowsMenuAndTheRowKeepsItsRing) {
+    start();
+    defaults->setBoolean(SensorsView::showAllKey, true);
+    SensorsView& page = open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ASSERT_GE(page.rawRows().size(), 4u);
+    SensorRow* row = page.rawRows().at(1);
+    const QImage plain = test::renderOn(*row, test::ringGround(false));
+    row->setFocus(Qt::TabFocusReason);
+    const auto openMenu = [&](SensorRow* on, Qt::Key key, Qt::KeyboardModifiers modifiers) -> QMenu* {
+        QTest::keyClick(on, key, modifiers);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return nullptr;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(menu));
+        return menu;
+    };
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{"Shift+F10", Qt::Key_F10, Qt::ShiftModifier}, {"Menu", Qt::Key_Menu, Qt::NoModifier}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.name);
+        QMenu* menu = openMenu(row, k.key, k.modifiers);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_EQ(menu->actions().size(), 1);
+        EXPECT_EQ(menu->actions().front()->text(), "Pin");
+        // Under the row, wherever the pointer is.
+        EXPECT_NEAR(menu->geometry().top(), row->mapToGlobal(QPoint(0, row->height())).y(), 2);
+        QTest::keyClick(menu, Qt::Key_Escape);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        ASSERT_TRUE(row->hasFocus());
+        EXPECT_TRUE(row->showsFocusRing());
+        const QImage ringed = test::renderOn(*row, test::ringGround(false));
+        EXPECT_GE(test::weakestColumn(plain, ringed, 8, row->width() - 9, {0, 1}), 3.0);
+    }
+    // F10 alone is no menu key.
+    EXPECT_EQ(openMenu(row, Qt::Key_F10, Qt::NoModifier), nullptr);
+
+    const QString name = row->presentation().name;
+    QMenu* menu = openMenu(row, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_NE(menu, nullptr);
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(engine().pinnedSensorKeys().size(), 1u);
+    ASSERT_NE(rowNamed(name), nullptr);
+    EXPECT_TRUE(rowNamed(name)->presentation().pinned);
+
+    SensorRow* clicked = page.rawRows().at(3);
+    // A right click: its press focuses the row, which the window then asks for its menu.
+    const QPoint at(20, clicked->height() / 2);
+    QTest::mouseClick(clicked, Qt::RightButton, {}, at);
+    QContextMenuEvent ask(QContextMenuEvent::Mouse, at, clicked->mapToGlobal(at));
+    QCoreApplication::sendEvent(clicked, &ask);
+    ASSERT_TRUE(clicked->hasFocus());
+    menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    ASSERT_TRUE(clicked->hasFocus());
+    EXPECT_FALSE(clicked->showsFocusRing());
 }
 
 // Every row the keyboard reaches wears the focus ring: each Essentials row
