@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "BrevantoApp/Theme/EnvironmentValues.h"
 #include "Platform/Appearance.h"
@@ -128,6 +129,56 @@ QColor readableOn(const QColor& color, const Rgb& background, double minimum) {
     QColor last = end;
     last.setAlphaF(opaque.alphaF());
     return last;
+}
+
+namespace {
+
+double luminance(const QColor& c) { return relativeLuminance(c.redF(), c.greenF(), c.blueF()); }
+
+// The accent moved toward black (light) or white (dark) in small steps until
+// it reads 3:1 against every ground, or the end is reached.
+QColor ringAgainst(const QColor& accent, bool dark, std::initializer_list<double> grounds) {
+    // A little above 3:1, so the 8-bit pixels it becomes still reach it.
+    constexpr double minimum = 3.1;
+    QColor start = accent;
+    start.setAlphaF(1);
+    const QColor end = dark ? QColor(Qt::white) : QColor(Qt::black);
+    for (int step = 0; step <= 50; ++step) {
+        const QColor ring = mix(start, end, step / 50.0);
+        const double l = luminance(ring);
+        if (std::all_of(grounds.begin(), grounds.end(), [&](double g) { return contrastRatio(l, g) >= minimum; })) {
+            return ring;
+        }
+    }
+    return end;
+}
+
+// The glass a ring lies on: bare, and under the faint face a control lays on
+// it (the quaternary fill, as firm as under the pointer), where a ring drawn
+// inside the control's edge lies.
+struct RingGrounds {
+    double bare;
+    double faced;
+};
+
+RingGrounds ringGrounds(bool dark) {
+    static const RingGrounds light{relativeLuminance(kDimmestLightGlass),
+                                   luminance(mix(kDimmestLightGlass.color(), QColor(116, 116, 128), 0.125))};
+    static const RingGrounds darkGrounds{relativeLuminance(kPalestDarkGlass),
+                                         luminance(mix(kPalestDarkGlass.color(), QColor(118, 118, 128), 0.29))};
+    return dark ? darkGrounds : light;
+}
+
+}  // namespace
+
+QColor focusRingColor(const QColor& accent, bool dark) {
+    const RingGrounds glass = ringGrounds(dark);
+    return ringAgainst(accent, dark, {glass.bare, glass.faced});
+}
+
+QColor focusRingColor(const QColor& accent, bool dark, const QColor& fill) {
+    const RingGrounds glass = ringGrounds(dark);
+    return ringAgainst(accent, dark, {glass.bare, glass.faced, luminance(fill)});
 }
 
 namespace {

@@ -79,10 +79,21 @@ const AdaptiveColor& tertiaryGlyph();
 inline constexpr Rgb kLightCardBackground{0.993, 0.985, 0.967, 1};
 
 // The dimmest light glass and the palest dark glass any backdrop scene gives
-// (with no frost, which only brings glass nearer the card colour): the grounds
-// a text colour made at run time, such as the accent as text, is held to.
+// (measured over every part of every scene, with no frost, which only brings
+// glass nearer the card colour): the grounds a colour made at run time is
+// held to, such as the accent as text or the focus ring.
 inline constexpr Rgb kDimmestLightGlass{0.7725, 0.8039, 0.8667, 1};
 inline constexpr Rgb kPalestDarkGlass{0.2588, 0.3137, 0.3804, 1};
+
+// The keyboard focus ring, opaque: the accent, deepened (light) or lifted
+// (dark) until it stands out 3:1 on glass over every backdrop scene, also
+// where a control's faint face lies on the glass.
+QColor focusRingColor(const QColor& accent, bool dark);
+// The ring around a face filled with `fill` (an accent-filled button): it
+// also stands out 3:1 from the fill, so it never reads as part of the face.
+// Where even white cannot reach that (a light fill in the dark appearance),
+// it is white.
+QColor focusRingColor(const QColor& accent, bool dark, const QColor& fill);
 
 // WCAG 2 relative luminance of sRGB components (alpha ignored).
 double relativeLuminance(double r, double g, double b);

@@ -22,6 +22,7 @@
 #include "BrevantoApp/Views/Dashboard/DashboardPage.h"
 #include "BrevantoApp/Views/Dashboard/DustCycleSheet.h"
 #include "BrevantoApp/Views/Components/ThemedTimeField.h"
+#include "BrevantoApp/Views/Components/FocusRing.h"
 #include "BrevantoApp/Views/MainWindow/BrevantoMainView.h"
 #include "BrevantoApp/Views/MainWindow/MainSidebar.h"
 #include "BrevantoApp/Views/MainWindow/MainToolbar.h"
@@ -57,6 +58,15 @@ void activate(QWidget& window) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.activateWindow();
     ASSERT_TRUE(test::pumpUntil([&] { return QApplication::activeWindow() == &window; }));
+}
+
+// The focused control wears the focus ring (a field one types in, whenever it has the focus).
+void expectRing(const char* where) {
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr) << where;
+    const FocusRing* ring = FocusRing::of(focused);
+    ASSERT_NE(ring, nullptr) << where << ": " << focused->metaObject()->className();
+    EXPECT_TRUE(ring->shows()) << where << ": " << focused->metaObject()->className();
 }
 
 // A first launch with no helper yet: the setup sheet over the main window,
@@ -108,6 +118,8 @@ TEST(WindowKeysTest, ReturnWalksTheFirstRunSetupAfterItsButtonsAreClicked) {
     press(*sheet, Qt::Key_Return);  // Finish
     EXPECT_TRUE(test::pumpUntil([&] { return view->firstRunSheet() == nullptr; }));
     EXPECT_TRUE(rig.app->engine().hasCompletedFirstRunSetup());
+    activate(*rig.app->mainWindow());
+    expectRing("the main window once the setup ended");
     setMainBundleIdentifier(identifier);
 }
 
@@ -272,6 +284,55 @@ TEST(WindowKeysTest, TabFollowsTheSettingsPagesReadingOrder) {
     std::vector<QWidget*> backward = test::walkFocus(main, false);
     std::reverse(backward.begin(), backward.end());
     EXPECT_EQ(backward, forward);
+}
+
+// Every focus that a window or a sheet gives, opening or closing, wears the
+// ring: the main and the Settings windows as they open, a sheet's control,
+// the main window's control once the sheet is cancelled and once a mode is
+// saved.
+TEST(WindowKeysTest, TheFocusAWindowOrASheetGivesWearsTheRing) {
+    ScopedProcessArguments arguments({"brevanto"});
+    test::AppRig rig;
+    rig.app->engine().hasCompletedFirstRunSetup.assign(true);
+    rig.app->launch();
+    QPointer<MainWindow> main = rig.app->mainWindow();
+    activate(*main);
+    expectRing("the main window as it opens");
+
+    press(*main, Qt::Key_Comma, Qt::ControlModifier);
+    QPointer<QWidget> settings = rig.app->settingsWindow();
+    ASSERT_FALSE(settings.isNull());
+    activate(*settings);
+    expectRing("the Settings window as it opens");
+    press(*settings, Qt::Key_W, Qt::ControlModifier);
+
+    activate(*main);
+    QAction* about = test::menuItem(*main, "About Brevanto");
+    ASSERT_NE(about, nullptr);
+    about->trigger();
+    QPointer<ConfirmationSheet> sheet = main->findChild<ConfirmationSheet*>();
+    ASSERT_FALSE(sheet.isNull());
+    activate(*sheet);
+    expectRing("the About sheet");
+    press(*sheet, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    activate(*main);
+    expectRing("the main window once the sheet closed");
+
+    rig.app->selectedSection().select(MainViewSection::modes);
+    auto* modes = main->findChild<ModesView*>();
+    ASSERT_NE(modes, nullptr);
+    QTest::mouseClick(modes->addButton(), Qt::LeftButton);
+    QPointer<ModeEditorSheet> editor = modes->editor();
+    ASSERT_FALSE(editor.isNull());
+    activate(*editor);
+    expectRing("the mode editor");
+    QTest::keyClicks(editor->nameField(), QStringLiteral("Late Night"));
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::pumpUntil([&] { return rig.app->engine().customModes().size() == 1; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    activate(*main);
+    expectRing("the main window once the mode was saved");
 }
 
 // The application's accessible children, as a screen reader walks them.

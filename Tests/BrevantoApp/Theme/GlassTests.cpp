@@ -8,6 +8,7 @@
 #include <iterator>
 #include <vector>
 
+#include "BrevantoApp/Theme/AccentChoice.h"
 #include "BrevantoApp/Theme/AmbientBackdrop.h"
 #include "BrevantoApp/Theme/EnvironmentValues.h"
 #include "BrevantoApp/Theme/Glass.h"
@@ -121,7 +122,9 @@ double textContrast(const QColor& text, const QColor& ground) {
 
 // Every text and symbol role keeps its floor on glass over every part of every
 // scene, in both appearances: the fainter roles included, since a colour that
-// passes over one scene can sink into another.
+// passes over one scene can sink into another. So does the focus ring, in
+// every accent, around a control and around an accent-filled face; the glass
+// it is held to is the dimmest light and the palest dark glass there is.
 TEST(GlassComposeTests, TextReadsOnGlassOverEveryScene) {
     struct Role {
         const char* name;
@@ -151,7 +154,14 @@ TEST(GlassComposeTests, TextReadsOnGlassOverEveryScene) {
             in.behind = &frost;
             in.behindRect = QRectF(QPointF(0, 0), QSizeF(frost.size()));
             const QImage glass = composeGlass(in);
+            std::vector<QColor> rings;
+            for (const AccentChoice accent : AccentChoice::allCases()) {
+                rings.push_back(focusRingColor(accent.color(), dark));
+                rings.push_back(focusRingColor(accent.color(), dark, accent.color()));
+            }
             std::vector<double> worst(std::size(roles), 100);
+            double worstRing = 100;
+            const double edge = relativeLuminance(dark ? kPalestDarkGlass : kDimmestLightGlass);
             for (int y = 8; y < 392; y += 3) {
                 for (int x = 8; x < 592; x += 3) {
                     QColor ground = glass.pixelColor(x, y);
@@ -159,9 +169,23 @@ TEST(GlassComposeTests, TextReadsOnGlassOverEveryScene) {
                     for (std::size_t i = 0; i < std::size(roles); ++i) {
                         worst[i] = std::min(worst[i], textContrast(roles[i].color.resolve(dark), ground));
                     }
+                    for (const QColor& ring : rings) worstRing = std::min(worstRing, textContrast(ring, ground));
+                    const double l = relativeLuminance(ground.redF(), ground.greenF(), ground.blueF());
+                    ASSERT_TRUE(dark ? l <= edge + 0.002 : l >= edge - 0.002) << "glass beyond the ring's ground";
                 }
             }
             for (std::size_t i = 0; i < std::size(roles); ++i) EXPECT_GE(worst[i], roles[i].floor) << roles[i].name;
+            EXPECT_GE(worstRing, 3.0) << "focus ring";
+        }
+    }
+    // Around an accent-filled face the ring also stands out 3:1 from the fill,
+    // as far as white goes in the dark appearance.
+    for (const AccentChoice accent : AccentChoice::allCases()) {
+        const QColor fill = accent.color();
+        for (const bool dark : {false, true}) {
+            SCOPED_TRACE(std::string(accent.rawValue()) + (dark ? " dark" : " light"));
+            const double reachable = dark ? std::min(3.0, textContrast(Qt::white, fill)) : 3.0;
+            EXPECT_GE(textContrast(focusRingColor(fill, dark, fill), fill), reachable);
         }
     }
     // Fainter stays fainter: tertiary text below secondary, glyphs below text.

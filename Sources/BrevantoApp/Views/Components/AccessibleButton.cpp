@@ -1,12 +1,11 @@
 #include "BrevantoApp/Views/Components/AccessibleButton.h"
 
 #include <QAccessibleWidget>
-#include <QFocusEvent>
 #include <QPainter>
 
-#include "BrevantoApp/Theme/AccentChoice.h"
 #include "BrevantoApp/Views/Components/AccessibleFactory.h"
 #include "BrevantoApp/Views/Components/AccessibleText.h"
+#include "BrevantoApp/Views/Components/FocusRing.h"
 
 namespace brevanto {
 
@@ -78,7 +77,7 @@ private:
 
 }  // namespace
 
-AccessibleButton::AccessibleButton(QWidget* parent) : QAbstractButton(parent) {
+AccessibleButton::AccessibleButton(QWidget* parent) : QAbstractButton(parent), focusRing_(FocusRing::install(this)) {
     // Its subclasses too: assistive technologies look a widget up by each of its classes in turn.
     installAccessibleInterface<AccessibleButton, AccessibleButtonInterface>();
     setFocusPolicy(Qt::TabFocus);
@@ -122,26 +121,13 @@ void AccessibleButton::notifyState() {
     }
 }
 
-void AccessibleButton::paintFocusRing(QPainter& painter, const Theme::SurfaceShape& shape) const {
+bool AccessibleButton::showsFocusRing() const { return focusRing_->shows(); }
+
+void AccessibleButton::paintFocusRing(QPainter& painter, const Theme::SurfaceShape& shape,
+                                      std::optional<QColor> fill) const {
     if (!showsFocusRing()) return;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor ring = Theme::accent();
-    ring.setAlphaF(0.8f);
-    painter.setPen(QPen(ring, 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(shape.insetPath(QRectF(rect()), 1));
-    painter.restore();
-}
-
-void AccessibleButton::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    QAbstractButton::focusInEvent(event);
-}
-
-void AccessibleButton::focusOutEvent(QFocusEvent* event) {
-    keyboardFocus_ = false;
-    QAbstractButton::focusOutEvent(event);
+    FocusRing::paint(painter, shape.insetPath(QRectF(rect()), FocusRing::width / 2),
+                     fill ? FocusRing::colorAround(this, *fill) : FocusRing::color(this));
 }
 
 }  // namespace brevanto

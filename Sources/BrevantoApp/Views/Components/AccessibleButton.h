@@ -1,7 +1,7 @@
 #pragma once
 // The base of the hand-drawn buttons (the Modes page's, the segmented picker's): a button reached with Tab
-// (a click does not take the focus), drawing a focus ring only for focus from
-// the keyboard, whose accessibility carries what a standard button cannot: a
+// (a click does not take the focus), drawing the focus ring for every focus a
+// click did not give (FocusRing), whose accessibility carries what a standard button cannot: a
 // role of its choice, an on/off or selected state, and a value text ("On").
 // Clicked by assistive technologies through the press action.
 #include <QAbstractButton>
@@ -12,6 +12,8 @@
 #include "BrevantoApp/Theme/Shadows.h"
 
 namespace brevanto {
+
+class FocusRing;
 
 class AccessibleButton : public QAbstractButton {
     Q_OBJECT
@@ -33,14 +35,14 @@ public:
     void setDecorativeChildren(bool decorative) { decorativeChildren_ = decorative; }
     bool hasDecorativeChildren() const { return decorativeChildren_; }
 
-    // Whether the focus ring shows: focus that came from the keyboard.
-    bool showsFocusRing() const { return hasFocus() && keyboardFocus_; }
+    // Whether the focus ring shows.
+    bool showsFocusRing() const;
 
 protected:
-    // Draws the focus ring inside `shape` over the whole button when it shows.
-    void paintFocusRing(QPainter& painter, const Theme::SurfaceShape& shape) const;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
+    // Draws the focus ring inside `shape` over the whole button when it
+    // shows; on a face filled with `fill`, in a colour that stands apart from it.
+    void paintFocusRing(QPainter& painter, const Theme::SurfaceShape& shape,
+                        std::optional<QColor> fill = std::nullopt) const;
 
 private:
     void notifyState();
@@ -50,7 +52,7 @@ private:
     std::optional<bool> selected_;
     QString value_;
     bool decorativeChildren_ = false;
-    bool keyboardFocus_ = false;
+    FocusRing* focusRing_;
 };
 
 }  // namespace brevanto

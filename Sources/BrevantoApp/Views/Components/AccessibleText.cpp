@@ -14,8 +14,13 @@ public:
     QPointer<QWidget> heading;
 };
 
+// By its dynamic type: the link has no meta-object of its own, so Qt's
+// findChild would take any other child object of the control for it.
 HeadingLink* headingLinkOf(const QWidget& control) {
-    return control.findChild<HeadingLink*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QObject* child : control.children()) {
+        if (auto* link = dynamic_cast<HeadingLink*>(child)) return link;
+    }
+    return nullptr;
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -18,6 +17,7 @@
 #include "BrevantoApp/Theme/Shadows.h"
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/AccessibleFactory.h"
+#include "BrevantoApp/Views/Components/FocusRing.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "Platform/Appearance.h"
@@ -77,7 +77,8 @@ BackdropSceneSwatch::BackdropSceneSwatch(BackdropScene scene, bool selected, QWi
       selected_(selected),
       ring_(Theme::Animation::spring(Theme::snappy), selected ? 1.0 : 0.0),
       ticker_(
-          framesPerSecond, [this] { return isAnimating() && isVisible(); }, [this] { update(); }, this) {
+          framesPerSecond, [this] { return isAnimating() && isVisible(); }, [this] { update(); }, this),
+      focusRing_(FocusRing::install(this)) {
     installAccessibleInterface<BackdropSceneSwatch, SwatchAccessible>();
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::TabFocus);
@@ -152,24 +153,16 @@ QSize BackdropSceneSwatch::sizeHint() const {
     const double padded = thumbnailSize.width() + 2 * ringPadding;
     const double width = std::max(padded, metrics.horizontalAdvance(text()));
     const double height = thumbnailSize.height() + 2 * ringPadding + nameSpacing + metrics.height();
-    return {int(std::ceil(width)), int(std::ceil(height))};
+    return {int(std::ceil(width)) + 2 * focusMargin, int(std::ceil(height)) + 2 * focusMargin};
 }
 
 QRectF BackdropSceneSwatch::ringRect() const {
     const double w = thumbnailSize.width() + 2 * ringPadding;
     const double h = thumbnailSize.height() + 2 * ringPadding;
-    return {(width() - w) / 2, 0, w, h};
+    return {(width() - w) / 2, double(focusMargin), w, h};
 }
 
-void BackdropSceneSwatch::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    QAbstractButton::focusInEvent(event);
-}
-
-void BackdropSceneSwatch::focusOutEvent(QFocusEvent* event) {
-    keyboardFocus_ = false;
-    QAbstractButton::focusOutEvent(event);
-}
+bool BackdropSceneSwatch::showsFocusRing() const { return focusRing_->shows(); }
 
 void BackdropSceneSwatch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -188,17 +181,18 @@ void BackdropSceneSwatch::paintEvent(QPaintEvent*) {
         const auto ringShape = Theme::SurfaceShape::roundedRect(thumbnailRadius + ringPadding);
         painter.drawPath(ringShape.insetPath(ring, ringWidth / 2));
     }
-    if (keyboardFocus_ && hasFocus()) {
-        QColor focus = Theme::accent();
-        focus.setAlphaF(0.5f);
-        painter.setPen(QPen(focus, 1, Qt::DotLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    if (showsFocusRing()) {
+        // Around the miniature and the name, apart from the selection ring.
+        const double inset = FocusRing::width / 2;
+        const auto focusShape = Theme::SurfaceShape::roundedRect(thumbnailRadius + ringPadding + focusMargin);
+        FocusRing::paint(painter, focusShape.path(QRectF(rect()).adjusted(inset, inset, -inset, -inset)),
+                         FocusRing::color(this));
     }
 
     painter.setFont(nameFont(selected_ ? QFont::DemiBold : QFont::Normal));
     painter.setPen((selected_ ? Theme::primary() : SystemColor::secondary()).resolve(this));
-    const QRectF name(0, ring.bottom() + nameSpacing, width(), height() - ring.bottom() - nameSpacing);
+    const QRectF name(focusMargin, ring.bottom() + nameSpacing, width() - 2 * focusMargin,
+                      height() - focusMargin - ring.bottom() - nameSpacing);
     painter.drawText(name, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, text());
 }
 
@@ -229,7 +223,8 @@ BackdropScenePicker::BackdropScenePicker(BackdropScene selection, QWidget* paren
     column->addWidget(title_);
 
     auto* row = new QHBoxLayout;
-    row->setSpacing(spacing);
+    // The swatches keep room for the focus ring: their frames stand 10 points apart.
+    row->setSpacing(spacing - 2 * BackdropSceneSwatch::focusMargin);
     for (const BackdropScene scene : BackdropScene::allCases()) {
         auto* swatch = new BackdropSceneSwatch(scene, scene == selection_, this);
         swatches_[scene.value()] = swatch;

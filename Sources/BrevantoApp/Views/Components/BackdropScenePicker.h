@@ -32,7 +32,10 @@ namespace brevanto {
 
 class ThemedLabel;
 
-// One scene's button: the miniature, the ring while selected, the name.
+class FocusRing;
+
+// One scene's button: the miniature, the ring while selected, the name; with
+// the focus, the focus ring around the whole of it, in a margin kept for it.
 class BackdropSceneSwatch : public QAbstractButton {
     Q_OBJECT
 public:
@@ -43,6 +46,8 @@ public:
     static constexpr double ringPadding = 2.5;
     static constexpr double ringWidth = 2;
     static constexpr int nameSpacing = 5;
+    // Room around the swatch for the focus ring (and a gap inside it).
+    static constexpr int focusMargin = 3;
     // The speckle density of a miniature.
     static constexpr double textureScale = 0.04;
 
@@ -55,6 +60,8 @@ public:
     double ringOpacity() const;
     bool isAnimating() const;
     void tick() { ticker_.tick(); }
+    // Whether the focus ring shows.
+    bool showsFocusRing() const;
 
     // The miniature of `scene` in one appearance at `devicePixelRatio`,
     // clipped to its rounded corners with its hairline border: made on first
@@ -68,17 +75,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QRectF ringRect() const;
 
     BackdropScene scene_;
     bool selected_;
-    bool keyboardFocus_ = false;
     Theme::AnimatedValue ring_;
     Theme::FrameTicker ticker_;
+    FocusRing* focusRing_;
 };
 
 class BackdropScenePicker : public QWidget {

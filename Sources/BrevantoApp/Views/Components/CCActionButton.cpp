@@ -1,6 +1,5 @@
 #include "BrevantoApp/Views/Components/CCActionButton.h"
 
-#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStyleOptionButton>
@@ -12,6 +11,7 @@
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/CCHoverLighten.h"
 #include "BrevantoApp/Views/Components/CCPressStyle.h"
+#include "BrevantoApp/Views/Components/FocusRing.h"
 #include "Platform/Appearance.h"
 
 namespace brevanto {
@@ -36,12 +36,11 @@ const Theme::AdaptiveColor& plainEdge() {
 }
 
 constexpr double kDisabledOpacity = 0.4;
-constexpr double kRingOpacity = 0.6;
 
 }  // namespace
 
 CCActionButton::CCActionButton(const QString& text, bool prominent, QWidget* parent)
-    : QPushButton(parent), prominent_(prominent) {
+    : QPushButton(parent), prominent_(prominent), focusRing_(FocusRing::install(this)) {
     setFont(Theme::controlLabel());
     setAttribute(Qt::WA_NoSystemBackground);
     setPlainText(text);
@@ -94,15 +93,13 @@ QSize CCActionButton::sizeHint() const {
 
 QSize CCActionButton::minimumSizeHint() const { return sizeHint(); }
 
-void CCActionButton::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
-                     event->reason() == Qt::ShortcutFocusReason;
-    QPushButton::focusInEvent(event);
-}
+bool CCActionButton::showsFocusRing() const { return focusRing_->shows(); }
 
-void CCActionButton::focusOutEvent(QFocusEvent* event) {
-    keyboardFocus_ = false;
-    QPushButton::focusOutEvent(event);
+QColor CCActionButton::focusRingColor() const {
+    // Beside a filled face a ring in the accent would read as part of it.
+    if (destructive_) return FocusRing::colorAround(this, destructiveFill().resolve(Theme::isDark(this)));
+    if (prominent_) return FocusRing::colorAround(this, Theme::accent());
+    return FocusRing::color(this);
 }
 
 void CCActionButton::paintEvent(QPaintEvent*) {
@@ -124,9 +121,7 @@ void CCActionButton::paintEvent(QPaintEvent*) {
         painter.strokePath(shape.insetPath(face, 0.5), QPen(withAlpha(plainEdge().resolve(dark), opacity), 1.0));
         textColor = withAlpha(Theme::primary().resolve(dark), opacity);
     }
-    if (showsFocusRing()) {
-        painter.strokePath(shape.insetPath(face, -1), QPen(withAlpha(Theme::accent(), kRingOpacity), 2.0));
-    }
+    if (showsFocusRing()) FocusRing::paint(painter, shape.insetPath(face, -ringMargin / 2.0), focusRingColor());
     QStyleOptionButton option;
     initStyleOption(&option);
     painter.setPen(textColor);

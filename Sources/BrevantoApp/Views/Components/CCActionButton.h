@@ -6,9 +6,9 @@
 // destructive look (Delete, Replace) is filled with a deep red that white
 // text reads on at 4.5:1 or more in both appearances. All
 // shrink while held (the control-centre press style), take the hover wash,
-// and show an accent focus ring around the face when reached from the
-// keyboard. Its text is plain: an ampersand shows as itself, never as a
-// shortcut mark.
+// and show the focus ring around the face for every focus a click did not
+// give; around a filled face the ring stands apart from the fill. Its text
+// is plain: an ampersand shows as itself, never as a shortcut mark.
 #include <QPushButton>
 
 #include "BrevantoApp/Theme/Palette.h"
@@ -17,6 +17,7 @@ namespace brevanto {
 
 class CCHoverLighten;
 class CCPressStyle;
+class FocusRing;
 
 class CCActionButton : public QPushButton {
     Q_OBJECT
@@ -43,21 +44,21 @@ public:
     CCHoverLighten* hoverWash() const { return hover_; }
     // The face inside the focus ring's margin (widget coordinates).
     QRectF faceRect() const;
-    // Whether the focus ring shows: focus that came from the keyboard.
-    bool showsFocusRing() const { return keyboardFocus_ && hasFocus(); }
+    // Whether the focus ring shows.
+    bool showsFocusRing() const;
+    // The ring's colour in the current look and appearance.
+    QColor focusRingColor() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     bool prominent_;
     bool destructive_ = false;
-    bool keyboardFocus_ = false;
+    FocusRing* focusRing_;
     CCPressStyle* press_;
     CCHoverLighten* hover_;
 };

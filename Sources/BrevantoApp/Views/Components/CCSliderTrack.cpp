@@ -3,7 +3,6 @@
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
-#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,10 +11,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "BrevantoApp/Theme/AccentChoice.h"
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/AccessibleFactory.h"
 #include "BrevantoApp/Views/Components/AccessibleText.h"
+#include "BrevantoApp/Views/Components/FocusRing.h"
 #include "BrevantoApp/Views/Components/Symbols.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "Platform/Appearance.h"
@@ -80,6 +79,7 @@ CCSliderTrack::CCSliderTrack(std::string icon, std::optional<std::string> traili
       trailingIcon_(std::move(trailingIcon)),
       label_(std::move(label)),
       pendingLabel_(std::move(pendingLabel)),
+      focusRing_(FocusRing::install(this)),
       glass_(Theme::SurfaceShape::capsule(), std::nullopt, true) {
     installAccessibleInterface<CCSliderTrack, SliderAccessible>();
     setFixedHeight(trackHeight);
@@ -197,15 +197,7 @@ void CCSliderTrack::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
 }
 
-void CCSliderTrack::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    QWidget::focusInEvent(event);
-}
-
-void CCSliderTrack::focusOutEvent(QFocusEvent* event) {
-    keyboardFocus_ = false;
-    QWidget::focusOutEvent(event);
-}
+bool CCSliderTrack::showsFocusRing() const { return focusRing_->shows(); }
 
 void CCSliderTrack::keyPressEvent(QKeyEvent* event) {
     // Page Up and Page Down take a page of a tenth, as a desktop slider does.
@@ -259,12 +251,9 @@ void CCSliderTrack::paintEvent(QPaintEvent*) {
         }
     }
 
-    if (keyboardFocus_ && hasFocus()) {
-        QColor ring = Theme::accent();
-        ring.setAlphaF(0.6f);
-        painter.setPen(QPen(ring, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(Theme::SurfaceShape::capsule().path(bounds.adjusted(1, 1, -1, -1)));
+    if (showsFocusRing()) {
+        FocusRing::paint(painter, Theme::SurfaceShape::capsule().path(bounds.adjusted(1, 1, -1, -1)),
+                         FocusRing::color(this));
     }
 }
 

@@ -34,6 +34,8 @@ const Theme::AdaptiveColor& valueFill();
 const Theme::AdaptiveColor& glyphInk();
 }  // namespace CCSliderTrackInk
 
+class FocusRing;
+
 class CCSliderTrack : public QWidget {
     Q_OBJECT
 public:
@@ -72,6 +74,8 @@ public:
     // Sets a value as a complete edit from outside the pointer (assistive
     // technologies, keys): editing begins, the value, editing ends.
     void editValue(double value);
+    // Whether the focus ring shows around the track.
+    bool showsFocusRing() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -89,8 +93,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void dragTo(double x);
@@ -102,7 +104,7 @@ private:
     PendingLabel pendingLabel_;
     double value_ = 0;
     bool dragging_ = false;
-    bool keyboardFocus_ = false;  // the focus ring shows only for focus from the keyboard
+    FocusRing* focusRing_;
     Theme::GlassBackground glass_;
 };
 

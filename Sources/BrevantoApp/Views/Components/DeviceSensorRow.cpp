@@ -18,6 +18,7 @@
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/AccessibleFactory.h"
 #include "BrevantoApp/Views/Components/CCHoverLighten.h"
+#include "BrevantoApp/Views/Components/FocusRing.h"
 #include "BrevantoApp/Views/Components/MiniGraph.h"
 #include "BrevantoApp/Views/Components/Presentation.h"
 #include "BrevantoApp/Views/Components/RevealBox.h"
@@ -223,6 +224,7 @@ DeviceSensorRow::DeviceSensorRow(BrevantoEngine& engine, DeviceSensorReading rea
         row->addWidget(chevron_, 0, Qt::AlignVCenter);
         CCHoverLighten::install(this, Theme::SurfaceShape::roundedRect(cornerRadius));
         setFocusPolicy(Qt::TabFocus);
+        focusRing_ = FocusRing::install(this);
         setCursor(Qt::PointingHandCursor);
     }
     column->addLayout(row);
@@ -350,6 +352,16 @@ bool DeviceSensorRow::event(QEvent* event) {
     default: break;
     }
     return QWidget::event(event);
+}
+
+bool DeviceSensorRow::showsFocusRing() const { return focusRing_ != nullptr && focusRing_->shows(); }
+
+void DeviceSensorRow::paintEvent(QPaintEvent*) {
+    if (!showsFocusRing()) return;
+    QPainter painter(this);
+    const double inset = FocusRing::width / 2;
+    const QRectF centreLine = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    FocusRing::paint(painter, Theme::SurfaceShape::roundedRect(cornerRadius).path(centreLine), FocusRing::color(this));
 }
 
 void DeviceSensorRow::mousePressEvent(QMouseEvent* event) {

@@ -15,7 +15,7 @@
 //
 // For assistive technologies the row is one element, named "<name>, <value>"
 // with the degree sign and unit; a tappable row is a button whose description
-// says what a press does.
+// says what a press does, and it wears the focus ring while it has the focus.
 #include <QString>
 #include <QWidget>
 
@@ -31,6 +31,7 @@
 
 namespace brevanto {
 
+class FocusRing;
 class MiniGraph;
 class RevealBox;
 class SensorIconChip;
@@ -120,6 +121,8 @@ public:
     bool isExpanded() const { return expanded_; }
     bool isTappable() const { return static_cast<bool>(onTap_); }
     bool isHovering() const { return hovering_; }
+    // Whether the focus ring shows around the row (a tappable row only).
+    bool showsFocusRing() const;
     const Presentation& presentation() const { return presentation_; }
     // Reads the engine now and shows the result (the engine's changes arrive
     // here once per event-loop turn).
@@ -138,6 +141,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -153,6 +157,7 @@ private:
     DeviceSensorReading reading_;
     bool expanded_;
     TapAction onTap_;
+    FocusRing* focusRing_ = nullptr;
     bool hovering_ = false;
     bool pressed_ = false;
     CoalescedRefresh refresh_;

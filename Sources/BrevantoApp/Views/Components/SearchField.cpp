@@ -9,6 +9,7 @@
 
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/AccessibleButton.h"
+#include "BrevantoApp/Views/Components/FocusRing.h"
 #include "BrevantoApp/Views/Components/Symbols.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedTextField.h"
@@ -59,6 +60,7 @@ SearchField::SearchField(const QString& prompt, QWidget* parent) : QLineEdit(par
     connect(clear_, &QAbstractButton::clicked, this, &SearchField::clearAsEdit);
     connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { clear_->setVisible(!text.isEmpty()); });
     ThemedField::followAppearance(this);
+    FocusRing::install(this, FocusRing::Kind::textEntry);
 }
 
 int SearchField::promptWidth() const {
@@ -101,7 +103,7 @@ void SearchField::paintEvent(QPaintEvent* event) {
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        ThemedField::paintFace(painter, this, hasFocus());
+        ThemedField::paintFace(painter, this, FocusRing::of(this)->shows());
         const QRectF glyph(inset, (height - glyphSize) / 2.0, glyphSize, glyphSize);
         Symbols::drawSymbol(painter, "magnifyingglass", glyph, SystemColor::secondary().resolve(this));
     }

@@ -1,6 +1,5 @@
 #include "BrevantoApp/Views/Components/ThemedCheckBox.h"
 
-#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -11,7 +10,7 @@
 #include "BrevantoApp/Theme/Palette.h"
 #include "BrevantoApp/Theme/Shadows.h"
 #include "BrevantoApp/Theme/Typography.h"
-#include "BrevantoApp/Views/Components/FocusReason.h"
+#include "BrevantoApp/Views/Components/FocusRing.h"
 #include "BrevantoApp/Views/Components/Symbols.h"
 #include "Platform/Appearance.h"
 
@@ -39,7 +38,8 @@ constexpr int kRingMargin = 3;
 ThemedCheckBox::ThemedCheckBox(const QString& text, QWidget* parent)
     : ThemedCheckBox(text, Theme::rowLabel(), parent) {}
 
-ThemedCheckBox::ThemedCheckBox(const QString& text, const QFont& font, QWidget* parent) : QCheckBox(text, parent) {
+ThemedCheckBox::ThemedCheckBox(const QString& text, const QFont& font, QWidget* parent)
+    : QCheckBox(text, parent), focusRing_(FocusRing::install(this)) {
     setFont(font);
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
@@ -84,16 +84,7 @@ QSize ThemedCheckBox::minimumSizeHint() const { return sizeHint(); }
 
 bool ThemedCheckBox::hitButton(const QPoint& pos) const { return rect().contains(pos); }
 
-void ThemedCheckBox::focusInEvent(QFocusEvent* event) {
-    // A ring only for focus that came from the keyboard, not for a click.
-    keyboardFocus_ = isKeyboardFocus(event->reason());
-    QCheckBox::focusInEvent(event);
-}
-
-void ThemedCheckBox::focusOutEvent(QFocusEvent* event) {
-    keyboardFocus_ = false;
-    QCheckBox::focusOutEvent(event);
-}
+bool ThemedCheckBox::showsFocusRing() const { return focusRing_->shows(); }
 
 void ThemedCheckBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -120,9 +111,7 @@ void ThemedCheckBox::paintEvent(QPaintEvent*) {
         if (isDown()) edge = Theme::withOpacity(edge, 1.6);
         painter.strokePath(shape.insetPath(box, 0.5), QPen(edge, 1));
     }
-    if (showsFocusRing()) {
-        painter.strokePath(shape.insetPath(box, -2), QPen(Theme::withOpacity(Theme::accent(), 0.7), 2));
-    }
+    if (showsFocusRing()) FocusRing::paint(painter, shape.insetPath(box, -2), FocusRing::color(this));
 
     painter.setFont(font());
     painter.setPen(Theme::primary().resolve(dark));

@@ -11,6 +11,8 @@
 
 namespace brevanto {
 
+class FocusRing;
+
 class ThemedCheckBox : public QCheckBox {
     Q_OBJECT
 public:
@@ -28,7 +30,7 @@ public:
     int wrapWidth() const { return wrapWidth_; }
     // The box, in widget coordinates.
     QRectF boxRect() const;
-    bool showsFocusRing() const { return keyboardFocus_ && hasFocus(); }
+    bool showsFocusRing() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -36,14 +38,12 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QRectF textRect(int width) const;
 
     int wrapWidth_ = 0;
-    bool keyboardFocus_ = false;
+    FocusRing* focusRing_;
 };
 
 }  // namespace brevanto

@@ -2,7 +2,6 @@
 
 #include <QAbstractItemView>
 #include <QEvent>
-#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QListView>
@@ -19,7 +18,7 @@
 #include "BrevantoApp/Theme/Palette.h"
 #include "BrevantoApp/Theme/Shadows.h"
 #include "BrevantoApp/Theme/Typography.h"
-#include "BrevantoApp/Views/Components/FocusReason.h"
+#include "BrevantoApp/Views/Components/FocusRing.h"
 #include "BrevantoApp/Views/Components/Symbols.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "Platform/Appearance.h"
@@ -115,7 +114,8 @@ public:
 
 ThemedComboBox::ThemedComboBox(QWidget* parent) : ThemedComboBox(Theme::rowLabel(), parent) {}
 
-ThemedComboBox::ThemedComboBox(const QFont& font, QWidget* parent) : QComboBox(parent) {
+ThemedComboBox::ThemedComboBox(const QFont& font, QWidget* parent)
+    : QComboBox(parent), focusRing_(FocusRing::install(this)) {
     setFont(font);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_Hover);
@@ -164,16 +164,7 @@ QSize ThemedComboBox::minimumSizeHint() const {
             sizeHint().height()};
 }
 
-void ThemedComboBox::focusInEvent(QFocusEvent* event) {
-    // A ring only for focus that came from the keyboard, not for a click.
-    keyboardFocus_ = isKeyboardFocus(event->reason());
-    QComboBox::focusInEvent(event);
-}
-
-void ThemedComboBox::focusOutEvent(QFocusEvent* event) {
-    keyboardFocus_ = false;
-    QComboBox::focusOutEvent(event);
-}
+bool ThemedComboBox::showsFocusRing() const { return focusRing_->shows(); }
 
 void ThemedComboBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -188,9 +179,7 @@ void ThemedComboBox::paintEvent(QPaintEvent*) {
     if (isEnabled() && (underMouse() || popupWindow()->isVisible())) fill = Theme::withOpacity(fill, 1.6);
     painter.fillPath(shape.path(face), fill);
     painter.strokePath(shape.insetPath(face, 0.5), QPen(Theme::hairline().resolve(dark), 1));
-    if (showsFocusRing()) {
-        painter.strokePath(shape.insetPath(face, -1), QPen(Theme::withOpacity(Theme::accent(), 0.7), 2.5));
-    }
+    if (showsFocusRing()) FocusRing::paint(painter, shape.insetPath(face, -ringMargin / 2.0), FocusRing::color(this));
 
     const QRectF chevron = chevronRect();
     Symbols::drawSymbol(painter, "chevron.up.chevron.down", chevron, SystemColor::secondary().resolve(dark));

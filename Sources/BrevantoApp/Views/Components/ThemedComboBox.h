@@ -25,6 +25,8 @@
 
 namespace brevanto {
 
+class FocusRing;
+
 class ThemedComboBox : public QComboBox {
     Q_OBJECT
 public:
@@ -47,7 +49,7 @@ public:
     // placeholder) as written there at the present width.
     QRectF textRect() const;
     QString shownText() const;
-    bool showsFocusRing() const { return keyboardFocus_ && hasFocus(); }
+    bool showsFocusRing() const;
     // The window the list opens in (it exists, hidden, while closed).
     QWidget* popupWindow() const;
 
@@ -57,14 +59,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void stylePopup();
 
-    bool keyboardFocus_ = false;
+    FocusRing* focusRing_;
 };
 
 }  // namespace brevanto

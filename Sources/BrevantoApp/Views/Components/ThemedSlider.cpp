@@ -3,8 +3,8 @@
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
-#include <QFocusEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStyleOptionSlider>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include "BrevantoApp/Theme/Glass.h"
 #include "BrevantoApp/Theme/Palette.h"
 #include "BrevantoApp/Views/Components/AccessibleText.h"
+#include "BrevantoApp/Views/Components/FocusRing.h"
 #include "Platform/Appearance.h"
 
 namespace brevanto {
@@ -57,7 +58,8 @@ private:
 
 }  // namespace
 
-ThemedSlider::ThemedSlider(Qt::Orientation orientation, QWidget* parent) : QSlider(orientation, parent) {
+ThemedSlider::ThemedSlider(Qt::Orientation orientation, QWidget* parent)
+    : QSlider(orientation, parent), focusRing_(FocusRing::install(this)) {
     installAccessibleInterface<ThemedSlider, ThemedSliderAccessible>();
     announcedText_ = valueText();
     setAttribute(Qt::WA_NoSystemBackground);
@@ -138,16 +140,7 @@ QSize ThemedSlider::minimumSizeHint() const {
     return orientation() == Qt::Horizontal ? QSize(2 * knobDiameter, thick) : QSize(thick, 2 * knobDiameter);
 }
 
-void ThemedSlider::focusInEvent(QFocusEvent* event) {
-    // A ring only for focus that came from the keyboard, not for a click.
-    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    QSlider::focusInEvent(event);
-}
-
-void ThemedSlider::focusOutEvent(QFocusEvent* event) {
-    keyboardFocus_ = false;
-    QSlider::focusOutEvent(event);
-}
+bool ThemedSlider::showsFocusRing() const { return focusRing_->shows(); }
 
 void ThemedSlider::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -174,10 +167,10 @@ void ThemedSlider::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(withAlpha(QColor(0, 0, 0), dark ? 0.35 : 0.16), 0.75));
     painter.drawEllipse(knob.adjusted(0.5, 0.5, -0.5, -0.5));
 
-    if (keyboardFocus_ && hasFocus()) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(withAlpha(Theme::accent(), 0.6), 2));
-        painter.drawEllipse(knob.adjusted(-2, -2, 2, 2));
+    if (showsFocusRing()) {
+        QPainterPath ring;
+        ring.addEllipse(knob.adjusted(-2, -2, 2, 2));
+        FocusRing::paint(painter, ring, FocusRing::color(this));
     }
 }
 

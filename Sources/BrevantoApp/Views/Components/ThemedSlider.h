@@ -20,6 +20,8 @@
 
 namespace brevanto {
 
+class FocusRing;
+
 class ThemedSlider : public QSlider {
     Q_OBJECT
 public:
@@ -42,19 +44,19 @@ public:
     // The groove's capsule and the part of it filled up to the knob.
     QRectF grooveRect() const;
     QRectF fillRect() const;
+    // Whether the focus ring shows around the knob.
+    bool showsFocusRing() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
     void sliderChange(SliderChange change) override;
 
 private:
     QRect handleRect() const;
-    bool keyboardFocus_ = false;
+    FocusRing* focusRing_;
     std::function<QString(int)> valueText_;
     QString announcedText_;
     QPointer<QWidget> accessibleParent_;

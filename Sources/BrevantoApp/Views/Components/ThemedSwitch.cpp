@@ -1,6 +1,5 @@
 #include "BrevantoApp/Views/Components/ThemedSwitch.h"
 
-#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QSignalBlocker>
@@ -11,7 +10,7 @@
 #include "BrevantoApp/Theme/Palette.h"
 #include "BrevantoApp/Theme/Shadows.h"
 #include "BrevantoApp/Theme/Typography.h"
-#include "BrevantoApp/Views/Components/FocusReason.h"
+#include "BrevantoApp/Views/Components/FocusRing.h"
 #include "Platform/Appearance.h"
 
 namespace brevanto {
@@ -32,7 +31,8 @@ ThemedSwitch::ThemedSwitch(const QString& text, const QFont& font, QWidget* pare
     : QCheckBox(text, parent),
       knob_(Theme::Animation::spring(Theme::snappy)),
       ticker_(
-          framesPerSecond, [this] { return isAnimating() && isVisible(); }, [this] { update(); }, this) {
+          framesPerSecond, [this] { return isAnimating() && isVisible(); }, [this] { update(); }, this),
+      focusRing_(FocusRing::install(this)) {
     setFont(font);
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
@@ -97,16 +97,7 @@ void ThemedSwitch::moveKnob() {
     update();
 }
 
-void ThemedSwitch::focusInEvent(QFocusEvent* event) {
-    // A ring only for focus that came from the keyboard, not for a click.
-    keyboardFocus_ = isKeyboardFocus(event->reason());
-    QCheckBox::focusInEvent(event);
-}
-
-void ThemedSwitch::focusOutEvent(QFocusEvent* event) {
-    keyboardFocus_ = false;
-    QCheckBox::focusOutEvent(event);
-}
+bool ThemedSwitch::showsFocusRing() const { return focusRing_->shows(); }
 
 void ThemedSwitch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -137,9 +128,7 @@ void ThemedSwitch::paintEvent(QPaintEvent*) {
     painter.drawEllipse(knob);
 
     if (showsFocusRing()) {
-        painter.setPen(QPen(Theme::withOpacity(Theme::accent(), 0.8), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(capsule.path(track.adjusted(-2.5, -2.5, 2.5, 2.5)));
+        FocusRing::paint(painter, capsule.path(track.adjusted(-2.5, -2.5, 2.5, 2.5)), FocusRing::color(this));
     }
 }
 

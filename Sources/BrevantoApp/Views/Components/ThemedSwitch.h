@@ -17,6 +17,8 @@
 
 namespace brevanto {
 
+class FocusRing;
+
 class ThemedSwitch : public QCheckBox {
     Q_OBJECT
 public:
@@ -37,8 +39,8 @@ public:
     void tick() { ticker_.tick(); }
     // The track, in widget coordinates.
     QRectF switchRect() const;
-    // Whether the focus ring shows: focus that came from the keyboard.
-    bool showsFocusRing() const { return keyboardFocus_ && hasFocus(); }
+    // Whether the focus ring shows.
+    bool showsFocusRing() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -48,15 +50,13 @@ protected:
     bool hitButton(const QPoint& pos) const override;
     void checkStateSet() override;
     void nextCheckState() override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void moveKnob();
 
     Theme::AnimatedValue knob_;
     Theme::FrameTicker ticker_;
-    bool keyboardFocus_ = false;
+    FocusRing* focusRing_;
 };
 
 }  // namespace brevanto

@@ -10,6 +10,7 @@
 #include "BrevantoApp/Theme/Palette.h"
 #include "BrevantoApp/Theme/Shadows.h"
 #include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/FocusRing.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "Platform/Appearance.h"
 
@@ -27,7 +28,6 @@ const Theme::AdaptiveColor& edgeColour() {
 }
 
 constexpr double kDisabledOpacity = 0.45;
-constexpr double kRingOpacity = 0.7;
 
 }  // namespace
 
@@ -45,7 +45,7 @@ void paintFace(QPainter& painter, const QWidget* widget, bool focused) {
     painter.fillPath(shape.path(face), Theme::withOpacity(SystemColor::quaternaryFill().resolve(dark), opacity));
     painter.strokePath(shape.insetPath(face, 0.5), QPen(Theme::withOpacity(edgeColour().resolve(dark), opacity), 1));
     if (focused && widget->isEnabled()) {
-        painter.strokePath(shape.insetPath(face, -1), QPen(Theme::withOpacity(Theme::accent(), kRingOpacity), 2.5));
+        FocusRing::paint(painter, shape.insetPath(face, -ringMargin / 2.0), FocusRing::color(widget));
     }
     painter.restore();
 }
@@ -98,6 +98,7 @@ ThemedTextField::ThemedTextField(const QFont& font, QWidget* parent) : QLineEdit
     // The line edit keeps 2 of its own.
     setTextMargins(ThemedField::textInset - 2, 0, ThemedField::textInset - 2, 0);
     ThemedField::followAppearance(this);
+    FocusRing::install(this, FocusRing::Kind::textEntry);
 }
 
 QSize ThemedTextField::sizeHint() const {
@@ -116,7 +117,7 @@ void ThemedTextField::paintEvent(QPaintEvent* event) {
     ThemedField::applyTextColours(this);
     {
         QPainter painter(this);
-        ThemedField::paintFace(painter, this, hasFocus());
+        ThemedField::paintFace(painter, this, FocusRing::of(this)->shows());
     }
     QLineEdit::paintEvent(event);
 }

@@ -3,7 +3,8 @@
 // desktop style's: a rounded face in the faint quaternary fill with a
 // hairline edge, the text in the theme's font (the row label's by default)
 // and primary colour, the placeholder dimmed, the selection in the accent
-// colour, and an accent focus ring around the face while it has the focus.
+// colour, and the focus ring around the face while it has the focus: a
+// field shows where the typing goes whether a click or the keyboard focused it.
 // Everything else is QLineEdit's own (editing, keys, signals, accessibility).
 //
 // ThemedField holds the look for any field-like control (the time field
@@ -28,7 +29,7 @@ inline constexpr int horizontalPadding = 8;
 inline constexpr int textInset = ringMargin + horizontalPadding;
 
 // The face of a field filling `widget` (less the ring's margin): fill and
-// hairline edge, faded while disabled, with the accent ring when `focused`.
+// hairline edge, faded while disabled, with the focus ring when `focused`.
 void paintFace(QPainter& painter, const QWidget* widget, bool focused);
 // The face's rectangle in `widget`.
 QRectF faceRect(const QWidget* widget);

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/FocusRing.h"
 #include "BrevantoApp/Views/Components/ThemedTextField.h"
 
 namespace brevanto {
@@ -22,6 +23,7 @@ ThemedTimeField::ThemedTimeField(QWidget* parent) : QTimeEdit(parent) {
     lineEdit()->setTextMargins(ThemedField::textInset - 2, 0, ThemedField::textInset - 2, 0);
     lineEdit()->setAttribute(Qt::WA_NoSystemBackground);
     ThemedField::followAppearance(this);
+    FocusRing::install(this, FocusRing::Kind::textEntry);
 }
 
 QSize ThemedTimeField::sizeHint() const {
@@ -39,17 +41,7 @@ void ThemedTimeField::paintEvent(QPaintEvent*) {
     // The face only: the text is the line edit's, over it; there are no arrows.
     ThemedField::applyTextColours(this);
     QPainter painter(this);
-    ThemedField::paintFace(painter, this, hasFocus());
-}
-
-void ThemedTimeField::focusInEvent(QFocusEvent* event) {
-    QTimeEdit::focusInEvent(event);
-    update();
-}
-
-void ThemedTimeField::focusOutEvent(QFocusEvent* event) {
-    QTimeEdit::focusOutEvent(event);
-    update();
+    ThemedField::paintFace(painter, this, FocusRing::of(this)->shows());
 }
 
 }  // namespace brevanto

@@ -3,7 +3,6 @@
 #include <QFocusEvent>
 #include <QPainter>
 
-#include "BrevantoApp/Theme/AccentChoice.h"
 #include "BrevantoApp/Theme/Shadows.h"
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/CCHoverLighten.h"
@@ -11,7 +10,7 @@
 #include "BrevantoApp/Views/Components/Symbols.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
-#include "BrevantoApp/Views/Components/FocusReason.h"
+#include "BrevantoApp/Views/Components/FocusRing.h"
 #include "Platform/Appearance.h"
 
 namespace brevanto {
@@ -56,7 +55,8 @@ DashboardLinkButton::DashboardLinkButton(const QString& text, std::optional<std:
       plain_(text),
       symbol_(std::move(trailingSymbol)),
       horizontalInset_(horizontalInset),
-      verticalInset_(verticalInset) {
+      verticalInset_(verticalInset),
+      focusRing_(FocusRing::install(this)) {
     QString escaped = text;
     escaped.replace(u'&', QStringLiteral("&&"));
     setText(escaped);
@@ -93,17 +93,13 @@ void DashboardLinkButton::paintEvent(QPaintEvent*) {
         const QRectF box(text.right() + symbolSpacing, height() / 2.0 - glyph / 2, glyph, glyph);
         Symbols::drawSymbol(painter, *symbol_, box, ink, 0, QFont::DemiBold);
     }
-    if (hasFocus() && keyboardFocus_) {
-        painter.setPen(QPen(Theme::accent(), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(
-            Theme::SurfaceShape::roundedRect(cornerRadius).path(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75)));
+    if (showsFocusRing()) {
+        const QRectF centreLine = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+        FocusRing::paint(painter, Theme::SurfaceShape::roundedRect(cornerRadius).path(centreLine),
+                         FocusRing::color(this), 1.5);
     }
 }
 
-void DashboardLinkButton::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ = isKeyboardFocus(event->reason());
-    QPushButton::focusInEvent(event);
-}
+bool DashboardLinkButton::showsFocusRing() const { return focusRing_->shows(); }
 
 }  // namespace brevanto

@@ -16,6 +16,7 @@
 
 namespace brevanto {
 
+class FocusRing;
 class ThemedLabel;
 
 // A view that takes no room while it has nothing to show (a card without
@@ -76,17 +77,18 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // Whether the focus ring shows.
+    bool showsFocusRing() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
 
 private:
     QString plain_;
     std::optional<std::string> symbol_;
     int horizontalInset_;
     int verticalInset_;
-    bool keyboardFocus_ = false;
+    FocusRing* focusRing_;
 };
 
 }  // namespace brevanto

@@ -12,8 +12,10 @@
 #include <cmath>
 
 #include "BrevantoApp/Theme/Palette.h"
+#include "BrevantoApp/Theme/Shadows.h"
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/AccessibleFactory.h"
+#include "BrevantoApp/Views/Components/FocusRing.h"
 #include "BrevantoApp/Views/Components/SensorIconChip.h"
 #include "BrevantoApp/Views/Components/ShrinkingLabel.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
@@ -165,6 +167,7 @@ HeatSourceRow::HeatSourceRow(HeatSource source, std::shared_ptr<workspace::Works
     : QWidget(parent),
       source_(std::move(source)),
       workspace_(std::move(workspace)),
+      focusRing_(FocusRing::install(this)),
       refresh_(this, [this] { reload(); }) {
     installAccessibleInterface<HeatSourceRow, RowAccessible>();
     setAttribute(Qt::WA_NoSystemBackground);
@@ -172,7 +175,7 @@ HeatSourceRow::HeatSourceRow(HeatSource source, std::shared_ptr<workspace::Works
     setFocusPolicy(Qt::TabFocus);
 
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, verticalPadding, 0, verticalPadding);
+    row->setContentsMargins(ringRoom, verticalPadding, ringRoom, verticalPadding);
     row->setSpacing(spacing);
 
     auto* icon = new QWidget(this);
@@ -279,6 +282,16 @@ bool HeatSourceRow::event(QEvent* event) {
     default: break;
     }
     return QWidget::event(event);
+}
+
+bool HeatSourceRow::showsFocusRing() const { return focusRing_->shows(); }
+
+void HeatSourceRow::paintEvent(QPaintEvent*) {
+    if (!showsFocusRing()) return;
+    QPainter painter(this);
+    const double inset = FocusRing::width / 2;
+    const QRectF centreLine = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    FocusRing::paint(painter, Theme::SurfaceShape::roundedRect(7).path(centreLine), FocusRing::color(this));
 }
 
 bool HeatSourceRow::eventFilter(QObject* watched, QEvent* event) {

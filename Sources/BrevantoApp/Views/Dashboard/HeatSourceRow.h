@@ -10,7 +10,8 @@
 //
 // Names come from the process table and are shown as plain text. For
 // assistive technologies the row is one element, "<name>, <percent>", with
-// the Quit button inside it while shown.
+// the Quit button inside it while shown. Reached with Tab, the row wears the
+// focus ring around it, in a little room kept at its sides for the ring.
 #include <QWidget>
 
 #include <memory>
@@ -27,6 +28,7 @@ class QLabel;
 namespace brevanto {
 
 class DashboardLinkButton;
+class FocusRing;
 class SensorIconChip;
 class ShrinkingLabel;
 class ThemedLabel;
@@ -69,6 +71,8 @@ public:
     static constexpr int columnSpacing = 4;
     static constexpr int nameSpacing = 6;
     static constexpr int minimumGap = 8;
+    // Room at either side for the focus ring and a gap inside it.
+    static constexpr int ringRoom = 4;
 
     // What the row shows.
     struct Presentation {
@@ -107,6 +111,8 @@ public:
     const HeatSource& source() const { return source_; }
     const Presentation& presentation() const { return presentation_; }
     bool isHovering() const { return hovering_; }
+    // Whether the focus ring shows around the row.
+    bool showsFocusRing() const;
     // Looks the process up again and shows the result now.
     void refresh();
 
@@ -120,6 +126,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -129,6 +136,7 @@ private:
     HeatSource source_;
     std::shared_ptr<workspace::Workspace> workspace_;
     bool hovering_ = false;
+    FocusRing* focusRing_;
     Presentation presentation_;
     std::int64_t iconPid_ = 0;  // whose icon the image shows
 

@@ -12,6 +12,7 @@
 #include "BrevantoApp/Theme/Shadows.h"
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/AccessibleFactory.h"
+#include "BrevantoApp/Views/Components/FocusRing.h"
 #include "Platform/Appearance.h"
 
 namespace brevanto {
@@ -49,7 +50,7 @@ const QString& HoldToStartControl::accessibleTitle() {
     return text;
 }
 
-HoldToStartControl::HoldToStartControl(QWidget* parent) : QWidget(parent) {
+HoldToStartControl::HoldToStartControl(QWidget* parent) : QWidget(parent), focusRing_(FocusRing::install(this)) {
     installAccessibleInterface<HoldToStartControl, HoldToStartInterface>();
     setFont(Theme::rowLabel());
     setFocusPolicy(Qt::TabFocus);
@@ -130,14 +131,9 @@ void HoldToStartControl::keyReleaseEvent(QKeyEvent* event) {
     QWidget::keyReleaseEvent(event);
 }
 
-void HoldToStartControl::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    QWidget::focusInEvent(event);
-    update();
-}
+bool HoldToStartControl::showsFocusRing() const { return focusRing_->shows(); }
 
 void HoldToStartControl::focusOutEvent(QFocusEvent* event) {
-    keyboardFocus_ = false;
     // A hold from the keyboard ends with the focus.
     if (isHolding() && !pressPoint_) release();
     QWidget::focusOutEvent(event);
@@ -165,12 +161,10 @@ void HoldToStartControl::paintEvent(QPaintEvent*) {
     painter.setPen(Theme::primary().resolve(this));
     painter.setFont(font());
     painter.drawText(face, Qt::AlignCenter, label());
-    if (hasFocus() && keyboardFocus_) {
-        QColor ring = Theme::accent();
-        ring.setAlphaF(0.8f);
-        painter.setPen(QPen(ring, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(capsule.insetPath(face, 1));
+    if (showsFocusRing()) {
+        // On the accent-tinted face: the ring stands apart from the accent.
+        FocusRing::paint(painter, capsule.insetPath(face, FocusRing::width / 2),
+                         FocusRing::colorAround(this, Theme::accent()));
     }
 }
 

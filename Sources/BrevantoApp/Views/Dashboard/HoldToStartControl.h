@@ -26,6 +26,8 @@
 
 namespace brevanto {
 
+class FocusRing;
+
 class HoldToStartControl : public QWidget {
     Q_OBJECT
 public:
@@ -42,6 +44,8 @@ public:
     explicit HoldToStartControl(QWidget* parent = nullptr);
 
     bool isHolding() const { return pressedAt_.has_value(); }
+    // Whether the focus ring shows.
+    bool showsFocusRing() const;
     // Whether the wait for the hold is armed (a press is under way).
     bool isTimerArmed() const { return timer_.isActive(); }
     // Fires when the press under way has lasted long enough; otherwise waits on.
@@ -61,7 +65,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -72,7 +75,7 @@ private:
     std::optional<Instant> pressedAt_;
     std::optional<QPoint> pressPoint_;
     QTimer timer_;
-    bool keyboardFocus_ = false;
+    FocusRing* focusRing_;
 };
 
 }  // namespace brevanto

@@ -1,8 +1,8 @@
 #include "BrevantoApp/Views/Dashboard/OverheatAlertBanner.h"
 
-#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPainterPath>
 
 #include "BrevantoApp/Theme/AccentChoice.h"
 #include "BrevantoApp/Theme/Shadows.h"
@@ -11,9 +11,9 @@
 #include "BrevantoApp/Views/Components/CCModuleCard.h"
 #include "BrevantoApp/Views/Components/CCSpinningSymbol.h"
 #include "BrevantoApp/Views/Components/CrossFadeLabel.h"
+#include "BrevantoApp/Views/Components/FocusRing.h"
 #include "BrevantoApp/Views/Components/Symbols.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
-#include "BrevantoApp/Views/Components/FocusReason.h"
 #include "Platform/Appearance.h"
 
 namespace brevanto {
@@ -23,7 +23,7 @@ namespace {
 // The plain dismiss button: the circled cross in the secondary colour.
 class DismissButton final : public QPushButton {
 public:
-    explicit DismissButton(QWidget* parent) : QPushButton(parent) {
+    explicit DismissButton(QWidget* parent) : QPushButton(parent), focusRing_(FocusRing::install(this)) {
         setAccessibleName(QStringLiteral("Dismiss overheat alert"));
         setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
@@ -42,19 +42,15 @@ protected:
         const double side = OverheatAlertBanner::dismissGlyph;
         const QRectF box(width() / 2.0 - side / 2, height() / 2.0 - side / 2, side, side);
         Symbols::drawSymbol(painter, "xmark.circle.fill", box, ink);
-        if (hasFocus() && keyboardFocus_) {
-            painter.setPen(QPen(Theme::accent(), 1.5));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        if (focusRing_->shows()) {
+            QPainterPath ring;
+            ring.addEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+            FocusRing::paint(painter, ring, FocusRing::color(this), 1.5);
         }
-    }
-    void focusInEvent(QFocusEvent* event) override {
-        keyboardFocus_ = isKeyboardFocus(event->reason());
-        QPushButton::focusInEvent(event);
     }
 
 private:
-    bool keyboardFocus_ = false;
+    FocusRing* focusRing_;
 };
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "BrevantoApp/Theme/AccentChoice.h"
 #include "BrevantoApp/Theme/Typography.h"
-#include "BrevantoApp/Views/Components/FocusReason.h"
+#include "BrevantoApp/Views/Components/FocusRing.h"
 #include "BrevantoApp/Views/Components/PageScrollArea.h"
 #include "BrevantoApp/Views/Components/Symbols.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
@@ -56,9 +56,7 @@ public:
         }
         const auto* list = qobject_cast<const SidebarSectionList*>(view);
         if (option.state.testFlag(QStyle::State_HasFocus) && list && list->showsFocusRing()) {
-            accent.setAlphaF(0.8f);
-            painter->setPen(QPen(accent, 1.5));
-            painter->drawPath(shape.insetPath(row, 0.75));
+            FocusRing::paint(*painter, shape.insetPath(row, 0.75), FocusRing::color(list), 1.5);
         }
         const MainViewSection section(static_cast<MainViewSection::Value>(index.data(kSectionRole).toInt()));
         const double glyph = 17;
@@ -79,7 +77,7 @@ public:
 // ---- the list ------------------------------------------------------------------------------------
 
 SidebarSectionList::SidebarSectionList(SelectedSection& selection, QWidget* parent)
-    : QListWidget(parent), selection_(selection) {
+    : QListWidget(parent), selection_(selection), focusRing_(FocusRing::install(this)) {
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -135,7 +133,6 @@ void SidebarSectionList::focusInEvent(QFocusEvent* event) {
         const int row = int(selection_.section().operator MainViewSection::Value());
         selectionModel()->setCurrentIndex(indexFromItem(item(row)), QItemSelectionModel::NoUpdate);
     }
-    keyboardFocus_ = isKeyboardFocus(event->reason());
     QListWidget::focusInEvent(event);
 }
 
@@ -143,15 +140,16 @@ void SidebarSectionList::keyPressEvent(QKeyEvent* event) {
     // A key other than a modifier alone (held for a click) shows where the focus is.
     const int k = event->key();
     const bool modifierAlone = k == Qt::Key_Shift || k == Qt::Key_Control || k == Qt::Key_Alt || k == Qt::Key_Meta;
-    if (!keyboardFocus_ && !modifierAlone) {
-        keyboardFocus_ = true;
+    if (!modifierAlone && !focusRing_->shows()) {
+        focusRing_->showForKeyboard();
         viewport()->update();
     }
     QListWidget::keyPressEvent(event);
 }
 
+bool SidebarSectionList::showsFocusRing() const { return focusRing_->shows(); }
+
 void SidebarSectionList::focusOutEvent(QFocusEvent* event) {
-    keyboardFocus_ = false;
     QListWidget::focusOutEvent(event);
     // Assistive technologies read the current row as focused, whatever has the focus.
     const QSignalBlocker blocker(this);

@@ -13,8 +13,8 @@
 // Only while the list has the focus does it have a current row, the one a
 // screen reader names as focused; once the focus is elsewhere the highlight
 // stays on the section shown and no row reports the focus. Coming back, the
-// focus lands on that section's row, which wears the focus ring while the
-// focus came from the keyboard (or the keys have moved it since a click).
+// focus lands on that section's row, which wears the focus ring unless a
+// click gave the focus (and the keys have not moved it since).
 #include <QListWidget>
 #include <QWidget>
 
@@ -26,6 +26,7 @@
 namespace brevanto {
 
 class BrevantoEngine;
+class FocusRing;
 class SelectedSection;
 class ThemedLabel;
 
@@ -42,7 +43,7 @@ public:
     // Shows the stored section, signalling nothing.
     void refresh();
     // Whether the current row wears the focus ring.
-    bool showsFocusRing() const { return hasFocus() && keyboardFocus_; }
+    bool showsFocusRing() const;
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
@@ -51,7 +52,7 @@ protected:
 
 private:
     SelectedSection& selection_;
-    bool keyboardFocus_ = false;
+    FocusRing* focusRing_;
 };
 
 class SidebarFooter : public QWidget {

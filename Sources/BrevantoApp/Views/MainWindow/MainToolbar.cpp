@@ -118,7 +118,7 @@ void TurboToolbarButton::paintEvent(QPaintEvent*) {
     painter.setFont(font());
     painter.drawText(QRectF(glyph.right() + 6, 0, width() - glyph.right() - 6, height), Qt::AlignLeft | Qt::AlignVCenter,
                      MainViewPresenter::kTurbo);
-    paintFocusRing(painter, shape);
+    paintFocusRing(painter, shape, on > 0.5 ? std::optional(orange) : std::nullopt);
 }
 
 QColor TurboToolbarButton::inkColor() const {

@@ -24,6 +24,7 @@
 #include "BrevantoApp/Views/Components/CCActionButton.h"
 #include "BrevantoApp/Views/Components/CCSliderTrack.h"
 #include "BrevantoApp/Views/Components/EngineEnvironment.h"
+#include "BrevantoApp/Views/Components/FocusRing.h"
 #include "BrevantoApp/Views/Components/PageScrollArea.h"
 #include "BrevantoApp/Views/Components/PrimaryAction.h"
 #include "BrevantoApp/Views/Components/SegmentedPicker.h"
@@ -73,7 +74,13 @@ protected:
         const QRectF box(face.center().x() - glyph / 2, face.center().y() - glyph / 2, glyph, glyph);
         Symbols::drawSymbol(painter, symbol_, box, selected ? accent : SystemColor::secondary().resolve(this), 0,
                             QFont::DemiBold);
-        if (!selected) paintFocusRing(painter, shape);
+        if (!selected) {
+            paintFocusRing(painter, shape);
+        } else if (showsFocusRing()) {
+            // Just inside the accent selection ring, standing apart from it.
+            FocusRing::paint(painter, shape.insetPath(face, 1 + FocusRing::width),
+                             FocusRing::colorAround(this, accent));
+        }
     }
 
 private:

@@ -137,7 +137,7 @@ void PanelCooldownButton::paintEvent(QPaintEvent*) {
     const double glyph = Theme::controlLabel().pixelSize() + 4;
     const QRectF box(face.center().x() - glyph / 2, face.center().y() - glyph / 2, glyph, glyph);
     Symbols::drawSymbol(painter, "timer", box, ink, 0, QFont::Medium);
-    paintFocusRing(painter, kPlate);
+    paintFocusRing(painter, kPlate, coolingDown_ ? std::optional(Theme::accent()) : std::nullopt);
 }
 
 // ---- the section ---------------------------------------------------------------------------

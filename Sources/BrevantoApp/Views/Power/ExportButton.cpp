@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "BrevantoApp/Theme/AccentChoice.h"
 #include "BrevantoApp/Theme/ImageBlur.h"
 #include "BrevantoApp/Theme/Palette.h"
 #include "BrevantoApp/Theme/Shadows.h"
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/CCHoverLighten.h"
 #include "BrevantoApp/Views/Components/CCPressStyle.h"
+#include "BrevantoApp/Views/Components/FocusRing.h"
 #include "BrevantoApp/Views/Components/Symbols.h"
 #include "Platform/Appearance.h"
 
@@ -33,7 +33,8 @@ ExportButton::ExportButton(QWidget* parent)
     : QAbstractButton(parent),
       exported_(Theme::Animation::spring(Theme::snappy), 0.0),
       ticker_(
-          framesPerSecond, [this] { return isAnimating() && isVisible(); }, [this] { update(); }, this) {
+          framesPerSecond, [this] { return isAnimating() && isVisible(); }, [this] { update(); }, this),
+      focusRing_(FocusRing::install(this)) {
     setFont(Theme::controlLabelStrong());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -63,6 +64,8 @@ void ExportButton::setExported(bool exported, bool animated) {
 double ExportButton::exportedShare() const { return exported_.value(Theme::animationNow()); }
 
 QString ExportButton::shownText() const { return PowerAnalyticsPresenter::exportLook(isExported()).text; }
+
+bool ExportButton::showsFocusRing() const { return focusRing_->shows(); }
 
 QSize ExportButton::sizeHint() const {
     // Wide enough for either label, so the flash does not move the layout.
@@ -127,9 +130,8 @@ void ExportButton::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(border, borderWidth));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(capsule.insetPath(face, borderWidth / 2));
-    if (hasFocus()) {
-        painter.setPen(QPen(withAlpha(Theme::accent(), 0.8), 1.5));
-        painter.drawPath(capsule.path(face.adjusted(-2.5, -2.5, 2.5, 2.5)));
+    if (showsFocusRing()) {
+        FocusRing::paint(painter, capsule.path(face.adjusted(-2.5, -2.5, 2.5, 2.5)), FocusRing::color(this), 1.5);
     }
 
     // The label: symbol and text, each look fading into the other.

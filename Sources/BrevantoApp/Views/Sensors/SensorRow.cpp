@@ -9,13 +9,14 @@
 
 #include <cmath>
 
-#include "BrevantoApp/Theme/AccentChoice.h"
+#include "BrevantoApp/Theme/Shadows.h"
 #include "BrevantoApp/Theme/ThermalColors.h"
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/AccessibleFactory.h"
+#include "BrevantoApp/Views/Components/ContextMenuKeys.h"
+#include "BrevantoApp/Views/Components/FocusRing.h"
 #include "BrevantoApp/Views/Components/Symbols.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
-#include "BrevantoApp/Views/Components/FocusReason.h"
 #include "BrevantoShared/TemperatureFormat.h"
 #include "Platform/Appearance.h"
 #include "Platform/Foundation/Format.h"
@@ -112,7 +113,7 @@ SensorRow::Presentation SensorRow::present(const SMCSensor& sensor, bool pinned,
     return p;
 }
 
-SensorRow::SensorRow(QWidget* parent) : QWidget(parent) {
+SensorRow::SensorRow(QWidget* parent) : QWidget(parent), focusRing_(FocusRing::install(this)) {
     installAccessibleInterface<SensorRow, RowAccessible>();
     setAttribute(Qt::WA_NoSystemBackground);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -159,11 +160,10 @@ void SensorRow::paintEvent(QPaintEvent*) {
     const QRectF inner = QRectF(rect()).adjusted(sidePadding, verticalPadding, -sidePadding, -verticalPadding);
     const double middle = inner.center().y();
 
-    if (hasFocus() && keyboardFocus_) {
-        QColor ring = Theme::accent();
-        painter.setPen(QPen(ring, 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+    if (showsFocusRing()) {
+        const double inset = FocusRing::width / 2;
+        const QRectF centreLine = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+        FocusRing::paint(painter, Theme::SurfaceShape::roundedRect(6).path(centreLine), FocusRing::color(this));
     }
 
     // The class symbol in the caption size.
@@ -202,13 +202,12 @@ void SensorRow::openPinMenu(const QPoint& globalPos) {
 }
 
 void SensorRow::contextMenuEvent(QContextMenuEvent* event) {
-    const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
-                                                                   : mapToGlobal(QPoint(sidePadding, height()));
-    openPinMenu(at);
+    openPinMenu(contextMenuPosition(*this, *event, sidePadding));
     event->accept();
 }
 
 void SensorRow::keyPressEvent(QKeyEvent* event) {
+    if (sendContextMenuForKey(*this, *event)) return;
     // Up and down move through the list as Tab does.
     if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) {
         focusNextPrevChild(event->key() == Qt::Key_Down);
@@ -217,15 +216,6 @@ void SensorRow::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void SensorRow::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ = isKeyboardFocus(event->reason());
-    update();
-    QWidget::focusInEvent(event);
-}
-
-void SensorRow::focusOutEvent(QFocusEvent* event) {
-    update();
-    QWidget::focusOutEvent(event);
-}
+bool SensorRow::showsFocusRing() const { return focusRing_->shows(); }
 
 }  // namespace brevanto

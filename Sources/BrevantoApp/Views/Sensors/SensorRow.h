@@ -6,9 +6,10 @@
 //
 // The row is one painted widget, so a list of hundreds stays cheap; it
 // redraws only when what it shows changes. A context menu (pointer, or the
-// menu key while the row has focus) offers "Pin" or "Unpin"; assistive
-// technologies get the same as the row's action. The row asks its page to
-// toggle the pin and changes nothing itself.
+// Menu key or Shift+F10 while the row has focus) offers "Pin" or "Unpin";
+// assistive technologies get the same as the row's action. The row asks its
+// page to toggle the pin and changes nothing itself. Reached by any focus but
+// a click, it wears the focus ring.
 #include <QString>
 #include <QWidget>
 
@@ -19,6 +20,8 @@
 #include "BrevantoShared/SensorModels.h"
 
 namespace brevanto {
+
+class FocusRing;
 
 class SensorRow : public QWidget {
     Q_OBJECT
@@ -63,6 +66,8 @@ public:
     void openPinMenu(const QPoint& globalPos);
     // The name as drawn in the current width.
     QString shownName() const;
+    // Whether the focus ring shows around the row.
+    bool showsFocusRing() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -75,13 +80,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     std::string sensorKey_;
     Presentation presentation_;
-    bool keyboardFocus_ = false;
+    FocusRing* focusRing_;
 };
 
 }  // namespace brevanto

@@ -2,14 +2,14 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QFocusEvent>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 
-#include "BrevantoApp/Theme/AccentChoice.h"
 #include "BrevantoApp/Theme/Palette.h"
 #include "BrevantoApp/Views/Components/AccessibleFactory.h"
+#include "BrevantoApp/Views/Components/FocusRing.h"
 #include "Platform/Appearance.h"
 
 namespace brevanto {
@@ -40,13 +40,14 @@ AccentSwatch::AccentSwatch(const QString& name, const QColor& color, QWidget* pa
       color_(color),
       ring_(Theme::Animation::spring(Theme::snappy), 0.0),
       ticker_(
-          framesPerSecond, [this] { return isAnimating() && isVisible(); }, [this] { update(); }, this) {
+          framesPerSecond, [this] { return isAnimating() && isVisible(); }, [this] { update(); }, this),
+      focusRing_(FocusRing::install(this)) {
     installAccessibleInterface<AccentSwatch, AccentSwatchAccessible>();
     setAccessibleName(name);
     setToolTip(name.toHtmlEscaped());
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
-    setFixedSize(side, side);
+    setFixedSize(frameSide, frameSide);
     connect(appearance::appearanceChanges(), &appearance::AppearanceChanges::changed, this,
             qOverload<>(&QWidget::update));
 }
@@ -87,15 +88,7 @@ bool AccentSwatch::hitButton(const QPoint& pos) const {
     return d.x() * d.x() + d.y() * d.y() <= (side / 2.0) * (side / 2.0);
 }
 
-void AccentSwatch::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    QAbstractButton::focusInEvent(event);
-}
-
-void AccentSwatch::focusOutEvent(QFocusEvent* event) {
-    keyboardFocus_ = false;
-    QAbstractButton::focusOutEvent(event);
-}
+bool AccentSwatch::showsFocusRing() const { return focusRing_->shows(); }
 
 void AccentSwatch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -116,9 +109,12 @@ void AccentSwatch::paintEvent(QPaintEvent*) {
         const double r = side / 2.0 - ringWidth / 2;  // stroked inside the 24-point circle
         painter.drawEllipse(centre, r, r);
     }
-    if (keyboardFocus_ && hasFocus()) {
-        painter.setPen(QPen(Theme::accent(), 2));
-        painter.drawEllipse(centre, side / 2.0 - 1, side / 2.0 - 1);
+    if (showsFocusRing()) {
+        // Outside the selection ring, with a gap of the ground between them.
+        const double r = frameSide / 2.0 - FocusRing::width / 2;
+        QPainterPath ring;
+        ring.addEllipse(centre, r, r);
+        FocusRing::paint(painter, ring, FocusRing::color(this));
     }
 }
 

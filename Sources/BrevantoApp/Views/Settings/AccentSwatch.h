@@ -7,6 +7,10 @@
 // choice (also when it is already selected). Its tooltip and accessible name
 // are the choice's name (the form names it as an accent: "Graphite accent");
 // the selected swatch carries the selected state.
+//
+// Around the 24-point button the swatch keeps a margin for the focus ring,
+// a circle of its own just outside the selection ring, so a focused swatch
+// is told from the selected one.
 #include <QAbstractButton>
 #include <QColor>
 
@@ -14,12 +18,17 @@
 
 namespace brevanto {
 
+class FocusRing;
+
 class AccentSwatch : public QAbstractButton {
     Q_OBJECT
 public:
     static constexpr int side = 24;
     static constexpr int discSide = 16;
     static constexpr double ringWidth = 1.5;
+    // Room around the button for the focus ring (and a gap inside it).
+    static constexpr int focusMargin = 3;
+    static constexpr int frameSide = side + 2 * focusMargin;
     static constexpr int framesPerSecond = 60;
 
     AccentSwatch(const QString& name, const QColor& color, QWidget* parent = nullptr);
@@ -31,22 +40,22 @@ public:
     // The ring's opacity now, 0 (none) to 1, and whether it is still moving.
     double ringOpacity() const;
     bool isAnimating() const;
+    // Whether the focus ring shows.
+    bool showsFocusRing() const;
 
-    QSize sizeHint() const override { return {side, side}; }
+    QSize sizeHint() const override { return {frameSide, frameSide}; }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QColor color_;
     bool selected_ = false;
-    bool keyboardFocus_ = false;
     Theme::AnimatedValue ring_;
     Theme::FrameTicker ticker_;
+    FocusRing* focusRing_;
 };
 
 }  // namespace brevanto

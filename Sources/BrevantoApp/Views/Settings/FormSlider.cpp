@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "BrevantoApp/Theme/Palette.h"
 #include "BrevantoApp/Views/Components/AccessibleFactory.h"
 #include "BrevantoApp/Views/Components/AccessibleText.h"
+#include "BrevantoApp/Views/Components/FocusRing.h"
 #include "Platform/Appearance.h"
 
 namespace brevanto {
@@ -61,7 +63,12 @@ const Theme::AdaptiveColor& emptyTrack() {
 }  // namespace
 
 FormSlider::FormSlider(double minimum, double maximum, std::optional<double> step, QWidget* parent)
-    : QWidget(parent), minimum_(minimum), maximum_(maximum), step_(step), value_(minimum) {
+    : QWidget(parent),
+      minimum_(minimum),
+      maximum_(maximum),
+      step_(step),
+      value_(minimum),
+      focusRing_(FocusRing::install(this)) {
     installAccessibleInterface<FormSlider, FormSliderAccessible>();
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -178,17 +185,7 @@ void FormSlider::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
-void FormSlider::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    update();
-    QWidget::focusInEvent(event);
-}
-
-void FormSlider::focusOutEvent(QFocusEvent* event) {
-    keyboardFocus_ = false;
-    update();
-    QWidget::focusOutEvent(event);
-}
+bool FormSlider::showsFocusRing() const { return focusRing_->shows(); }
 
 void FormSlider::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -216,10 +213,10 @@ void FormSlider::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::white);
     painter.setPen(QPen(QColor(0, 0, 0, 28), 0.5));
     painter.drawEllipse(knobRect.adjusted(0.25, 0.25, -0.25, -0.25));
-    if (keyboardFocus_ && hasFocus()) {
-        painter.setPen(QPen(Theme::accent(), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(knobRect.adjusted(-2.5, -2.5, 2.5, 2.5));
+    if (showsFocusRing()) {
+        QPainterPath ring;
+        ring.addEllipse(knobRect.adjusted(-2.5, -2.5, 2.5, 2.5));
+        FocusRing::paint(painter, ring, FocusRing::color(this));
     }
 }
 

@@ -21,6 +21,8 @@
 
 namespace brevanto {
 
+class FocusRing;
+
 class FormSlider : public QWidget {
     Q_OBJECT
 public:
@@ -50,6 +52,8 @@ public:
     // A complete edit from outside the pointer (keys, assistive technologies):
     // the value, fitted to the range and step, signalled when it differs.
     void editValue(double value);
+    // Whether the focus ring shows around the knob.
+    bool showsFocusRing() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -67,8 +71,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     double fitted(double value) const;
@@ -82,7 +84,7 @@ private:
     std::optional<double> step_;
     double value_;
     bool dragging_ = false;
-    bool keyboardFocus_ = false;
+    FocusRing* focusRing_;
     QString accessibleValue_;
 };
 

@@ -54,7 +54,8 @@ GeneralSection::GeneralSection(BrevantoEngine& engine, QWidget* parent)
     accentRow_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* accentLayout = new QHBoxLayout(accentRow_);
     accentLayout->setContentsMargins(0, 2, 0, 2);
-    accentLayout->setSpacing(swatchSpacing);
+    // The swatches' frames keep room for the focus ring: their buttons stand 10 points apart.
+    accentLayout->setSpacing(swatchSpacing - 2 * AccentSwatch::focusMargin);
     accentLayout->addWidget(new ThemedLabel(Text::accent, Theme::rowLabel(), Theme::primary(), accentRow_), 0,
                             Qt::AlignVCenter);
     accentLayout->addStretch(1);

@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "BrevantoApp/Theme/AccentChoice.h"
 #include "BrevantoApp/Theme/Shadows.h"
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/CCHoverLighten.h"
+#include "BrevantoApp/Views/Components/FocusRing.h"
 #include "BrevantoApp/Views/Components/Symbols.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "Platform/Appearance.h"
@@ -21,7 +21,7 @@ double symbolSide() { return std::round(Theme::controlLabel().pixelSize() * 1.15
 
 }  // namespace
 
-WeatherPageToggle::WeatherPageToggle(QWidget* parent) : QAbstractButton(parent) {
+WeatherPageToggle::WeatherPageToggle(QWidget* parent) : QAbstractButton(parent), focusRing_(FocusRing::install(this)) {
     setFont(Theme::captionRole());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -41,6 +41,8 @@ void WeatherPageToggle::setContent(const std::string& symbol, const QString& cap
     update();
 }
 
+bool WeatherPageToggle::showsFocusRing() const { return focusRing_->shows(); }
+
 QSize WeatherPageToggle::sizeHint() const {
     const QFontMetricsF metrics(font());
     const double width = symbolSide() + spacing + metrics.horizontalAdvance(text()) + 2 * horizontalInset;
@@ -59,12 +61,9 @@ void WeatherPageToggle::paintEvent(QPaintEvent*) {
     painter.setFont(font());
     painter.setPen(ink);
     painter.drawText(inner.adjusted(side + spacing, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
-    if (hasFocus()) {
-        QColor ring = Theme::accent();
-        ring.setAlphaF(0.8f);
-        painter.setPen(QPen(ring, 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(Theme::SurfaceShape::capsule().path(QRectF(rect()).adjusted(1, 1, -1, -1)));
+    if (showsFocusRing()) {
+        FocusRing::paint(painter, Theme::SurfaceShape::capsule().path(QRectF(rect()).adjusted(1, 1, -1, -1)),
+                         FocusRing::color(this), 1.5);
     }
 }
 

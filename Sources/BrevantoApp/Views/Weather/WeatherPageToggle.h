@@ -9,6 +9,8 @@
 
 namespace brevanto {
 
+class FocusRing;
+
 class WeatherPageToggle : public QAbstractButton {
     Q_OBJECT
 public:
@@ -20,6 +22,8 @@ public:
 
     void setContent(const std::string& symbol, const QString& caption, const QString& accessibilityLabel);
     const std::string& symbol() const { return symbol_; }
+    // Whether the focus ring shows.
+    bool showsFocusRing() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -29,6 +33,7 @@ protected:
 
 private:
     std::string symbol_;
+    FocusRing* focusRing_;
 };
 
 }  // namespace brevanto

@@ -5,17 +5,19 @@
 
 #include <cmath>
 
-#include "BrevantoApp/Theme/AccentChoice.h"
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/CCHoverLighten.h"
 #include "BrevantoApp/Views/Components/CCPressStyle.h"
+#include "BrevantoApp/Views/Components/FocusRing.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "Platform/Appearance.h"
 
 namespace brevanto {
 
 GlassCapsuleButton::GlassCapsuleButton(const QString& title, QWidget* parent)
-    : QPushButton(parent), glass_(Theme::SurfaceShape::capsule(), std::nullopt, true) {
+    : QPushButton(parent),
+      glass_(Theme::SurfaceShape::capsule(), std::nullopt, true),
+      focusRing_(FocusRing::install(this)) {
     QString escaped = title;
     escaped.replace(u'&', QStringLiteral("&&"));
     setText(escaped);
@@ -30,6 +32,8 @@ GlassCapsuleButton::GlassCapsuleButton(const QString& title, QWidget* parent)
     connect(appearance::appearanceChanges(), &appearance::AppearanceChanges::changed, this,
             qOverload<>(&QWidget::update));
 }
+
+bool GlassCapsuleButton::showsFocusRing() const { return focusRing_->shows(); }
 
 QSize GlassCapsuleButton::sizeHint() const {
     const QFontMetricsF metrics(font());
@@ -49,13 +53,10 @@ void GlassCapsuleButton::paintEvent(QPaintEvent*) {
     painter.setPen(SystemColor::secondary().resolve(this));
     if (!isEnabled()) painter.setOpacity(0.5);
     painter.drawText(rect(), Qt::AlignCenter, shown);
-    if (hasFocus()) {
-        QColor ring = Theme::accent();
-        ring.setAlphaF(0.8f);
+    if (showsFocusRing()) {
         painter.setOpacity(1);
-        painter.setPen(QPen(ring, 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(Theme::SurfaceShape::capsule().path(QRectF(rect()).adjusted(1, 1, -1, -1)));
+        FocusRing::paint(painter, Theme::SurfaceShape::capsule().path(QRectF(rect()).adjusted(1, 1, -1, -1)),
+                         FocusRing::color(this), 1.5);
     }
 }
 

@@ -9,6 +9,8 @@
 
 namespace brevanto {
 
+class FocusRing;
+
 class GlassCapsuleButton : public QPushButton {
     Q_OBJECT
 public:
@@ -16,6 +18,9 @@ public:
     static constexpr int verticalPadding = 7;
 
     explicit GlassCapsuleButton(const QString& title, QWidget* parent = nullptr);
+
+    // Whether the focus ring shows.
+    bool showsFocusRing() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -25,6 +30,7 @@ protected:
 
 private:
     Theme::GlassBackground glass_;
+    FocusRing* focusRing_;
 };
 
 }  // namespace brevanto

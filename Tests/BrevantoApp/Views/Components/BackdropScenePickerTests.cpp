@@ -13,6 +13,7 @@
 #include "BrevantoApp/Views/Components/EngineEnvironment.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
+#include "BrevantoApp/Views/FocusRingTestSupport.h"
 
 namespace brevanto {
 namespace {
@@ -40,6 +41,46 @@ TEST(BackdropScenePickerPresentation, SwatchesInOrderWithOneChosen) {
     const auto p = BackdropScenePicker::present(BackdropScene::aurora);
     EXPECT_EQ(p.swatches[4].tagline, "Deep teal, light shafts, single low light");
     EXPECT_EQ(p.swatches[1].tagline, "Near-black sky, Milky Way lane, starfield");
+}
+
+class SwatchFocus : public Theme::test::ThemeFixture {};
+
+// Reached by the keyboard, a swatch wears a solid ring around the whole of
+// it, miniature and name, in the room kept for it: it stands out 3:1 from the
+// glass and leaves the miniature, the selection ring and the name untouched,
+// so a focused swatch is told from the chosen one. No dotted rectangle.
+TEST_F(SwatchFocus, AFocusedSwatchWearsASolidRingApartFromTheSelectionRing) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* picker = new BackdropScenePicker(BackdropScene::aurora, &window);
+    layout->addWidget(picker);
+    window.resize(480, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const int m = BackdropSceneSwatch::focusMargin;
+    for (const bool dark : {false, true}) {
+        appearance_->setDark(dark);
+        for (const BackdropScene scene : {BackdropScene::aurora, BackdropScene::space}) {
+            SCOPED_TRACE(std::string(scene.rawValue()) + (dark ? " dark" : " light"));
+            BackdropSceneSwatch* swatch = picker->swatch(scene);
+            BackdropSceneSwatch* neighbour = picker->swatch(BackdropScene::graphite);
+            neighbour->setFocus(Qt::OtherFocusReason);
+            const QImage before = test::renderOn(*swatch, test::ringGround(dark));
+            swatch->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(swatch->showsFocusRing());
+            const QImage after = test::renderOn(*swatch, test::ringGround(dark));
+            const int corner = int(BackdropSceneSwatch::thumbnailRadius + BackdropSceneSwatch::ringPadding) + m;
+            EXPECT_GE(test::weakestColumn(before, after, corner, swatch->width() - 1 - corner, {0, m - 1}), 3.0);
+            EXPECT_GE(test::weakestColumn(before, after, corner, swatch->width() - 1 - corner,
+                                          {swatch->height() - m, swatch->height() - 1}),
+                      3.0);
+            // Inside the margin (the ring's rounded corners aside) nothing changes.
+            for (const QRect inside : {swatch->rect().adjusted(corner, m, -corner, -m),
+                                       swatch->rect().adjusted(m, corner, -m, -corner)}) {
+                EXPECT_EQ(after.copy(inside), before.copy(inside)) << "the ring keeps to the margin";
+            }
+        }
+    }
 }
 
 class PickerOnTheMac : public test::SimulatedMacView {

@@ -20,6 +20,7 @@
 #include "BrevantoApp/Views/Components/SensorIconChip.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "BrevantoApp/Views/Components/ThemedSlider.h"
+#include "BrevantoApp/Views/FocusRingTestSupport.h"
 
 namespace brevanto {
 namespace {
@@ -154,6 +155,54 @@ TEST_F(ControlCentre, TheFocusRingShowsForKeyboardFocusOnly) {
     const QColor ring = ringPixel();
     EXPECT_GT(ring.alpha(), 60);
     EXPECT_LT(std::abs(ring.hue() - Theme::accent().hue()), 12);
+}
+
+// The ring of a filled face (the accent-filled primary button, the red
+// destructive one) is not the fill's colour beside the fill: it stands out
+// 3:1 from the glass around it and from the face, in each accent and
+// appearance (as far as white goes where the accent is light); a plain
+// face's ring stands out 3:1 from the glass.
+TEST_F(ControlCentre, AFilledButtonsRingStandsApartFromItsFaceAndTheGlass) {
+    QWidget window;
+    auto* first = new CCActionButton(QStringLiteral("First"), false, &window);
+    auto* prominent = new CCActionButton(QStringLiteral("Install Helper"), true, &window);
+    auto* destructive = new CCActionButton(QStringLiteral("Delete"), false, &window);
+    destructive->setDestructive(true);
+    auto* plain = new CCActionButton(QStringLiteral("Cancel"), false, &window);
+    int y = 0;
+    for (auto* b : {first, prominent, destructive, plain}) {
+        b->resize(b->sizeHint());
+        b->move(0, y);
+        y += b->height() + 4;
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const int m = CCActionButton::ringMargin;
+    for (const Theme::AccentChoice accent : Theme::AccentChoice::allCases()) {
+        Theme::setCurrentAccentChoice(accent);
+        for (const bool dark : {false, true}) {
+            appearance_->setDark(dark);
+            for (CCActionButton* button : {prominent, destructive, plain}) {
+                SCOPED_TRACE(std::string(accent.rawValue()) + (dark ? " dark " : " light ") +
+                             button->text().toStdString());
+                first->setFocus(Qt::OtherFocusReason);
+                const QImage before = test::renderOn(*button, test::ringGround(dark));
+                button->setFocus(Qt::TabFocusReason);
+                ASSERT_TRUE(button->showsFocusRing());
+                const QImage after = test::renderOn(*button, test::ringGround(dark));
+                // The top edge of the ring's margin, past the corners: solid, 3:1 on the glass.
+                const int corner = int(CCActionButton::cornerRadius) + m;
+                EXPECT_GE(test::weakestColumn(before, after, corner, button->width() - 1 - corner, {0, m - 1}), 3.0);
+                // Beside the face: the ring's middle against the face just inside it.
+                const QRgb ring = after.pixel(button->width() / 2, m / 2);
+                const QRgb face = after.pixel(button->width() / 2, m + 2);
+                if (button == plain) continue;
+                const double reachable = std::min(3.0, test::pixelContrast(qRgb(255, 255, 255), face));
+                EXPECT_GE(test::pixelContrast(ring, face), reachable - 0.05);
+            }
+        }
+    }
+    Theme::setCurrentAccentChoice(Theme::AccentChoice::system);
 }
 
 TEST_F(ControlCentre, PressStyleUnderReduceMotionEasesInAFifteenthOfASecond) {

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 #include "BrevantoApp/Theme/EnvironmentValues.h"
@@ -99,6 +100,47 @@ TEST_F(ConfirmationSheetTest, EscapeAndReturnCancelOnlyTheActionConfirms) {
     QTest::keyClick(sheet, Qt::Key_Return);
     ASSERT_EQ(finished.size(), 1);
     EXPECT_EQ(finished.front().front().toInt(), QDialog::Accepted);
+}
+
+// A sheet opening puts the ring on its focused button; closed, it gives the
+// focus back to the control that opened it, ringed as that control was: a
+// button the keyboard reached keeps its ring, one a click focused has none.
+TEST_F(ConfirmationSheetTest, TheSheetsButtonAndThenItsOpenerWearTheRing) {
+    auto* opener = new CCActionButton(QStringLiteral("Delete\u2026"), false, owner.get());
+    auto* other = new CCActionButton(QStringLiteral("Other"), false, owner.get());
+    other->move(0, 40);
+    for (auto* b : {opener, other}) {
+        b->resize(b->sizeHint());
+        b->show();
+    }
+    QApplication::setActiveWindow(owner.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(owner.get()));
+    const struct {
+        const char* name;
+        std::function<void()> focusOpener;
+        bool ringAfter;
+    } cases[] = {
+        {"reached by the keyboard", [&] { QTest::keyClick(other, Qt::Key_Backtab, Qt::ShiftModifier); }, true},
+        {"clicked", [&] { QTest::mouseClick(opener, Qt::LeftButton); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        other->setFocus(Qt::OtherFocusReason);
+        c.focusOpener();
+        ASSERT_TRUE(opener->hasFocus());
+        ConfirmationSheet* sheet = open();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        auto* focused = qobject_cast<CCActionButton*>(QApplication::focusWidget());
+        ASSERT_NE(focused, nullptr);
+        EXPECT_TRUE(sheet->isAncestorOf(focused));
+        EXPECT_TRUE(focused->showsFocusRing()) << "the sheet's button as it opens";
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        // Offscreen no window manager hands the owner the keyboard back.
+        test::pumpBriefly(3);
+        QApplication::setActiveWindow(owner.get());
+        ASSERT_TRUE(opener->hasFocus());
+        EXPECT_EQ(opener->showsFocusRing(), c.ringAfter) << "the opener once the sheet closed";
+    }
 }
 
 // Texts are plain and in Inter, on the sheet ground; the buttons are the

@@ -3,7 +3,8 @@
 // list's entries claim no focus, and it is as wide as its longest entry; the time field takes a typed time and has no
 // step arrows; the check box toggles by click and Space and tells assistive
 // technologies; the switch slides and only signals the user's changes; the
-// text field edits and rings its focus.
+// text field edits and rings its focus; every control wears the focus ring
+// for every focus a click did not give, and keeps it when the focus comes back.
 // Each is drawn by the theme in both appearances, never by the desktop style.
 #include <gtest/gtest.h>
 
@@ -13,23 +14,33 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "BrevantoApp/Theme/AccentChoice.h"
 #include "BrevantoApp/Theme/Palette.h"
 #include "BrevantoApp/Theme/ThemeTestSupport.h"
 #include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/AccessibleButton.h"
+#include "BrevantoApp/Views/Components/BackdropScenePicker.h"
+#include "BrevantoApp/Views/Components/CCActionButton.h"
+#include "BrevantoApp/Views/Components/CCSliderTrack.h"
+#include "BrevantoApp/Views/Components/FocusRing.h"
+#include "BrevantoApp/Views/Components/SegmentedPicker.h"
 #include "BrevantoApp/Views/Components/ThemedCheckBox.h"
 #include "BrevantoApp/Views/Components/ThemedComboBox.h"
 #include "BrevantoApp/Views/Components/ThemedSwitch.h"
 #include "BrevantoApp/Views/Components/ThemedTextField.h"
+#include "BrevantoApp/Views/Components/ThemedSlider.h"
 #include "BrevantoApp/Views/Components/ThemedTimeField.h"
+#include "BrevantoApp/Views/FocusRingTestSupport.h"
 #include "BrevantoApp/Views/ThemedControlsTestSupport.h"
 #include "Support/RuntimeTestSupport.h"
 
@@ -286,6 +297,8 @@ TEST_F(ThemedControls, ACheckBoxTogglesByClickAndSpaceAndTellsAssistiveTechnolog
     box->setWrapWidth(160);
     auto* other = add(new ThemedTextField());
     show();
+    // The focus away from the box, where the window's opening put it.
+    other->setFocus(Qt::OtherFocusReason);
     QSignalSpy clicked(box, &QAbstractButton::clicked);
     // The text wraps within the width, and a click on it toggles too.
     EXPECT_LE(box->sizeHint().width(), 160);
@@ -297,7 +310,6 @@ TEST_F(ThemedControls, ACheckBoxTogglesByClickAndSpaceAndTellsAssistiveTechnolog
     ASSERT_EQ(clicked.count(), 2);
     // A click does not ring; Tab does, and Space toggles.
     EXPECT_FALSE(box->showsFocusRing());
-    other->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(other, Qt::Key_Backtab, Qt::ShiftModifier);
     ASSERT_TRUE(box->hasFocus());
     EXPECT_TRUE(box->showsFocusRing());
@@ -371,6 +383,162 @@ TEST_F(ThemedControls, ATextFieldEditsAndRingsItsFocusInTheAccent) {
         field->grab();
         EXPECT_EQ(field->palette().color(QPalette::Text), Theme::primary().resolve(dark));
         EXPECT_EQ(field->palette().color(QPalette::Base).alpha(), 0);
+    }
+}
+
+// Each hand-drawn control wears its focus ring for every focus that a click
+// did not give: the keyboard, a shortcut, the program, a window or sheet that
+// opens, a menu that closes; a click gives none.
+TEST_F(ThemedControls, EveryControlWearsTheRingForEveryFocusButAClick) {
+    auto* anchor = add(new ThemedTextField());
+    auto* picker = add(new ThemedComboBox());
+    picker->addItems({QStringLiteral("Hottest sensor"), QStringLiteral("CPU")});
+    auto* segments =
+        add(new SegmentedPicker(QStringLiteral("Period"), {QStringLiteral("Live"), QStringLiteral("Today")}));
+    const std::vector<std::pair<const char*, QWidget*>> controls{
+        {"plain button", add(new CCActionButton(QStringLiteral("Refresh"), false))},
+        {"prominent button", add(new CCActionButton(QStringLiteral("Install Helper"), true))},
+        {"picker", picker},
+        {"check box", add(new ThemedCheckBox(QStringLiteral("Also on the Dashboard")))},
+        {"switch", add(new ThemedSwitch(QStringLiteral("Start at login")))},
+        {"slider", add(new ThemedSlider(Qt::Horizontal))},
+        {"control-centre slider", add(new CCSliderTrack("fan.fill"))},
+        {"segment", segments->segment(1)},
+        {"backdrop swatch", add(new BackdropSceneSwatch(BackdropScene::space, false))},
+    };
+    show();
+    const struct {
+        Qt::FocusReason reason;
+        const char* name;
+        bool ring;
+    } reasons[] = {
+        {Qt::TabFocusReason, "Tab", true},
+        {Qt::BacktabFocusReason, "Shift-Tab", true},
+        {Qt::ShortcutFocusReason, "a shortcut", true},
+        {Qt::OtherFocusReason, "the program", true},
+        {Qt::ActiveWindowFocusReason, "a window or sheet opening", true},
+        {Qt::PopupFocusReason, "a menu closing", true},
+        {Qt::MenuBarFocusReason, "the menu bar", true},
+        {Qt::MouseFocusReason, "a click", false},
+    };
+    for (const auto& [name, control] : controls) {
+        const FocusRing* ring = FocusRing::of(control);
+        ASSERT_NE(ring, nullptr) << name;
+        for (const auto& r : reasons) {
+            SCOPED_TRACE(std::string(name) + ", focus by " + r.name);
+            anchor->setFocus(Qt::OtherFocusReason);
+            control->setFocus(r.reason);
+            ASSERT_TRUE(control->hasFocus());
+            EXPECT_EQ(ring->shows(), r.ring);
+        }
+        anchor->setFocus(Qt::OtherFocusReason);
+        EXPECT_FALSE(ring->shows()) << name << ": no ring without the focus";
+    }
+}
+
+// A focus that only comes back, the window active again or a menu over the
+// control closed, brings back what the control had: a control a click focused
+// stays without its ring, one the keyboard reached keeps it. A window that
+// was closed and opens again focuses afresh.
+TEST_F(ThemedControls, AFocusThatComesBackKeepsWhatTheControlHad) {
+    auto* button = add(new CCActionButton(QStringLiteral("Refresh"), false));
+    auto* other = add(new ThemedTextField());
+    show();
+    QWidget elsewhere;
+    elsewhere.resize(120, 80);
+    elsewhere.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&elsewhere));
+    QApplication::setActiveWindow(window.get());
+
+    const auto otherWindow = [&] {
+        QApplication::setActiveWindow(&elsewhere);
+        EXPECT_FALSE(button->hasFocus());
+        QApplication::setActiveWindow(window.get());
+    };
+    const auto menuOverIt = [&] {
+        QMenu menu;
+        menu.addAction(QStringLiteral("Pin"));
+        menu.popup(button->mapToGlobal(QPoint(0, button->height())));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+        QTest::keyClick(&menu, Qt::Key_Escape);
+        EXPECT_FALSE(menu.isVisible());
+    };
+    // The button alone takes the focus as the window opens again.
+    const auto closedAndOpened = [&] {
+        window->hide();
+        QCoreApplication::processEvents();
+        other->setEnabled(false);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        other->setEnabled(true);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> away;
+        bool clickedKeepsNone;
+    } ways[] = {
+        {"another window in between", otherWindow, true},
+        {"a menu over it", menuOverIt, true},
+        {"its window closed and opened again", closedAndOpened, false},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        other->setFocus(Qt::OtherFocusReason);
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(button->hasFocus());
+        EXPECT_FALSE(button->showsFocusRing());
+        way.away();
+        ASSERT_TRUE(button->hasFocus());
+        EXPECT_EQ(button->showsFocusRing(), !way.clickedKeepsNone) << "focused by a click";
+
+        other->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(other, Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_TRUE(button->hasFocus());
+        ASSERT_TRUE(button->showsFocusRing());
+        way.away();
+        ASSERT_TRUE(button->hasFocus());
+        EXPECT_TRUE(button->showsFocusRing()) << "reached by the keyboard";
+    }
+}
+
+// A drop-down closing gives the focus back to its picker: reached by the
+// keyboard it wears a ring that stands out 3:1 from the glass; clicked open,
+// none.
+TEST_F(ThemedControls, APickerKeepsItsRingWhenItsListCloses) {
+    auto* other = add(new ThemedTextField());
+    auto* picker = add(new ThemedComboBox());
+    picker->addItems({QStringLiteral("Hottest sensor"), QStringLiteral("CPU")});
+    show();
+    QWidget* popup = picker->popupWindow();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        appearance_->setDark(dark);
+        other->setFocus(Qt::OtherFocusReason);
+        const QImage plain = test::renderOn(*picker, test::ringGround(dark));
+
+        QTest::keyClick(other, Qt::Key_Tab);
+        ASSERT_TRUE(picker->hasFocus());
+        QTest::keyClick(picker, Qt::Key_Space);
+        ASSERT_TRUE(popup->isVisible());
+        QTest::keyClick(picker->view(), Qt::Key_Escape);
+        ASSERT_FALSE(popup->isVisible());
+        ASSERT_TRUE(picker->hasFocus());
+        EXPECT_TRUE(picker->showsFocusRing());
+        // Along the top edge, past the corners, every column of the ring's margin changes 3:1.
+        const QImage ringed = test::renderOn(*picker, test::ringGround(dark));
+        const int corner = int(ThemedComboBox::cornerRadius) + ThemedComboBox::ringMargin;
+        EXPECT_GE(test::weakestColumn(plain, ringed, corner, picker->width() - 1 - corner,
+                                      {0, ThemedComboBox::ringMargin - 1}),
+                  3.0);
+
+        other->setFocus(Qt::OtherFocusReason);
+        QTest::mouseClick(picker, Qt::LeftButton, {}, picker->rect().center());
+        ASSERT_TRUE(popup->isVisible());
+        QTest::keyClick(picker->view(), Qt::Key_Escape);
+        ASSERT_TRUE(picker->hasFocus());
+        EXPECT_FALSE(picker->showsFocusRing());
+        EXPECT_EQ(test::renderOn(*picker, test::ringGround(dark)), plain);
     }
 }
 

@@ -1,10 +1,12 @@
 // The Dashboard's sensor and heat-source cards over the engine on the
 // simulated Mac, used as a user uses them: rows that expand one at a time,
-// the All Sensors link, the Live and Today periods, and the Quit that asks an
-// application to quit only when it is the same application.
+// the All Sensors link, the Live and Today periods, the Quit that asks an
+// application to quit only when it is the same application, and the focus
+// ring on every row Tab reaches.
 #include "DashboardTestSupport.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
@@ -14,6 +16,7 @@
 #include "BrevantoApp/Engine/Tracked.h"
 #include "BrevantoApp/Views/Components/AccessibleButton.h"
 #include "BrevantoApp/Views/Components/DeviceSensorRow.h"
+#include "BrevantoApp/Views/Components/FocusRing.h"
 #include "BrevantoApp/Views/Components/SegmentedPicker.h"
 #include "BrevantoApp/Views/Components/SensorIconChip.h"
 #include "BrevantoApp/Views/Components/ShrinkingLabel.h"
@@ -21,6 +24,7 @@
 #include "BrevantoApp/Views/Dashboard/DashboardSensorCard.h"
 #include "BrevantoApp/Views/Dashboard/HeatSourceRow.h"
 #include "BrevantoApp/Views/Dashboard/HeatSourcesCard.h"
+#include "BrevantoApp/Views/FocusRingTestSupport.h"
 
 namespace brevanto {
 namespace {
@@ -292,6 +296,60 @@ TEST_F(HeatSourcesOnTheMac, QuitAsksOnlyTheSameOrdinaryApplicationAndNeverForces
     EXPECT_EQ(workspace().quitRequests(), (std::vector<std::int64_t>{mail}));
     EXPECT_TRUE(workspace().runningApplication(editor).has_value());
     EXPECT_FALSE(HeatSourceRow::quit(HeatSource{"Editor", 0.3, 1, 0}, workspace()));
+}
+
+// Tab goes through the heat-source rows (each with its Quit while the
+// keyboard is in it) and the sensor rows, and each row it reaches wears the
+// focus ring, solid and 3:1 on the glass along its top edge.
+TEST_F(HeatSourcesOnTheMac, EveryRowTabReachesWearsTheRing) {
+    const auto mail = launch("com.apple.mail", "Mail", "/Applications/Mail.app/Contents/MacOS/Mail");
+    table->launch(9002, "/usr/sbin/backupd");
+    DashboardViewState state;
+    SelectedSection section(std::make_shared<InMemoryUserDefaults>());
+    QWidget& page = showPage();
+    auto* layout = new QVBoxLayout(&page);
+    auto* heat = new HeatSourcesCard(engine(), state);
+    auto* sensors = new DashboardSensorCard(engine(), state, section);
+    layout->addWidget(heat);
+    layout->addWidget(sensors);
+    layout->addStretch(1);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    start();
+    burn(mail, 3);
+    burn(9002, 1.5);
+    run(5s);
+    std::vector<QWidget*> rows;
+    for (QWidget* row : heat->rows()) rows.push_back(row);
+    for (QWidget* row : sensors->rows()) rows.push_back(row);
+    ASSERT_GE(rows.size(), 6u);
+
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        appearance_->setDark(dark);
+        heat->periodPicker()->segment(1)->setFocus(Qt::OtherFocusReason);
+        std::vector<QImage> plain;
+        for (QWidget* row : rows) plain.push_back(test::renderOn(*row, test::ringGround(dark)));
+        std::size_t reached = 0;
+        for (int presses = 0; presses < 30 && reached < rows.size(); ++presses) {
+            QTest::keyClick(page.windowHandle(), Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            const auto at = std::find(rows.begin(), rows.end(), QApplication::focusWidget());
+            if (at == rows.end()) continue;
+            QWidget* row = *at;
+            SCOPED_TRACE(QAccessible::queryAccessibleInterface(row)->text(QAccessible::Name).toStdString());
+            ++reached;
+            const FocusRing* ring = FocusRing::of(row);
+            ASSERT_NE(ring, nullptr);
+            EXPECT_TRUE(ring->shows());
+            const QImage ringed = test::renderOn(*row, test::ringGround(dark));
+            const int corner = 10;
+            EXPECT_GE(test::weakestColumn(plain[std::size_t(at - rows.begin())], ringed, corner,
+                                          row->width() - 1 - corner, {0, 1}),
+                      3.0);
+        }
+        EXPECT_EQ(reached, rows.size()) << "Tab reaches every row";
+    }
 }
 
 }  // namespace

@@ -301,6 +301,9 @@ TEST_F(KeyboardFocusTest, OnlyTheFocusedNodeReportsTheFocus) {
 TEST_F(KeyboardFocusTest, TheSidebarRowWearsTheRingWhenTheKeyboardBringsTheFocus) {
     start();
     openActive();
+    // The window's opening gave the list the focus: Tab takes it away, so the click gives it back.
+    key(Qt::Key_Tab);
+    ASSERT_NE(focused(), sidebar());
     clickSection(MainViewSection::sensors);
     const QImage clicked = sidebar()->viewport()->grab().toImage();
     key(Qt::Key_Tab);

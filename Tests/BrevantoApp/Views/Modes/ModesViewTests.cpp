@@ -42,6 +42,7 @@
 #include "BrevantoApp/Views/Modes/SymbolButton.h"
 #include "BrevantoApp/Views/Modes/SymbolView.h"
 #include "BrevantoApp/Views/TabOrderTestSupport.h"
+#include "BrevantoApp/Views/FocusRingTestSupport.h"
 #include "BrevantoApp/Views/ThemedControlsTestSupport.h"
 #include "BrevantoApp/Views/WheelTestSupport.h"
 
@@ -704,6 +705,31 @@ TEST_F(ModesViewTest, TextsAndAccessibility) {
 // slider, the sheet grows or shrinks with it, with no scroll bar in sight.
 // Past its cap it stops growing and scrolls, and its scroll bar floats in the
 // margin beside the form, which stays where it was.
+// The editor's symbol swatches wear the focus ring when the keyboard
+// reaches them, the chosen one too: inside its accent selection ring, in a
+// colour that stands apart from the accent.
+TEST_F(ModesViewTest, AChosenSymbolSwatchShowsItsFocusToo) {
+    start();
+    ModeEditorSheet* sheet = openNewEditor();
+    ASSERT_NE(sheet, nullptr);
+    const auto chosen = std::find_if(sheet->symbolSwatches().begin(), sheet->symbolSwatches().end(),
+                                     [](AccessibleButton* b) { return b->accessibleSelected().value_or(false); });
+    ASSERT_NE(chosen, sheet->symbolSwatches().end());
+    for (AccessibleButton* swatch : {*chosen, sheet->symbolSwatches().back()}) {
+        SCOPED_TRACE(swatch->accessibleName().toStdString());
+        sheet->nameField()->setFocus(Qt::OtherFocusReason);
+        const QImage before = test::renderOn(*swatch, test::ringGround(false));
+        swatch->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(swatch->showsFocusRing());
+        const QImage after = test::renderOn(*swatch, test::ringGround(false));
+        // Down the middle, from the top edge to the glyph: the ring changes it 3:1 somewhere.
+        const QRect band(swatch->width() / 2 - 1, 0, 3, 6);
+        EXPECT_GE(test::strongestChange(before, after, band), 3.0);
+    }
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    settle();
+}
+
 TEST_F(ModesViewTest, TheEditorFollowsItsFormAndItsScrollBarMovesNothing) {
     start();
     // A window with room for the whole form: the sheet is never taller than its window.

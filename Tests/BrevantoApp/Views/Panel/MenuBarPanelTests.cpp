@@ -624,6 +624,8 @@ TEST_F(MenuBarPanelMachineTest, EveryCaptionShowsWholeBesideTheMeters) {
         }
         BrevantoMenuBarView& p = open();
         PanelTemperatureButton* button = p.hero()->temperatureButton();
+        // The panel opens with the focus on this button; its ring is not the caption's ink.
+        button->clearFocus();
         EXPECT_EQ(button->caption(), "Hottest \u00B7 macOS automatic control") << "automatic control";
         const PanelHeroSection::Presentation shown = p.hero()->presentation();
         ASSERT_EQ(shown.captionsWithSource.size(), 8);

@@ -32,35 +32,33 @@ TEST_F(PanelHeroFocusTest, EachRingKeepsClearOfWhatItsButtonShows) {
     PanelHeroSection& hero = *p.hero();
     AccessibleButton* temperature = hero.temperatureButton();
     AccessibleButton* meters = hero.metersButton();
-    // The window's activation put the focus on the figure, which shows no ring for that.
-    ASSERT_FALSE(temperature->showsFocusRing());
-    ASSERT_FALSE(meters->showsFocusRing());
-    const QImage plainTemperature = temperature->grab().toImage();
-    const QImage plainMeters = meters->grab().toImage();
+    // The window's opening put the focus on the figure, which wears the ring for it.
+    ASSERT_TRUE(temperature->hasFocus());
+    EXPECT_TRUE(temperature->showsFocusRing());
 
     struct Case {
         const char* name;
         Qt::Key key;
         AccessibleButton* button;
-        const QImage& plain;
     };
-    for (const Case& c : {Case{"meters", Qt::Key_Tab, meters, plainMeters},
-                          Case{"temperature", Qt::Key_Backtab, temperature, plainTemperature}}) {
+    for (const Case& c : {Case{"meters", Qt::Key_Tab, meters}, Case{"temperature", Qt::Key_Backtab, temperature}}) {
         SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.button->hasFocus());
+        const QImage plain = c.button->grab().toImage();
         QTest::keyClick(p.windowHandle(), c.key);
         settle();
         ASSERT_TRUE(c.button->showsFocusRing());
         const QImage ringed = c.button->grab().toImage();
-        ASSERT_EQ(ringed.size(), c.plain.size());
+        ASSERT_EQ(ringed.size(), plain.size());
         // What the ring adds lies along the edge, two pixels and more clear of the ink.
-        const QRect ink = inkBox(c.plain);
+        const QRect ink = inkBox(plain);
         ASSERT_FALSE(ink.isEmpty());
         const QRect keptClear = ink.adjusted(-2, -2, 2, 2);
         int ringPixels = 0;
         int touching = 0;
         for (int y = 0; y < ringed.height(); ++y) {
             for (int x = 0; x < ringed.width(); ++x) {
-                if (ringed.pixel(x, y) == c.plain.pixel(x, y)) continue;
+                if (ringed.pixel(x, y) == plain.pixel(x, y)) continue;
                 ++ringPixels;
                 if (keptClear.contains(x, y)) ++touching;
             }

@@ -1,6 +1,7 @@
 // The Sensors page over the engine on the simulated Mac, used as a user uses
 // it: the stored scope, typing a search, pinning and unpinning from a row's
-// menu, expanding Essentials rows, and what shows before discovery.
+// menu (the pointer's or the keyboard's), expanding Essentials rows, the focus
+// ring on the rows the keyboard reaches, and what shows before discovery.
 #include "Platform/Foundation/Log.h"
 
 #include "BrevantoApp/Engine/LoopMachine.h"
@@ -9,6 +10,8 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -20,6 +23,7 @@
 #include "BrevantoApp/Views/Components/DeviceSensorRow.h"
 #include "BrevantoApp/Views/Components/SegmentedPicker.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
+#include "BrevantoApp/Views/FocusRingTestSupport.h"
 #include "BrevantoApp/Views/Sensors/SensorsView.h"
 
 namespace brevanto {
@@ -251,6 +255,114 @@ TEST_F(SensorsOnTheMac, PinningFromARowsMenuMovesItIntoPinnedAndBack) {
     EXPECT_TRUE(engine().pinnedSensorKeys().empty());
     EXPECT_NE(groupTitles().front(), "Pinned");
     EXPECT_FALSE(rowNamed(name)->presentation().pinned);
+}
+
+// Shift+F10, as the Menu key does, opens a focused row's pin menu under the
+// row, and Return on its entry pins the sensor. The menu closed, the row
+// keeps the ring the keyboard gave it; a row a right click focused has none.
+TEST_F(SensorsOnTheMac, ShiftF10OrTheMenuKeyOpensARowsMenuAndTheRowKeepsItsRing) {
+    start();
+    defaults->setBoolean(SensorsView::showAllKey, true);
+    SensorsView& page = open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ASSERT_GE(page.rawRows().size(), 4u);
+    SensorRow* row = page.rawRows().at(1);
+    const QImage plain = test::renderOn(*row, test::ringGround(false));
+    row->setFocus(Qt::TabFocusReason);
+    const auto openMenu = [&](SensorRow* on, Qt::Key key, Qt::KeyboardModifiers modifiers) -> QMenu* {
+        QTest::keyClick(on, key, modifiers);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return nullptr;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(menu));
+        return menu;
+    };
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{"Shift+F10", Qt::Key_F10, Qt::ShiftModifier}, {"Menu", Qt::Key_Menu, Qt::NoModifier}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.name);
+        QMenu* menu = openMenu(row, k.key, k.modifiers);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_EQ(menu->actions().size(), 1);
+        EXPECT_EQ(menu->actions().front()->text(), "Pin");
+        // Under the row, wherever the pointer is.
+        EXPECT_NEAR(menu->geometry().top(), row->mapToGlobal(QPoint(0, row->height())).y(), 2);
+        QTest::keyClick(menu, Qt::Key_Escape);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        ASSERT_TRUE(row->hasFocus());
+        EXPECT_TRUE(row->showsFocusRing());
+        const QImage ringed = test::renderOn(*row, test::ringGround(false));
+        EXPECT_GE(test::weakestColumn(plain, ringed, 8, row->width() - 9, {0, 1}), 3.0);
+    }
+    // F10 alone is no menu key.
+    EXPECT_EQ(openMenu(row, Qt::Key_F10, Qt::NoModifier), nullptr);
+
+    const QString name = row->presentation().name;
+    QMenu* menu = openMenu(row, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_NE(menu, nullptr);
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(engine().pinnedSensorKeys().size(), 1u);
+    ASSERT_NE(rowNamed(name), nullptr);
+    EXPECT_TRUE(rowNamed(name)->presentation().pinned);
+
+    SensorRow* clicked = page.rawRows().at(3);
+    // A right click: its press focuses the row, which the window then asks for its menu.
+    const QPoint at(20, clicked->height() / 2);
+    QTest::mouseClick(clicked, Qt::RightButton, {}, at);
+    QContextMenuEvent ask(QContextMenuEvent::Mouse, at, clicked->mapToGlobal(at));
+    QCoreApplication::sendEvent(clicked, &ask);
+    ASSERT_TRUE(clicked->hasFocus());
+    menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    ASSERT_TRUE(clicked->hasFocus());
+    EXPECT_FALSE(clicked->showsFocusRing());
+}
+
+// Every row the keyboard reaches wears the focus ring: each Essentials row
+// in turn with Tab, and the full list's rows with the arrow keys.
+TEST_F(SensorsOnTheMac, EveryRowTheKeyboardReachesWearsTheRing) {
+    start();
+    SensorsView& page = open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    const std::vector<DeviceSensorRow*> essentials = page.essentialsRows();
+    ASSERT_GT(essentials.size(), 4u);
+    std::vector<QImage> plain;
+    for (DeviceSensorRow* row : essentials) plain.push_back(test::renderOn(*row, test::ringGround(false)));
+    page.scopePicker()->segment(1)->setFocus(Qt::OtherFocusReason);
+    std::size_t reached = 0;
+    for (int presses = 0; presses < 60 && reached < essentials.size(); ++presses) {
+        QTest::keyClick(page.windowHandle(), Qt::Key_Tab);
+        settle();
+        const auto at = std::find(essentials.begin(), essentials.end(), QApplication::focusWidget());
+        if (at == essentials.end()) continue;
+        ++reached;
+        SCOPED_TRACE((*at)->reading().id);
+        EXPECT_TRUE((*at)->showsFocusRing());
+        const QImage ringed = test::renderOn(**at, test::ringGround(false));
+        EXPECT_GE(test::weakestColumn(plain[std::size_t(at - essentials.begin())], ringed,
+                                      int(DeviceSensorRow::cornerRadius) + 2, (*at)->width() - 3 -
+                                      int(DeviceSensorRow::cornerRadius), {0, 1}),
+                  3.0);
+    }
+    EXPECT_EQ(reached, essentials.size()) << "Tab reaches every row";
+
+    QTest::mouseClick(page.scopePicker()->segment(1), Qt::LeftButton);
+    settle();
+    ASSERT_GE(page.rawRows().size(), 3u);
+    page.rawRows().front()->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 3; ++i) {
+        auto* row = qobject_cast<SensorRow*>(QApplication::focusWidget());
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(row->showsFocusRing()) << i;
+        QTest::keyClick(row, Qt::Key_Down);
+        settle();
+        EXPECT_NE(QApplication::focusWidget(), row);
+    }
 }
 
 TEST_F(SensorsOnTheMac, BeforeDiscoveryThePageSaysWhy) {

@@ -20,9 +20,11 @@
 #include <QTimeEdit>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <set>
 #include <sstream>
 
@@ -33,6 +35,7 @@
 #include "BrevantoApp/Views/Components/BackdropScenePicker.h"
 #include "BrevantoApp/Views/Components/CCActionButton.h"
 #include "BrevantoApp/Views/Components/ErrorMessages.h"
+#include "BrevantoApp/Views/Components/FocusRing.h"
 #include "BrevantoApp/Views/Components/HelperStateActionView.h"
 #include "BrevantoApp/Views/Components/NumericReadoutLabel.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
@@ -52,6 +55,7 @@
 #include "BrevantoApp/Views/Settings/SettingsPicker.h"
 #include "BrevantoApp/Views/Settings/SettingsSliderRow.h"
 #include "BrevantoApp/Views/Settings/UpdatesSection.h"
+#include "BrevantoApp/Views/FocusRingTestSupport.h"
 #include "BrevantoApp/Views/ThemedControlsTestSupport.h"
 #include "BrevantoApp/Views/WheelTestSupport.h"
 #include "BrevantoShared/HelperConstants.h"
@@ -834,6 +838,42 @@ TEST_F(SettingsViewTest, TheAccentRingMovesToTheChosenSwatchAndAgainChangesNothi
     EXPECT_EQ(keysWrittenSince(before), std::set<std::string>{key("accentChoice")});
     EXPECT_FALSE(swatches.at(3)->isAnimating());
     EXPECT_EQ(swatches.at(3)->ringOpacity(), 1.0);
+}
+
+// Reached by the keyboard, an accent swatch wears a ring of its own just
+// outside the 24-point button, the selected one too: 3:1 on the glass all
+// round, and the disc and the selection ring inside stay as they were.
+TEST_F(SettingsViewTest, AFocusedAccentSwatchWearsARingOutsideTheSelectionRing) {
+    open();
+    const std::vector<AccentSwatch*>& swatches = form->generalSection()->accentSwatches();
+    const double outer = AccentSwatch::frameSide / 2.0;
+    for (const bool dark : {false, true}) {
+        appearance_->setDark(dark);
+        for (AccentSwatch* swatch : {swatches.at(0), swatches.at(2)}) {
+            SCOPED_TRACE(swatch->accessibleName().toStdString() + (dark ? " dark" : " light"));
+            ASSERT_EQ(swatch->size(), QSize(AccentSwatch::frameSide, AccentSwatch::frameSide));
+            swatches.at(5)->setFocus(Qt::OtherFocusReason);
+            const QImage before = test::renderOn(*swatch, test::ringGround(dark));
+            swatch->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(swatch->showsFocusRing());
+            const QImage after = test::renderOn(*swatch, test::ringGround(dark));
+            // Round the ring, every 15 degrees: the strongest change on its centre line.
+            const double middle = outer - FocusRing::width / 2;
+            for (int degrees = 0; degrees < 360; degrees += 15) {
+                const double a = degrees * std::numbers::pi / 180;
+                const QPoint at(int(outer + middle * std::cos(a)), int(outer + middle * std::sin(a)));
+                EXPECT_GE(test::strongestChange(before, after, QRect(at - QPoint(1, 1), QSize(3, 3))), 3.0)
+                    << degrees << " degrees";
+            }
+            // Within the button's circle nothing changes.
+            for (int y = 0; y < after.height(); ++y) {
+                for (int x = 0; x < after.width(); ++x) {
+                    if (std::hypot(x + 0.5 - outer, y + 0.5 - outer) > AccentSwatch::side / 2.0) continue;
+                    ASSERT_EQ(after.pixel(x, y), before.pixel(x, y)) << x << "," << y;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(SettingsViewTest, AHiddenFormCatchesUpWhenShown) {
