@@ -18,21 +18,15 @@
 namespace brevanto {
 namespace {
 
+using ScreenReaderOverAtSpiTest = test::ScreenReaderAppTest;
+
 using test::readOverAtSpi;
 
 QJsonObject control(const QJsonObject& reading, const QString& name) {
     return test::nodeNamed(reading.value("controls").toArray(), name);
 }
 
-TEST(ScreenReaderOverAtSpiTest, ThePanelAndItsControlsAreReachedWhileItShows) {
-    if (!test::screenReaderReachable()) {
-        GTEST_SKIP() << "needs a display and a session bus (ctest -L tray under xvfb-run and dbus-run-session)";
-    }
-    ScopedProcessArguments arguments({"brevanto"});
-    test::AppRig rig;
-    rig.app->engine().hasCompletedFirstRunSetup.assign(true);
-    rig.app->launch();
-    ASSERT_TRUE(test::pumpUntil([&] { return rig.app->engine().helperState().isConnected(); }));
+TEST_F(ScreenReaderOverAtSpiTest, ThePanelAndItsControlsAreReachedWhileItShows) {
 
     const test::AtSpiReading closed = readOverAtSpi();
     if (closed.exitCode == 77) GTEST_SKIP() << closed.result.value("skip").toString().toStdString();
@@ -40,7 +34,7 @@ TEST(ScreenReaderOverAtSpiTest, ThePanelAndItsControlsAreReachedWhileItShows) {
     EXPECT_FALSE(closed.result.contains("panel")) << "no panel before it opens";
     EXPECT_FALSE(closed.result.value("children").toArray().isEmpty()) << "the main window";
 
-    StatusItemController& item = rig.app->statusItemController();
+    StatusItemController& item = rig->app->statusItemController();
     item.togglePopover();
     ASSERT_NE(item.popover(), nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(item.popover()));
@@ -67,7 +61,7 @@ TEST(ScreenReaderOverAtSpiTest, ThePanelAndItsControlsAreReachedWhileItShows) {
     // Pressed by the screen reader: turbo runs, and the button says so.
     ASSERT_TRUE(open.result.contains("pressed")) << open.output.toStdString();
     EXPECT_TRUE(open.result.value("pressed").toObject().value("checked").toBool()) << open.output.toStdString();
-    EXPECT_TRUE(rig.app->engine().isTurboEngaged());
+    EXPECT_TRUE(rig->app->engine().isTurboEngaged());
 
     // Closed as a popup closes (Escape): out of the tree again.
     QTest::keyClick(item.popover()->windowHandle(), Qt::Key_Escape);

@@ -16,9 +16,14 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "BrevantoApp/App/AppTestSupport.h"
+#include "Platform/Foundation/ProcessArguments.h"
 #include "Support/ChildProcess.h"
 
 namespace brevanto::test {
@@ -42,6 +47,26 @@ inline bool screenReaderBridgeRuns() {
     }
     return QAccessible::isActive();
 }
+
+// A test of the whole application as a screen reader meets it: skipped
+// without a display and a session bus; otherwise the application runs with
+// its setup done and its helper connected.
+class ScreenReaderAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!screenReaderReachable()) {
+            GTEST_SKIP() << "needs a display and a session bus (ctest -L tray under xvfb-run and dbus-run-session)";
+        }
+        rig = std::make_unique<AppRig>();
+        rig->app->engine().hasCompletedFirstRunSetup.assign(true);
+        rig->app->launch();
+        ASSERT_TRUE(pumpUntil([&] { return rig->app->engine().helperState().isConnected(); }));
+    }
+    void TearDown() override { rig.reset(); }
+
+    ScopedProcessArguments arguments{{"brevanto"}};
+    std::unique_ptr<AppRig> rig;
+};
 
 struct AtSpiReading {
     int exitCode = -1;

@@ -22,21 +22,15 @@
 namespace brevanto {
 namespace {
 
+using ScreenReaderOverAtSpiTest = test::ScreenReaderAppTest;
+
 using test::nodeLabelledBy;
 using test::nodeNamed;
 
-TEST(ScreenReaderOverAtSpiTest, SlidersPickersAndTheFocusedFanSliderSayWhatTheScreenShows) {
-    if (!test::screenReaderReachable()) {
-        GTEST_SKIP() << "needs a display and a session bus (ctest -L tray under xvfb-run and dbus-run-session)";
-    }
-    ScopedProcessArguments arguments({"brevanto"});
-    test::AppRig rig;
-    rig.app->engine().hasCompletedFirstRunSetup.assign(true);
-    rig.app->launch();
-    ASSERT_TRUE(test::pumpUntil([&] { return rig.app->engine().helperState().isConnected(); }));
-    rig.app->engine().enterManualControl();
-    rig.app->engine().glassFrost.assign(0.35);
-    QMainWindow* main = rig.app->mainWindow();
+TEST_F(ScreenReaderOverAtSpiTest, SlidersPickersAndTheFocusedFanSliderSayWhatTheScreenShows) {
+    rig->app->engine().enterManualControl();
+    rig->app->engine().glassFrost.assign(0.35);
+    QMainWindow* main = rig->app->mainWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
     auto* dashboard = main->findChild<DashboardPage*>();
     ASSERT_NE(dashboard, nullptr);
@@ -49,8 +43,8 @@ TEST(ScreenReaderOverAtSpiTest, SlidersPickersAndTheFocusedFanSliderSayWhatTheSc
 
     // The Settings window, then the main window in front with the keyboard
     // on the left fan's slider.
-    rig.app->openWindow(WindowID::settings);
-    QWidget* settings = rig.app->settingsWindow();
+    rig->app->openWindow(WindowID::settings);
+    QWidget* settings = rig->app->settingsWindow();
     ASSERT_NE(settings, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
     main->activateWindow();

@@ -41,6 +41,7 @@
 #include "Platform/WindowServices.h"
 #include "Support/ChildProcess.h"
 #include "Support/TestSupport.h"
+#include "AppOnDesktop.h"
 #include "VirtualDesktop.h"
 
 namespace brevanto {
@@ -48,11 +49,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::VirtualDesktop;
-
-VirtualDesktop* desktopOrNull() {
-    VirtualDesktop* desktop = VirtualDesktop::current();
-    return desktop != nullptr && desktop->available() ? desktop : nullptr;
-}
+using test::desktopOrNull;
+using test::nativeWindow;
 
 #define REQUIRE_DESKTOP()                                                                              \
     VirtualDesktop* desktopPointer = desktopOrNull();                                                   \
@@ -73,10 +71,6 @@ std::string describe(const VirtualDesktop& desktop, xcb_window_t dialog, xcb_win
          << "), owner 0x" << std::hex << owner << std::dec << " (stacked at " << (ownerIndex ? int(*ownerIndex) : -1)
          << ")";
     return text.str();
-}
-
-xcb_window_t nativeWindow(QWidget* window) {
-    return window && window->windowHandle() ? static_cast<xcb_window_t>(window->windowHandle()->winId()) : 0;
 }
 
 bool ownedAndAbove(const VirtualDesktop& desktop, xcb_window_t dialog, xcb_window_t owner) {
@@ -297,41 +291,14 @@ TEST(WindowManagerTest, ThePanelPreviewOpensInFrontOfTheMainWindowAndComesForwar
 
 // ---- the application's own wiring in this process -------------------------------------
 
-class OwnedDialogsTest : public ::testing::Test {
+class OwnedDialogsTest : public test::AppOnDesktopTest {
 protected:
-    void SetUp() override {
-        if (desktopOrNull() == nullptr) GTEST_SKIP() << "no virtual desktop";
-        windowservices::installBackend(std::make_shared<DesktopWindowServices>());
-        rig = std::make_unique<test::AppRig>();
-        rig->app->engine().hasCompletedFirstRunSetup.assign(true);
-        rig->app->launch();
-        main = rig->app->mainWindow();
-        ASSERT_NE(main, nullptr);
-        // Its native window as the platform has it once on screen (Qt makes
-        // it afresh when the floating level comes before the first map, and
-        // QWidget::winId() keeps the first one).
-        ASSERT_TRUE(VirtualDesktop::waitFor([&] {
-            mainWindow = nativeWindow(main);
-            return mainWindow != 0 && desktopOrNull()->isViewable(mainWindow);
-        }));
-        view = main->findChild<BrevantoMainView*>();
-        ASSERT_NE(view, nullptr);
-    }
-    void TearDown() override {
-        rig.reset();
-        windowservices::installBackend(nullptr);
-    }
     // The dialog as the window manager sees it: mapped, transient for the main window, above it.
     void expectOwnedByMainWindow(QWidget* dialog) {
         ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(VirtualDesktop::waitFor([&] { return dialog->isVisible(); }));
         expectOwnedAndAbove(*desktopOrNull(), nativeWindow(dialog), mainWindow);
     }
-
-    std::unique_ptr<test::AppRig> rig;
-    QPointer<MainWindow> main;
-    xcb_window_t mainWindow = 0;
-    BrevantoMainView* view = nullptr;
 };
 
 TEST_F(OwnedDialogsTest, TheModeEditorAndTheDeleteConfirmationStandAboveTheMainWindow) {

@@ -146,14 +146,7 @@ TEST(GlassComposeTests, TextReadsOnGlassOverEveryScene) {
         for (const bool dark : {false, true}) {
             SCOPED_TRACE(std::string(scene.rawValue()) + (dark ? " dark" : " light"));
             // One card over the whole scene, so every part of it is tried.
-            const QImage backdrop = renderBackdrop(scene, dark, {600, 400}, 1, 1);
-            const QImage frost = frosted(backdrop);
-            GlassInputs in;
-            in.size = {600, 400};
-            in.dark = dark;
-            in.behind = &frost;
-            in.behindRect = QRectF(QPointF(0, 0), QSizeF(frost.size()));
-            const QImage glass = composeGlass(in);
+            const QImage glass = Theme::test::glassOverWholeScene(scene, dark);
             std::vector<QColor> rings;
             for (const AccentChoice accent : AccentChoice::allCases()) {
                 rings.push_back(focusRingColor(accent.color(), dark));

@@ -8,6 +8,9 @@
 #include <map>
 #include <memory>
 
+#include "BrevantoApp/Theme/AmbientBackdrop.h"
+#include "BrevantoApp/Theme/Glass.h"
+#include "BrevantoApp/Theme/ImageBlur.h"
 #include "BrevantoApp/Theme/Motion.h"
 #include "Platform/AccessibilitySettings.h"
 #include "Platform/Appearance.h"
@@ -34,6 +37,20 @@ protected:
         std::make_shared<accessibility::SettableAccessibilitySettings>();
     std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
 };
+
+// The glass of one 600×400 card laid over the whole of `scene` with no frost
+// (the worst case for contrast), so a test can try a colour on every part of
+// every scene.
+inline QImage glassOverWholeScene(BackdropScene scene, bool dark) {
+    const QImage backdrop = renderBackdrop(scene, dark, {600, 400}, 1, 1);
+    const QImage frost = frosted(backdrop);
+    GlassInputs in;
+    in.size = {600, 400};
+    in.dark = dark;
+    in.behind = &frost;
+    in.behindRect = QRectF(QPointF(0, 0), QSizeF(frost.size()));
+    return composeGlass(in);
+}
 
 // Components of a colour as sRGB 0…1, compared within `tolerance`.
 inline ::testing::AssertionResult colorNear(const QColor& c, double r, double g, double b, double a = 1,

@@ -19,26 +19,16 @@
 #include "BrevantoApp/Views/Modes/ModesView.h"
 #include "BrevantoApp/Views/Modes/PlainTextButton.h"
 #include "BrevantoApp/Views/Modes/SymbolButton.h"
-#include "Platform/Linux/DesktopWindowServices.h"
-#include "Platform/WindowServices.h"
-#include "VirtualDesktop.h"
+#include "AppOnDesktop.h"
 
 namespace brevanto {
 namespace {
 
 using test::VirtualDesktop;
+using test::nativeWindow;
 using Rect = VirtualDesktop::Rect;
 
 constexpr int screenHeight = 720;
-
-VirtualDesktop* desktopOrNull() {
-    VirtualDesktop* desktop = VirtualDesktop::current();
-    return desktop != nullptr && desktop->available() ? desktop : nullptr;
-}
-
-xcb_window_t nativeWindow(QWidget* window) {
-    return window && window->windowHandle() ? static_cast<xcb_window_t>(window->windowHandle()->winId()) : 0;
-}
 
 // Where a control is on the screen, by Qt's own account of its window.
 Rect onScreen(const QWidget* widget) {
@@ -51,35 +41,14 @@ std::string describe(const Rect& r) {
            std::to_string(r.y);
 }
 
-class ShortScreenTest : public ::testing::Test {
+class ShortScreenTest : public test::AppOnDesktopTest {
 protected:
     void SetUp() override {
-        desktop = desktopOrNull();
-        if (desktop == nullptr) GTEST_SKIP() << "no virtual desktop";
-        ASSERT_EQ(desktop->screen().height, screenHeight);
-        windowservices::installBackend(std::make_shared<DesktopWindowServices>());
-        rig = std::make_unique<test::AppRig>();
-        rig->app->engine().hasCompletedFirstRunSetup.assign(true);
-        rig->app->launch();
-        main = rig->app->mainWindow();
-        ASSERT_NE(main, nullptr);
-        ASSERT_TRUE(VirtualDesktop::waitFor([&] {
-            mainWindow = nativeWindow(main);
-            return mainWindow != 0 && desktop->isViewable(mainWindow) && desktop->frame(mainWindow).has_value();
-        }));
-        view = main->findChild<BrevantoMainView*>();
-        ASSERT_NE(view, nullptr);
+        test::AppOnDesktopTest::SetUp();
+        if (desktop != nullptr) {
+            ASSERT_EQ(desktop->screen().height, screenHeight);
+        }
     }
-    void TearDown() override {
-        rig.reset();
-        windowservices::installBackend(nullptr);
-    }
-
-    VirtualDesktop* desktop = nullptr;
-    std::unique_ptr<test::AppRig> rig;
-    QPointer<MainWindow> main;
-    xcb_window_t mainWindow = 0;
-    BrevantoMainView* view = nullptr;
 };
 
 TEST_F(ShortScreenTest, TheModeEditorKeepsCancelAndSaveWholeAndInSightBelowItsScrollingForm) {

@@ -12,9 +12,7 @@
 #include <vector>
 
 #include "BrevantoApp/Theme/AccentChoice.h"
-#include "BrevantoApp/Theme/AmbientBackdrop.h"
-#include "BrevantoApp/Theme/Glass.h"
-#include "BrevantoApp/Theme/ImageBlur.h"
+#include "BrevantoApp/Theme/ThemeTestSupport.h"
 
 namespace brevanto {
 namespace {
@@ -121,14 +119,7 @@ TEST(PowerExportButton, BothLabelsReadOnTheCapsuleOverEveryScene) {
     for (BackdropScene scene : BackdropScene::allCases()) {
         for (const bool dark : {false, true}) {
             SCOPED_TRACE(std::string(scene.rawValue()) + (dark ? " dark" : " light"));
-            const QImage backdrop = renderBackdrop(scene, dark, {600, 400}, 1, 1);
-            const QImage frost = frosted(backdrop);
-            GlassInputs in;
-            in.size = {600, 400};
-            in.dark = dark;
-            in.behind = &frost;
-            in.behindRect = QRectF(QPointF(0, 0), QSizeF(frost.size()));
-            const QImage glass = composeGlass(in);
+            const QImage glass = Theme::test::glassOverWholeScene(scene, dark);
             const QColor fill = P::exportCapsuleFill().resolve(dark);
             std::vector<double> capsules;
             for (int y = 8; y < 392; y += 3) {
