@@ -235,6 +235,22 @@ TEST(SMCReopen, ASuccessfulReopenGivesTheEngineANewPollerOverTheNewConnection) {
     ASSERT_TRUE(test::pumpUntil([&] { return rig->helperState().isConnected(); }));
 }
 
+// A reopen leaves the new poller's first discovery queued behind it; a rig
+// (the SMC's owner) gone at once must not leave that discovery to run over
+// its SMC later.
+TEST(SMCReopen, ThePollerAReopenMadeIsGoneWithTheRigThatOwnsItsSMC) {
+    std::weak_ptr<SensorPoller> reopened;
+    {
+        ControlRig rig({.withSMC = false});
+        rig.smcOpens->store(true);
+        ASSERT_TRUE(test::Running<void>(ControlPathTestAccess::reopenSMC(*rig)).finish());
+        reopened = rig->poller();
+        ASSERT_FALSE(reopened.expired());
+    }
+    test::pumpBriefly();
+    EXPECT_TRUE(reopened.expired());
+}
+
 }  // namespace
 }  // namespace brevanto
 

@@ -156,7 +156,15 @@ public:
         engine = std::make_unique<BrevantoEngine>(std::move(options.initialProfile), driver, environment);
         pumpBriefly();  // the connection-loss handler is in place
     }
-    ~ControlRig() { releaseEngineAndDriver(engine, driver, clocks.continuous()); }
+    ~ControlRig() {
+        // The engine's poller reads `smc` through its bridge, and a poller the
+        // engine just made is still held by its first discovery, which runs
+        // on after the engine is gone: it must be done before `smc` goes.
+        const std::weak_ptr<SensorPoller> poller = engine ? engine->poller() : nullptr;
+        releaseEngineAndDriver(engine, driver, clocks.continuous());
+        pumpUntil([&] { return poller.expired(); });
+        EXPECT_TRUE(poller.expired());
+    }
 
     BrevantoEngine& operator*() { return *engine; }
     BrevantoEngine* operator->() { return engine.get(); }
