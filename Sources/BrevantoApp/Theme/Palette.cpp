@@ -181,6 +181,18 @@ QColor focusRingColor(const QColor& accent, bool dark, const QColor& fill) {
     return ringAgainst(accent, dark, {glass.bare, glass.faced, luminance(fill)});
 }
 
+QColor accentUnderWhiteText(const QColor& accent) {
+    // A little above 4.5:1, so the 8-bit pixels it becomes still reach it.
+    constexpr double minimum = 4.6;
+    QColor start = accent.toRgb();
+    start.setAlphaF(1);
+    for (int step = 0; step <= 40; ++step) {
+        const QColor face = mix(start, QColor(Qt::black), step / 40.0);
+        if (contrastRatio(luminance(face), 1.0) >= minimum) return face;
+    }
+    return QColor(Qt::black);
+}
+
 namespace {
 
 class InsetDivider final : public QWidget {

@@ -95,6 +95,13 @@ QColor focusRingColor(const QColor& accent, bool dark);
 // it is white.
 QColor focusRingColor(const QColor& accent, bool dark, const QColor& fill);
 
+// The face of a control filled with the accent and labelled in white (a
+// prominent button, a picker's highlighted entry): the accent, deepened a
+// fortieth at a time until white text reads 4.5:1 on it, so a light accent
+// such as teal still carries a readable label. An accent that already
+// reaches it comes back as it is, opaque.
+QColor accentUnderWhiteText(const QColor& accent);
+
 // WCAG 2 relative luminance of sRGB components (alpha ignored).
 double relativeLuminance(double r, double g, double b);
 inline double relativeLuminance(const Rgb& c) { return relativeLuminance(c.r, c.g, c.b); }

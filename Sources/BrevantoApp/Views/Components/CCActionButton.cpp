@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "BrevantoApp/Theme/AccentChoice.h"
+#include "BrevantoApp/Theme/Palette.h"
 #include "BrevantoApp/Theme/Shadows.h"
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/CCHoverLighten.h"
@@ -98,7 +99,7 @@ bool CCActionButton::showsFocusRing() const { return focusRing_->shows(); }
 QColor CCActionButton::focusRingColor() const {
     // Beside a filled face a ring in the accent would read as part of it.
     if (destructive_) return FocusRing::colorAround(this, destructiveFill().resolve(Theme::isDark(this)));
-    if (prominent_) return FocusRing::colorAround(this, Theme::accent());
+    if (prominent_) return FocusRing::colorAround(this, Theme::accentUnderWhiteText(Theme::accent()));
     return FocusRing::color(this);
 }
 
@@ -114,7 +115,7 @@ void CCActionButton::paintEvent(QPaintEvent*) {
         painter.fillPath(shape.path(face), withAlpha(destructiveFill().resolve(dark), opacity));
         textColor = withAlpha(QColor(Qt::white), opacity);
     } else if (prominent_) {
-        painter.fillPath(shape.path(face), withAlpha(Theme::accent(), opacity));
+        painter.fillPath(shape.path(face), withAlpha(Theme::accentUnderWhiteText(Theme::accent()), opacity));
         textColor = withAlpha(QColor(Qt::white), opacity);
     } else {
         painter.fillPath(shape.path(face), withAlpha(plainFace().resolve(dark), opacity));

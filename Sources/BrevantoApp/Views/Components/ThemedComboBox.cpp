@@ -73,7 +73,8 @@ public:
         const QRectF row = QRectF(option.rect).adjusted(kRowInset, 0, -kRowInset, 0);
         QColor ink;
         if (highlighted) {
-            painter->fillPath(Theme::SurfaceShape::roundedRect(kRowRadius).path(row), Theme::accent());
+            painter->fillPath(Theme::SurfaceShape::roundedRect(kRowRadius).path(row),
+                              Theme::accentUnderWhiteText(Theme::accent()));
             ink = Qt::white;
         } else {
             const QVariant foreground = index.data(Qt::ForegroundRole);
@@ -220,7 +221,7 @@ void ThemedComboBox::stylePopup() {
         palette.setColor(group, QPalette::Base, Qt::transparent);
         palette.setColor(group, QPalette::Window, Qt::transparent);
         palette.setColor(group, QPalette::Text, Theme::primary().resolve(dark));
-        palette.setColor(group, QPalette::Highlight, Theme::accent());
+        palette.setColor(group, QPalette::Highlight, Theme::accentUnderWhiteText(Theme::accent()));
         palette.setColor(group, QPalette::HighlightedText, Qt::white);
     }
     list->setPalette(palette);

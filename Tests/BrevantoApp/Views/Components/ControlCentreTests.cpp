@@ -97,7 +97,18 @@ TEST_F(ControlCentre, ActionButtonsArePlainOrProminentInTheThemesOwnStyle) {
         EXPECT_LT(qAlpha(plainFace.pixel(inside)), 80);
         const QColor accent = prominentFace.pixelColor(prominent.width() / 2, 5);
         EXPECT_EQ(accent.alpha(), 255);
-        EXPECT_EQ(accent.rgb(), Theme::accent().rgb());
+        EXPECT_EQ(accent.rgb(), Theme::accentUnderWhiteText(Theme::accent()).rgb());
+        // Under every accent the white label reads 4.5:1 on the face, teal's
+        // and sky's light fills among them, and the face still shows the
+        // accent's hue.
+        for (const Theme::AccentChoice choice : Theme::AccentChoice::allCases()) {
+            SCOPED_TRACE(choice.rawValue());
+            Theme::setCurrentAccentChoice(choice);
+            const QColor face = renderOnClear(prominent).pixelColor(prominent.width() / 2, 5);
+            EXPECT_GE(test::pixelContrast(qRgb(255, 255, 255), face.rgb()), 4.5);
+            if (Theme::accent().hsvSaturation() > 60) EXPECT_NEAR(face.hsvHue(), Theme::accent().hsvHue(), 4);
+        }
+        Theme::setCurrentAccentChoice(Theme::AccentChoice::system);
         // Outside the face, in the ring's margin: nothing while unfocused.
         EXPECT_EQ(qAlpha(plainFace.pixel(plain.width() / 2, 0)), 0);
         // Text in the primary colour on plain, white on prominent.
