@@ -1,11 +1,7 @@
 #include "BrevantoApp/Views/Components/ConfirmationSheet.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QTextLayout>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 #include "BrevantoApp/Theme/EnvironmentValues.h"
 #include "BrevantoApp/Theme/Typography.h"
@@ -13,6 +9,7 @@
 #include "BrevantoApp/Views/Components/CCSpinningSymbol.h"
 #include "BrevantoApp/Views/Components/SheetBackdrop.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
+#include "BrevantoApp/Views/Components/WrappingLabel.h"
 
 namespace brevanto {
 
@@ -20,57 +17,8 @@ namespace {
 
 constexpr int kTextWidth = ConfirmationSheet::sheetWidth - 2 * ConfirmationSheet::padding;
 
-// A centred paragraph that breaks its lines between words and, where a word
-// (a long name, a path) is longer than the line, inside that word: every
-// character of a name it quotes shows, where a wrapping QLabel lets such a
-// word run past both edges.
-class SheetParagraph final : public ThemedLabel {
-public:
-    SheetParagraph(const QString& text, const QFont& font, QWidget* parent)
-        : ThemedLabel(text, font, Theme::primary(), parent) {
-        setWordWrap(true);
-        setAlignment(Qt::AlignHCenter);
-    }
-
-    int heightForWidth(int width) const override {
-        QTextLayout layout;
-        return int(std::ceil(layOut(layout, width)));
-    }
-    QSize sizeHint() const override { return {maximumWidth(), heightForWidth(maximumWidth())}; }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.setPen(color().resolve(this));
-        QTextLayout layout;
-        layOut(layout, contentsRect().width());
-        layout.draw(&painter, contentsRect().topLeft());
-    }
-
-private:
-    // Lays the text out in lines of `width`; returns their height.
-    double layOut(QTextLayout& layout, int width) const {
-        layout.setText(text());
-        layout.setFont(font());
-        QTextOption option(alignment());
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        double height = 0;
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            line.setPosition(QPointF(0, height));
-            height += line.height();
-        }
-        layout.endLayout();
-        return height;
-    }
-};
-
 ThemedLabel* paragraph(const QString& text, const QFont& font, QWidget* parent) {
-    auto* label = new SheetParagraph(text, font, parent);
+    auto* label = new WrappingLabel(text, font, Theme::primary(), parent);
     label->setFixedWidth(kTextWidth);
     label->setMinimumHeight(label->heightForWidth(kTextWidth));
     return label;

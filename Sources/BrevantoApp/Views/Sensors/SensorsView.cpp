@@ -21,6 +21,7 @@
 #include "BrevantoApp/Views/Components/DeviceSensorRow.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
+#include "BrevantoApp/Views/Components/WrappingLabel.h"
 #include "Platform/Foundation/Format.h"
 
 namespace brevanto {
@@ -64,7 +65,8 @@ EmptyContentView::EmptyContentView(QWidget* parent) : QWidget(parent) {
     glyph.setWeight(QFont::Normal);
     symbol_ = new CCSpinningSymbol("sensor", 0, glyph, SystemColor::secondary(), this);
     column->addWidget(symbol_, 0, Qt::AlignHCenter);
-    title_ = new ThemedLabel(QString(), Theme::panelTitle(), Theme::primary(), this);
+    // The title may quote the user's search: a long word of it breaks rather than runs past the page.
+    title_ = new WrappingLabel(QString(), Theme::panelTitle(), Theme::primary(), this);
     description_ = new ThemedLabel(QString(), Theme::stateSubtitle(), SystemColor::secondary(), this);
     for (ThemedLabel* label : {title_, description_}) {
         label->setAlignment(Qt::AlignHCenter);

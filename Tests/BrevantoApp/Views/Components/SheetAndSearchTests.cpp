@@ -27,6 +27,7 @@
 #include "BrevantoApp/Views/Components/SheetBackdrop.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
+#include "BrevantoApp/Views/WholeTextTestSupport.h"
 #include "Support/RuntimeTestSupport.h"
 
 namespace brevanto {
@@ -169,15 +170,6 @@ TEST_F(ConfirmationSheetTest, PlainTextsInTheThemeOnTheSheetGround) {
     EXPECT_TRUE(sheet->symbol()->isVisible());
 }
 
-// The ink in `image`: its alpha summed over every pixel.
-double inkOf(const QImage& image) {
-    double ink = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) ink += qAlpha(image.pixel(x, y));
-    }
-    return ink;
-}
-
 // A name without spaces longer than the sheet's line (a mode's, a file's, a
 // folder's) shows whole in the title and in the message: broken inside the
 // name, nothing of it cut at either edge: the text leaves as much ink as on
@@ -196,21 +188,7 @@ TEST_F(ConfirmationSheetTest, ALongNameWithoutSpacesShowsWhole) {
         EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "every line shows";
         EXPECT_LE(label->geometry().right(), sheet->width() - ConfirmationSheet::padding) << "inside the sheet";
 
-        QImage drawn(label->size(), QImage::Format_ARGB32_Premultiplied);
-        drawn.fill(Qt::transparent);
-        label->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
-        // The same text on one line wide enough for it.
-        const QFontMetricsF metrics(label->font());
-        QImage whole(int(metrics.horizontalAdvance(label->text())) + 20, int(metrics.height()) + 10,
-                     QImage::Format_ARGB32_Premultiplied);
-        whole.fill(Qt::transparent);
-        {
-            QPainter painter(&whole);
-            painter.setFont(label->font());
-            painter.setPen(label->palette().color(QPalette::WindowText));
-            painter.drawText(QPointF(10, 5 + metrics.ascent()), label->text());
-        }
-        EXPECT_NEAR(inkOf(drawn) / inkOf(whole), 1.0, 0.03) << "every glyph drawn";
+        EXPECT_NEAR(test::drawnShareOfText(*label), 1.0, 0.03) << "every glyph drawn";
     }
     sheet->reject();
 }

@@ -25,6 +25,7 @@
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "BrevantoApp/Views/FocusRingTestSupport.h"
 #include "BrevantoApp/Views/Sensors/SensorsView.h"
+#include "BrevantoApp/Views/WholeTextTestSupport.h"
 
 namespace brevanto {
 namespace {
@@ -384,6 +385,27 @@ TEST_F(SensorsOnTheMac, BeforeDiscoveryThePageSaysWhy) {
     EXPECT_TRUE(closed.emptyView()->isVisible());
     EXPECT_EQ(closed.emptyView()->descriptionLabel()->text(), "Couldn't open the SMC.");
     EXPECT_TRUE(closed.scopePicker()->isVisible());
+}
+
+// A search that finds nothing is quoted whole in the no-results title, also a
+// long word without spaces: it breaks inside the word, every character shows
+// and nothing runs past the page.
+TEST_F(SensorsOnTheMac, ALongSearchWithoutSpacesShowsWholeInTheNoResultsTitle) {
+    start();
+    SensorsView& page = open();
+    const QString query = QStringLiteral("nosuchsensorwithaverylongnamewithoutanyspacesoranybreaksatall") +
+                          QStringLiteral("whatsoeverfromstarttoend1234567890");
+    page.searchField()->setFocus();
+    QTest::keyClicks(page.searchField(), query);
+    settle();
+    ASSERT_TRUE(page.noResultsView()->isVisible());
+    ThemedLabel* title = page.noResultsView()->titleLabel();
+    ASSERT_EQ(title->text(), QString::fromUtf8("No Results for \u201C") + query + QString::fromUtf8("\u201D"));
+    ASSERT_GT(QFontMetricsF(title->font()).horizontalAdvance(query), title->width()) << "longer than a line";
+    EXPECT_GE(title->height(), title->heightForWidth(title->width())) << "every line shows";
+    const QRect onView(title->mapTo(page.noResultsView(), QPoint()), title->size());
+    EXPECT_TRUE(page.noResultsView()->rect().contains(onView)) << "inside the page";
+    EXPECT_NEAR(test::drawnShareOfText(*title), 1.0, 0.03) << "every glyph drawn";
 }
 
 // "All" chosen with nothing of a listed class discovered: the page says

@@ -1,0 +1,66 @@
+#include "BrevantoApp/Views/Components/WrappingLabel.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace brevanto {
+
+WrappingLabel::WrappingLabel(const QString& text, const QFont& font, Theme::AdaptiveColor color, QWidget* parent)
+    : ThemedLabel(text, font, std::move(color), parent) {
+    setWordWrap(true);
+    setAlignment(Qt::AlignHCenter);
+}
+
+int WrappingLabel::heightForWidth(int width) const {
+    QTextLayout layout;
+    const QMargins margins = contentsMargins();
+    return int(std::ceil(layOut(layout, width - margins.left() - margins.right()))) + margins.top() +
+           margins.bottom();
+}
+
+QSize WrappingLabel::sizeHint() const {
+    const QMargins margins = contentsMargins();
+    const int natural = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + margins.left() +
+                        margins.right();
+    const int width = std::min(natural, maximumWidth());
+    return {width, heightForWidth(width)};
+}
+
+QSize WrappingLabel::minimumSizeHint() const {
+    if (minimumWidth() == maximumWidth()) return sizeHint();
+    const int width = std::min(sizeHint().width(), int(std::ceil(QFontMetricsF(font()).averageCharWidth() * 8)));
+    return {width, heightForWidth(width)};
+}
+
+void WrappingLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setPen(color().resolve(this));
+    QTextLayout layout;
+    layOut(layout, contentsRect().width());
+    layout.draw(&painter, contentsRect().topLeft());
+}
+
+double WrappingLabel::layOut(QTextLayout& layout, int width) const {
+    layout.setText(text());
+    layout.setFont(font());
+    QTextOption option(alignment());
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    double height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(width, 1));
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return height;
+}
+
+}  // namespace brevanto
