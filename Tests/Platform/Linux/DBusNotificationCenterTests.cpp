@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Linux/PrivateBus.h"
+
 namespace brevanto {
 namespace {
 
@@ -145,26 +147,23 @@ public:
     }
 };
 
-// The session bus of the test run, where the fake takes the notification
-// service's name once `serve()` is called.
+// A bus of the test's own (a private dbus-daemon), where the fake takes the
+// notification service's name once `serve()` is called: tests that take the
+// name run side by side, and a real notification service is never in the way.
 class NotificationServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DBUS_SESSION_BUS_ADDRESS") || !QDBusConnection::sessionBus().isConnected()) {
-            GTEST_SKIP() << "no session bus";
-        }
-        bus_ = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QString::fromLatin1(serviceBusName));
-        connected_ = true;
-        if (bus_.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications"))) {
-            GTEST_SKIP() << "a real notification service is running";
-        }
+        if (!private_.isUp()) GTEST_SKIP() << "no dbus-daemon to run a private bus";
+        bus_ = private_.connect(QString::fromLatin1(serviceBusName));
+        client_ = private_.connect(QStringLiteral("brevanto-test-notification-client"));
+        ASSERT_TRUE(bus_.isConnected());
+        ASSERT_TRUE(client_.isConnected());
     }
     void TearDown() override {
         if (serving_) {
             bus_.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
             bus_.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
         }
-        if (connected_) QDBusConnection::disconnectFromBus(QString::fromLatin1(serviceBusName));
     }
     void serve() {
         ASSERT_TRUE(bus_.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), &fake));
@@ -185,22 +184,24 @@ protected:
 
     static constexpr const char* serviceBusName = "brevanto-test-notifier";
     FakeNotificationService fake;
+    // The client's connection, for the center under test.
+    QDBusConnection client_{QString()};
 
 private:
+    test::PrivateBus private_;
     QDBusConnection bus_{QString()};
-    bool connected_ = false;
     bool serving_ = false;
 };
 
-TEST_F(NotificationServiceTest, PostsToTheNotificationServiceOnTheSessionBus) {
+TEST_F(NotificationServiceTest, PostsToTheNotificationServiceOnItsBus) {
     // A bus without a notification service: not granted, and nothing hangs.
     {
-        DBusNotificationCenter noService(QDBusConnection::sessionBus());
+        DBusNotificationCenter noService(client_);
         EXPECT_FALSE(QCoro::waitFor(noService.requestAuthorization({true, true, false})));
     }
 
     serve();
-    DBusNotificationCenter center(QDBusConnection::sessionBus());
+    DBusNotificationCenter center(client_);
     EXPECT_TRUE(QCoro::waitFor(center.requestAuthorization({true, true, false})));
     EXPECT_EQ(QCoro::waitFor(center.authorizationStatus()), NotificationAuthorizationStatus::authorized);
     QCoro::waitFor(center.add(sample(true)));
@@ -219,7 +220,7 @@ TEST_F(NotificationServiceTest, AFailedQueryIsRememberedForAWhileAndErrorsAreNam
     fake.failCapabilities = true;
     auto clock = std::make_shared<ManualClock>();
     ScopedLogCapture log;
-    DBusNotificationCenter center(QDBusConnection::sessionBus(), QStringLiteral("Brevanto"), clock);
+    DBusNotificationCenter center(client_, QStringLiteral("Brevanto"), clock);
     EXPECT_FALSE(QCoro::waitFor(center.requestAuthorization({true, true, false})));
     EXPECT_EQ(log.sink().messages(),
               std::vector<std::string>{"notification service capability query failed: no capabilities today "

@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "Platform/Linux/DesktopPortalSettings.h"
+#include "Platform/Linux/PrivateBus.h"
 
 namespace brevanto {
 namespace {
@@ -38,47 +39,6 @@ bool processUntil(const std::function<bool()>& done) {
     return true;
 }
 
-// A dbus-daemon of the test's own, without service activation.
-class PrivateBus {
-public:
-    PrivateBus() {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty() || !dir_.isValid()) return;
-        const QString config = dir_.filePath(QStringLiteral("bus.conf"));
-        QFile file(config);
-        if (!file.open(QIODevice::WriteOnly)) return;
-        file.write(QStringLiteral(
-                       "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                       " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                       "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>\n"
-                       "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                       "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
-                       .arg(dir_.path())
-                       .toUtf8());
-        file.close();
-        process_.start(daemon, {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                                QStringLiteral("--print-address=1")});
-        if (!process_.waitForStarted(5000)) return;
-        processUntil([&] { return process_.canReadLine() || process_.state() == QProcess::NotRunning; });
-        address_ = QString::fromUtf8(process_.readLine()).trimmed();
-    }
-    ~PrivateBus() {
-        for (const QString& name : names_) QDBusConnection::disconnectFromBus(name);
-        process_.terminate();
-        process_.waitForFinished(5000);
-    }
-    bool isUp() const { return !address_.isEmpty(); }
-    QDBusConnection connect(const QString& name) {
-        names_.append(name);
-        return QDBusConnection::connectToBus(address_, name);
-    }
-
-private:
-    QTemporaryDir dir_;
-    QProcess process_;
-    QString address_;
-    QStringList names_;
-};
 
 // The portal's Settings interface, answering ReadAll from a table, or never.
 class PortalStandIn : public QDBusVirtualObject {
@@ -134,7 +94,7 @@ protected:
         return std::make_shared<DesktopPortalSettings>(clientBus_, clock_, 2s);
     }
 
-    PrivateBus bus_;
+    test::PrivateBus bus_;
     QDBusConnection portalBus_{QString()};
     QDBusConnection clientBus_{QString()};
     PortalStandIn portal_;
