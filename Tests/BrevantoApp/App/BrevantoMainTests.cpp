@@ -18,6 +18,8 @@
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/CCActionButton.h"
 #include "BrevantoApp/Views/Components/ConfirmationSheet.h"
+#include "BrevantoApp/Views/Components/WrappingLabel.h"
+#include "BrevantoApp/Views/WholeTextTestSupport.h"
 #include "BrevantoApp/Views/MainWindow/BrevantoMainView.h"
 #include "BrevantoApp/Views/Modes/ModesView.h"
 #include "BrevantoApp/Views/Power/PowerAnalyticsView.h"
@@ -189,6 +191,51 @@ TEST(BrevantoMainTest, AboutOpensTheThemesNoticeWithOneButton) {
     QTest::keyClick(sheet->actionButton(), Qt::Key_Return);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(sheet.isNull());
+}
+
+// The About text is two paragraphs, the version and what Brevanto does, a
+// blank line between them: so the sheet lays them out and draws them, every
+// line inside the sheet above its button, and so a screen reader reads them.
+TEST(BrevantoMainTest, AboutShowsTheVersionAndTheDescriptionApart) {
+    ScopedProcessArguments arguments({"brevanto"});
+    struct Version {
+        QString before = QCoreApplication::applicationVersion();
+        Version() { QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0")); }
+        ~Version() { QCoreApplication::setApplicationVersion(before); }
+    } version;
+    test::AppRig rig;
+    rig.app->engine().hasCompletedFirstRunSetup.assign(true);
+    rig.app->launch();
+    QMainWindow* window = rig.app->mainWindow();
+    ASSERT_NE(window, nullptr);
+    QAction* about = test::menuItem(*window, "About Brevanto");
+    ASSERT_NE(about, nullptr);
+    about->trigger();
+    QPointer<ConfirmationSheet> sheet = window->findChild<ConfirmationSheet*>();
+    ASSERT_FALSE(sheet.isNull());
+    test::pumpBriefly(3);
+    auto* label = dynamic_cast<WrappingLabel*>(sheet->messageLabel());
+    ASSERT_NE(label, nullptr);
+
+    const QString text = QStringLiteral("Brevanto 0.1.0\n\nWatches the temperatures and steers the fans.");
+    EXPECT_EQ(sheet->message(), text);
+    const QStringList lines = label->lines(label->width());
+    EXPECT_EQ(lines, (QStringList{"Brevanto 0.1.0", "", "Watches the temperatures and steers the fans."}))
+        << lines.join(QStringLiteral(" | ")).toStdString();
+    const int lineHeight =
+        WrappingLabel(QStringLiteral("X"), label->font(), Theme::primary()).heightForWidth(label->width());
+    EXPECT_EQ(label->heightForWidth(label->width()), 3 * lineHeight);
+    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "every line shows";
+    EXPECT_LT(label->geometry().bottom(), sheet->actionButton()->geometry().top());
+
+    const auto runs = test::inkedRowRuns(test::drawnAlone(*label));
+    ASSERT_EQ(runs.size(), 2u) << "the version, then the description";
+    EXPECT_GE(runs[1].first - runs[0].second, lineHeight) << "a blank line between";
+
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(label);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->text(QAccessible::Name), text);
+    sheet->reject();
 }
 
 // Everything the main window shows as text, as a reader would meet it.

@@ -25,8 +25,12 @@ int WrappingLabel::heightForWidth(int width) const {
 
 QSize WrappingLabel::sizeHint() const {
     const QMargins margins = contentsMargins();
-    const int natural = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + margins.left() +
-                        margins.right();
+    const QFontMetricsF metrics(font());
+    double widest = 0;
+    for (const QString& paragraph : text().split(QLatin1Char('\n'))) {
+        widest = std::max(widest, metrics.horizontalAdvance(paragraph));
+    }
+    const int natural = int(std::ceil(widest)) + margins.left() + margins.right();
     const int width = std::min(natural, maximumWidth());
     return {width, heightForWidth(width)};
 }
@@ -46,8 +50,28 @@ void WrappingLabel::paintEvent(QPaintEvent*) {
     layout.draw(&painter, contentsRect().topLeft());
 }
 
+QStringList WrappingLabel::lines(int width) const {
+    QTextLayout layout;
+    layOut(layout, width);
+    const QString laidOut = layout.text();
+    QStringList shown;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        QString part = laidOut.mid(line.textStart(), line.textLength());
+        // The space or line separator a line breaks at is not shown.
+        while (!part.isEmpty() && part.back().isSpace()) part.chop(1);
+        shown << part;
+    }
+    return shown;
+}
+
 double WrappingLabel::layOut(QTextLayout& layout, int width) const {
-    layout.setText(text());
+    // The layout breaks a line only at a line separator, never at a newline
+    // (it would run the paragraphs together); the label's own text, which a
+    // screen reader reads, keeps its newlines.
+    QString laidOut = text();
+    laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    layout.setText(laidOut);
     layout.setFont(font());
     QTextOption option(alignment());
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

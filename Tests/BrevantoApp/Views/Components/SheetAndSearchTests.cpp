@@ -1,8 +1,10 @@
 // The confirmation sheet (title, message, Cancel and a red action, Escape
-// and Return, readable in both appearances) and the search field (typing,
-// its clear button, Escape), used as a user uses them.
+// and Return, readable in both appearances), the wrapping label its texts are
+// set in (line breaks kept), and the search field (typing, its clear button,
+// Escape), used as a user uses them.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -12,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -27,6 +30,7 @@
 #include "BrevantoApp/Views/Components/SheetBackdrop.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
+#include "BrevantoApp/Views/Components/WrappingLabel.h"
 #include "BrevantoApp/Views/WholeTextTestSupport.h"
 #include "Support/RuntimeTestSupport.h"
 
@@ -191,6 +195,80 @@ TEST_F(ConfirmationSheetTest, ALongNameWithoutSpacesShowsWhole) {
         EXPECT_NEAR(test::drawnShareOfText(*label), 1.0, 0.03) << "every glyph drawn";
     }
     sheet->reject();
+}
+
+// A line break starts a new line: each paragraph wraps on its own, an empty
+// line stays a blank line as tall as a line of text, and a word longer than
+// the line still breaks inside. The label asks for the height of every line,
+// draws the paragraphs apart, and a screen reader gets the text whole.
+class WrappingLabelTest : public Theme::test::ThemeFixture {};
+
+TEST_F(WrappingLabelTest, LineBreaksAreKept) {
+    const QString word = QStringLiteral("SuperLongModeNameWithoutAnySpacesOrBreaksAnywhere");
+    // Just wide enough for `line`.
+    const auto fitting = [](const QString& line) {
+        return int(std::ceil(QFontMetricsF(Theme::rowLabel()).horizontalAdvance(line))) + 4;
+    };
+    struct Case {
+        const char* name;
+        QString text;
+        int width;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"two paragraphs and a blank line",
+         QStringLiteral("Brevanto 0.1.0\n\nWatches the temperatures and steers the fans."), 336,
+         {"Brevanto 0.1.0", "", "Watches the temperatures and steers the fans."}},
+        {"a short paragraph stays alone on its line",
+         QStringLiteral("Delete?\nThe mode and its schedule will be removed."), fitting("The mode and its schedule"),
+         {"Delete?", "The mode and its schedule", "will be removed."}},
+        {"a word longer than the line", word + QStringLiteral("\nEnd"), 150, {}},
+        {"two blank lines", QStringLiteral("One\n\n\nTwo"), 200, {"One", "", "", "Two"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WrappingLabel label(c.text, Theme::rowLabel(), Theme::primary());
+        label.setFixedWidth(c.width);
+        label.setFixedHeight(label.heightForWidth(c.width));
+        const QStringList lines = label.lines(c.width);
+        if (c.lines.isEmpty()) {
+            // The word in pieces, each no wider than the line, then its own line.
+            ASSERT_GE(lines.size(), 3);
+            EXPECT_EQ(lines.mid(0, lines.size() - 1).join(QString()), word);
+            EXPECT_EQ(lines.back(), "End");
+            for (const QString& line : lines) {
+                EXPECT_LE(QFontMetricsF(label.font()).horizontalAdvance(line), c.width) << line.toStdString();
+            }
+        } else {
+            EXPECT_EQ(lines, c.lines) << lines.join(QStringLiteral(" | ")).toStdString();
+        }
+
+        // Every line, the blank ones too, takes the height of a one-line text.
+        const int lineHeight =
+            WrappingLabel(QStringLiteral("X"), label.font(), Theme::primary()).heightForWidth(c.width);
+        EXPECT_EQ(label.heightForWidth(c.width), lines.size() * lineHeight);
+
+        // Where blank lines part the paragraphs, the ink falls into one band
+        // for each, a gap of at least a line between them.
+        const auto runs = test::inkedRowRuns(test::drawnAlone(label));
+        ASSERT_FALSE(runs.empty());
+        if (c.text.contains(QStringLiteral("\n\n"))) {
+            ASSERT_EQ(runs.size(), std::size_t(c.text.split(QStringLiteral("\n"), Qt::SkipEmptyParts).size()));
+            for (std::size_t i = 1; i < runs.size(); ++i) {
+                EXPECT_GE(runs[i].first - runs[i - 1].second, lineHeight) << "a blank line between";
+            }
+        }
+
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(&label);
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->text(QAccessible::Name), c.text) << "the text whole";
+    }
+
+    // Unconstrained, it is as wide as its widest paragraph, each on one line.
+    WrappingLabel about(cases[0].text, Theme::rowLabel(), Theme::primary());
+    const int natural = about.sizeHint().width();
+    EXPECT_EQ(natural, int(std::ceil(QFontMetricsF(about.font()).horizontalAdvance(cases[0].lines.back()))));
+    EXPECT_EQ(about.lines(natural), cases[0].lines);
 }
 
 // White on the red action reads at 4.5:1 or more in both appearances, and
