@@ -43,10 +43,21 @@ void BrevantoEngine::askHelperState(std::int64_t token, QCoro::Task<HelperState>
                                     void (*answered)(BrevantoEngine&)) {
     spawn(this, [engine = QPointer<BrevantoEngine>(this), driver = driver_, token, ask,
                  answered]() -> QCoro::Task<void> {
-        const HelperState state = co_await (driver.get()->*ask)();
-        if (!engine) co_return;
-        engine->commitHelperState(state, token);
-        if (answered) answered(*engine);
+        // A state check overtaken before it began asks nothing: its answer
+        // could not be published. So the check the start-up begins gives way
+        // to a registration asked in the same turn (a first start that
+        // installs the helper): asked first, it would reach the daemon before
+        // it is registered, be refused and log the refusal as an error, while
+        // the registration answers the state itself. A registration always
+        // runs: it changes what is registered.
+        const bool overtaken = engine && ask == &SMCDriverActor::currentState &&
+                               token != engine->helperStateGeneration();
+        if (!overtaken) {
+            const HelperState state = co_await (driver.get()->*ask)();
+            if (!engine) co_return;
+            engine->commitHelperState(state, token);
+        }
+        if (engine && answered) answered(*engine);
     });
 }
 

@@ -794,7 +794,9 @@ private:
     std::int64_t beginHelperStateAttempt();
     void commitHelperState(const HelperState& state, std::int64_t token);
     // Asks the driver with `ask` in a main-thread task, commits its answer
-    // with `token`, then runs `answered` (when given).
+    // with `token`, then runs `answered` (when given). A state check
+    // (`currentState`) whose attempt is overtaken before its task begins
+    // asks nothing and commits nothing; `answered` still runs.
     void askHelperState(std::int64_t token, QCoro::Task<HelperState> (SMCDriverActor::*ask)(),
                         void (*answered)(BrevantoEngine&) = nullptr);
     void startHelperVersionCheck();

@@ -16,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace brevanto {
 namespace {
@@ -196,6 +199,57 @@ TEST(SimulatedRunTest, QuitWhileDrivingThroughTheOutdatedHelperHandsEveryFanBack
     program.end();
     ASSERT_FALSE(log.sink().messages().empty());
     EXPECT_EQ(log.sink().messages().back(), "simulated fans at exit: fan0=automatic fan1=automatic");
+}
+
+// A first start on a fresh Mac, as the programs make it: the services come up
+// and the helper is registered in the same turn. The helper is connected at
+// the first handshake and nothing is logged at error level. A helper that is
+// really not registered, waits for approval or cannot be registered still
+// says so, at error level.
+TEST(SimulatedRunTest, AFirstStartConnectsTheHelperItRegistersWithoutAnError) {
+    struct Case {
+        const char* scenario;
+        bool registers;
+        HelperState state;
+        const char* errorLine;  // none: no line at error level
+    };
+    const char* refused =
+        "helper handshake failed: Couldn\u2019t communicate with a helper application. (NSCocoaErrorDomain error 4099)";
+    const Case cases[] = {
+        {"stress-cycle", true, HelperState::connected(), nullptr},
+        {"stress-cycle", false, HelperState::notRegistered(), refused},
+        {"helper-approval", true, HelperState::requiresApproval(), refused},
+        {"helper-failing", true, HelperState::unavailable("register failed: Operation not permitted"),
+         "SMAppService register failed: Operation not permitted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.scenario) + (c.registers ? ", registering" : ""));
+        ScopedLogCapture log;
+        SimulatedRun program(c.scenario);
+        if (c.registers) {
+            program.start();
+        } else {
+            program.engine->start();
+        }
+        ASSERT_TRUE(program.runUntil([&] { return program.engine->helperState() == c.state; }, 5s));
+        program.run(1s);
+        std::vector<std::string> errors;
+        std::size_t handshakes = 0;
+        for (const LogRecord& record : log.sink().records()) {
+            if (record.level == LogLevel::error) errors.push_back(record.message);
+            if (record.message == "helper handshake OK (XPC)") ++handshakes;
+        }
+        if (c.errorLine) {
+            EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+                                    [&](const std::string& e) { return e.starts_with(c.errorLine); }))
+                << ::testing::PrintToString(errors);
+        } else {
+            EXPECT_EQ(program.engine->helperState(), c.state) << "and it stays";
+            EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+            EXPECT_FALSE(log.sink().contains("helper XPC connection invalidated"));
+            EXPECT_GE(handshakes, 1u);
+        }
+    }
 }
 
 // Every tick refresh fails its handshake while the user has not approved the
