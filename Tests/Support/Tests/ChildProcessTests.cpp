@@ -117,9 +117,8 @@ TEST(ChildLauncherTest, ARequestLargerThanTheSocketsBufferReachesTheLauncherWhol
         large.push_back(std::string("BREVANTO_LARGE_") + letter + "=" + std::string(100000, letter));
     }
     std::string output;
-    const auto code = runToEnd("/bin/sh",
-                               {"-c", "printf '%s %s %s' ${#BREVANTO_LARGE_a} ${#BREVANTO_LARGE_b} ${#BREVANTO_LARGE_c}"},
-                               ChildProcess::environment(large), &output);
+    const std::string lengths = "printf '%s %s %s' ${#BREVANTO_LARGE_a} ${#BREVANTO_LARGE_b} ${#BREVANTO_LARGE_c}";
+    const auto code = runToEnd("/bin/sh", {"-c", lengths}, ChildProcess::environment(large), &output);
     EXPECT_EQ(code, std::optional<int>(0)) << output;
     EXPECT_EQ(output, "100000 100000 100000");
 }
