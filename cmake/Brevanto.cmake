@@ -199,11 +199,12 @@ function(brevanto_library target folder)
   brevanto_use_pch(${target} LIBRARY ${ARG_DEPS})
 endfunction()
 
-# brevanto_test(<name> <folder> DEPS <libs...> [QT_MAIN])
+# brevanto_test(<name> <folder> DEPS <libs...> [QT_MAIN|GUI_MAIN|OWN_MAIN])
 # One test executable per test folder; QT_MAIN gives it a main() that runs a
-# QCoreApplication (or an offscreen QApplication for widget tests).
+# QCoreApplication (or an offscreen QApplication for widget tests); with
+# OWN_MAIN the folder's files bring their own.
 function(brevanto_test name folder)
-  cmake_parse_arguments(ARG "QT_MAIN;GUI_MAIN" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT_MAIN;GUI_MAIN;OWN_MAIN" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp")
   if(NOT sources)
     return()
@@ -216,6 +217,8 @@ function(brevanto_test name folder)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} brevanto_test_gui_main GTest::gtest GTest::gmock)
   elseif(ARG_QT_MAIN)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} brevanto_test_qt_main GTest::gtest GTest::gmock)
+  elseif(ARG_OWN_MAIN)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} brevanto_test_support GTest::gtest GTest::gmock)
   else()
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} brevanto_test_support GTest::gtest_main GTest::gmock)
   endif()

@@ -65,7 +65,7 @@ TEST_F(ScreenReaderOverAtSpiTest, ThePanelAndItsControlsAreReachedWhileItShows) 
 
     // Closed as a popup closes (Escape): out of the tree again.
     QTest::keyClick(item.popover()->windowHandle(), Qt::Key_Escape);
-    test::pumpBriefly(3);
+    ASSERT_TRUE(test::pumpUntil([&] { return item.popover() == nullptr || !item.popover()->isVisible(); }));
     const test::AtSpiReading after = readOverAtSpi();
     ASSERT_EQ(after.exitCode, 0) << after.output.toStdString();
     EXPECT_FALSE(after.result.contains("panel")) << after.output.toStdString();

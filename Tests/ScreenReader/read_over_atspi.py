@@ -7,8 +7,9 @@
 #   "children"  the application's top-level children;
 #   "panel"     the status item's panel, while it shows (the child that holds
 #               "Open Sensors"), with "controls", its named controls;
-#   "pressed"   with "press NAME": that control of the panel after a screen
-#               reader pressed it;
+#   "pressed"   with "press NAME": that control of the panel once it reads
+#               otherwise after a screen reader pressed it (as it reads after
+#               a bound, when it never does);
 #   "windows"   for each "window NAME": the top-level child of that name as
 #               "node", and "nodes", every node that shows within it;
 #   "focused"   with "focused": every node of the application that says it
@@ -89,6 +90,17 @@ def describe(node):
     }
 
 
+# What `node` reads once it no longer reads `before` (what a press did), or
+# as it reads after `seconds` when nothing changed.
+def once_changed(node, before, seconds=10):
+    deadline = time.monotonic() + seconds
+    now = describe(node)
+    while now == before and time.monotonic() < deadline:
+        time.sleep(0.02)
+        now = describe(node)
+    return now
+
+
 def controls(window):
     return [describe(node) for node in walk(window) if node is not window and node.name and
             node.getRoleName() not in ("label", "filler", "panel")]
@@ -125,9 +137,9 @@ def main():
             target = next((node for node in walk(panel) if node.name == press and
                            node.getRoleName() not in ("label",)), None)
             if target is not None:
+                before = describe(target)
                 target.queryAction().doAction(0)
-                time.sleep(0.5)
-                result["pressed"] = describe(target)
+                result["pressed"] = once_changed(target, before)
     result["windows"] = {}
     for name in windows:
         window = next((child for child in children if child.name == name), None)

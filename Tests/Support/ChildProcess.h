@@ -9,8 +9,15 @@
 // first thread. So the test program's entry calls `ChildLauncher::start()`
 // first, while it still has one thread: that forks a small launcher process
 // that does nothing but start, watch and signal programs at the test
-// program's request, over a socket. The launcher ends, and ends what it
-// started, when the test program goes.
+// program's request, over a socket.
+//
+// Each program runs in a process group of its own, so ending it ends what it
+// started too. When the test program goes, however it goes (it returns, exits
+// without clean-up, is killed or aborts), the launcher sees its end of the
+// socket close and ends every group it started: it asks them with SIGTERM,
+// waits a bounded time for those that act on it, then kills what is left,
+// and only then ends itself. The programs' output files are in a folder of
+// the launcher's own (mode 0700), which it removes at its end.
 #include <sys/types.h>
 
 #include <functional>
@@ -27,6 +34,8 @@ public:
     static void start();
     // Whether the launcher runs (start() was called and it answered).
     static bool available();
+    // The launcher's process id; -1 when it does not run.
+    static pid_t pid();
 };
 
 // One program started through the launcher. Its standard output and error go
@@ -34,7 +43,7 @@ public:
 class ChildProcess {
 public:
     ChildProcess();
-    ~ChildProcess();  // kills the program if it still runs
+    ~ChildProcess();  // kills the program's process group, the program and what it started
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
@@ -56,6 +65,7 @@ public:
     // Waits up to `ms` for the end, calling `whileWaiting` (which may run
     // the caller's event loop) between looks; false when it still runs.
     bool waitForFinished(int ms = 30000, const std::function<void()>& whileWaiting = {});
+    // These signal the program itself, by its id (not its group).
     void signal(int number);
     void terminate();
     void kill();
@@ -65,6 +75,7 @@ public:
 
 private:
     void poll();
+    void removeOutput();
 
     pid_t pid_ = -1;
     bool finished_ = false;

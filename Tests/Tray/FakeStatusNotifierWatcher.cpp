@@ -9,8 +9,8 @@ namespace {
 
 constexpr const char* kConnection = "fake-status-notifier-watcher";
 
-// Runs `fn` on the watcher's thread and waits for it. Qt hands the call over
-// and back with a semaphore ThreadSanitizer cannot see (Qt is not
+// Runs `fn` on the thread of `context` and waits for it. Qt hands the call
+// over and back with a semaphore ThreadSanitizer cannot see (Qt is not
 // instrumented): the closure goes over as postTo hands work over, and what
 // `fn` wrote is acquired back before the caller reads it.
 template <typename F>
@@ -56,46 +56,54 @@ void WatcherObject::RegisterStatusNotifierItem(const QString& service, const QDB
 
 void WatcherObject::RegisterStatusNotifierHost(const QString&) { emit StatusNotifierHostRegistered(); }
 
-FakeStatusNotifierWatcher::FakeStatusNotifierWatcher() {
-    thread_.start();
-    context_ = new QObject;
-    context_->moveToThread(&thread_);
-}
-
-FakeStatusNotifierWatcher::~FakeStatusNotifierWatcher() {
-    stop();
-    onThread(context_, [this] { delete context_; });
-    thread_.quit();
-    thread_.wait();
-}
+FakeStatusNotifierWatcher::~FakeStatusNotifierWatcher() { stop(); }
 
 bool FakeStatusNotifierWatcher::start() {
     if (running_) return true;
-    bool ok = false;
-    onThread(context_, [this, &ok] {
-        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QString::fromLatin1(kConnection));
-        delete object_;
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QString::fromLatin1(kConnection));
+    if (!bus.isConnected() || bus.interface() == nullptr) {
+        QDBusConnection::disconnectFromBus(QString::fromLatin1(kConnection));
+        return false;
+    }
+    // The object is made, registered, unregistered and deleted on the
+    // thread where Qt runs the connection's own work (its interface object
+    // lives there), which is also where Qt reads the object: when it
+    // delivers a call and when the connection goes. Qt's own hand-offs are
+    // invisible to ThreadSanitizer; this way every touch of the object is on
+    // that one thread, or behind the hand-off onThread makes.
+    dbusThread_ = bus.interface();
+    bool registered = false;
+    onThread(dbusThread_, [this, &bus, &registered] {
         object_ = new WatcherObject;
-        ok = bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), object_,
-                                QDBusConnection::ExportScriptableContents | QDBusConnection::ExportAllProperties) &&
-             bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+        registered = bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), object_,
+                                        QDBusConnection::ExportScriptableContents |
+                                            QDBusConnection::ExportAllProperties);
     });
-    running_ = ok;
-    return ok;
+    running_ = true;
+    if (!registered || !bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"))) {
+        stop();
+        return false;
+    }
+    return true;
 }
 
 void FakeStatusNotifierWatcher::stop() {
     if (!running_) return;
-    onThread(context_, [this] {
-        {
-            QDBusConnection bus(QString::fromLatin1(kConnection));
-            bus.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    {
+        QDBusConnection bus(QString::fromLatin1(kConnection));
+        bus.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+        onThread(dbusThread_, [this, &bus] {
             bus.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
-        }
-        QDBusConnection::disconnectFromBus(QString::fromLatin1(kConnection));
-        delete object_;
-        object_ = nullptr;
-    });
+            // The connection hears of a registered object's end over a
+            // blocking hand-off to its own thread, which is this one: once
+            // the object is unregistered it needs to hear nothing.
+            QObject::disconnect(object_, &QObject::destroyed, nullptr, nullptr);
+            delete object_;
+            object_ = nullptr;
+        });
+    }
+    dbusThread_ = nullptr;
+    QDBusConnection::disconnectFromBus(QString::fromLatin1(kConnection));
     running_ = false;
 }
 

@@ -1,13 +1,13 @@
 #pragma once
-// A StatusNotifierWatcher with a host, as a desktop panel provides, on its own
-// thread and its own session-bus connection (so the item's calls to it are
-// answered while the main thread waits on them). It records the items that
-// register and can be started and stopped during a test.
+// A StatusNotifierWatcher with a host, as a desktop panel provides, on a
+// session-bus connection of its own, its object living on the thread where Qt
+// runs the bus connections' work (so the item's calls to it are answered
+// while the main thread waits on them). It records the items that register
+// and can be started and stopped during a test.
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QObject>
 #include <QStringList>
-#include <QThread>
 
 #include <mutex>
 
@@ -43,17 +43,18 @@ private:
 
 class FakeStatusNotifierWatcher {
 public:
-    FakeStatusNotifierWatcher();
+    FakeStatusNotifierWatcher() = default;
     ~FakeStatusNotifierWatcher();
+    FakeStatusNotifierWatcher(const FakeStatusNotifierWatcher&) = delete;
+    FakeStatusNotifierWatcher& operator=(const FakeStatusNotifierWatcher&) = delete;
     // Owns "org.kde.StatusNotifierWatcher" on the session bus; false when it cannot.
     bool start();
     void stop();
     QStringList services() const { return object_ ? object_->services() : QStringList(); }
 
 private:
-    QThread thread_;
-    QObject* context_ = nullptr;  // lives on the thread
-    WatcherObject* object_ = nullptr;
+    QObject* dbusThread_ = nullptr;  // an object of the connection's, on Qt's D-Bus thread
+    WatcherObject* object_ = nullptr;  // lives on that thread
     bool running_ = false;
 };
 

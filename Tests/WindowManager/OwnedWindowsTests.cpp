@@ -81,9 +81,10 @@ bool ownedAndAbove(const VirtualDesktop& desktop, xcb_window_t dialog, xcb_windo
 }
 
 // Waits (bounded) until the dialog is mapped, transient for the owner and
-// stacked above it; then checks each, so a failure says which one is wrong.
+// stacked above it; when it never is, checks each, so the failure says which
+// one is wrong.
 void expectOwnedAndAbove(const VirtualDesktop& desktop, xcb_window_t dialog, xcb_window_t owner) {
-    VirtualDesktop::waitFor([&] { return ownedAndAbove(desktop, dialog, owner); });
+    if (VirtualDesktop::waitFor([&] { return ownedAndAbove(desktop, dialog, owner); })) return;
     EXPECT_TRUE(desktop.isViewable(dialog)) << describe(desktop, dialog, owner);
     EXPECT_EQ(desktop.transientFor(dialog), std::optional<xcb_window_t>(owner)) << describe(desktop, dialog, owner);
     EXPECT_TRUE(ownedAndAbove(desktop, dialog, owner)) << "stands above its owner: " << describe(desktop, dialog, owner);
@@ -185,8 +186,8 @@ TEST(WindowManagerTest, AFirstLaunchShowsTheSetupSheetAboveTheFloatingMainWindow
     expectOwnedAndAbove(desktop, *sheet, *main);
     expectSheetDecorations(desktop, *sheet);
     // It opened in front: the keyboard is the sheet's.
-    VirtualDesktop::waitFor([&] { return desktop.activeWindow() == sheet; });
-    EXPECT_EQ(desktop.activeWindow(), sheet);
+    ASSERT_TRUE(VirtualDesktop::waitFor([&] { return desktop.activeWindow() == sheet; }))
+        << "the sheet has the keyboard";
 
     // Escape reaches the sheet: it closes and the setup counts as done.
     ASSERT_TRUE(program.keys({"Escape"}));
@@ -195,7 +196,8 @@ TEST(WindowManagerTest, AFirstLaunchShowsTheSetupSheetAboveTheFloatingMainWindow
         return program.settings().find("hasCompletedFirstRunSetup") != std::string::npos;
     })) << program.settings();
     // The main window, no longer blocked, takes its shortcuts: Ctrl+3 stores the Power page.
-    VirtualDesktop::waitFor([&] { return desktop.activeWindow() == main; });
+    ASSERT_TRUE(VirtualDesktop::waitFor([&] { return desktop.activeWindow() == main; }))
+        << "the main window has the keyboard once the sheet went";
     ASSERT_TRUE(program.keys({"ctrl+3"}));
     EXPECT_TRUE(VirtualDesktop::waitFor([&] { return program.settings().find("power") != std::string::npos; }))
         << program.settings();
@@ -212,8 +214,8 @@ TEST(WindowManagerTest, AFirstLaunchShowsTheSetupSheetAboveTheFloatingMainWindow
     ASSERT_TRUE(program.keys({"ctrl+w"}));
     EXPECT_TRUE(VirtualDesktop::waitFor([&] { return !desktop.stackingIndex(*settings); })) << "Settings closed";
     EXPECT_TRUE(desktop.isViewable(*main));
-    VirtualDesktop::waitFor([&] { return desktop.activeWindow() == main; });
-    ASSERT_EQ(desktop.activeWindow(), main);
+    ASSERT_TRUE(VirtualDesktop::waitFor([&] { return desktop.activeWindow() == main; }))
+        << "the main window has the keyboard once Settings closed";
     ASSERT_TRUE(program.keys({"ctrl+w"}));
     EXPECT_TRUE(VirtualDesktop::waitFor([&] { return !desktop.stackingIndex(*main); })) << "the main window closed";
 
@@ -251,10 +253,18 @@ TEST(WindowManagerTest, ThePanelPreviewOpensInFrontOfTheMainWindowAndComesForwar
     ASSERT_TRUE(previewFrame && sheetFrame);
     EXPECT_FALSE(previewFrame->intersects(*sheetFrame)) << "the preview leaves the setup sheet in sight";
     EXPECT_TRUE(desktop.screen().contains(*previewFrame));
-    const auto inFront = [&] { return desktop.stackingIndex(*preview) > desktop.stackingIndex(*main); };
+    // Both windows in the stacking list, `upper` above `lower`.
+    const auto stackedAbove = [&](xcb_window_t upper, xcb_window_t lower) {
+        const auto upperIndex = desktop.stackingIndex(upper);
+        const auto lowerIndex = desktop.stackingIndex(lower);
+        return upperIndex && lowerIndex && *upperIndex > *lowerIndex;
+    };
+    const auto inFront = [&] { return stackedAbove(*preview, *main); };
+    const auto behind = [&] { return stackedAbove(*main, *preview); };
 
     // The setup ends (Escape): the preview stands in front, the main window has the keyboard.
-    VirtualDesktop::waitFor([&] { return desktop.activeWindow() == sheet; });
+    ASSERT_TRUE(VirtualDesktop::waitFor([&] { return desktop.activeWindow() == sheet; }))
+        << "the setup sheet has the keyboard";
     ASSERT_TRUE(program.keys({"Escape"}));
     ASSERT_TRUE(VirtualDesktop::waitFor([&] { return !desktop.stackingIndex(*sheet); })) << "the sheet went";
     EXPECT_TRUE(VirtualDesktop::waitFor(inFront)) << "in front of the main window once the setup ends";
@@ -269,7 +279,7 @@ TEST(WindowManagerTest, ThePanelPreviewOpensInFrontOfTheMainWindowAndComesForwar
     const int mainTitle = (mainFrame->y + mainInner->y) / 2;
     ASSERT_LT(mainFrame->x + 200, previewFrame->x);
     ASSERT_TRUE(program.click(mainFrame->x + 200, mainTitle));
-    ASSERT_TRUE(VirtualDesktop::waitFor([&] { return !inFront() && desktop.activeWindow() == main; }))
+    ASSERT_TRUE(VirtualDesktop::waitFor([&] { return behind() && desktop.activeWindow() == main; }))
         << "the main window in front after a click on it";
     // A click on the preview's title bar where it shows beside the main
     // window (clear of the buttons at its end) brings it forward.
@@ -279,7 +289,7 @@ TEST(WindowManagerTest, ThePanelPreviewOpensInFrontOfTheMainWindowAndComesForwar
         << "a click brought the preview forward";
     // And so does an activation, as a taskbar sends it.
     ASSERT_TRUE(program.click(mainFrame->x + 200, mainTitle));
-    ASSERT_TRUE(VirtualDesktop::waitFor([&] { return !inFront(); }));
+    ASSERT_TRUE(VirtualDesktop::waitFor(behind));
     ASSERT_TRUE(desktop.activate(*preview));
     EXPECT_TRUE(VirtualDesktop::waitFor([&] { return inFront() && desktop.activeWindow() == preview; }))
         << "an activation brought the preview forward";

@@ -79,8 +79,8 @@ public:
     bool activate(xcb_window_t window) const;
 
     // Polls `done` (running the Qt event loop when there is one) until it
-    // holds or `ms` pass.
-    static bool waitFor(const std::function<bool()>& done, int ms = 15000);
+    // holds or `ms` pass; false when it never held, which a test must check.
+    [[nodiscard]] static bool waitFor(const std::function<bool()>& done, int ms = 15000);
 
 private:
     VirtualDesktop() = default;

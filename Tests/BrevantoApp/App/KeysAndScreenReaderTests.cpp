@@ -17,6 +17,8 @@
 #include <map>
 
 #include "BrevantoApp/Views/Components/CCActionButton.h"
+#include "BrevantoApp/Views/Components/DeviceSensorRow.h"
+#include "BrevantoApp/Views/Components/FanFlowMeter.h"
 #include "BrevantoApp/Views/Components/ConfirmationSheet.h"
 #include "BrevantoApp/Views/Dashboard/DashboardFanModule.h"
 #include "BrevantoApp/Views/Dashboard/DashboardPage.h"
@@ -31,9 +33,11 @@
 #include "BrevantoApp/Views/Wizard/SymbolLabel.h"
 #include "BrevantoShared/HelperConstants.h"
 #include "BrevantoApp/Views/Modes/ModeEditorSheet.h"
+#include "BrevantoApp/Views/Modes/ModeRow.h"
 #include "BrevantoApp/Views/Modes/ModesView.h"
 #include "BrevantoApp/Views/Modes/SymbolButton.h"
 #include "BrevantoApp/Views/Panel/BrevantoMenuBarView.h"
+#include "BrevantoApp/Views/Sensors/SensorsView.h"
 #include "BrevantoApp/Views/Panel/PanelSpeedSection.h"
 #include "BrevantoApp/Views/Components/CCSliderTrack.h"
 #include "BrevantoApp/Views/StatusItem/StatusPopover.h"
@@ -412,14 +416,15 @@ TEST(ScreenReaderTest, ThePanelIsInTheApplicationsTreeWhileItShows) {
     QAccessibleInterface* turbo = findNamed(panel, "Turbo");
     ASSERT_NE(turbo->actionInterface(), nullptr);
     turbo->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    test::pumpBriefly(3);
-    EXPECT_TRUE(rig.app->engine().isTurboEngaged());
-    EXPECT_EQ(findNamed(childFor(popover), "Turbo")->text(QAccessible::Value), "On");
+    EXPECT_TRUE(test::pumpUntil([&] { return rig.app->engine().isTurboEngaged(); }));
+    EXPECT_TRUE(test::pumpUntil([&] {
+        QAccessibleInterface* shown = findNamed(childFor(popover), "Turbo");
+        return shown != nullptr && shown->text(QAccessible::Value) == "On";
+    })) << "Turbo reads On";
 
     // Still a popup: Escape closes it, and it leaves the tree.
     QTest::keyClick(popover->windowHandle(), Qt::Key_Escape);
-    test::pumpBriefly(3);
-    EXPECT_TRUE(popover.isNull() || !popover->isVisible());
+    ASSERT_TRUE(test::pumpUntil([&] { return popover.isNull() || !popover->isVisible(); }));
     for (QAccessibleInterface* child : applicationChildren()) {
         ASSERT_NE(child, nullptr);
         EXPECT_EQ(qobject_cast<StatusPopover*>(child->object()), nullptr) << "the closed panel left the tree";
@@ -438,6 +443,40 @@ std::vector<QAccessibleInterface*> shownNodes(QWidget& window) {
     std::vector<QAccessibleInterface*> nodes;
     collectShown(QAccessible::queryAccessibleInterface(&window), nodes);
     return nodes;
+}
+
+// The page of `section` shows, with the controls it adds as its data arrives
+// (each fan's slider, the sensors' and the modes' rows): what the check of
+// its controls waits for.
+bool pageShowsItsControls(const BrevantoMainView& view, MainViewSection section) {
+    QWidget* page = view.page();
+    if (page == nullptr || !page->isVisible()) return false;
+    switch (section) {
+        case MainViewSection::dashboard: {
+            const auto* dashboard = qobject_cast<DashboardPage*>(page);
+            if (dashboard == nullptr) return false;
+            for (const int fan : {0, 1}) {
+                const FanFlowMeter* meter = dashboard->fanModule()->gauge(fan);
+                if (meter == nullptr || !meter->slider()->isVisible()) return false;
+            }
+            return true;
+        }
+        case MainViewSection::sensors: {
+            const auto* sensors = qobject_cast<SensorsView*>(page);
+            if (sensors == nullptr) return false;
+            const auto essentials = sensors->essentialsRows();
+            const auto raw = sensors->rawRows();
+            return (!essentials.empty() && essentials.front()->isVisible()) ||
+                   (!raw.empty() && raw.front()->isVisible());
+        }
+        case MainViewSection::modes: {
+            const auto* modes = qobject_cast<ModesView*>(page);
+            return modes != nullptr && !modes->rows().empty() && modes->rows().front()->isVisible();
+        }
+        case MainViewSection::power:
+        case MainViewSection::settings: break;
+    }
+    return true;
 }
 
 // What a screen reader calls a control: the labels it is labelled by, then
@@ -503,11 +542,11 @@ TEST(ScreenReaderTest, EveryControlOfEveryWindowIsNamedByANameOfItsOwn) {
     test::pumpBriefly(3);
 
     for (const MainViewSection section : MainViewSection::allCases()) {
+        const QString where = QStringLiteral("the main window on ") +
+                              QString::fromUtf8(section.rawValue().data(), qsizetype(section.rawValue().size()));
         rig.app->selectedSection().select(section);
-        test::pumpBriefly(3);
-        const QStringList controls = expectEveryControlNamedOnce(
-            *main, QStringLiteral("the main window on ") +
-                       QString::fromUtf8(section.rawValue().data(), qsizetype(section.rawValue().size())));
+        ASSERT_TRUE(test::pumpUntil([&] { return pageShowsItsControls(*view, section); })) << where.toStdString();
+        const QStringList controls = expectEveryControlNamedOnce(*main, where);
         if (section == MainViewSection::dashboard) {
             // Each fan's slider is reached, with its name.
             EXPECT_TRUE(controls.contains("Left Fan target RPM")) << controls.join(" | ").toStdString();

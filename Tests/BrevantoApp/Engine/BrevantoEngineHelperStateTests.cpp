@@ -235,20 +235,17 @@ TEST(SMCReopen, ASuccessfulReopenGivesTheEngineANewPollerOverTheNewConnection) {
     ASSERT_TRUE(test::pumpUntil([&] { return rig->helperState().isConnected(); }));
 }
 
-// A reopen leaves the new poller's first discovery queued behind it; a rig
-// (the SMC's owner) gone at once must not leave that discovery to run over
-// its SMC later.
-TEST(SMCReopen, ThePollerAReopenMadeIsGoneWithTheRigThatOwnsItsSMC) {
-    std::weak_ptr<SensorPoller> reopened;
-    {
-        ControlRig rig({.withSMC = false});
-        rig.smcOpens->store(true);
-        ASSERT_TRUE(test::Running<void>(ControlPathTestAccess::reopenSMC(*rig)).finish());
-        reopened = rig->poller();
-        ASSERT_FALSE(reopened.expired());
-    }
-    test::pumpBriefly();
-    EXPECT_TRUE(reopened.expired());
+// A reopen leaves the new poller's first discovery queued behind it: once the
+// engine and its driver are gone, that poller (and the SMC connection it
+// holds) goes too, while the SMC's owner still lives.
+TEST(SMCReopen, ThePollerAReopenMadeGoesWithTheEngineAndItsDriver) {
+    ControlRig rig({.withSMC = false});
+    rig.smcOpens->store(true);
+    ASSERT_TRUE(test::Running<void>(ControlPathTestAccess::reopenSMC(*rig)).finish());
+    const std::weak_ptr<SensorPoller> reopened = rig->poller();
+    ASSERT_TRUE(rig->poller()->hasBridge());
+    test::releaseEngineAndDriver(rig.engine, rig.driver, rig.clocks.continuous());
+    EXPECT_TRUE(test::pumpUntil([&] { return reopened.expired(); })) << "the reopened poller outlives the engine";
 }
 
 }  // namespace

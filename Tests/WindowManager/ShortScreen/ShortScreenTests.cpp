@@ -81,10 +81,10 @@ TEST_F(ShortScreenTest, TheModeEditorKeepsCancelAndSaveWholeAndInSightBelowItsSc
             return sheet != 0 && desktop->isViewable(sheet) && desktop->frame(sheet).has_value();
         }));
         // Settled: the window manager has placed the sheet at the size it asked for.
-        VirtualDesktop::waitFor([&] {
+        EXPECT_TRUE(VirtualDesktop::waitFor([&] {
             const auto inner = desktop->geometry(sheet);
             return inner && inner->height == editor->height();
-        });
+        })) << "the sheet settles at the height it asked for";
         const auto sheetFrame = desktop->frame(sheet);
         const auto sheetInner = desktop->geometry(sheet);
         ASSERT_TRUE(sheetFrame && sheetInner);

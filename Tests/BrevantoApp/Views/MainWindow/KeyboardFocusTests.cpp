@@ -175,24 +175,31 @@ TEST_F(KeyboardFocusTest, TabFollowsTheDashboardsReadingOrderInEveryFanControlSt
 }
 
 // The other pages read in order too: Sensors (after its search field in the
-// toolbar), Power, and Modes with rows made as modes arrive.
-TEST_F(KeyboardFocusTest, TabFollowsTheReadingOrderOfEveryOtherPage) {
+// toolbar), Power, and Modes with rows made as modes arrive. One case a page:
+// a walk both ways is long under ThreadSanitizer.
+class KeyboardFocusPageTest : public KeyboardFocusTest,
+                              public ::testing::WithParamInterface<MainViewSection::Value> {};
+
+TEST_P(KeyboardFocusPageTest, TabFollowsThePagesReadingOrder) {
     start();
     openActive({1100, 760});
     for (const CustomMode& mode : CustomMode::templates()) engine().addCustomMode(mode);
     settle();
-    for (const MainViewSection section : {MainViewSection::sensors, MainViewSection::power, MainViewSection::modes}) {
-        SCOPED_TRACE(std::string(section.rawValue()));
-        clickSection(section);
-        const std::vector<QWidget*> forward = test::walkFocus(view.get(), true);
-        ASSERT_GE(forward.size(), 2u);
-        EXPECT_EQ(forward.back(), view->toolbar()->turboButton());
-        EXPECT_EQ(test::readingOrderBreak(forward, view->page()), "");
-        std::vector<QWidget*> backward = test::walkFocus(view.get(), false);
-        std::reverse(backward.begin(), backward.end());
-        EXPECT_EQ(backward, forward);
-    }
+    clickSection(GetParam());
+    const std::vector<QWidget*> forward = test::walkFocus(view.get(), true);
+    ASSERT_GE(forward.size(), 2u);
+    EXPECT_EQ(forward.back(), view->toolbar()->turboButton());
+    EXPECT_EQ(test::readingOrderBreak(forward, view->page()), "");
+    std::vector<QWidget*> backward = test::walkFocus(view.get(), false);
+    std::reverse(backward.begin(), backward.end());
+    EXPECT_EQ(backward, forward);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryOtherPage, KeyboardFocusPageTest,
+                         ::testing::Values(MainViewSection::sensors, MainViewSection::power, MainViewSection::modes),
+                         [](const ::testing::TestParamInfo<MainViewSection::Value>& info) {
+                             return std::string(MainViewSection(info.param).rawValue());
+                         });
 
 // Controls a page makes after it is shown (here the row of a mode added
 // meanwhile) are stops of the page, before the toolbar.
