@@ -12,6 +12,7 @@
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Theme/Motion.h"
 #include "BrevantoApp/Views/Components/AccessiblePopups.h"
+#include "BrevantoApp/Views/Components/ClickingButtons.h"
 #include "BrevantoApp/Views/Components/CloseCommand.h"
 #include "BrevantoApp/Views/Components/ConfirmationSheet.h"
 #include "BrevantoApp/Views/Components/FloatingWindowConfigurator.h"
@@ -70,6 +71,8 @@ BrevantoMain::BrevantoMain(Options options) {
         // The panel and the status item's menu are popups, which a screen
         // reader reaches only through an application that lists them.
         accessibility::includeListedPopups();
+        // Every button's accessible press and toggle are a click.
+        accessibility::clickButtonsOnAccessibleActions();
         // The fan, in the accent blue, for the title bars and the taskbar.
         QGuiApplication::setWindowIcon(StatusItemRenderer::trayIcon(0, QColor(0, 122, 255)));
     }
