@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <optional>
 
@@ -127,7 +128,7 @@ void expectEveryButtonClicks(const std::function<QWidget*()>& window, const std:
     const std::vector<Actionable> buttons = actionableButtons(*first);
     EXPECT_FALSE(buttons.empty()) << where;
     for (const Actionable& button : buttons) {
-        // Quitting ends the run: its click is the same command as Ctrl+Q's (KeysAndFocusTests).
+        // Quitting ends the run: its click is the same command as Ctrl+Q's (FocusStaysTests).
         if (button.name.startsWith(QStringLiteral("Quit"))) continue;
         restore();
         QWidget* shown = window();
@@ -140,6 +141,7 @@ void expectEveryButtonClicks(const std::function<QWidget*()>& window, const std:
         if (!reopen || !after || !(after->checkable || after->selectable)) continue;
         const QAccessible::State state = *after;
         reopen();
+        restore();
         QAccessibleInterface* again = findButton(*window(), button);
         ASSERT_NE(again, nullptr) << where << ": \"" << button.name.toStdString() << "\" opened again";
         EXPECT_EQ(again->state().checked, state.checked) << where << ": \"" << button.name.toStdString() << "\"";
@@ -200,58 +202,100 @@ struct LaunchedApp {
     QPointer<MainWindow> main;
 };
 
+// A window of the application, or a page or sheet of the main window: what
+// shows it (again, after an action put it away) and what it is then.
+struct Surface {
+    std::string name;
+    std::function<QWidget*(LaunchedApp&)> show;
+    // Closes it and shows it afresh from what the engine holds; none: not checked.
+    std::function<void(LaunchedApp&)> reopen;
+};
+
+// Named in the test's name and messages.
+void PrintTo(const Surface& surface, std::ostream* out) { *out << surface.name; }
+
+Surface mainWindowOn(MainViewSection section) {
+    return {"the main window on " + std::string(section.rawValue()), [section](LaunchedApp& app) -> QWidget* {
+                app.showSection(section);
+                return app.main;
+            }, {}};
+}
+
+// A sheet of the main window, opened by `open` and found by `find`.
+Surface sheetOf(std::string name, std::function<void(LaunchedApp&)> open, std::function<QWidget*(LaunchedApp&)> find) {
+    return {std::move(name), [open, find](LaunchedApp& app) -> QWidget* {
+                // A deleted mode comes back for the next sheet.
+                if (app.rig.app->engine().customModes().empty()) {
+                    app.rig.app->engine().addCustomMode(CustomMode::templates().front());
+                }
+                if (QWidget* shown = find(app); shown == nullptr || !shown->isVisible()) open(app);
+                test::pumpBriefly(3);
+                return find(app);
+            }, {}};
+}
+
+ModesView* modesPage(LaunchedApp& app) {
+    app.showSection(MainViewSection::modes);
+    return app.main->findChild<ModesView*>();
+}
+
+DashboardFanModule* fanModule(LaunchedApp& app) {
+    app.showSection(MainViewSection::dashboard);
+    auto* dashboard = app.main->findChild<DashboardPage*>();
+    return dashboard ? dashboard->fanModule() : nullptr;
+}
+
+class EveryButtonTest : public ::testing::TestWithParam<Surface> {};
+
 // Every button of every window, done through its accessible action, clicks
 // it: the main window on each page, the Settings window (where each switch,
-// segment and swatch also stores its setting), the status item's panel and
-// the main window's sheets.
-TEST(AccessibleActionsTest, EveryButtonsPressOrToggleIsAClickInEveryWindow) {
+// segment and swatch shows, in the window opened again, what the action
+// left), the status item's panel and the main window's sheets.
+TEST_P(EveryButtonTest, ItsPressOrToggleIsAClick) {
     LaunchedApp app;
-    for (const MainViewSection section : MainViewSection::allCases()) {
-        expectEveryButtonClicks(
-            [&] { return static_cast<QWidget*>(app.main.data()); }, [&] { app.showSection(section); }, {},
-            "the main window on " + std::string(section.rawValue()));
-    }
-    expectEveryButtonClicks([&] { return app.settings(); }, [&] { app.settings(); }, [&] { app.reopenSettings(); },
-                            "the Settings window");
-    if (app.rig.app->settingsWindow()) app.rig.app->settingsWindow()->close();
-    expectEveryButtonClicks([&] { return app.panel(); }, [&] { app.panel(); }, {}, "the panel");
-    if (StatusPopover* popover = app.rig.app->statusItemController().popover()) popover->hide();
-
-    // The main window's sheets, each opened again after an action closed it.
-    const auto sheet = [&](auto open, auto find) {
-        return std::pair{std::function<QWidget*()>(find), std::function<void()>([open, find] {
-                             if (QWidget* shown = find(); shown == nullptr || !shown->isVisible()) open();
-                             test::pumpBriefly(3);
-                         })};
-    };
-    const auto about = sheet([&] { test::menuItem(*app.main, "About Brevanto")->trigger(); },
-                             [&]() -> QWidget* { return app.main->findChild<ConfirmationSheet*>(); });
-    const auto dust = sheet(
-        [&] {
-            app.showSection(MainViewSection::dashboard);
-            app.main->findChild<DashboardPage*>()->fanModule()->presentDustCycleSheet();
-        },
-        [&]() -> QWidget* {
-            auto* dashboard = app.main->findChild<DashboardPage*>();
-            return dashboard ? dashboard->fanModule()->dustCycleSheet() : nullptr;
-        });
-    const auto modes = [&] {
-        app.showSection(MainViewSection::modes);
-        return app.main->findChild<ModesView*>();
-    };
-    const auto editor = sheet([&] { modes()->presentEditor(app.rig.app->engine().customModes().front()); },
-                              [&]() -> QWidget* { return modes()->editor(); });
-    const auto question = sheet([&] { modes()->askToDelete(app.rig.app->engine().customModes().front()); },
-                                [&]() -> QWidget* { return modes()->deleteConfirmation(); });
-    for (const auto& [name, found] : {std::pair{"About", about}, std::pair{"the dust cycle sheet", dust},
-                                      std::pair{"the mode editor", editor}, std::pair{"the delete question", question}}) {
-        expectEveryButtonClicks(found.first, found.second, {}, name);
-        // A deleted mode comes back for the next sheet.
-        if (app.rig.app->engine().customModes().empty()) {
-            app.rig.app->engine().addCustomMode(CustomMode::templates().front());
-        }
-    }
+    const Surface& surface = GetParam();
+    std::function<void()> reopen;
+    if (surface.reopen) reopen = [&] { surface.reopen(app); };
+    QWidget* shown = nullptr;
+    expectEveryButtonClicks([&] { return shown; }, [&] { shown = surface.show(app); }, reopen, surface.name);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    AccessibleActionsTest, EveryButtonTest,
+    ::testing::Values(
+        mainWindowOn(MainViewSection::dashboard), mainWindowOn(MainViewSection::sensors),
+        mainWindowOn(MainViewSection::power), mainWindowOn(MainViewSection::modes),
+        mainWindowOn(MainViewSection::settings),
+        Surface{"the Settings window", [](LaunchedApp& app) { return app.settings(); },
+                [](LaunchedApp& app) { app.reopenSettings(); }},
+        Surface{"the panel", [](LaunchedApp& app) { return app.panel(); }, {}},
+        sheetOf(
+            "About", [](LaunchedApp& app) { test::menuItem(*app.main, "About Brevanto")->trigger(); },
+            [](LaunchedApp& app) -> QWidget* { return app.main->findChild<ConfirmationSheet*>(); }),
+        sheetOf(
+            "the dust cycle sheet", [](LaunchedApp& app) { fanModule(app)->presentDustCycleSheet(); },
+            [](LaunchedApp& app) -> QWidget* { return fanModule(app)->dustCycleSheet(); }),
+        sheetOf(
+            "the mode editor",
+            [](LaunchedApp& app) { modesPage(app)->presentEditor(app.rig.app->engine().customModes().front()); },
+            [](LaunchedApp& app) -> QWidget* { return modesPage(app)->editor(); }),
+        sheetOf(
+            "the delete question",
+            [](LaunchedApp& app) { modesPage(app)->askToDelete(app.rig.app->engine().customModes().front()); },
+            [](LaunchedApp& app) -> QWidget* { return modesPage(app)->deleteConfirmation(); })),
+    [](const ::testing::TestParamInfo<Surface>& info) {
+        std::string name;
+        bool upper = true;
+        for (const char c : info.param.name) {
+            if (!std::isalnum(static_cast<unsigned char>(c))) {
+                upper = true;
+                continue;
+            }
+            name += upper ? char(std::toupper(static_cast<unsigned char>(c))) : c;
+            upper = false;
+        }
+        return name;
+    });
 
 // The first shown node of `window` named `name` that a click action acts on.
 QAccessibleInterface* actionableNamed(QWidget* window, const QString& name) {
@@ -309,11 +353,6 @@ TEST(AccessibleActionsTest, WhatAnActionChangesIsWhatTheEngineAndTheSettingsHold
         {panel, "Quiet", [&] { return engine.activePreset() == FanPreset::quiet; }},
         {panel, "Cooldown", [&] { return engine.cooldownEndDate().has_value(); }},
     };
-    // The Sensors page starts on its essentials (the scope a run before may have stored).
-    if (QAccessibleInterface* essentials = actionableNamed(onPage(MainViewSection::sensors)(), "Essentials")) {
-        QTest::mouseClick(static_cast<QWidget*>(essentials->object()), Qt::LeftButton);
-        test::pumpBriefly(3);
-    }
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name.toStdString());
         QAccessibleInterface* node = actionableNamed(row.window(), row.name);
