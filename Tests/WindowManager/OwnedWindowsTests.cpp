@@ -445,5 +445,27 @@ TEST_F(OwnedDialogsTest, AboutStandsAboveTheMainWindowAndCtrlWCancelsIt) {
     EXPECT_TRUE(desktopOrNull()->isViewable(mainWindow));
 }
 
+// Ctrl+Q typed in a modal sheet as a user types it, the window manager
+// giving the sheet the keyboard: the program quits as from its windows,
+// handing the fans back first.
+TEST_F(OwnedDialogsTest, CtrlQInAModalSheetQuitsHandingTheFansBackFirst) {
+    ASSERT_TRUE(VirtualDesktop::waitFor([&] { return rig->app->engine().helperState().isConnected(); }));
+    rig->app->selectedSection().select(MainViewSection::modes);
+    ModesView* page = nullptr;
+    ASSERT_TRUE(VirtualDesktop::waitFor([&] {
+        page = qobject_cast<ModesView*>(view->page());
+        return page != nullptr && page->isVisible();
+    }));
+    QTest::mouseClick(page->addButton(), Qt::LeftButton);
+    expectOwnedByMainWindow(page->editor());
+    const xcb_window_t native = nativeWindow(page->editor());
+    ASSERT_TRUE(VirtualDesktop::waitFor([&] { return desktopOrNull()->activeWindow() == native; }));
+    const std::size_t before = rig->restores();
+    ASSERT_TRUE(desktopOrNull()->typeKeys({"ctrl+q"}));
+    EXPECT_TRUE(VirtualDesktop::waitFor([&] { return !rig->exitCodes.empty(); })) << "Ctrl+Q quit";
+    EXPECT_EQ(rig->exitCodes, std::vector<int>{0});
+    EXPECT_EQ(rig->restores(), before + 1) << "the fans are handed back";
+}
+
 }  // namespace
 }  // namespace brevanto

@@ -12,10 +12,12 @@
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Theme/Motion.h"
 #include "BrevantoApp/Views/Components/AccessiblePopups.h"
+#include "BrevantoApp/Views/Components/ClickingButtons.h"
 #include "BrevantoApp/Views/Components/CloseCommand.h"
 #include "BrevantoApp/Views/Components/ConfirmationSheet.h"
 #include "BrevantoApp/Views/Components/FloatingWindowConfigurator.h"
 #include "BrevantoApp/Views/Components/OwnedDialog.h"
+#include "BrevantoApp/Views/Components/FocusedButtonReturn.h"
 #include "BrevantoApp/Views/MainWindow/BrevantoMainView.h"
 #include "BrevantoApp/Views/MainWindow/MainViewContent.h"
 #include "BrevantoApp/Views/Settings/SettingsView.h"
@@ -70,6 +72,10 @@ BrevantoMain::BrevantoMain(Options options) {
         // The panel and the status item's menu are popups, which a screen
         // reader reaches only through an application that lists them.
         accessibility::includeListedPopups();
+        // Every button's accessible press and toggle are a click, and Return
+        // presses the focused button.
+        accessibility::clickButtonsOnAccessibleActions();
+        pressFocusedButtonOnReturn();
         // The fan, in the accent blue, for the title bars and the taskbar.
         QGuiApplication::setWindowIcon(StatusItemRenderer::trayIcon(0, QColor(0, 122, 255)));
     }
@@ -110,6 +116,7 @@ BrevantoMain::BrevantoMain(Options options) {
 }
 
 BrevantoMain::~BrevantoMain() {
+    setCommandsForEveryDialog({});
     delete mainWindow_.data();
     delete settingsWindow_.data();
     delete previewWindow_.data();
@@ -155,6 +162,8 @@ void BrevantoMain::buildCommands() {
     quit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit_->setShortcutContext(Qt::ApplicationShortcut);
     connect(quit_, &QAction::triggered, this, &BrevantoMain::terminate);
+    // Ctrl+Q also from a sheet or dialog, which blocks its window's shortcuts.
+    setCommandsForEveryDialog({quit_});
 
     int key = Qt::Key_1;
     for (const MainViewSection section : MainViewSection::allCases()) {

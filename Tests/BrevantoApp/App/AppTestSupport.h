@@ -1,8 +1,8 @@
 #pragma once
 // The application object on the real engine over the simulated Mac with its
 // helper daemon, offscreen, under manual clocks: the desktop's status item
-// and taskbar policy, private folders and settings, and an exit that only
-// records its code.
+// and taskbar policy, private folders and settings (the views' own too), and
+// an exit that only records its code.
 #include "BrevantoApp/Engine/LoopMachine.h"
 
 #include "BrevantoApp/App/BrevantoMain.h"
@@ -73,6 +73,10 @@ struct AppRig {
         return helper.daemon->messagesReceived(BrevantoXPCProtocol::restoreAutomaticControlSelector);
     }
 
+    // The views' own settings (the Sensors page's scope, the weather card's
+    // page) in a store of the test's, never the user's preferences file,
+    // where one test's choice would become the next one's start.
+    ScopedStandardUserDefaults viewSettings;
     ScopedLogCapture logs;
     ManualClocks clocks;
     sim::Scenario script = sim::Scenario::fromText(

@@ -12,6 +12,7 @@
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/CCHoverLighten.h"
 #include "BrevantoApp/Views/Components/CCPressStyle.h"
+#include "BrevantoApp/Views/Components/ClickingButtons.h"
 #include "BrevantoApp/Views/Components/FocusRing.h"
 #include "Platform/Appearance.h"
 
@@ -42,6 +43,7 @@ constexpr double kDisabledOpacity = 0.4;
 
 CCActionButton::CCActionButton(const QString& text, bool prominent, QWidget* parent)
     : QPushButton(parent), prominent_(prominent), focusRing_(FocusRing::install(this)) {
+    accessibility::clickButtonsOnAccessibleActions();
     setFont(Theme::controlLabel());
     setAttribute(Qt::WA_NoSystemBackground);
     setPlainText(text);

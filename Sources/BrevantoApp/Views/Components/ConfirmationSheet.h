@@ -7,8 +7,9 @@
 // A window-modal sheet over its owner's window, on the sheet ground of the
 // owner's backdrop scene (the card colour under Reduce Transparency) in the
 // owner's appearance; open it with openOwnedDialog(), never exec(). The
-// action accepts the sheet, Cancel and Escape reject it; Return presses the
-// default button, Cancel unless the action is made the default. Both texts
+// action accepts the sheet, Cancel and Escape reject it; it opens with the
+// default button focused (Cancel unless the action is made the default), and
+// Return presses the focused button. Both texts
 // are plain: a name inside them shows as the text it is, and whole, its lines
 // broken inside a word only where the word is longer than a line.
 #include <QDialog>

@@ -1,12 +1,15 @@
 #include "BrevantoApp/Views/Components/OwnedDialog.h"
 
+#include <QAction>
 #include <QDialog>
+#include <QList>
 #include <QEvent>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
 
 #include "BrevantoApp/Views/Components/CloseCommand.h"
+#include "BrevantoApp/Views/Components/FocusedButtonReturn.h"
 
 namespace brevanto {
 
@@ -112,12 +115,31 @@ private:
     QPointer<QWidget> opener_;
 };
 
+// The application's commands for every dialog, as set.
+QList<QPointer<QAction>>& commandsForEveryDialog() {
+    static QList<QPointer<QAction>> commands;
+    return commands;
+}
+
 }  // namespace
+
+void setCommandsForEveryDialog(const QList<QAction*>& commands) {
+    QList<QPointer<QAction>>& kept = commandsForEveryDialog();
+    kept.clear();
+    for (QAction* command : commands) kept.append(command);
+}
 
 void openOwnedDialog(QDialog& dialog, QWidget* owner, QWidget* opener) {
     askForSheetDecorations(dialog);
     // The desktop's Close command (Ctrl+W) cancels it, as Escape does.
     closeCommandCancels(dialog);
+    // A modal dialog blocks its owner's window, and with it that window's
+    // shortcuts: the application's own commands (Quit) work from it too.
+    for (const QPointer<QAction>& command : commandsForEveryDialog()) {
+        if (command && !dialog.actions().contains(command.data())) dialog.addAction(command);
+    }
+    // Return presses the focused button.
+    pressFocusedButtonOnReturn();
     if (owner == nullptr) owner = dialog.parentWidget();
     QWidget* ownerWindow = owner ? owner->window() : nullptr;
     auto* ownership = static_cast<DialogOwnership*>(

@@ -23,10 +23,21 @@
 // control clicked with the mouse may not hold the focus, so a view names the
 // control that opened the dialog; without one it is the control that had the
 // focus in the owner's window as the dialog opened.
+//
+// Return and Enter press the focused button in it (pressFocusedButtonOnReturn),
+// and the application's commands that work in every window (Quit) work in it
+// too, though it blocks its owner's window and that window's shortcuts.
+#include <QList>
+
+class QAction;
 class QDialog;
 class QWidget;
 
 namespace brevanto {
+
+// The commands every dialog opened here takes (the application's Quit, with
+// its shortcut), from now on; kept while they live.
+void setCommandsForEveryDialog(const QList<QAction*>& commands);
 
 // Opens `dialog` (QDialog::open(): modal to its window) as a window of
 // `owner`'s top-level window; `owner` none: the dialog's parent widget.

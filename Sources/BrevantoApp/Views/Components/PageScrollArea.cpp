@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QMoveEvent>
 #include <QPointer>
 #include <QScrollBar>
 
@@ -36,6 +37,11 @@ public:
 // revealed by each page scroll area it lies in, the innermost first. A click
 // scrolls nothing (the control would move under the pointer), nor does the
 // focus coming back to a window the user returns to.
+//
+// The focused control that moves on its page while it is in sight (a row
+// pinned to the top of its list, or one that a change above pushed down) is
+// revealed again where it went, once the page is laid out anew: the user is
+// where the focus is. One the user has scrolled away from is left there.
 class KeyboardFocusReveal final : public QObject {
 public:
     using QObject::QObject;
@@ -49,6 +55,10 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Move) {
+            if (watched == QApplication::focusWidget()) followMoved(static_cast<QWidget*>(watched), *event);
+            return false;
+        }
         if (event->type() != QEvent::FocusIn || !watched->isWidgetType()) return false;
         if (!isKeyboardFocus(static_cast<QFocusEvent*>(event)->reason())) return false;
         auto* control = static_cast<QWidget*>(watched);
@@ -56,6 +66,26 @@ protected:
             if (auto* area = dynamic_cast<PageScrollArea*>(outer)) area->reveal(control);
         }
         return false;
+    }
+
+private:
+    void followMoved(QWidget* control, const QEvent& event) {
+        QWidget* parent = control->parentWidget();
+        if (parent == nullptr || control->isWindow()) return;
+        const QRect before(static_cast<const QMoveEvent&>(event).oldPos(), control->size());
+        for (QWidget* outer = parent; outer && !outer->isWindow(); outer = outer->parentWidget()) {
+            auto* area = dynamic_cast<PageScrollArea*>(outer);
+            if (area == nullptr || !area->widget() || !area->widget()->isAncestorOf(control)) continue;
+            QWidget* viewport = area->viewport();
+            if (!QRect(parent->mapTo(viewport, before.topLeft()), before.size()).intersects(viewport->rect())) continue;
+            // After the page's layout and the area's own adjustment to it.
+            QMetaObject::invokeMethod(
+                area,
+                [area = QPointer<PageScrollArea>(area), control = QPointer<QWidget>(control)] {
+                    if (area && control && control->hasFocus()) area->reveal(control);
+                },
+                Qt::QueuedConnection);
+        }
     }
 };
 

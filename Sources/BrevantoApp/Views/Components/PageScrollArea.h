@@ -7,9 +7,10 @@
 // on, so the focus goes from whatever precedes the page straight to the
 // page's first control. The keyboard still scrolls the page: a control that
 // takes the focus from the keyboard (Tab, Shift-Tab, a shortcut, a view
-// moving it on) is scrolled into sight in every such area around it, and the
-// keys a focused control leaves alone (Page Up and Page Down, mostly the
-// arrows too) reach the area and scroll it.
+// moving it on) is scrolled into sight in every such area around it, so is
+// the focused control that moves on the page while in sight (a pinned row
+// going to the top of its list), and the keys a focused control leaves alone
+// (Page Up and Page Down, mostly the arrows too) reach the area and scroll it.
 #include <QScrollArea>
 
 namespace brevanto {

@@ -7,9 +7,12 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "BrevantoApp/Views/Components/FocusedButtonReturn.h"
+
 namespace brevanto {
 
 PrimaryAction* PrimaryAction::install(QWidget& scope, QAbstractButton& button) {
+    pressFocusedButtonOnReturn();
     return new PrimaryAction(scope, button);
 }
 

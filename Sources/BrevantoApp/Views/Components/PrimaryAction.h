@@ -1,7 +1,8 @@
 #pragma once
 // The primary action of a sheet or page flow (the wizard's "Get Started",
 // "Continue" or "Finish", the mode editor's "Save"): Return and Enter press
-// it whichever control inside `scope` has the focus, and when the focused
+// it whichever control inside `scope` has the focus (but a button: Return
+// presses the focused button, FocusedButtonReturn), and when the focused
 // control inside `scope` is hidden (a button that goes away once clicked)
 // the focus lands on it rather than on whatever Tab would reach next. While
 // a drop-down list or a menu is open over the window, Return is that

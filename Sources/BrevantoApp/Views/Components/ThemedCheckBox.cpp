@@ -10,6 +10,7 @@
 #include "BrevantoApp/Theme/Palette.h"
 #include "BrevantoApp/Theme/Shadows.h"
 #include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/ClickingButtons.h"
 #include "BrevantoApp/Views/Components/FocusRing.h"
 #include "BrevantoApp/Views/Components/Symbols.h"
 #include "Platform/Appearance.h"
@@ -40,6 +41,7 @@ ThemedCheckBox::ThemedCheckBox(const QString& text, QWidget* parent)
 
 ThemedCheckBox::ThemedCheckBox(const QString& text, const QFont& font, QWidget* parent)
     : QCheckBox(text, parent), focusRing_(FocusRing::install(this)) {
+    accessibility::clickButtonsOnAccessibleActions();
     setFont(font);
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);

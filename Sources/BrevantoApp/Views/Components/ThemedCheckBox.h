@@ -5,8 +5,8 @@
 // theme's font (the row label's by default) and primary colour, wrapped
 // within the wrap width when one is set. The box and the text both take the
 // click; Space toggles it when focused; an accent focus ring shows around
-// the box for focus from the keyboard. Assistive technologies see QCheckBox's
-// own check box, checked while on.
+// the box for focus from the keyboard. Assistive technologies see a check
+// box, checked while on, whose Toggle action clicks it (ClickingButtons).
 #include <QCheckBox>
 
 namespace brevanto {

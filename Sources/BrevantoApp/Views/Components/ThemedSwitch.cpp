@@ -10,6 +10,7 @@
 #include "BrevantoApp/Theme/Palette.h"
 #include "BrevantoApp/Theme/Shadows.h"
 #include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/ClickingButtons.h"
 #include "BrevantoApp/Views/Components/FocusRing.h"
 #include "Platform/Appearance.h"
 
@@ -33,6 +34,8 @@ ThemedSwitch::ThemedSwitch(const QString& text, const QFont& font, QWidget* pare
       ticker_(
           framesPerSecond, [this] { return isAnimating() && isVisible(); }, [this] { update(); }, this),
       focusRing_(FocusRing::install(this)) {
+    // Toggled by assistive technologies as by a click: the views hear clicked().
+    accessibility::clickButtonsOnAccessibleActions();
     setFont(font);
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);

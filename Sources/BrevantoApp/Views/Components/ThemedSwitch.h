@@ -5,8 +5,9 @@
 // slides across on the snappy spring (the 0.15 s ease-in-out under Reduce
 // Motion), whoever changed it. The whole widget takes the click. For
 // assistive technologies it is a check box named by its text, checked while
-// on. Only the user's changes are signalled as clicked(); setChecked() under
-// a QSignalBlocker, or showState(), shows a value without telling anyone.
+// on, whose Toggle action clicks it as the mouse does (ClickingButtons).
+// Only the user's changes are signalled as clicked(); setChecked() under a
+// QSignalBlocker, or showState(), shows a value without telling anyone.
 //
 // A row of a form lets it expand (the default): the text stays leading and
 // the switch trailing across the row. Given a fixed size policy it keeps its

@@ -8,7 +8,7 @@
 //
 // A window-modal dialog over the main window, opened with open() and deleted
 // when closed; Escape and Cancel close it. It has no default button: Return
-// starts nothing. Its ground is the engine's backdrop (the card colour under
+// starts nothing (on a focused Cancel it presses Cancel). Its ground is the engine's backdrop (the card colour under
 // Reduce Transparency), its glass the engine's frost, set on the sheet itself.
 #include <QDialog>
 

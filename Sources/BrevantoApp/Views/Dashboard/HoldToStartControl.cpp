@@ -1,11 +1,13 @@
 #include "BrevantoApp/Views/Dashboard/HoldToStartControl.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include <cmath>
+#include <utility>
 
 #include "BrevantoApp/Theme/AccentChoice.h"
 #include "BrevantoApp/Theme/Motion.h"
@@ -36,6 +38,59 @@ public:
 
 private:
     HoldToStartControl* control() const { return static_cast<HoldToStartControl*>(widget()); }
+};
+
+// A press that is the second half of a held key's repeat whose release came
+// alone: from a keyboard (events a program makes up carry no scan code), at
+// the very instant of that release.
+bool isUnpairedRepeat(const QKeyEvent& press, quint64 releasedAt) {
+    return press.nativeScanCode() != 0 && press.timestamp() != 0 && press.timestamp() == releasedAt;
+}
+
+// Once a hold from the keyboard fired, the rest of that key's press goes to
+// no control: its repeats, its release, and a press at the very instant of a
+// release (a repeat the X server sent as a release and a press, which Qt did
+// not pair). Its first press after a release at another instant is the user's
+// again, and from then on nothing is held back.
+class SpentKey final : public QObject {
+public:
+    static void holdBack(int key) {
+        if (!qApp) return;
+        qApp->installEventFilter(new SpentKey(key));
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (done_ || (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)) {
+            return false;
+        }
+        const auto& key = static_cast<const QKeyEvent&>(*event);
+        if (key.key() != key_) return false;
+        if (type == QEvent::KeyRelease) {
+            if (!key.isAutoRepeat()) liftedAt_ = key.timestamp();
+        } else if (!key.isAutoRepeat() && liftedAt_) {
+            if (!isUnpairedRepeat(key, *liftedAt_)) {
+                // A new press: the user's.
+                if (type == QEvent::KeyPress) {
+                    done_ = true;
+                    deleteLater();
+                }
+                return false;
+            }
+            // The press of a repeat: the key is still down.
+            if (type == QEvent::KeyPress) liftedAt_.reset();
+        }
+        event->accept();
+        return true;
+    }
+
+private:
+    explicit SpentKey(int key) : QObject(qApp), key_(key) {}
+
+    int key_;
+    std::optional<quint64> liftedAt_;
+    bool done_ = false;
 };
 
 }  // namespace
@@ -88,7 +143,9 @@ void HoldToStartControl::checkHold() {
         timer_.start(static_cast<int>(std::max<long long>(left, 1)));
         return;
     }
+    const bool byKey = !pressPoint_;
     release();
+    if (byKey) SpentKey::holdBack(Qt::Key_Space);
     emit triggered();
 }
 
@@ -110,7 +167,17 @@ void HoldToStartControl::mouseReleaseEvent(QMouseEvent* event) {
 
 void HoldToStartControl::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Space) {
-        if (!event->isAutoRepeat()) begin(std::nullopt);
+        if (!event->isAutoRepeat()) {
+            const std::optional<KeyLift> lift = std::exchange(keyLift_, std::nullopt);
+            if (lift && isUnpairedRepeat(*event, lift->timestamp) && !isHolding() && isEnabled()) {
+                // The press of a repeat whose release came alone: still the same hold.
+                pressedAt_ = lift->heldSince;
+                pressPoint_.reset();
+                checkHold();
+            } else {
+                begin(std::nullopt);
+            }
+        }
         event->accept();
         return;
     }
@@ -124,7 +191,10 @@ void HoldToStartControl::keyPressEvent(QKeyEvent* event) {
 
 void HoldToStartControl::keyReleaseEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Space) {
-        if (!event->isAutoRepeat() && isHolding() && !pressPoint_) release();
+        if (!event->isAutoRepeat() && isHolding() && !pressPoint_) {
+            keyLift_ = KeyLift{event->timestamp(), *pressedAt_};
+            release();
+        }
         event->accept();
         return;
     }
@@ -136,6 +206,7 @@ bool HoldToStartControl::showsFocusRing() const { return focusRing_->shows(); }
 void HoldToStartControl::focusOutEvent(QFocusEvent* event) {
     // A hold from the keyboard ends with the focus.
     if (isHolding() && !pressPoint_) release();
+    keyLift_.reset();
     QWidget::focusOutEvent(event);
     update();
 }

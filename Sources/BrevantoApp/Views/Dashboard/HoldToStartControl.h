@@ -8,6 +8,16 @@
 // and never a dialog's default button. The control does not change while it
 // is held.
 //
+// A held key repeats, and the X server sends each repeat as a release and a
+// press at the same instant; Qt marks such a pair as a repeat only when the
+// press has already arrived as it reads the release. A pair it missed reads
+// as a release and a new press at the instant of that release (the X
+// server's time stamp, on a key with a scan code): the hold goes on from
+// when it began. A hold from the keyboard that fires leaves the rest
+// of that key's press (its repeats, its release, a missed pair) to nobody:
+// the control that has the focus next (the running cycle's Cancel) never
+// takes it for a press of its own. The next press of the key is the user's.
+//
 // For assistive technologies it is a button "Start Dust Cycle" whose press
 // fires at once, without holding. Disabled (with the reason as its
 // description) it takes no presses at all.
@@ -72,6 +82,12 @@ private:
     void begin(std::optional<QPoint> point);
     void release();
 
+    // A key let go during a hold: when (the event's time stamp) and since when it had been held.
+    struct KeyLift {
+        quint64 timestamp = 0;
+        Instant heldSince;
+    };
+    std::optional<KeyLift> keyLift_;
     std::optional<Instant> pressedAt_;
     std::optional<QPoint> pressPoint_;
     QTimer timer_;

@@ -6,6 +6,9 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
+
 #include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "BrevantoApp/Theme/AmbientBackdrop.h"
 #include "BrevantoApp/Views/Components/EngineEnvironment.h"
@@ -151,7 +154,34 @@ void BrevantoMainView::showEvent(QShowEvent* event) {
 
 bool BrevantoMainView::focusNextPrevChild(bool next) {
     keepTabsInReadingOrder();
+    // Qt moves the focus on this way also when the focused control goes
+    // (hidden, or disabled), to the next stop in the window, which past the
+    // page's last control is the toolbar's Turbo. A control of the page that
+    // goes leaves the focus on its nearest neighbour that stays on the page.
+    if (QWidget* neighbour = stayingNeighbour()) {
+        neighbour->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
     return QWidget::focusNextPrevChild(next);
+}
+
+QWidget* BrevantoMainView::stayingNeighbour() const {
+    QWidget* focus = window()->focusWidget();
+    if (!focus || !container_ || !container_->isVisible() || !container_->isAncestorOf(focus)) return nullptr;
+    if (focus->isVisible() && focus->isEnabled()) return nullptr;  // Tab, Shift+Tab: the chain decides
+    const std::vector<QWidget*> stops = tabStopsInReadingOrder(container_);
+    // The stop that is the focused control, or holds it as a part of its own.
+    const auto at = std::find_if(stops.begin(), stops.end(), [focus](QWidget* stop) {
+        return stop == focus || stop->isAncestorOf(focus);
+    });
+    if (at == stops.end()) return nullptr;
+    const auto stays = [focus](QWidget* stop) {
+        return stop != focus && !stop->isAncestorOf(focus) && stop->isVisible() && stop->isEnabled();
+    };
+    // The next one that stays, else the one before.
+    if (const auto after = std::find_if(at + 1, stops.end(), stays); after != stops.end()) return *after;
+    const auto before = std::find_if(std::make_reverse_iterator(at), stops.rend(), stays);
+    return before != stops.rend() ? *before : nullptr;
 }
 
 void BrevantoMainView::keepTabsInReadingOrder() {

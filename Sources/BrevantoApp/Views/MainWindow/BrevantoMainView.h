@@ -35,7 +35,10 @@
 // areas are no stops of their own. Controls a page adds later (rows as data
 // arrives, the gauges' sliders) take their place on the page in that order.
 // A change of page from inside the page (Ctrl+1…5, the panel's open
-// buttons) leaves the focus on the sidebar's row of the new page.
+// buttons) leaves the focus on the sidebar's row of the new page. A control
+// of the page that goes while it has the focus (hidden or disabled) hands it
+// to its nearest neighbour on the page, the next in reading order that stays
+// or else the one before, never to the toolbar or the sidebar.
 //
 // "Appear" is this content's first (non-spontaneous) show; restoring a
 // minimised window is no appearance. Closing the window destroys the content;
@@ -124,6 +127,9 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    // While the focused control of the page goes: the control that takes the
+    // focus from it, the nearest on the page (none: Qt's next stop).
+    QWidget* stayingNeighbour() const;
     void showSection(MainViewSection section, bool animated);
     QWidget* makePage(MainViewSection section, QWidget* parent);
     QScrollArea* scrolling(QWidget* page, QWidget* parent);

@@ -433,8 +433,9 @@ QWidget* ModeEditorSheet::buildButtonBar() {
     connect(cancel_, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(save_, &QAbstractButton::clicked, this, &ModeEditorSheet::save);
     // Return saves from whichever control has the focus (the name field, a
-    // picker, Cancel), as the setup's Return presses its primary button;
-    // nothing while Save is disabled. Space still acts on the focused control.
+    // picker, a swatch), as the setup's Return presses its primary button;
+    // nothing while Save is disabled. On a focused button (Cancel) Return
+    // presses that button, as Space does.
     PrimaryAction::install(*this, *save_);
     centred->addWidget(buttons, 0, Qt::AlignHCenter);
     return bar;

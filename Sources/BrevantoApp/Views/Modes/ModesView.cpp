@@ -186,9 +186,17 @@ QWidget* ModesView::buildEmptyState() {
         auto* starter = new StarterButton(ModesViewPresenter::starter(modeTemplate), box);
         starters->addWidget(starter, 0, Qt::AlignVCenter);
         starters_.push_back(starter);
-        // Each click adds one more mode from the template, under a new id; it is not engaged.
-        connect(starter, &QAbstractButton::clicked, this,
-                [this, &modeTemplate] { engine_.addCustomMode(ModesViewPresenter::modeFromTemplate(modeTemplate)); });
+        // Each click adds one more mode from the template, under a new id; it
+        // is not engaged. The starters go with the empty state: the focus on
+        // one of its controls goes to the new mode's row, as after a save.
+        connect(starter, &QAbstractButton::clicked, this, [this, &modeTemplate] {
+            const CustomMode mode = ModesViewPresenter::modeFromTemplate(modeTemplate);
+            if (const QWidget* focus = window()->focusWidget(); focus && empty_->isAncestorOf(focus)) {
+                listFocus_ = ListFocus{mode.id()};
+            }
+            engine_.addCustomMode(mode);
+            refreshLater_.schedule();
+        });
     }
     starters->addStretch(1);
     column->addLayout(starters);
@@ -290,13 +298,15 @@ void ModesView::refresh() {
     }
     const bool empty = list_->count() == 0;
     list_->setVisible(!empty);
-    empty_->setVisible(empty);
-    for (AccessibleButton* starter : starters_) static_cast<StarterButton*>(starter)->followAccent();
+    // The focus moves before the empty state goes, so it passes from a
+    // starter straight to the new row and never on to the toolbar.
     if (listFocus_) {
         const ListFocus target = *listFocus_;
         listFocus_.reset();
         focusList(target.mode);
     }
+    empty_->setVisible(empty);
+    for (AccessibleButton* starter : starters_) static_cast<StarterButton*>(starter)->followAccent();
 }
 
 void ModesView::focusList(const std::optional<Uuid>& mode) {
@@ -350,8 +360,8 @@ void ModesView::presentEditor(const std::optional<CustomMode>& mode, QWidget* op
 void ModesView::askToDelete(const CustomMode& mode, QWidget* opener) {
     if (deleteConfirmation_) return;
     pendingDelete_ = mode;
-    // The mode's name is shown as the text it is. Return and Esc both keep
-    // the mode: only a click on Delete removes it.
+    // The mode's name is shown as the text it is. It opens on Cancel, so
+    // Return and Esc keep the mode; Delete, pressed, removes it.
     auto* box = new ConfirmationSheet(ModesViewPresenter::deleteTitle, ModesViewPresenter::deleteMessage(pendingDelete_),
                                       ModesViewPresenter::deleteAction, this);
     // Any way it closes leaves nothing pending.

@@ -2,7 +2,8 @@
 // The Modes page: the user's custom modes, one row each, with engage, edit
 // and delete; or, while there are none, a short explanation with a starter
 // card per template and a button for a mode of one's own. The "+" button
-// opens the editor for a new mode at any time.
+// opens the editor for a new mode at any time. A starter card pressed from
+// the keyboard leaves the focus on the new mode's row, as a saved mode does.
 //
 // It reads the engine's custom modes, the active mode's id, whether there
 // are fans, the readings and the temperature settings, and changes modes only

@@ -9,7 +9,8 @@
 //   the icon on a glass disc, the page (title, text, body) moving in from the
 //   trailing edge, the page dots, a rule, and the footer: "Back" | "Skip
 //   Setup" and the primary button ("Get Started", "Continue", "Finish"),
-//   which Return activates
+//   which Return activates unless another button has the focus (Return
+//   presses the focused button)
 //
 // A page's body is built anew on every arrival: the helper page asks the
 // engine for the helper's state each time and shows it live (with Install or

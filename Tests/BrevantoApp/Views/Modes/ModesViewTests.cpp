@@ -906,9 +906,9 @@ TEST_F(ModesViewTest, TheWheelScrollsTheEditorAndChangesOnlyAFocusedPicker) {
 }
 
 // Return saves whichever control has the focus, as the setup's Return
-// presses its primary button; Space still acts on the focused control; with
-// Save disabled Return does nothing; and Return in an open drop-down list
-// picks its entry and saves nothing.
+// presses its primary button, but a button: on Cancel it cancels; Space
+// still acts on the focused control; with Save disabled Return does nothing;
+// and Return in an open drop-down list picks its entry and saves nothing.
 TEST_F(ModesViewTest, ReturnSavesFromEveryControlAndAnOpenListKeepsItsOwn) {
     start();
     const auto returnIn = [](QWidget* control) {
@@ -929,7 +929,6 @@ TEST_F(ModesViewTest, ReturnSavesFromEveryControlAndAnOpenListKeepsItsOwn) {
         {"trigger picker", [](ModeEditorSheet* s) -> QWidget* { return s->triggerPicker(); }},
         {"display picker", [](ModeEditorSheet* s) -> QWidget* { return s->displayPicker(); }},
         {"main readout", [](ModeEditorSheet* s) -> QWidget* { return s->mainReadoutToggle(); }},
-        {"Cancel", [](ModeEditorSheet* s) -> QWidget* { return s->cancelButton(); }},
     };
     std::size_t saved = 0;
     for (const Case& c : cases) {
@@ -944,6 +943,15 @@ TEST_F(ModesViewTest, ReturnSavesFromEveryControlAndAnOpenListKeepsItsOwn) {
         ASSERT_EQ(engine().customModes().size(), ++saved);
         EXPECT_EQ(engine().customModes().back(), draft.finished()) << "saved as it was, the focused control untouched";
     }
+
+    // A focused button is the one Return presses: Cancel cancels.
+    QPointer<ModeEditorSheet> cancelled = openNewEditor();
+    ASSERT_FALSE(cancelled.isNull());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(cancelled));
+    typeName(cancelled, QStringLiteral("Cancelled"));
+    returnIn(cancelled->cancelButton());
+    EXPECT_TRUE(cancelled.isNull() || !cancelled->isVisible()) << "Return on Cancel closed the sheet";
+    EXPECT_EQ(engine().customModes().size(), saved) << "and saved nothing";
 
     ModeEditorSheet* sheet = openNewEditor();
     ASSERT_NE(sheet, nullptr);

@@ -472,8 +472,8 @@ TEST_F(WizardOnTheMac, AFailedNotificationRequestIsARefusalAndLogsTheDetails) {
 // Return and Enter as a keyboard gives them, to the window and so first to
 // the focused control: a body button that goes away once clicked hands the
 // focus to the primary button (not to "Back"), and Return or Enter press the
-// primary button whichever control has the focus.
-TEST_F(WizardOnTheMac, ReturnPressesThePrimaryButtonWhateverHasTheFocus) {
+// primary button unless another button has the focus, which they press.
+TEST_F(WizardOnTheMac, ReturnPressesThePrimaryButtonUnlessAnotherButtonHasTheFocus) {
     setMainBundleIdentifier(std::string("com.brevanto.app"));
     machine->helper.serviceManagement->setStatus(HelperConstants::daemonPlistName(),
                                                  SMAppServiceStatus::notRegistered);
@@ -507,9 +507,15 @@ TEST_F(WizardOnTheMac, ReturnPressesThePrimaryButtonWhateverHasTheFocus) {
     press(Qt::Key_Return);
     ASSERT_EQ(wizard->step(), Step::loginItem);
 
-    // Focus given to "Back" and to the login switch on purpose: Return and
-    // the keypad's Enter still continue, and Space presses what has the focus.
+    // A focused button is the one Return presses: "Back" goes back. From the
+    // login switch (no button) the keypad's Enter still continues, and Space
+    // presses what has the focus.
     wizard->backButton()->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_EQ(wizard->step(), Step::notifications);
+    press(Qt::Key_Return);
+    ASSERT_EQ(wizard->step(), Step::loginItem);
+    wizard->loginSwitch()->setFocus(Qt::TabFocusReason);
     press(Qt::Key_Enter, Qt::KeypadModifier);
     ASSERT_EQ(wizard->step(), Step::done);
     press(Qt::Key_Space);  // the focus is on "Finish" now
