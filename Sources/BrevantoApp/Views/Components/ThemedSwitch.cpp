@@ -31,8 +31,11 @@ ThemedSwitch::ThemedSwitch(const QString& text, const QFont& font, QWidget* pare
     : QCheckBox(text, parent),
       knob_(Theme::Animation::spring(Theme::snappy)),
       ticker_(
-          framesPerSecond, [this] { return isAnimating() && isVisible(); }, [this] { update(); }, this),
-      focusRing_(FocusRing::install(this)) {
+          framesPerSecond, [this] { return isAnimating() && isVisible(); }, [this] { update(); }, this) {
+    // Around the track.
+    FocusRing::install(this, [this] {
+        return FocusRing::Outline{Theme::SurfaceShape::capsule().path(switchRect().adjusted(-2.5, -2.5, 2.5, 2.5))};
+    });
     setFont(font);
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
@@ -97,8 +100,6 @@ void ThemedSwitch::moveKnob() {
     update();
 }
 
-bool ThemedSwitch::showsFocusRing() const { return focusRing_->shows(); }
-
 void ThemedSwitch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -126,10 +127,6 @@ void ThemedSwitch::paintEvent(QPaintEvent*) {
     painter.drawEllipse(knob.translated(0, 0.75).adjusted(-0.5, -0.5, 0.5, 0.5));
     painter.setBrush(Qt::white);
     painter.drawEllipse(knob);
-
-    if (showsFocusRing()) {
-        FocusRing::paint(painter, capsule.path(track.adjusted(-2.5, -2.5, 2.5, 2.5)), FocusRing::color(this));
-    }
 }
 
 }  // namespace brevanto
