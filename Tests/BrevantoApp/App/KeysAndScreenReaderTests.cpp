@@ -33,6 +33,7 @@
 #include "BrevantoApp/Views/Modes/ModeEditorSheet.h"
 #include "BrevantoApp/Views/Modes/ModesView.h"
 #include "BrevantoApp/Views/Modes/ModeRow.h"
+#include "BrevantoApp/Views/Modes/PlainTextButton.h"
 #include "BrevantoApp/Views/Modes/SymbolButton.h"
 #include "BrevantoApp/Views/FocusRingTestSupport.h"
 #include "BrevantoApp/Views/Panel/BrevantoMenuBarView.h"

@@ -213,7 +213,7 @@ void FocusRing::refresh() {
 }
 
 void FocusRing::paintOn(QWidget* overlay) const {
-    if (!shown_ || !outline_) return;
+    if (!outline_ || !shows()) return;
     const Outline outline = outline_();
     QPainter painter(overlay);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -563,9 +563,11 @@ TEST_F(ThemedControls, APickerKeepsItsRingWhenItsListCloses) {
         other->setFocus(Qt::OtherFocusReason);
         QTest::mouseClick(picker, Qt::LeftButton, {}, picker->rect().center());
         ASSERT_TRUE(popup->isVisible());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
         QAbstractItemView* list = picker->view();
-        const int row = picker->currentIndex() == 0 ? 1 : 0;
-        const QPoint entry = list->visualRect(list->model()->index(row, 0)).center();
+        // The entry shown: the picker looks as it did.
+        const QPoint entry = list->visualRect(list->model()->index(picker->currentIndex(), 0)).center();
+        QTest::mouseMove(list->viewport(), entry);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entry);
         ASSERT_FALSE(popup->isVisible());
         ASSERT_TRUE(picker->hasFocus());
