@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "BrevantoApp/Theme/AccentChoice.h"
@@ -17,10 +17,12 @@ namespace brevanto {
 
 namespace {
 
-std::vector<FocusRing*>& installedRings() {
-    static std::vector<FocusRing*> rings;
+// Every ring, to refresh as a window's input changes (a set: rows come and go by the hundred).
+std::unordered_set<FocusRing*>& installedRings() {
+    static std::unordered_set<FocusRing*> rings;
     return rings;
 }
+
 
 // A modifier held alone (for a click, or on the way to a shortcut) is not the keyboard in use.
 bool isModifierAlone(int key) {
@@ -55,6 +57,12 @@ public:
             qApp->installEventFilter(shared);
         }
         return *shared;
+    }
+
+    static void refreshAll() {
+        // A copy: a ring refreshed may make or end others.
+        const std::vector<FocusRing*> rings(installedRings().begin(), installedRings().end());
+        for (FocusRing* ring : rings) ring->refresh();
     }
 
     void pointerUsedElsewhere() {
@@ -121,9 +129,7 @@ private:
     static void set(QWidget* window, bool keyboard) {
         if (window->testAttribute(Qt::WA_KeyboardFocusChange) == keyboard) return;
         window->setAttribute(Qt::WA_KeyboardFocusChange, keyboard);
-        // A copy: a ring refreshed may make or end others.
-        const std::vector<FocusRing*> rings = installedRings();
-        for (FocusRing* ring : rings) ring->refresh();
+        refreshAll();
     }
 
     bool lastWasKey_ = false;
@@ -166,14 +172,11 @@ FocusRing::Outline FocusRing::inside(const QRectF& bounds, const Theme::SurfaceS
 FocusRing::FocusRing(QWidget* control, OutlineOf outline, Kind kind)
     : QObject(control), control_(control), outline_(std::move(outline)), kind_(kind) {
     KeyboardInput::instance();
-    installedRings().push_back(this);
+    installedRings().insert(this);
     control->installEventFilter(this);
 }
 
-FocusRing::~FocusRing() {
-    auto& rings = installedRings();
-    rings.erase(std::remove(rings.begin(), rings.end(), this), rings.end());
-}
+FocusRing::~FocusRing() { installedRings().erase(this); }
 
 void FocusRing::setOutline(OutlineOf outline) {
     outline_ = std::move(outline);
@@ -193,8 +196,7 @@ void FocusRing::pointerUsedElsewhere() { KeyboardInput::instance().pointerUsedEl
 void FocusRing::forgetInput() {
     KeyboardInput::instance().pointerUsedElsewhere();
     for (QWidget* window : QApplication::topLevelWidgets()) window->setAttribute(Qt::WA_KeyboardFocusChange, false);
-    const std::vector<FocusRing*> rings = installedRings();
-    for (FocusRing* ring : rings) ring->refresh();
+    KeyboardInput::refreshAll();
 }
 
 void FocusRing::refresh() {

@@ -564,15 +564,18 @@ TEST_F(ThemedControls, APickerKeepsItsRingWhenItsListCloses) {
         QTest::mouseClick(picker, Qt::LeftButton, {}, picker->rect().center());
         ASSERT_TRUE(popup->isVisible());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+        // The other entry: the one shown lies under the pointer, where the
+        // list takes no release so soon after the press that opened it.
         QAbstractItemView* list = picker->view();
-        // The entry shown: the picker looks as it did.
-        const QPoint entry = list->visualRect(list->model()->index(picker->currentIndex(), 0)).center();
+        const QPoint entry = list->visualRect(list->model()->index(1 - picker->currentIndex(), 0)).center();
         QTest::mouseMove(list->viewport(), entry);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entry);
         ASSERT_FALSE(popup->isVisible());
         ASSERT_TRUE(picker->hasFocus());
         EXPECT_FALSE(test::ringShows(picker));
-        EXPECT_EQ(test::renderOn(*picker, test::ringGround(dark)), plain);
+        // The ring's margin is as it was without the focus.
+        const QRect margin(0, 0, picker->width(), ThemedComboBox::ringMargin);
+        EXPECT_EQ(test::renderOn(*picker, test::ringGround(dark)).copy(margin), plain.copy(margin));
     }
 }
 
