@@ -154,8 +154,8 @@ bool render(bool dark, const QString& folder) {
             return whole.copy(area).scaled(area.size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation);
         };
         // (The window's activation gave the first button the focus, which
-        // draws no ring: the focus comes from the keyboard from here on.)
-        hero->metersButton()->setFocus(Qt::TabFocusReason);
+        // draws no ring: Tab moves it on to the meters, the keyboard in use.)
+        QTest::keyClick(panel.view->windowHandle(), Qt::Key_Tab);
         QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
         QCoreApplication::sendEvent(hero->temperatureButton(), &enter);
         panel.settle();
@@ -163,7 +163,7 @@ bool render(bool dark, const QString& folder) {
         ok &= save(heroShot(), folder, "hero-focus-meters" + suffix);
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(hero->temperatureButton(), &leave);
-        hero->temperatureButton()->setFocus(Qt::BacktabFocusReason);
+        QTest::keyClick(panel.view->windowHandle(), Qt::Key_Backtab);
         panel.settle();
         ok &= save(panel.grab(), folder, "panel-focus-temperature" + suffix);
         ok &= save(heroShot(), folder, "hero-focus-temperature" + suffix);

@@ -7,6 +7,7 @@
 
 #include "BrevantoApp/App/BrevantoMain.h"
 #include "BrevantoApp/Theme/Motion.h"
+#include "BrevantoApp/Views/Components/FocusRing.h"
 #include "Platform/ApplicationActivation.h"
 #include "Platform/Linux/DesktopActivation.h"
 #include "Platform/Linux/DesktopStatusItem.h"
@@ -38,6 +39,8 @@ struct AppRig {
                                              helperOptions);
         helper.install();
         Theme::setAnimationClock(std::make_shared<ManualClock>());
+        // A program just launched: nothing typed or clicked yet.
+        FocusRing::forgetInput();
         statusbar::installFactory([] { return std::make_unique<DesktopStatusItem>(); });
         activation::installApplicationActivation(activationBackend);
 

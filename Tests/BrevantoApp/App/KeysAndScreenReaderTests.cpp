@@ -35,7 +35,10 @@
 #include "BrevantoApp/Views/Modes/ModeEditorSheet.h"
 #include "BrevantoApp/Views/Modes/ModeRow.h"
 #include "BrevantoApp/Views/Modes/ModesView.h"
+#include "BrevantoApp/Views/Modes/ModeRow.h"
+#include "BrevantoApp/Views/Modes/PlainTextButton.h"
 #include "BrevantoApp/Views/Modes/SymbolButton.h"
+#include "BrevantoApp/Views/FocusRingTestSupport.h"
 #include "BrevantoApp/Views/Panel/BrevantoMenuBarView.h"
 #include "BrevantoApp/Views/Sensors/SensorsView.h"
 #include "BrevantoApp/Views/Panel/PanelSpeedSection.h"
@@ -290,53 +293,214 @@ TEST(WindowKeysTest, TabFollowsTheSettingsPagesReadingOrder) {
     EXPECT_EQ(backward, forward);
 }
 
-// Every focus that a window or a sheet gives, opening or closing, wears the
-// ring: the main and the Settings windows as they open, a sheet's control,
-// the main window's control once the sheet is cancelled and once a mode is
-// saved.
-TEST(WindowKeysTest, TheFocusAWindowOrASheetGivesWearsTheRing) {
-    ScopedProcessArguments arguments({"brevanto"});
+// Whether the focused control wears the focus ring.
+void expectRingOnFocus(bool ring, const char* where) {
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr) << where;
+    EXPECT_EQ(test::ringShows(focused), ring) << where << ": " << focused->metaObject()->className() << " \""
+                                              << focused->accessibleName().toStdString() << "\"";
+}
+
+// A launched program with one custom mode, its main window in front.
+struct Launched {
+    Launched() {
+        rig.app->engine().hasCompletedFirstRunSetup.assign(true);
+        rig.app->engine().addCustomMode(CustomMode::templates().front());
+        rig.app->launch();
+        main = rig.app->mainWindow();
+        activate(*main);
+    }
+    ModesView& modes() {
+        rig.app->selectedSection().select(MainViewSection::modes);
+        test::pumpBriefly(3);
+        return *main->findChild<ModesView*>();
+    }
+    // The sheet `sheet` in front once it opens, as a window manager puts it.
+    template <typename Sheet>
+    Sheet* inFront(Sheet* sheet) {
+        EXPECT_NE(sheet, nullptr);
+        if (sheet != nullptr) activate(*sheet);
+        return sheet;
+    }
+    // The main window in front again once the sheet in front closed.
+    void backToMain() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        test::pumpBriefly(3);
+        activate(*main);
+    }
+    // About, from the application menu by clicks, as a mouse user opens it.
+    void clickAbout() {
+        QMenuBar* bar = main->menuBar();
+        QAction* application = bar->actions().front();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(application).center());
+        QMenu* menu = application->menu();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        QAction* about = test::menuItem(*main, "About Brevanto");
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(about).center());
+    }
+    StatusPopover* clickStatusItem() {
+        auto* item = dynamic_cast<DesktopStatusItem*>(rig.app->statusItemController().presenter());
+        EXPECT_NE(item, nullptr);
+        if (item == nullptr) return nullptr;
+        QTest::mouseClick(&item->strip().widget(), Qt::LeftButton);
+        return rig.app->statusItemController().popover();
+    }
+
+    ScopedProcessArguments arguments{{"brevanto"}};
     test::AppRig rig;
-    rig.app->engine().hasCompletedFirstRunSetup.assign(true);
-    rig.app->launch();
-    QPointer<MainWindow> main = rig.app->mainWindow();
-    activate(*main);
-    expectRing("the main window as it opens");
+    QPointer<MainWindow> main;
+};
 
-    press(*main, Qt::Key_Comma, Qt::ControlModifier);
-    QPointer<QWidget> settings = rig.app->settingsWindow();
-    ASSERT_FALSE(settings.isNull());
-    activate(*settings);
-    expectRing("the Settings window as it opens");
-    press(*settings, Qt::Key_W, Qt::ControlModifier);
+// The ring shows while the keyboard is in use in a window, not after a click,
+// in the program's real windows: nothing at launch, after a click on the
+// status item, in a sheet a click opened, nor on the control a sheet gives
+// the focus back to when a click closed it; the ring after Tab, in a sheet
+// the keyboard opened, on its opener when a key closed it, on a mode saved by
+// Return, in the Settings window opened by Ctrl+, and in the panel once a key
+// is pressed there. A mouse press hides it until the next key.
+TEST(WindowKeysTest, TheRingShowsAfterAKeyAndNotAfterAClick) {
+    const struct {
+        const char* name;
+        std::function<void(Launched&)> act;
+        bool ring;
+    } cases[] = {
+        {"the sidebar's Dashboard at launch",
+         [](Launched& l) {
+             auto* view = qobject_cast<BrevantoMainView*>(l.main->centralWidget());
+             EXPECT_EQ(QApplication::focusWidget(), view->sidebar()->sectionList());
+         },
+         false},
+        {"the panel's hero after a click on the status item",
+         [](Launched& l) {
+             QPointer<StatusPopover> popover = l.clickStatusItem();
+             ASSERT_FALSE(popover.isNull());
+             EXPECT_EQ(QApplication::focusWidget(), popover->firstControl());
+         },
+         false},
+        {"About's OK, About opened by clicks",
+         [](Launched& l) {
+             l.clickAbout();
+             l.inFront(l.main->findChild<ConfirmationSheet*>());
+         },
+         false},
+        {"the delete question's Cancel, opened by a click",
+         [](Launched& l) {
+             ModesView& modes = l.modes();
+             ASSERT_FALSE(modes.rows().empty());
+             QTest::mouseClick(modes.rows().front()->deleteButton(), Qt::LeftButton);
+             ConfirmationSheet* sheet = l.inFront(modes.deleteConfirmation());
+             ASSERT_NE(sheet, nullptr);
+             EXPECT_EQ(QApplication::focusWidget(), sheet->cancelButton());
+         },
+         false},
+        {"+ once the editor a click opened was cancelled by a click",
+         [](Launched& l) {
+             ModesView& modes = l.modes();
+             QTest::mouseClick(modes.addButton(), Qt::LeftButton);
+             ModeEditorSheet* editor = l.inFront(modes.editor());
+             ASSERT_NE(editor, nullptr);
+             QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);
+             l.backToMain();
+             EXPECT_EQ(QApplication::focusWidget(), modes.addButton());
+         },
+         false},
+        {"Tab in the main window", [](Launched& l) { press(*l.main, Qt::Key_Tab); }, true},
+        {"About's OK, About opened by Alt+B and Return",
+         [](Launched& l) {
+             press(*l.main, Qt::Key_B, Qt::AltModifier);
+             QWidget* menu = QApplication::activePopupWidget();
+             ASSERT_NE(menu, nullptr);
+             press(*menu, Qt::Key_Return);
+             l.inFront(l.main->findChild<ConfirmationSheet*>());
+         },
+         true},
+        {"the sidebar once About, opened by a click, was closed by Escape",
+         [](Launched& l) {
+             l.clickAbout();
+             ConfirmationSheet* sheet = l.inFront(l.main->findChild<ConfirmationSheet*>());
+             ASSERT_NE(sheet, nullptr);
+             press(*sheet, Qt::Key_Escape);
+             l.backToMain();
+         },
+         true},
+        {"the delete question's Cancel, then its opener, by keys",
+         [](Launched& l) {
+             ModesView& modes = l.modes();
+             SymbolButton* remove = modes.rows().front()->deleteButton();
+             remove->setFocus(Qt::TabFocusReason);
+             press(*l.main, Qt::Key_Space);
+             ConfirmationSheet* sheet = l.inFront(modes.deleteConfirmation());
+             ASSERT_NE(sheet, nullptr);
+             expectRingOnFocus(true, "the sheet's Cancel");
+             press(*sheet, Qt::Key_Escape);
+             l.backToMain();
+             EXPECT_EQ(QApplication::focusWidget(), remove);
+         },
+         true},
+        {"+ once the editor opened by Space was cancelled by Escape",
+         [](Launched& l) {
+             ModesView& modes = l.modes();
+             modes.addButton()->setFocus(Qt::TabFocusReason);
+             press(*l.main, Qt::Key_Space);
+             ModeEditorSheet* editor = l.inFront(modes.editor());
+             ASSERT_NE(editor, nullptr);
+             press(*editor, Qt::Key_Escape);
+             l.backToMain();
+             EXPECT_EQ(QApplication::focusWidget(), modes.addButton());
+         },
+         true},
+        {"the row of a mode saved by Return",
+         [](Launched& l) {
+             ModesView& modes = l.modes();
+             QTest::mouseClick(modes.addButton(), Qt::LeftButton);
+             ModeEditorSheet* editor = l.inFront(modes.editor());
+             ASSERT_NE(editor, nullptr);
+             QTest::keyClicks(editor->nameField(), QStringLiteral("Late Night"));
+             press(*editor, Qt::Key_Return);
+             ASSERT_TRUE(test::pumpUntil([&] { return l.rig.app->engine().customModes().size() == 2; }));
+             l.backToMain();
+         },
+         true},
+        {"the Settings window opened by Ctrl+,",
+         [](Launched& l) {
+             press(*l.main, Qt::Key_Comma, Qt::ControlModifier);
+             ASSERT_NE(l.rig.app->settingsWindow(), nullptr);
+             activate(*l.rig.app->settingsWindow());
+         },
+         true},
+        {"Tab in the panel a click opened",
+         [](Launched& l) {
+             QPointer<StatusPopover> popover = l.clickStatusItem();
+             ASSERT_FALSE(popover.isNull());
+             press(*popover, Qt::Key_Tab);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Launched launched;
+        c.act(launched);
+        expectRingOnFocus(c.ring, c.name);
+    }
+}
 
-    activate(*main);
-    QAction* about = test::menuItem(*main, "About Brevanto");
-    ASSERT_NE(about, nullptr);
-    about->trigger();
-    QPointer<ConfirmationSheet> sheet = main->findChild<ConfirmationSheet*>();
-    ASSERT_FALSE(sheet.isNull());
-    activate(*sheet);
-    expectRing("the About sheet");
-    press(*sheet, Qt::Key_Escape);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    activate(*main);
-    expectRing("the main window once the sheet closed");
-
-    rig.app->selectedSection().select(MainViewSection::modes);
-    auto* modes = main->findChild<ModesView*>();
-    ASSERT_NE(modes, nullptr);
-    QTest::mouseClick(modes->addButton(), Qt::LeftButton);
-    QPointer<ModeEditorSheet> editor = modes->editor();
-    ASSERT_FALSE(editor.isNull());
-    activate(*editor);
-    expectRing("the mode editor");
-    QTest::keyClicks(editor->nameField(), QStringLiteral("Late Night"));
-    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
-    ASSERT_TRUE(test::pumpUntil([&] { return rig.app->engine().customModes().size() == 1; }));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    activate(*main);
-    expectRing("the main window once the mode was saved");
+// A mouse press hides the ring the keyboard showed, on the control that
+// keeps the focus, until the next key.
+TEST(WindowKeysTest, AMousePressHidesTheRingUntilTheNextKey) {
+    Launched l;
+    press(*l.main, Qt::Key_Tab);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    expectRingOnFocus(true, "after Tab");
+    // A press on the page's ground, which takes no focus.
+    auto* view = qobject_cast<BrevantoMainView*>(l.main->centralWidget());
+    QTest::mouseClick(view->page(), Qt::LeftButton, {}, QPoint(4, view->page()->height() - 4));
+    ASSERT_EQ(QApplication::focusWidget(), focused);
+    expectRingOnFocus(false, "after a mouse press");
+    press(*l.main, Qt::Key_Shift);
+    expectRingOnFocus(false, "after Shift alone");
+    test::pressAKeyIn(*l.main);
+    expectRingOnFocus(true, "after the next key");
 }
 
 // The application's accessible children, as a screen reader walks them.

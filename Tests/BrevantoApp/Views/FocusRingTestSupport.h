@@ -2,18 +2,31 @@
 // Reading a focus ring off a control's pictures: the control drawn on an
 // opaque ground without and with the ring, and how strongly the pixels the
 // ring covers change (a ring a user sees changes them 3:1 or more, the WCAG
-// contrast between the focused and the unfocused picture).
+// contrast between the focused and the unfocused picture). And the input the
+// ring follows: a key pressed in the window, a click.
 #include <QColor>
 #include <QImage>
 #include <QRect>
+#include <QTest>
 #include <QWidget>
 
 #include <algorithm>
 #include <utility>
 
 #include "BrevantoApp/Theme/Palette.h"
+#include "BrevantoApp/Views/Components/FocusRing.h"
 
 namespace brevanto::test {
+
+// Whether `control` wears its focus ring.
+inline bool ringShows(const QWidget* control) {
+    const FocusRing* ring = FocusRing::of(control);
+    return ring != nullptr && ring->shows();
+}
+
+// A key pressed in `widget`'s window that no control takes (as a user's key on
+// the way to another): the keyboard is then in use there.
+inline void pressAKeyIn(QWidget& widget) { QTest::keyClick(widget.window(), Qt::Key_F13); }
 
 // WCAG contrast of two opaque pixels.
 inline double pixelContrast(QRgb a, QRgb b) {

@@ -77,7 +77,8 @@ private:
 
 }  // namespace
 
-AccessibleButton::AccessibleButton(QWidget* parent) : QAbstractButton(parent), focusRing_(FocusRing::install(this)) {
+AccessibleButton::AccessibleButton(QWidget* parent) : QAbstractButton(parent) {
+    FocusRing::install(this, [this] { return FocusRing::inside(QRectF(rect()), Theme::SurfaceShape::roundedRect(0)); });
     // Its subclasses too: assistive technologies look a widget up by each of its classes in turn.
     installAccessibleInterface<AccessibleButton, AccessibleButtonInterface>();
     setFocusPolicy(Qt::TabFocus);
@@ -121,13 +122,11 @@ void AccessibleButton::notifyState() {
     }
 }
 
-bool AccessibleButton::showsFocusRing() const { return focusRing_->shows(); }
-
-void AccessibleButton::paintFocusRing(QPainter& painter, const Theme::SurfaceShape& shape,
-                                      std::optional<QColor> fill) const {
-    if (!showsFocusRing()) return;
-    FocusRing::paint(painter, shape.insetPath(QRectF(rect()), FocusRing::width / 2),
-                     fill ? FocusRing::colorAround(this, *fill) : FocusRing::color(this));
+void AccessibleButton::setFocusRingShape(const Theme::SurfaceShape& shape,
+                                         std::function<std::optional<QColor>()> fill) {
+    FocusRing::of(this)->setOutline([this, shape, fill = std::move(fill)] {
+        return FocusRing::inside(QRectF(rect()), shape, fill ? fill() : std::nullopt);
+    });
 }
 
 }  // namespace brevanto

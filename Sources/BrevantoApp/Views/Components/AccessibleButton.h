@@ -1,19 +1,18 @@
 #pragma once
 // The base of the hand-drawn buttons (the Modes page's, the segmented picker's): a button reached with Tab
-// (a click does not take the focus), drawing the focus ring for every focus a
-// click did not give (FocusRing), whose accessibility carries what a standard button cannot: a
+// (a click does not take the focus), wearing the focus ring while the keyboard
+// is in use (FocusRing), whose accessibility carries what a standard button cannot: a
 // role of its choice, an on/off or selected state, and a value text ("On").
 // Clicked by assistive technologies through the press action.
 #include <QAbstractButton>
 #include <QAccessible>
 
+#include <functional>
 #include <optional>
 
 #include "BrevantoApp/Theme/Shadows.h"
 
 namespace brevanto {
-
-class FocusRing;
 
 class AccessibleButton : public QAbstractButton {
     Q_OBJECT
@@ -35,14 +34,11 @@ public:
     void setDecorativeChildren(bool decorative) { decorativeChildren_ = decorative; }
     bool hasDecorativeChildren() const { return decorativeChildren_; }
 
-    // Whether the focus ring shows.
-    bool showsFocusRing() const;
-
 protected:
-    // Draws the focus ring inside `shape` over the whole button when it
-    // shows; on a face filled with `fill`, in a colour that stands apart from it.
-    void paintFocusRing(QPainter& painter, const Theme::SurfaceShape& shape,
-                        std::optional<QColor> fill = std::nullopt) const;
+    // The focus ring lies inside `shape` over the whole button; on a face
+    // filled with the colour `fill` gives (none: no fill), in a colour that
+    // stands apart from it.
+    void setFocusRingShape(const Theme::SurfaceShape& shape, std::function<std::optional<QColor>()> fill = {});
 
 private:
     void notifyState();
@@ -52,7 +48,6 @@ private:
     std::optional<bool> selected_;
     QString value_;
     bool decorativeChildren_ = false;
-    FocusRing* focusRing_;
 };
 
 }  // namespace brevanto

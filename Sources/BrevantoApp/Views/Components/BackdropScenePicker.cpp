@@ -77,8 +77,12 @@ BackdropSceneSwatch::BackdropSceneSwatch(BackdropScene scene, bool selected, QWi
       selected_(selected),
       ring_(Theme::Animation::spring(Theme::snappy), selected ? 1.0 : 0.0),
       ticker_(
-          framesPerSecond, [this] { return isAnimating() && isVisible(); }, [this] { update(); }, this),
-      focusRing_(FocusRing::install(this)) {
+          framesPerSecond, [this] { return isAnimating() && isVisible(); }, [this] { update(); }, this) {
+    // Around the miniature and the name, apart from the selection ring.
+    FocusRing::install(this, [this] {
+        return FocusRing::inside(QRectF(rect()),
+                                 Theme::SurfaceShape::roundedRect(thumbnailRadius + ringPadding + focusMargin));
+    });
     installAccessibleInterface<BackdropSceneSwatch, SwatchAccessible>();
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::TabFocus);
@@ -162,8 +166,6 @@ QRectF BackdropSceneSwatch::ringRect() const {
     return {(width() - w) / 2, double(focusMargin), w, h};
 }
 
-bool BackdropSceneSwatch::showsFocusRing() const { return focusRing_->shows(); }
-
 void BackdropSceneSwatch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -180,13 +182,6 @@ void BackdropSceneSwatch::paintEvent(QPaintEvent*) {
         painter.setBrush(Qt::NoBrush);
         const auto ringShape = Theme::SurfaceShape::roundedRect(thumbnailRadius + ringPadding);
         painter.drawPath(ringShape.insetPath(ring, ringWidth / 2));
-    }
-    if (showsFocusRing()) {
-        // Around the miniature and the name, apart from the selection ring.
-        const double inset = FocusRing::width / 2;
-        const auto focusShape = Theme::SurfaceShape::roundedRect(thumbnailRadius + ringPadding + focusMargin);
-        FocusRing::paint(painter, focusShape.path(QRectF(rect()).adjusted(inset, inset, -inset, -inset)),
-                         FocusRing::color(this));
     }
 
     painter.setFont(nameFont(selected_ ? QFont::DemiBold : QFont::Normal));

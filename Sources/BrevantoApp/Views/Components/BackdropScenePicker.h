@@ -32,8 +32,6 @@ namespace brevanto {
 
 class ThemedLabel;
 
-class FocusRing;
-
 // One scene's button: the miniature, the ring while selected, the name; with
 // the focus, the focus ring around the whole of it, in a margin kept for it.
 class BackdropSceneSwatch : public QAbstractButton {
@@ -60,8 +58,6 @@ public:
     double ringOpacity() const;
     bool isAnimating() const;
     void tick() { ticker_.tick(); }
-    // Whether the focus ring shows.
-    bool showsFocusRing() const;
 
     // The miniature of `scene` in one appearance at `devicePixelRatio`,
     // clipped to its rounded corners with its hairline border: made on first
@@ -83,7 +79,6 @@ private:
     bool selected_;
     Theme::AnimatedValue ring_;
     Theme::FrameTicker ticker_;
-    FocusRing* focusRing_;
 };
 
 class BackdropScenePicker : public QWidget {

@@ -42,8 +42,12 @@ constexpr double kDisabledOpacity = 0.4;
 }  // namespace
 
 CCActionButton::CCActionButton(const QString& text, bool prominent, QWidget* parent)
-    : QPushButton(parent), prominent_(prominent), focusRing_(FocusRing::install(this)) {
+    : QPushButton(parent), prominent_(prominent) {
     accessibility::clickButtonsOnAccessibleActions();
+    FocusRing::install(this, [this] {
+        return FocusRing::Outline{
+            Theme::SurfaceShape::roundedRect(cornerRadius).insetPath(faceRect(), -ringMargin / 2.0), faceFill()};
+    });
     setFont(Theme::controlLabel());
     setAttribute(Qt::WA_NoSystemBackground);
     setPlainText(text);
@@ -96,13 +100,11 @@ QSize CCActionButton::sizeHint() const {
 
 QSize CCActionButton::minimumSizeHint() const { return sizeHint(); }
 
-bool CCActionButton::showsFocusRing() const { return focusRing_->shows(); }
-
-QColor CCActionButton::focusRingColor() const {
+std::optional<QColor> CCActionButton::faceFill() const {
     // Beside a filled face a ring in the accent would read as part of it.
-    if (destructive_) return FocusRing::colorAround(this, destructiveFill().resolve(Theme::isDark(this)));
-    if (prominent_) return FocusRing::colorAround(this, Theme::accentUnderWhiteText(Theme::accent()));
-    return FocusRing::color(this);
+    if (destructive_) return destructiveFill().resolve(Theme::isDark(this));
+    if (prominent_) return Theme::accentUnderWhiteText(Theme::accent());
+    return std::nullopt;
 }
 
 void CCActionButton::paintEvent(QPaintEvent*) {
@@ -124,7 +126,6 @@ void CCActionButton::paintEvent(QPaintEvent*) {
         painter.strokePath(shape.insetPath(face, 0.5), QPen(withAlpha(plainEdge().resolve(dark), opacity), 1.0));
         textColor = withAlpha(Theme::primary().resolve(dark), opacity);
     }
-    if (showsFocusRing()) FocusRing::paint(painter, shape.insetPath(face, -ringMargin / 2.0), focusRingColor());
     QStyleOptionButton option;
     initStyleOption(&option);
     painter.setPen(textColor);

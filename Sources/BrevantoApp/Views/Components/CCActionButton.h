@@ -6,10 +6,12 @@
 // destructive look (Delete, Replace) is filled with a deep red that white
 // text reads on at 4.5:1 or more in both appearances. All
 // shrink while held (the control-centre press style), take the hover wash,
-// and show the focus ring around the face for every focus a click did not
-// give; around a filled face the ring stands apart from the fill. Its text
+// and show the focus ring around the face while the keyboard is in use;
+// around a filled face the ring stands apart from the fill. Its text
 // is plain: an ampersand shows as itself, never as a shortcut mark.
 #include <QPushButton>
+
+#include <optional>
 
 #include "BrevantoApp/Theme/Palette.h"
 
@@ -17,7 +19,6 @@ namespace brevanto {
 
 class CCHoverLighten;
 class CCPressStyle;
-class FocusRing;
 
 class CCActionButton : public QPushButton {
     Q_OBJECT
@@ -44,10 +45,8 @@ public:
     CCHoverLighten* hoverWash() const { return hover_; }
     // The face inside the focus ring's margin (widget coordinates).
     QRectF faceRect() const;
-    // Whether the focus ring shows.
-    bool showsFocusRing() const;
-    // The ring's colour in the current look and appearance.
-    QColor focusRingColor() const;
+    // The fill of the face in the current look and appearance; none: plain.
+    std::optional<QColor> faceFill() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -58,7 +57,6 @@ protected:
 private:
     bool prominent_;
     bool destructive_ = false;
-    FocusRing* focusRing_;
     CCPressStyle* press_;
     CCHoverLighten* hover_;
 };

@@ -79,8 +79,8 @@ CCSliderTrack::CCSliderTrack(std::string icon, std::optional<std::string> traili
       trailingIcon_(std::move(trailingIcon)),
       label_(std::move(label)),
       pendingLabel_(std::move(pendingLabel)),
-      focusRing_(FocusRing::install(this)),
       glass_(Theme::SurfaceShape::capsule(), std::nullopt, true) {
+    FocusRing::install(this, [this] { return FocusRing::inside(QRectF(rect()), Theme::SurfaceShape::capsule()); });
     installAccessibleInterface<CCSliderTrack, SliderAccessible>();
     setFixedHeight(trackHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -197,8 +197,6 @@ void CCSliderTrack::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
 }
 
-bool CCSliderTrack::showsFocusRing() const { return focusRing_->shows(); }
-
 void CCSliderTrack::keyPressEvent(QKeyEvent* event) {
     // Page Up and Page Down take a page of a tenth, as a desktop slider does.
     constexpr double pageStep = 2 * keyStep;
@@ -249,11 +247,6 @@ void CCSliderTrack::paintEvent(QPaintEvent*) {
         } else {
             Symbols::drawSymbol(painter, *trailingIcon_, place.rect, ink, 0, QFont::DemiBold);
         }
-    }
-
-    if (showsFocusRing()) {
-        FocusRing::paint(painter, Theme::SurfaceShape::capsule().path(bounds.adjusted(1, 1, -1, -1)),
-                         FocusRing::color(this));
     }
 }
 

@@ -34,8 +34,6 @@ const Theme::AdaptiveColor& valueFill();
 const Theme::AdaptiveColor& glyphInk();
 }  // namespace CCSliderTrackInk
 
-class FocusRing;
-
 class CCSliderTrack : public QWidget {
     Q_OBJECT
 public:
@@ -74,8 +72,6 @@ public:
     // Sets a value as a complete edit from outside the pointer (assistive
     // technologies, keys): editing begins, the value, editing ends.
     void editValue(double value);
-    // Whether the focus ring shows around the track.
-    bool showsFocusRing() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -104,7 +100,6 @@ private:
     PendingLabel pendingLabel_;
     double value_ = 0;
     bool dragging_ = false;
-    FocusRing* focusRing_;
     Theme::GlassBackground glass_;
 };
 

@@ -224,7 +224,9 @@ DeviceSensorRow::DeviceSensorRow(BrevantoEngine& engine, DeviceSensorReading rea
         row->addWidget(chevron_, 0, Qt::AlignVCenter);
         CCHoverLighten::install(this, Theme::SurfaceShape::roundedRect(cornerRadius));
         setFocusPolicy(Qt::TabFocus);
-        focusRing_ = FocusRing::install(this);
+        FocusRing::install(this, [this] {
+            return FocusRing::inside(QRectF(rect()), Theme::SurfaceShape::roundedRect(cornerRadius));
+        });
         setCursor(Qt::PointingHandCursor);
     }
     column->addLayout(row);
@@ -352,16 +354,6 @@ bool DeviceSensorRow::event(QEvent* event) {
     default: break;
     }
     return QWidget::event(event);
-}
-
-bool DeviceSensorRow::showsFocusRing() const { return focusRing_ != nullptr && focusRing_->shows(); }
-
-void DeviceSensorRow::paintEvent(QPaintEvent*) {
-    if (!showsFocusRing()) return;
-    QPainter painter(this);
-    const double inset = FocusRing::width / 2;
-    const QRectF centreLine = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-    FocusRing::paint(painter, Theme::SurfaceShape::roundedRect(cornerRadius).path(centreLine), FocusRing::color(this));
 }
 
 void DeviceSensorRow::mousePressEvent(QMouseEvent* event) {

@@ -31,7 +31,6 @@
 
 namespace brevanto {
 
-class FocusRing;
 class MiniGraph;
 class RevealBox;
 class SensorIconChip;
@@ -121,8 +120,6 @@ public:
     bool isExpanded() const { return expanded_; }
     bool isTappable() const { return static_cast<bool>(onTap_); }
     bool isHovering() const { return hovering_; }
-    // Whether the focus ring shows around the row (a tappable row only).
-    bool showsFocusRing() const;
     const Presentation& presentation() const { return presentation_; }
     // Reads the engine now and shows the result (the engine's changes arrive
     // here once per event-loop turn).
@@ -141,7 +138,6 @@ public:
 
 protected:
     bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -157,7 +153,6 @@ private:
     DeviceSensorReading reading_;
     bool expanded_;
     TapAction onTap_;
-    FocusRing* focusRing_ = nullptr;
     bool hovering_ = false;
     bool pressed_ = false;
     CoalescedRefresh refresh_;

@@ -9,7 +9,6 @@
 
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/AccessibleButton.h"
-#include "BrevantoApp/Views/Components/FocusRing.h"
 #include "BrevantoApp/Views/Components/Symbols.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedTextField.h"
@@ -60,7 +59,7 @@ SearchField::SearchField(const QString& prompt, QWidget* parent) : QLineEdit(par
     connect(clear_, &QAbstractButton::clicked, this, &SearchField::clearAsEdit);
     connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { clear_->setVisible(!text.isEmpty()); });
     ThemedField::followAppearance(this);
-    FocusRing::install(this, FocusRing::Kind::textEntry);
+    ThemedField::installFocusRing(this);
 }
 
 int SearchField::promptWidth() const {
@@ -103,7 +102,7 @@ void SearchField::paintEvent(QPaintEvent* event) {
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        ThemedField::paintFace(painter, this, FocusRing::of(this)->shows());
+        ThemedField::paintFace(painter, this);
         const QRectF glyph(inset, (height - glyphSize) / 2.0, glyphSize, glyphSize);
         Symbols::drawSymbol(painter, "magnifyingglass", glyph, SystemColor::secondary().resolve(this));
     }

@@ -22,6 +22,7 @@ const Theme::AdaptiveColor& faceColor() {
 class Segment final : public AccessibleButton {
 public:
     Segment(const QString& text, const QFont& font, QWidget* parent) : AccessibleButton(parent) {
+        setFocusRingShape(Theme::SurfaceShape::roundedRect(SegmentedPicker::cornerRadius - 1));
         setText(text);
         setAccessibleName(text);
         setAccessibleRole(QAccessible::RadioButton);
@@ -43,7 +44,6 @@ protected:
         painter.setPen((chosen ? Theme::primary() : SystemColor::secondary()).resolve(this));
         painter.setFont(font());
         painter.drawText(rect(), Qt::AlignCenter, accessibleName());
-        paintFocusRing(painter, Theme::SurfaceShape::roundedRect(SegmentedPicker::cornerRadius - 1));
     }
 };
 

@@ -40,8 +40,11 @@ ThemedCheckBox::ThemedCheckBox(const QString& text, QWidget* parent)
     : ThemedCheckBox(text, Theme::rowLabel(), parent) {}
 
 ThemedCheckBox::ThemedCheckBox(const QString& text, const QFont& font, QWidget* parent)
-    : QCheckBox(text, parent), focusRing_(FocusRing::install(this)) {
+    : QCheckBox(text, parent) {
     accessibility::clickButtonsOnAccessibleActions();
+    FocusRing::install(this, [this] {
+        return FocusRing::Outline{Theme::SurfaceShape::roundedRect(boxRadius).insetPath(boxRect(), -2)};
+    });
     setFont(font);
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
@@ -86,8 +89,6 @@ QSize ThemedCheckBox::minimumSizeHint() const { return sizeHint(); }
 
 bool ThemedCheckBox::hitButton(const QPoint& pos) const { return rect().contains(pos); }
 
-bool ThemedCheckBox::showsFocusRing() const { return focusRing_->shows(); }
-
 void ThemedCheckBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -113,7 +114,6 @@ void ThemedCheckBox::paintEvent(QPaintEvent*) {
         if (isDown()) edge = Theme::withOpacity(edge, 1.6);
         painter.strokePath(shape.insetPath(box, 0.5), QPen(edge, 1));
     }
-    if (showsFocusRing()) FocusRing::paint(painter, shape.insetPath(box, -2), FocusRing::color(this));
 
     painter.setFont(font());
     painter.setPen(Theme::primary().resolve(dark));

@@ -11,8 +11,6 @@
 
 namespace brevanto {
 
-class FocusRing;
-
 class ThemedCheckBox : public QCheckBox {
     Q_OBJECT
 public:
@@ -30,7 +28,6 @@ public:
     int wrapWidth() const { return wrapWidth_; }
     // The box, in widget coordinates.
     QRectF boxRect() const;
-    bool showsFocusRing() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -43,7 +40,6 @@ private:
     QRectF textRect(int width) const;
 
     int wrapWidth_ = 0;
-    FocusRing* focusRing_;
 };
 
 }  // namespace brevanto

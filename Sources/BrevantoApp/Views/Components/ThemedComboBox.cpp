@@ -116,7 +116,11 @@ public:
 ThemedComboBox::ThemedComboBox(QWidget* parent) : ThemedComboBox(Theme::rowLabel(), parent) {}
 
 ThemedComboBox::ThemedComboBox(const QFont& font, QWidget* parent)
-    : QComboBox(parent), focusRing_(FocusRing::install(this)) {
+    : QComboBox(parent) {
+    FocusRing::install(this, [this] {
+        return FocusRing::Outline{
+            Theme::SurfaceShape::roundedRect(cornerRadius).insetPath(faceRect(), -ringMargin / 2.0)};
+    });
     setFont(font);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_Hover);
@@ -165,8 +169,6 @@ QSize ThemedComboBox::minimumSizeHint() const {
             sizeHint().height()};
 }
 
-bool ThemedComboBox::showsFocusRing() const { return focusRing_->shows(); }
-
 void ThemedComboBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -180,7 +182,6 @@ void ThemedComboBox::paintEvent(QPaintEvent*) {
     if (isEnabled() && (underMouse() || popupWindow()->isVisible())) fill = Theme::withOpacity(fill, 1.6);
     painter.fillPath(shape.path(face), fill);
     painter.strokePath(shape.insetPath(face, 0.5), QPen(Theme::hairline().resolve(dark), 1));
-    if (showsFocusRing()) FocusRing::paint(painter, shape.insetPath(face, -ringMargin / 2.0), FocusRing::color(this));
 
     const QRectF chevron = chevronRect();
     Symbols::drawSymbol(painter, "chevron.up.chevron.down", chevron, SystemColor::secondary().resolve(dark));

@@ -25,8 +25,6 @@
 
 namespace brevanto {
 
-class FocusRing;
-
 class ThemedComboBox : public QComboBox {
     Q_OBJECT
 public:
@@ -49,7 +47,6 @@ public:
     // placeholder) as written there at the present width.
     QRectF textRect() const;
     QString shownText() const;
-    bool showsFocusRing() const;
     // The window the list opens in (it exists, hidden, while closed).
     QWidget* popupWindow() const;
 
@@ -64,7 +61,6 @@ protected:
 private:
     void stylePopup();
 
-    FocusRing* focusRing_;
 };
 
 }  // namespace brevanto

@@ -59,7 +59,13 @@ private:
 }  // namespace
 
 ThemedSlider::ThemedSlider(Qt::Orientation orientation, QWidget* parent)
-    : QSlider(orientation, parent), focusRing_(FocusRing::install(this)) {
+    : QSlider(orientation, parent) {
+    // Around the knob.
+    FocusRing::install(this, [this] {
+        QPainterPath ring;
+        ring.addEllipse(knobRect().adjusted(-2, -2, 2, 2));
+        return FocusRing::Outline{ring};
+    });
     installAccessibleInterface<ThemedSlider, ThemedSliderAccessible>();
     announcedText_ = valueText();
     setAttribute(Qt::WA_NoSystemBackground);
@@ -140,8 +146,6 @@ QSize ThemedSlider::minimumSizeHint() const {
     return orientation() == Qt::Horizontal ? QSize(2 * knobDiameter, thick) : QSize(thick, 2 * knobDiameter);
 }
 
-bool ThemedSlider::showsFocusRing() const { return focusRing_->shows(); }
-
 void ThemedSlider::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -166,12 +170,6 @@ void ThemedSlider::paintEvent(QPaintEvent*) {
     painter.setBrush(face);
     painter.setPen(QPen(withAlpha(QColor(0, 0, 0), dark ? 0.35 : 0.16), 0.75));
     painter.drawEllipse(knob.adjusted(0.5, 0.5, -0.5, -0.5));
-
-    if (showsFocusRing()) {
-        QPainterPath ring;
-        ring.addEllipse(knob.adjusted(-2, -2, 2, 2));
-        FocusRing::paint(painter, ring, FocusRing::color(this));
-    }
 }
 
 }  // namespace brevanto

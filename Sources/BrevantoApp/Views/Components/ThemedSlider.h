@@ -20,8 +20,6 @@
 
 namespace brevanto {
 
-class FocusRing;
-
 class ThemedSlider : public QSlider {
     Q_OBJECT
 public:
@@ -44,8 +42,6 @@ public:
     // The groove's capsule and the part of it filled up to the knob.
     QRectF grooveRect() const;
     QRectF fillRect() const;
-    // Whether the focus ring shows around the knob.
-    bool showsFocusRing() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -56,7 +52,6 @@ protected:
 
 private:
     QRect handleRect() const;
-    FocusRing* focusRing_;
     std::function<QString(int)> valueText_;
     QString announcedText_;
     QPointer<QWidget> accessibleParent_;

@@ -32,10 +32,13 @@ ThemedSwitch::ThemedSwitch(const QString& text, const QFont& font, QWidget* pare
     : QCheckBox(text, parent),
       knob_(Theme::Animation::spring(Theme::snappy)),
       ticker_(
-          framesPerSecond, [this] { return isAnimating() && isVisible(); }, [this] { update(); }, this),
-      focusRing_(FocusRing::install(this)) {
+          framesPerSecond, [this] { return isAnimating() && isVisible(); }, [this] { update(); }, this) {
     // Toggled by assistive technologies as by a click: the views hear clicked().
     accessibility::clickButtonsOnAccessibleActions();
+    // Around the track.
+    FocusRing::install(this, [this] {
+        return FocusRing::Outline{Theme::SurfaceShape::capsule().path(switchRect().adjusted(-2.5, -2.5, 2.5, 2.5))};
+    });
     setFont(font);
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
@@ -100,8 +103,6 @@ void ThemedSwitch::moveKnob() {
     update();
 }
 
-bool ThemedSwitch::showsFocusRing() const { return focusRing_->shows(); }
-
 void ThemedSwitch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -129,10 +130,6 @@ void ThemedSwitch::paintEvent(QPaintEvent*) {
     painter.drawEllipse(knob.translated(0, 0.75).adjusted(-0.5, -0.5, 0.5, 0.5));
     painter.setBrush(Qt::white);
     painter.drawEllipse(knob);
-
-    if (showsFocusRing()) {
-        FocusRing::paint(painter, capsule.path(track.adjusted(-2.5, -2.5, 2.5, 2.5)), FocusRing::color(this));
-    }
 }
 
 }  // namespace brevanto

@@ -18,8 +18,6 @@
 
 namespace brevanto {
 
-class FocusRing;
-
 class ThemedSwitch : public QCheckBox {
     Q_OBJECT
 public:
@@ -40,8 +38,6 @@ public:
     void tick() { ticker_.tick(); }
     // The track, in widget coordinates.
     QRectF switchRect() const;
-    // Whether the focus ring shows.
-    bool showsFocusRing() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -57,7 +53,6 @@ private:
 
     Theme::AnimatedValue knob_;
     Theme::FrameTicker ticker_;
-    FocusRing* focusRing_;
 };
 
 }  // namespace brevanto

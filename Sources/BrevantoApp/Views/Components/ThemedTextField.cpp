@@ -35,7 +35,7 @@ QRectF faceRect(const QWidget* widget) {
     return QRectF(widget->rect()).adjusted(ringMargin, ringMargin, -ringMargin, -ringMargin);
 }
 
-void paintFace(QPainter& painter, const QWidget* widget, bool focused) {
+void paintFace(QPainter& painter, const QWidget* widget) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = Theme::isDark(widget);
@@ -44,10 +44,17 @@ void paintFace(QPainter& painter, const QWidget* widget, bool focused) {
     const auto shape = Theme::SurfaceShape::roundedRect(cornerRadius);
     painter.fillPath(shape.path(face), Theme::withOpacity(SystemColor::quaternaryFill().resolve(dark), opacity));
     painter.strokePath(shape.insetPath(face, 0.5), QPen(Theme::withOpacity(edgeColour().resolve(dark), opacity), 1));
-    if (focused && widget->isEnabled()) {
-        FocusRing::paint(painter, shape.insetPath(face, -ringMargin / 2.0), FocusRing::color(widget));
-    }
     painter.restore();
+}
+
+void installFocusRing(QWidget* widget) {
+    FocusRing::install(
+        widget,
+        [widget] {
+            return FocusRing::Outline{
+                Theme::SurfaceShape::roundedRect(cornerRadius).insetPath(faceRect(widget), -ringMargin / 2.0)};
+        },
+        FocusRing::Kind::textEntry);
 }
 
 void applyTextColours(QWidget* field) {
@@ -98,7 +105,7 @@ ThemedTextField::ThemedTextField(const QFont& font, QWidget* parent) : QLineEdit
     // The line edit keeps 2 of its own.
     setTextMargins(ThemedField::textInset - 2, 0, ThemedField::textInset - 2, 0);
     ThemedField::followAppearance(this);
-    FocusRing::install(this, FocusRing::Kind::textEntry);
+    ThemedField::installFocusRing(this);
 }
 
 QSize ThemedTextField::sizeHint() const {
@@ -117,7 +124,7 @@ void ThemedTextField::paintEvent(QPaintEvent* event) {
     ThemedField::applyTextColours(this);
     {
         QPainter painter(this);
-        ThemedField::paintFace(painter, this, FocusRing::of(this)->shows());
+        ThemedField::paintFace(painter, this);
     }
     QLineEdit::paintEvent(event);
 }

@@ -29,8 +29,11 @@ inline constexpr int horizontalPadding = 8;
 inline constexpr int textInset = ringMargin + horizontalPadding;
 
 // The face of a field filling `widget` (less the ring's margin): fill and
-// hairline edge, faded while disabled, with the focus ring when `focused`.
-void paintFace(QPainter& painter, const QWidget* widget, bool focused);
+// hairline edge, faded while disabled.
+void paintFace(QPainter& painter, const QWidget* widget);
+// The focus ring of the field `widget`, in the margin around its face,
+// shown whenever it has the focus: it shows where the typing goes.
+void installFocusRing(QWidget* widget);
 // The face's rectangle in `widget`.
 QRectF faceRect(const QWidget* widget);
 // The colours of the text inside a field (and its children) for the

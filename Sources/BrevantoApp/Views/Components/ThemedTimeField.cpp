@@ -8,7 +8,6 @@
 #include <algorithm>
 
 #include "BrevantoApp/Theme/Typography.h"
-#include "BrevantoApp/Views/Components/FocusRing.h"
 #include "BrevantoApp/Views/Components/ThemedTextField.h"
 
 namespace brevanto {
@@ -23,7 +22,7 @@ ThemedTimeField::ThemedTimeField(QWidget* parent) : QTimeEdit(parent) {
     lineEdit()->setTextMargins(ThemedField::textInset - 2, 0, ThemedField::textInset - 2, 0);
     lineEdit()->setAttribute(Qt::WA_NoSystemBackground);
     ThemedField::followAppearance(this);
-    FocusRing::install(this, FocusRing::Kind::textEntry);
+    ThemedField::installFocusRing(this);
 }
 
 QSize ThemedTimeField::sizeHint() const {
@@ -41,7 +40,7 @@ void ThemedTimeField::paintEvent(QPaintEvent*) {
     // The face only: the text is the line edit's, over it; there are no arrows.
     ThemedField::applyTextColours(this);
     QPainter painter(this);
-    ThemedField::paintFace(painter, this, FocusRing::of(this)->shows());
+    ThemedField::paintFace(painter, this);
 }
 
 }  // namespace brevanto

@@ -55,8 +55,10 @@ DashboardLinkButton::DashboardLinkButton(const QString& text, std::optional<std:
       plain_(text),
       symbol_(std::move(trailingSymbol)),
       horizontalInset_(horizontalInset),
-      verticalInset_(verticalInset),
-      focusRing_(FocusRing::install(this)) {
+      verticalInset_(verticalInset) {
+    FocusRing::install(this, [this] {
+        return FocusRing::inside(QRectF(rect()), Theme::SurfaceShape::roundedRect(cornerRadius));
+    });
     QString escaped = text;
     escaped.replace(u'&', QStringLiteral("&&"));
     setText(escaped);
@@ -93,13 +95,6 @@ void DashboardLinkButton::paintEvent(QPaintEvent*) {
         const QRectF box(text.right() + symbolSpacing, height() / 2.0 - glyph / 2, glyph, glyph);
         Symbols::drawSymbol(painter, *symbol_, box, ink, 0, QFont::DemiBold);
     }
-    if (showsFocusRing()) {
-        const QRectF centreLine = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
-        FocusRing::paint(painter, Theme::SurfaceShape::roundedRect(cornerRadius).path(centreLine),
-                         FocusRing::color(this), 1.5);
-    }
 }
-
-bool DashboardLinkButton::showsFocusRing() const { return focusRing_->shows(); }
 
 }  // namespace brevanto

@@ -16,7 +16,6 @@
 
 namespace brevanto {
 
-class FocusRing;
 class ThemedLabel;
 
 // A view that takes no room while it has nothing to show (a card without
@@ -77,8 +76,6 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
-    // Whether the focus ring shows.
-    bool showsFocusRing() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -88,7 +85,6 @@ private:
     std::optional<std::string> symbol_;
     int horizontalInset_;
     int verticalInset_;
-    FocusRing* focusRing_;
 };
 
 }  // namespace brevanto

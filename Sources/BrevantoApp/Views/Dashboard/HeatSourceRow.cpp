@@ -167,8 +167,8 @@ HeatSourceRow::HeatSourceRow(HeatSource source, std::shared_ptr<workspace::Works
     : QWidget(parent),
       source_(std::move(source)),
       workspace_(std::move(workspace)),
-      focusRing_(FocusRing::install(this)),
       refresh_(this, [this] { reload(); }) {
+    FocusRing::install(this, [this] { return FocusRing::inside(QRectF(rect()), Theme::SurfaceShape::roundedRect(7)); });
     installAccessibleInterface<HeatSourceRow, RowAccessible>();
     setAttribute(Qt::WA_NoSystemBackground);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -282,16 +282,6 @@ bool HeatSourceRow::event(QEvent* event) {
     default: break;
     }
     return QWidget::event(event);
-}
-
-bool HeatSourceRow::showsFocusRing() const { return focusRing_->shows(); }
-
-void HeatSourceRow::paintEvent(QPaintEvent*) {
-    if (!showsFocusRing()) return;
-    QPainter painter(this);
-    const double inset = FocusRing::width / 2;
-    const QRectF centreLine = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-    FocusRing::paint(painter, Theme::SurfaceShape::roundedRect(7).path(centreLine), FocusRing::color(this));
 }
 
 bool HeatSourceRow::eventFilter(QObject* watched, QEvent* event) {

@@ -28,7 +28,6 @@ class QLabel;
 namespace brevanto {
 
 class DashboardLinkButton;
-class FocusRing;
 class SensorIconChip;
 class ShrinkingLabel;
 class ThemedLabel;
@@ -111,8 +110,6 @@ public:
     const HeatSource& source() const { return source_; }
     const Presentation& presentation() const { return presentation_; }
     bool isHovering() const { return hovering_; }
-    // Whether the focus ring shows around the row.
-    bool showsFocusRing() const;
     // Looks the process up again and shows the result now.
     void refresh();
 
@@ -126,7 +123,6 @@ public:
 
 protected:
     bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -136,7 +132,6 @@ private:
     HeatSource source_;
     std::shared_ptr<workspace::Workspace> workspace_;
     bool hovering_ = false;
-    FocusRing* focusRing_;
     Presentation presentation_;
     std::int64_t iconPid_ = 0;  // whose icon the image shows
 

@@ -105,7 +105,11 @@ const QString& HoldToStartControl::accessibleTitle() {
     return text;
 }
 
-HoldToStartControl::HoldToStartControl(QWidget* parent) : QWidget(parent), focusRing_(FocusRing::install(this)) {
+HoldToStartControl::HoldToStartControl(QWidget* parent) : QWidget(parent) {
+    // On the accent-tinted face: the ring stands apart from the accent.
+    FocusRing::install(this, [this] {
+        return FocusRing::inside(QRectF(rect()), Theme::SurfaceShape::capsule(), Theme::accent());
+    });
     installAccessibleInterface<HoldToStartControl, HoldToStartInterface>();
     setFont(Theme::rowLabel());
     setFocusPolicy(Qt::TabFocus);
@@ -201,8 +205,6 @@ void HoldToStartControl::keyReleaseEvent(QKeyEvent* event) {
     QWidget::keyReleaseEvent(event);
 }
 
-bool HoldToStartControl::showsFocusRing() const { return focusRing_->shows(); }
-
 void HoldToStartControl::focusOutEvent(QFocusEvent* event) {
     // A hold from the keyboard ends with the focus.
     if (isHolding() && !pressPoint_) release();
@@ -232,11 +234,6 @@ void HoldToStartControl::paintEvent(QPaintEvent*) {
     painter.setPen(Theme::primary().resolve(this));
     painter.setFont(font());
     painter.drawText(face, Qt::AlignCenter, label());
-    if (showsFocusRing()) {
-        // On the accent-tinted face: the ring stands apart from the accent.
-        FocusRing::paint(painter, capsule.insetPath(face, FocusRing::width / 2),
-                         FocusRing::colorAround(this, Theme::accent()));
-    }
 }
 
 }  // namespace brevanto

@@ -36,8 +36,6 @@
 
 namespace brevanto {
 
-class FocusRing;
-
 class HoldToStartControl : public QWidget {
     Q_OBJECT
 public:
@@ -54,8 +52,6 @@ public:
     explicit HoldToStartControl(QWidget* parent = nullptr);
 
     bool isHolding() const { return pressedAt_.has_value(); }
-    // Whether the focus ring shows.
-    bool showsFocusRing() const;
     // Whether the wait for the hold is armed (a press is under way).
     bool isTimerArmed() const { return timer_.isActive(); }
     // Fires when the press under way has lasted long enough; otherwise waits on.
@@ -91,7 +87,6 @@ private:
     std::optional<Instant> pressedAt_;
     std::optional<QPoint> pressPoint_;
     QTimer timer_;
-    FocusRing* focusRing_;
 };
 
 }  // namespace brevanto

@@ -23,7 +23,12 @@ namespace {
 // The plain dismiss button: the circled cross in the secondary colour.
 class DismissButton final : public QPushButton {
 public:
-    explicit DismissButton(QWidget* parent) : QPushButton(parent), focusRing_(FocusRing::install(this)) {
+    explicit DismissButton(QWidget* parent) : QPushButton(parent) {
+        FocusRing::install(this, [this] {
+            QPainterPath ring;
+            ring.addEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+            return FocusRing::Outline{ring};
+        });
         setAccessibleName(QStringLiteral("Dismiss overheat alert"));
         setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
@@ -42,15 +47,7 @@ protected:
         const double side = OverheatAlertBanner::dismissGlyph;
         const QRectF box(width() / 2.0 - side / 2, height() / 2.0 - side / 2, side, side);
         Symbols::drawSymbol(painter, "xmark.circle.fill", box, ink);
-        if (focusRing_->shows()) {
-            QPainterPath ring;
-            ring.addEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-            FocusRing::paint(painter, ring, FocusRing::color(this), 1.5);
-        }
     }
-
-private:
-    FocusRing* focusRing_;
 };
 
 }  // namespace

@@ -54,10 +54,6 @@ public:
             wash.setAlphaF(0.06f);
             painter->fillPath(shape.path(row), wash);
         }
-        const auto* list = qobject_cast<const SidebarSectionList*>(view);
-        if (option.state.testFlag(QStyle::State_HasFocus) && list && list->showsFocusRing()) {
-            FocusRing::paint(*painter, shape.insetPath(row, 0.75), FocusRing::color(list), 1.5);
-        }
         const MainViewSection section(static_cast<MainViewSection::Value>(index.data(kSectionRole).toInt()));
         const double glyph = 17;
         const QRectF symbol(row.left() + 10, row.center().y() - glyph / 2, glyph, glyph);
@@ -77,7 +73,15 @@ public:
 // ---- the list ------------------------------------------------------------------------------------
 
 SidebarSectionList::SidebarSectionList(SelectedSection& selection, QWidget* parent)
-    : QListWidget(parent), selection_(selection), focusRing_(FocusRing::install(this)) {
+    : QListWidget(parent), selection_(selection) {
+    // Around the current row's plate.
+    FocusRing::install(this, [this] {
+        const QModelIndex current = currentIndex();
+        if (!current.isValid()) return FocusRing::Outline{};
+        const QRectF row = QRectF(visualRect(current)).adjusted(8, 1, -8, -1);
+        return FocusRing::inside(row.translated(viewport()->geometry().topLeft()),
+                                 Theme::SurfaceShape::roundedRect(7));
+    });
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -135,19 +139,6 @@ void SidebarSectionList::focusInEvent(QFocusEvent* event) {
     }
     QListWidget::focusInEvent(event);
 }
-
-void SidebarSectionList::keyPressEvent(QKeyEvent* event) {
-    // A key other than a modifier alone (held for a click) shows where the focus is.
-    const int k = event->key();
-    const bool modifierAlone = k == Qt::Key_Shift || k == Qt::Key_Control || k == Qt::Key_Alt || k == Qt::Key_Meta;
-    if (!modifierAlone && !focusRing_->shows()) {
-        focusRing_->showForKeyboard();
-        viewport()->update();
-    }
-    QListWidget::keyPressEvent(event);
-}
-
-bool SidebarSectionList::showsFocusRing() const { return focusRing_->shows(); }
 
 void SidebarSectionList::focusOutEvent(QFocusEvent* event) {
     QListWidget::focusOutEvent(event);

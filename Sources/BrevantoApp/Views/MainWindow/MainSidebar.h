@@ -26,7 +26,6 @@
 namespace brevanto {
 
 class BrevantoEngine;
-class FocusRing;
 class SelectedSection;
 class ThemedLabel;
 
@@ -42,17 +41,13 @@ public:
     }
     // Shows the stored section, signalling nothing.
     void refresh();
-    // Whether the current row wears the focus ring.
-    bool showsFocusRing() const;
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     SelectedSection& selection_;
-    FocusRing* focusRing_;
 };
 
 class SidebarFooter : public QWidget {

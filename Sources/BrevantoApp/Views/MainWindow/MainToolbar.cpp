@@ -59,6 +59,10 @@ TurboToolbarButton::TurboToolbarButton(QWidget* parent)
       ticker_(
           framesPerSecond, [this] { return engagement_.isAnimating(Theme::animationNow()) && isVisible(); },
           [this] { update(); }, this) {
+    // Around the orange face while engaged, in a colour that stands apart from it.
+    setFocusRingShape(Theme::SurfaceShape::roundedRect(8), [this] {
+        return engagement() > 0.5 ? std::optional(Theme::warningOrange().resolve(this)) : std::nullopt;
+    });
     setAccessibleName(MainViewPresenter::kTurbo);
     setAccessibleChecked(false);
     setAccessibleValue(QStringLiteral("Off"));
@@ -118,7 +122,6 @@ void TurboToolbarButton::paintEvent(QPaintEvent*) {
     painter.setFont(font());
     painter.drawText(QRectF(glyph.right() + 6, 0, width() - glyph.right() - 6, height), Qt::AlignLeft | Qt::AlignVCenter,
                      MainViewPresenter::kTurbo);
-    paintFocusRing(painter, shape, on > 0.5 ? std::optional(orange) : std::nullopt);
 }
 
 QColor TurboToolbarButton::inkColor() const {

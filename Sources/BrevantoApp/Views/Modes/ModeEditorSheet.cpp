@@ -48,6 +48,13 @@ namespace {
 class SymbolSwatch final : public AccessibleButton {
 public:
     SymbolSwatch(std::string symbol, QWidget* parent) : AccessibleButton(parent), symbol_(std::move(symbol)) {
+        FocusRing::of(this)->setOutline([this] {
+            const Theme::SurfaceShape shape = Theme::SurfaceShape::roundedRect(7);
+            const QRectF face(rect());
+            if (!accessibleSelected().value_or(false)) return FocusRing::inside(face, shape);
+            // Just inside the accent selection ring, standing apart from it.
+            return FocusRing::Outline{shape.insetPath(face, 1 + FocusRing::width), Theme::accent()};
+        });
         setFixedSize(ModeEditorSheet::swatchSide, ModeEditorSheet::swatchSide);
         setAccessibleSelected(false);
         setCursor(Qt::PointingHandCursor);
@@ -74,13 +81,6 @@ protected:
         const QRectF box(face.center().x() - glyph / 2, face.center().y() - glyph / 2, glyph, glyph);
         Symbols::drawSymbol(painter, symbol_, box, selected ? accent : SystemColor::secondary().resolve(this), 0,
                             QFont::DemiBold);
-        if (!selected) {
-            paintFocusRing(painter, shape);
-        } else if (showsFocusRing()) {
-            // Just inside the accent selection ring, standing apart from it.
-            FocusRing::paint(painter, shape.insetPath(face, 1 + FocusRing::width),
-                             FocusRing::colorAround(this, accent));
-        }
     }
 
 private:

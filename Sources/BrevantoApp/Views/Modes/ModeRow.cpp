@@ -43,15 +43,14 @@ protected:
 class EngageButton final : public AccessibleButton {
 public:
     explicit EngageButton(QWidget* parent) : AccessibleButton(parent) {
+        setFocusRingShape(Theme::SurfaceShape::roundedRect(ModeRow::cornerRadius));
         setAccessibleChecked(false);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        paintFocusRing(painter, Theme::SurfaceShape::roundedRect(ModeRow::cornerRadius));
-    }
+    // Its parts draw it; the focus ring draws itself.
+    void paintEvent(QPaintEvent*) override {}
 };
 
 // A part of the engage button that is only drawn. Labels keep the text colour

@@ -45,6 +45,7 @@ public:
     static constexpr double cornerRadius = 7;
 
     StarterButton(const ModeStarterState& starter, QWidget* parent) : AccessibleButton(parent) {
+        setFocusRingShape(Theme::SurfaceShape::roundedRect(cornerRadius));
         setAccessibleName(starter.accessibleName);
         setAccessibleDescription(starter.accessibleHint);
         setCursor(Qt::PointingHandCursor);
@@ -76,7 +77,6 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const Theme::SurfaceShape shape = Theme::SurfaceShape::roundedRect(cornerRadius);
         painter.fillPath(shape.path(QRectF(rect())), SystemColor::quaternaryFill().resolve(this));
-        paintFocusRing(painter, shape);
     }
 
 private:

@@ -8,6 +8,7 @@ namespace brevanto {
 
 PlainTextButton::PlainTextButton(const QString& text, const QFont& font, Theme::AdaptiveColor color, QWidget* parent)
     : AccessibleButton(parent), color_(std::move(color)) {
+    setFocusRingShape(Theme::SurfaceShape::roundedRect(5));
     setFont(font);
     // Kept as the text it is: setText would take an ampersand as a shortcut mark.
     setText(QString(text).replace(u'&', QStringLiteral("&&")));
@@ -33,7 +34,6 @@ void PlainTextButton::paintEvent(QPaintEvent*) {
     painter.setPen(ink);
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter, accessibleName());
-    paintFocusRing(painter, Theme::SurfaceShape::roundedRect(5));
 }
 
 }  // namespace brevanto

@@ -11,6 +11,7 @@ namespace brevanto {
 
 SymbolButton::SymbolButton(std::string symbol, const QFont& font, bool filled, QWidget* parent)
     : AccessibleButton(parent), symbol_(std::move(symbol)), font_(font), filled_(filled) {
+    setFocusRingShape(Theme::SurfaceShape::roundedRect(cornerRadius));
     setFixedSize(side, side);
     setCursor(Qt::PointingHandCursor);
     connect(appearance::appearanceChanges(), &appearance::AppearanceChanges::changed, this,
@@ -30,7 +31,6 @@ void SymbolButton::paintEvent(QPaintEvent*) {
     const double glyph = font_.pixelSize() + 4;
     const QRectF box(face.center().x() - glyph / 2, face.center().y() - glyph / 2, glyph, glyph);
     Symbols::drawSymbol(painter, symbol_, box, ink, 0, QFont::Weight(font_.weight()));
-    paintFocusRing(painter, shape);
 }
 
 }  // namespace brevanto

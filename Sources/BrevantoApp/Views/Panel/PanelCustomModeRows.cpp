@@ -63,6 +63,7 @@ PanelCustomModeRow::PanelCustomModeRow(QWidget* parent)
       ticker_(
           framesPerSecond, [this] { return active_.isAnimating(Theme::animationNow()) && isVisible(); },
           [this] { update(); }, this) {
+    setFocusRingShape(Theme::SurfaceShape::roundedRect(cornerRadius));
     setAccessibleChecked(false);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -148,8 +149,6 @@ void PanelCustomModeRow::paintEvent(QPaintEvent*) {
     const double room = std::max(0.0, right - left);
     painter.drawText(QRectF(left, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      nameMetrics.elidedText(oneLine(state_.name), Qt::ElideRight, room));
-
-    paintFocusRing(painter, shape);
 }
 
 // ---- the section -----------------------------------------------------------------------

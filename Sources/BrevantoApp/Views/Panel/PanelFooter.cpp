@@ -35,6 +35,7 @@ public:
     static constexpr int side = 26;
 
     explicit FooterGearButton(QWidget* parent) : AccessibleButton(parent) {
+        setFocusRingShape(kWash);
         setDecorativeChildren(true);
         setAccessibleName(QStringLiteral("Settings"));
         setToolTip(QStringLiteral("Settings"));
@@ -52,7 +53,6 @@ protected:
         const double glyph = Theme::controlLabel().pixelSize() + 4;
         const QRectF box(width() / 2.0 - glyph / 2, height() / 2.0 - glyph / 2, glyph, glyph);
         Symbols::drawSymbol(painter, "gearshape", box, Theme::primary().resolve(this), 0, QFont::Medium);
-        paintFocusRing(painter, kWash);
     }
 };
 

@@ -72,16 +72,15 @@ void installWash(QWidget* button) {
 class PanelMetersButton final : public AccessibleButton {
 public:
     explicit PanelMetersButton(QWidget* parent) : AccessibleButton(parent) {
+        setFocusRingShape(Theme::SurfaceShape::roundedRect(kCornerRadius));
         setDecorativeChildren(true);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        paintFocusRing(painter, Theme::SurfaceShape::roundedRect(kCornerRadius));
-    }
+    // Its meters draw it; the focus ring draws itself.
+    void paintEvent(QPaintEvent*) override {}
 };
 
 }  // namespace
@@ -92,6 +91,7 @@ PanelTemperatureButton::PanelTemperatureButton(QWidget* parent)
     : AccessibleButton(parent),
       ticker_(
           framesPerSecond, [this] { return isRolling() && isVisible(); }, [this] { update(); }, this) {
+    setFocusRingShape(Theme::SurfaceShape::roundedRect(kCornerRadius));
     setDecorativeChildren(true);
     setCursor(Qt::PointingHandCursor);
     // As tall as its caption needs in the width the row gives it.
@@ -229,8 +229,7 @@ void PanelTemperatureButton::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::TextAntialiasing);
     const bool dark = Theme::isDark(this);
     const Instant now = Theme::animationNow();
-    // The ring, along the edge, first; the label inside the room kept for it.
-    paintFocusRing(painter, Theme::SurfaceShape::roundedRect(kCornerRadius));
+    // The label inside the room kept for the ring along the edge.
     const QRect label = labelRect();
     painter.translate(label.topLeft());
 

@@ -27,6 +27,7 @@ double tabGlyphSide() { return Theme::controlDetailEmphasis().pixelSize() + 3; }
 
 PanelModeTab::PanelModeTab(const QString& title, std::string symbol, QWidget* parent)
     : AccessibleButton(parent), symbol_(std::move(symbol)) {
+    setFocusRingShape(Theme::SurfaceShape::roundedRect(cornerRadius));
     setAccessibleName(title);
     setAccessibleChecked(false);
     setAccessibleValue(QStringLiteral("Off"));
@@ -72,7 +73,6 @@ void PanelModeTab::paintEvent(QPaintEvent*) {
     painter.setPen(ink);
     painter.drawText(QRectF(left + side + spacing, 0, width() - left - side - spacing, height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
-    paintFocusRing(painter, Theme::SurfaceShape::roundedRect(cornerRadius));
 }
 
 // ---- the row ---------------------------------------------------------------------------

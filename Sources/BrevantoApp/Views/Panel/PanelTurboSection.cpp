@@ -41,6 +41,7 @@ PanelTurboButton::PanelTurboButton(QWidget* parent)
       ticker_(
           framesPerSecond, [this] { return engaged_.isAnimating(Theme::animationNow()) && isVisible(); },
           [this] { update(); }, this) {
+    setFocusRingShape(kPlate);
     setDecorativeChildren(true);
     setAccessibleName(QStringLiteral("Turbo"));
     setAccessibleChecked(false);
@@ -97,12 +98,12 @@ void PanelTurboButton::paintEvent(QPaintEvent*) {
         fill.setAlphaF(float(fill.alphaF() * p));
         painter.fillPath(kPlate.path(face), fill);
     }
-    paintFocusRing(painter, kPlate);
 }
 
 // ---- the Cooldown button -----------------------------------------------------------------
 
 PanelCooldownButton::PanelCooldownButton(QWidget* parent) : AccessibleButton(parent), glass_(kPlate) {
+    setFocusRingShape(kPlate, [this] { return coolingDown_ ? std::optional(Theme::accent()) : std::nullopt; });
     setAccessibleName(QStringLiteral("Cooldown"));
     setAccessibleChecked(false);
     setAccessibleValue(QStringLiteral("Off"));
@@ -137,7 +138,6 @@ void PanelCooldownButton::paintEvent(QPaintEvent*) {
     const double glyph = Theme::controlLabel().pixelSize() + 4;
     const QRectF box(face.center().x() - glyph / 2, face.center().y() - glyph / 2, glyph, glyph);
     Symbols::drawSymbol(painter, "timer", box, ink, 0, QFont::Medium);
-    paintFocusRing(painter, kPlate, coolingDown_ ? std::optional(Theme::accent()) : std::nullopt);
 }
 
 // ---- the section ---------------------------------------------------------------------------

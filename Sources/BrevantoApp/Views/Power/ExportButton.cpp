@@ -33,8 +33,11 @@ ExportButton::ExportButton(QWidget* parent)
     : QAbstractButton(parent),
       exported_(Theme::Animation::spring(Theme::snappy), 0.0),
       ticker_(
-          framesPerSecond, [this] { return isAnimating() && isVisible(); }, [this] { update(); }, this),
-      focusRing_(FocusRing::install(this)) {
+          framesPerSecond, [this] { return isAnimating() && isVisible(); }, [this] { update(); }, this) {
+    // Around the capsule, clear of its border.
+    FocusRing::install(this, [this] {
+        return FocusRing::Outline{Theme::SurfaceShape::capsule().path(capsuleRect().adjusted(-2.5, -2.5, 2.5, 2.5))};
+    });
     setFont(Theme::controlLabelStrong());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -64,8 +67,6 @@ void ExportButton::setExported(bool exported, bool animated) {
 double ExportButton::exportedShare() const { return exported_.value(Theme::animationNow()); }
 
 QString ExportButton::shownText() const { return PowerAnalyticsPresenter::exportLook(isExported()).text; }
-
-bool ExportButton::showsFocusRing() const { return focusRing_->shows(); }
 
 QSize ExportButton::sizeHint() const {
     // Wide enough for either label, so the flash does not move the layout.
@@ -130,9 +131,6 @@ void ExportButton::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(border, borderWidth));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(capsule.insetPath(face, borderWidth / 2));
-    if (showsFocusRing()) {
-        FocusRing::paint(painter, capsule.path(face.adjusted(-2.5, -2.5, 2.5, 2.5)), FocusRing::color(this), 1.5);
-    }
 
     // The label: symbol and text, each look fading into the other.
     const QFontMetricsF metrics(font());

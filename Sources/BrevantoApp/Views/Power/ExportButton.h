@@ -14,8 +14,6 @@
 
 namespace brevanto {
 
-class FocusRing;
-
 class ExportButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -37,8 +35,6 @@ public:
     QString shownText() const;
     bool isAnimating() const { return exported_.isAnimating(Theme::animationNow()); }
     void tick() { ticker_.tick(); }
-    // Whether the focus ring shows.
-    bool showsFocusRing() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -54,7 +50,6 @@ private:
 
     Theme::AnimatedValue exported_;
     Theme::FrameTicker ticker_;
-    FocusRing* focusRing_;
     // The two looks' shadows, blurred once per size.
     QImage shadows_[2];
     QSize shadowSizes_[2];

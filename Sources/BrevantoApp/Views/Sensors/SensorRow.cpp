@@ -113,7 +113,8 @@ SensorRow::Presentation SensorRow::present(const SMCSensor& sensor, bool pinned,
     return p;
 }
 
-SensorRow::SensorRow(QWidget* parent) : QWidget(parent), focusRing_(FocusRing::install(this)) {
+SensorRow::SensorRow(QWidget* parent) : QWidget(parent) {
+    FocusRing::install(this, [this] { return FocusRing::inside(QRectF(rect()), Theme::SurfaceShape::roundedRect(6)); });
     installAccessibleInterface<SensorRow, RowAccessible>();
     setAttribute(Qt::WA_NoSystemBackground);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -159,12 +160,6 @@ void SensorRow::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF inner = QRectF(rect()).adjusted(sidePadding, verticalPadding, -sidePadding, -verticalPadding);
     const double middle = inner.center().y();
-
-    if (showsFocusRing()) {
-        const double inset = FocusRing::width / 2;
-        const QRectF centreLine = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-        FocusRing::paint(painter, Theme::SurfaceShape::roundedRect(6).path(centreLine), FocusRing::color(this));
-    }
 
     // The class symbol in the caption size.
     const double glyph = Theme::captionRole().pixelSize();
@@ -215,7 +210,5 @@ void SensorRow::keyPressEvent(QKeyEvent* event) {
     }
     QWidget::keyPressEvent(event);
 }
-
-bool SensorRow::showsFocusRing() const { return focusRing_->shows(); }
 
 }  // namespace brevanto

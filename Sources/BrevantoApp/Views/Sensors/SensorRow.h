@@ -21,8 +21,6 @@
 
 namespace brevanto {
 
-class FocusRing;
-
 class SensorRow : public QWidget {
     Q_OBJECT
 public:
@@ -66,8 +64,6 @@ public:
     void openPinMenu(const QPoint& globalPos);
     // The name as drawn in the current width.
     QString shownName() const;
-    // Whether the focus ring shows around the row.
-    bool showsFocusRing() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -84,7 +80,6 @@ protected:
 private:
     std::string sensorKey_;
     Presentation presentation_;
-    FocusRing* focusRing_;
 };
 
 }  // namespace brevanto

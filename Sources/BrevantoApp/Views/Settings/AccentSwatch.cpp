@@ -40,8 +40,14 @@ AccentSwatch::AccentSwatch(const QString& name, const QColor& color, QWidget* pa
       color_(color),
       ring_(Theme::Animation::spring(Theme::snappy), 0.0),
       ticker_(
-          framesPerSecond, [this] { return isAnimating() && isVisible(); }, [this] { update(); }, this),
-      focusRing_(FocusRing::install(this)) {
+          framesPerSecond, [this] { return isAnimating() && isVisible(); }, [this] { update(); }, this) {
+    // Outside the selection ring, with a gap of the ground between them.
+    FocusRing::install(this, [this] {
+        const double r = frameSide / 2.0 - FocusRing::width / 2;
+        QPainterPath ring;
+        ring.addEllipse(QRectF(rect()).center(), r, r);
+        return FocusRing::Outline{ring};
+    });
     installAccessibleInterface<AccentSwatch, AccentSwatchAccessible>();
     setAccessibleName(name);
     setToolTip(name.toHtmlEscaped());
@@ -88,8 +94,6 @@ bool AccentSwatch::hitButton(const QPoint& pos) const {
     return d.x() * d.x() + d.y() * d.y() <= (side / 2.0) * (side / 2.0);
 }
 
-bool AccentSwatch::showsFocusRing() const { return focusRing_->shows(); }
-
 void AccentSwatch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -108,13 +112,6 @@ void AccentSwatch::paintEvent(QPaintEvent*) {
         painter.setPen(QPen(ring, ringWidth));
         const double r = side / 2.0 - ringWidth / 2;  // stroked inside the 24-point circle
         painter.drawEllipse(centre, r, r);
-    }
-    if (showsFocusRing()) {
-        // Outside the selection ring, with a gap of the ground between them.
-        const double r = frameSide / 2.0 - FocusRing::width / 2;
-        QPainterPath ring;
-        ring.addEllipse(centre, r, r);
-        FocusRing::paint(painter, ring, FocusRing::color(this));
     }
 }
 

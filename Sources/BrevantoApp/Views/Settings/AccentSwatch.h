@@ -18,8 +18,6 @@
 
 namespace brevanto {
 
-class FocusRing;
-
 class AccentSwatch : public QAbstractButton {
     Q_OBJECT
 public:
@@ -40,8 +38,6 @@ public:
     // The ring's opacity now, 0 (none) to 1, and whether it is still moving.
     double ringOpacity() const;
     bool isAnimating() const;
-    // Whether the focus ring shows.
-    bool showsFocusRing() const;
 
     QSize sizeHint() const override { return {frameSide, frameSide}; }
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -55,7 +51,6 @@ private:
     bool selected_ = false;
     Theme::AnimatedValue ring_;
     Theme::FrameTicker ticker_;
-    FocusRing* focusRing_;
 };
 
 }  // namespace brevanto

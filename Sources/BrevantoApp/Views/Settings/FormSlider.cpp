@@ -67,8 +67,15 @@ FormSlider::FormSlider(double minimum, double maximum, std::optional<double> ste
       minimum_(minimum),
       maximum_(maximum),
       step_(step),
-      value_(minimum),
-      focusRing_(FocusRing::install(this)) {
+      value_(minimum) {
+    // Around the knob.
+    FocusRing::install(this, [this] {
+        const QPointF knob = knobCenter();
+        const double r = knobSide / 2.0 + 2.5;
+        QPainterPath ring;
+        ring.addEllipse(knob, r, r);
+        return FocusRing::Outline{ring};
+    });
     installAccessibleInterface<FormSlider, FormSliderAccessible>();
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -185,8 +192,6 @@ void FormSlider::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
-bool FormSlider::showsFocusRing() const { return focusRing_->shows(); }
-
 void FormSlider::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -213,11 +218,6 @@ void FormSlider::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::white);
     painter.setPen(QPen(QColor(0, 0, 0, 28), 0.5));
     painter.drawEllipse(knobRect.adjusted(0.25, 0.25, -0.25, -0.25));
-    if (showsFocusRing()) {
-        QPainterPath ring;
-        ring.addEllipse(knobRect.adjusted(-2.5, -2.5, 2.5, 2.5));
-        FocusRing::paint(painter, ring, FocusRing::color(this));
-    }
 }
 
 }  // namespace brevanto

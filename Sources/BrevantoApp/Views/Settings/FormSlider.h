@@ -21,8 +21,6 @@
 
 namespace brevanto {
 
-class FocusRing;
-
 class FormSlider : public QWidget {
     Q_OBJECT
 public:
@@ -52,8 +50,6 @@ public:
     // A complete edit from outside the pointer (keys, assistive technologies):
     // the value, fitted to the range and step, signalled when it differs.
     void editValue(double value);
-    // Whether the focus ring shows around the knob.
-    bool showsFocusRing() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -84,7 +80,6 @@ private:
     std::optional<double> step_;
     double value_;
     bool dragging_ = false;
-    FocusRing* focusRing_;
     QString accessibleValue_;
 };
 

@@ -11,6 +11,7 @@
 
 #include "BrevantoApp/Theme/Motion.h"
 #include "BrevantoApp/Theme/Palette.h"
+#include "BrevantoApp/Views/Components/FocusRing.h"
 #include "BrevantoApp/Views/StatusItem/StatusItemRenderer.h"
 #include "Platform/AccessibilitySettings.h"
 #include "Platform/Appearance.h"
@@ -220,6 +221,8 @@ void StatusItemController::togglePopover() {
     // The keys of the item's menu (Settings…, Quit) work in the panel too.
     if (menu_) popover_->addCommands(menu_->actions());
     connect(popover_, &StatusPopover::closed, this, &StatusItemController::popoverDidClose);
+    // The item was clicked (the panel's host tells no more): the panel opens without the focus ring.
+    FocusRing::pointerUsedElsewhere();
     popover_->showAt(presenter_->anchor());
 }
 

@@ -21,7 +21,8 @@ double symbolSide() { return std::round(Theme::controlLabel().pixelSize() * 1.15
 
 }  // namespace
 
-WeatherPageToggle::WeatherPageToggle(QWidget* parent) : QAbstractButton(parent), focusRing_(FocusRing::install(this)) {
+WeatherPageToggle::WeatherPageToggle(QWidget* parent) : QAbstractButton(parent) {
+    FocusRing::install(this, [this] { return FocusRing::inside(QRectF(rect()), Theme::SurfaceShape::capsule()); });
     setFont(Theme::captionRole());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -41,8 +42,6 @@ void WeatherPageToggle::setContent(const std::string& symbol, const QString& cap
     update();
 }
 
-bool WeatherPageToggle::showsFocusRing() const { return focusRing_->shows(); }
-
 QSize WeatherPageToggle::sizeHint() const {
     const QFontMetricsF metrics(font());
     const double width = symbolSide() + spacing + metrics.horizontalAdvance(text()) + 2 * horizontalInset;
@@ -61,10 +60,6 @@ void WeatherPageToggle::paintEvent(QPaintEvent*) {
     painter.setFont(font());
     painter.setPen(ink);
     painter.drawText(inner.adjusted(side + spacing, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
-    if (showsFocusRing()) {
-        FocusRing::paint(painter, Theme::SurfaceShape::capsule().path(QRectF(rect()).adjusted(1, 1, -1, -1)),
-                         FocusRing::color(this), 1.5);
-    }
 }
 
 }  // namespace brevanto

@@ -9,8 +9,6 @@
 
 namespace brevanto {
 
-class FocusRing;
-
 class WeatherPageToggle : public QAbstractButton {
     Q_OBJECT
 public:
@@ -22,8 +20,6 @@ public:
 
     void setContent(const std::string& symbol, const QString& caption, const QString& accessibilityLabel);
     const std::string& symbol() const { return symbol_; }
-    // Whether the focus ring shows.
-    bool showsFocusRing() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -33,7 +29,6 @@ protected:
 
 private:
     std::string symbol_;
-    FocusRing* focusRing_;
 };
 
 }  // namespace brevanto

@@ -16,8 +16,8 @@ namespace brevanto {
 
 GlassCapsuleButton::GlassCapsuleButton(const QString& title, QWidget* parent)
     : QPushButton(parent),
-      glass_(Theme::SurfaceShape::capsule(), std::nullopt, true),
-      focusRing_(FocusRing::install(this)) {
+      glass_(Theme::SurfaceShape::capsule(), std::nullopt, true) {
+    FocusRing::install(this, [this] { return FocusRing::inside(QRectF(rect()), Theme::SurfaceShape::capsule()); });
     QString escaped = title;
     escaped.replace(u'&', QStringLiteral("&&"));
     setText(escaped);
@@ -32,8 +32,6 @@ GlassCapsuleButton::GlassCapsuleButton(const QString& title, QWidget* parent)
     connect(appearance::appearanceChanges(), &appearance::AppearanceChanges::changed, this,
             qOverload<>(&QWidget::update));
 }
-
-bool GlassCapsuleButton::showsFocusRing() const { return focusRing_->shows(); }
 
 QSize GlassCapsuleButton::sizeHint() const {
     const QFontMetricsF metrics(font());
@@ -53,11 +51,6 @@ void GlassCapsuleButton::paintEvent(QPaintEvent*) {
     painter.setPen(SystemColor::secondary().resolve(this));
     if (!isEnabled()) painter.setOpacity(0.5);
     painter.drawText(rect(), Qt::AlignCenter, shown);
-    if (showsFocusRing()) {
-        painter.setOpacity(1);
-        FocusRing::paint(painter, Theme::SurfaceShape::capsule().path(QRectF(rect()).adjusted(1, 1, -1, -1)),
-                         FocusRing::color(this), 1.5);
-    }
 }
 
 }  // namespace brevanto

@@ -9,8 +9,6 @@
 
 namespace brevanto {
 
-class FocusRing;
-
 class GlassCapsuleButton : public QPushButton {
     Q_OBJECT
 public:
@@ -19,8 +17,6 @@ public:
 
     explicit GlassCapsuleButton(const QString& title, QWidget* parent = nullptr);
 
-    // Whether the focus ring shows.
-    bool showsFocusRing() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -30,7 +26,6 @@ protected:
 
 private:
     Theme::GlassBackground glass_;
-    FocusRing* focusRing_;
 };
 
 }  // namespace brevanto

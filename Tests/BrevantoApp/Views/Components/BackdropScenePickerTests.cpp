@@ -57,6 +57,7 @@ TEST_F(SwatchFocus, AFocusedSwatchWearsASolidRingApartFromTheSelectionRing) {
     window.resize(480, 200);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    test::pressAKeyIn(window);
     const int m = BackdropSceneSwatch::focusMargin;
     for (const bool dark : {false, true}) {
         appearance_->setDark(dark);
@@ -67,7 +68,7 @@ TEST_F(SwatchFocus, AFocusedSwatchWearsASolidRingApartFromTheSelectionRing) {
             neighbour->setFocus(Qt::OtherFocusReason);
             const QImage before = test::renderOn(*swatch, test::ringGround(dark));
             swatch->setFocus(Qt::TabFocusReason);
-            ASSERT_TRUE(swatch->showsFocusRing());
+            ASSERT_TRUE(test::ringShows(swatch));
             const QImage after = test::renderOn(*swatch, test::ringGround(dark));
             const int corner = int(BackdropSceneSwatch::thumbnailRadius + BackdropSceneSwatch::ringPadding) + m;
             EXPECT_GE(test::weakestColumn(before, after, corner, swatch->width() - 1 - corner, {0, m - 1}), 3.0);

@@ -157,12 +157,12 @@ TEST_F(ControlCentre, TheFocusRingShowsForKeyboardFocusOnly) {
     const auto ringPixel = [&] { return renderOnClear(*button).pixelColor(button->width() / 2, 0); };
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_TRUE(button->hasFocus());
-    EXPECT_FALSE(button->showsFocusRing());
+    EXPECT_FALSE(test::ringShows(button));
     EXPECT_EQ(ringPixel().alpha(), 0);
     first->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(&window, Qt::Key_Tab);
     ASSERT_TRUE(button->hasFocus());
-    EXPECT_TRUE(button->showsFocusRing());
+    EXPECT_TRUE(test::ringShows(button));
     const QColor ring = ringPixel();
     EXPECT_GT(ring.alpha(), 60);
     EXPECT_LT(std::abs(ring.hue() - Theme::accent().hue()), 12);
@@ -188,6 +188,7 @@ TEST_F(ControlCentre, AFilledButtonsRingStandsApartFromItsFaceAndTheGlass) {
     }
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    test::pressAKeyIn(window);
     const int m = CCActionButton::ringMargin;
     for (const Theme::AccentChoice accent : Theme::AccentChoice::allCases()) {
         Theme::setCurrentAccentChoice(accent);
@@ -199,7 +200,7 @@ TEST_F(ControlCentre, AFilledButtonsRingStandsApartFromItsFaceAndTheGlass) {
                 first->setFocus(Qt::OtherFocusReason);
                 const QImage before = test::renderOn(*button, test::ringGround(dark));
                 button->setFocus(Qt::TabFocusReason);
-                ASSERT_TRUE(button->showsFocusRing());
+                ASSERT_TRUE(test::ringShows(button));
                 const QImage after = test::renderOn(*button, test::ringGround(dark));
                 // The top edge of the ring's margin, past the corners: solid, 3:1 on the glass.
                 const int corner = int(CCActionButton::cornerRadius) + m;

@@ -31,6 +31,7 @@
 #include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "BrevantoApp/Views/Components/WrappingLabel.h"
+#include "BrevantoApp/Views/FocusRingTestSupport.h"
 #include "BrevantoApp/Views/WholeTextTestSupport.h"
 #include "Support/RuntimeTestSupport.h"
 
@@ -107,10 +108,11 @@ TEST_F(ConfirmationSheetTest, EscapeAndReturnCancelOnlyTheActionConfirms) {
     EXPECT_EQ(finished.front().front().toInt(), QDialog::Accepted);
 }
 
-// A sheet opening puts the ring on its focused button; closed, it gives the
-// focus back to the control that opened it, ringed as that control was: a
-// button the keyboard reached keeps its ring, one a click focused has none.
-TEST_F(ConfirmationSheetTest, TheSheetsButtonAndThenItsOpenerWearTheRing) {
+// A sheet takes the last input as it opens: opened by the keyboard its
+// focused button wears the ring, opened by a click none. Closed, it gives the
+// focus back to the control that opened it, ringed by the input that closed
+// it: Escape rings it, a click on Cancel does not.
+TEST_F(ConfirmationSheetTest, TheSheetsButtonAndThenItsOpenerWearTheRingAfterAKey) {
     auto* opener = new CCActionButton(QStringLiteral("Delete\u2026"), false, owner.get());
     auto* other = new CCActionButton(QStringLiteral("Other"), false, owner.get());
     other->move(0, 40);
@@ -120,13 +122,20 @@ TEST_F(ConfirmationSheetTest, TheSheetsButtonAndThenItsOpenerWearTheRing) {
     }
     QApplication::setActiveWindow(owner.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(owner.get()));
+    const auto byTab = [&] { QTest::keyClick(other, Qt::Key_Backtab, Qt::ShiftModifier); };
+    const auto byClick = [&] { QTest::mouseClick(opener, Qt::LeftButton); };
+    const auto byEscape = [](ConfirmationSheet& sheet) { QTest::keyClick(&sheet, Qt::Key_Escape); };
+    const auto byCancel = [](ConfirmationSheet& sheet) { QTest::mouseClick(sheet.cancelButton(), Qt::LeftButton); };
     const struct {
         const char* name;
         std::function<void()> focusOpener;
-        bool ringAfter;
+        std::function<void(ConfirmationSheet&)> close;
+        bool sheetRing, openerRing;
     } cases[] = {
-        {"reached by the keyboard", [&] { QTest::keyClick(other, Qt::Key_Backtab, Qt::ShiftModifier); }, true},
-        {"clicked", [&] { QTest::mouseClick(opener, Qt::LeftButton); }, false},
+        {"opened after Tab, closed by Escape", byTab, byEscape, true, true},
+        {"opened after Tab, closed by a click on Cancel", byTab, byCancel, true, false},
+        {"opened by a click, closed by Escape", byClick, byEscape, false, true},
+        {"opened by a click, closed by a click on Cancel", byClick, byCancel, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,13 +147,13 @@ TEST_F(ConfirmationSheetTest, TheSheetsButtonAndThenItsOpenerWearTheRing) {
         auto* focused = qobject_cast<CCActionButton*>(QApplication::focusWidget());
         ASSERT_NE(focused, nullptr);
         EXPECT_TRUE(sheet->isAncestorOf(focused));
-        EXPECT_TRUE(focused->showsFocusRing()) << "the sheet's button as it opens";
-        QTest::keyClick(sheet, Qt::Key_Escape);
+        EXPECT_EQ(test::ringShows(focused), c.sheetRing) << "the sheet's button as it opens";
+        c.close(*sheet);
         // Offscreen no window manager hands the owner the keyboard back.
         test::pumpBriefly(3);
         QApplication::setActiveWindow(owner.get());
         ASSERT_TRUE(opener->hasFocus());
-        EXPECT_EQ(opener->showsFocusRing(), c.ringAfter) << "the opener once the sheet closed";
+        EXPECT_EQ(test::ringShows(opener), c.openerRing) << "the opener once the sheet closed";
     }
 }
 

@@ -4,7 +4,7 @@
 // step arrows; the check box toggles by click and Space and tells assistive
 // technologies; the switch slides and only signals the user's changes; the
 // text field edits and rings its focus; every control wears the focus ring
-// for every focus a click did not give, and keeps it when the focus comes back.
+// while the keyboard is in use in its window, and not after a click.
 // Each is drawn by the theme in both appearances, never by the desktop style.
 #include <gtest/gtest.h>
 
@@ -309,10 +309,10 @@ TEST_F(ThemedControls, ACheckBoxTogglesByClickAndSpaceAndTellsAssistiveTechnolog
     EXPECT_FALSE(box->isChecked());
     ASSERT_EQ(clicked.count(), 2);
     // A click does not ring; Tab does, and Space toggles.
-    EXPECT_FALSE(box->showsFocusRing());
+    EXPECT_FALSE(test::ringShows(box));
     QTest::keyClick(other, Qt::Key_Backtab, Qt::ShiftModifier);
     ASSERT_TRUE(box->hasFocus());
-    EXPECT_TRUE(box->showsFocusRing());
+    EXPECT_TRUE(test::ringShows(box));
     QTest::keyClick(box, Qt::Key_Space);
     EXPECT_TRUE(box->isChecked());
     EXPECT_EQ(clicked.count(), 3);
@@ -386,10 +386,12 @@ TEST_F(ThemedControls, ATextFieldEditsAndRingsItsFocusInTheAccent) {
     }
 }
 
-// Each hand-drawn control wears its focus ring for every focus that a click
-// did not give: the keyboard, a shortcut, the program, a window or sheet that
-// opens, a menu that closes; a click gives none.
-TEST_F(ThemedControls, EveryControlWearsTheRingForEveryFocusButAClick) {
+// Each hand-drawn control wears its focus ring while the keyboard is in use in
+// its window, whatever moved the focus there: Tab, a shortcut, the program, a
+// window or sheet opening, a menu closing. After a mouse press none does until
+// the next key (a shortcut's focus is a key's, by Qt's own rule); a key
+// pressed while it has the focus shows its ring at once.
+TEST_F(ThemedControls, EveryControlWearsTheRingWhileTheKeyboardIsInUse) {
     auto* anchor = add(new ThemedTextField());
     auto* picker = add(new ThemedComboBox());
     picker->addItems({QStringLiteral("Hottest sensor"), QStringLiteral("CPU")});
@@ -410,37 +412,57 @@ TEST_F(ThemedControls, EveryControlWearsTheRingForEveryFocusButAClick) {
     const struct {
         Qt::FocusReason reason;
         const char* name;
-        bool ring;
+        bool ringAfterAClick;
     } reasons[] = {
-        {Qt::TabFocusReason, "Tab", true},
-        {Qt::BacktabFocusReason, "Shift-Tab", true},
+        {Qt::TabFocusReason, "Tab", false},
+        {Qt::BacktabFocusReason, "Shift-Tab", false},
         {Qt::ShortcutFocusReason, "a shortcut", true},
-        {Qt::OtherFocusReason, "the program", true},
-        {Qt::ActiveWindowFocusReason, "a window or sheet opening", true},
-        {Qt::PopupFocusReason, "a menu closing", true},
-        {Qt::MenuBarFocusReason, "the menu bar", true},
+        {Qt::OtherFocusReason, "the program", false},
+        {Qt::ActiveWindowFocusReason, "a window or sheet opening", false},
+        {Qt::PopupFocusReason, "a menu closing", false},
+        {Qt::MenuBarFocusReason, "the menu bar", false},
         {Qt::MouseFocusReason, "a click", false},
+    };
+    const struct {
+        const char* name;
+        std::function<void()> give;
+        bool ring;
+    } inputs[] = {
+        {"after a key", [&] { test::pressAKeyIn(*anchor); }, true},
+        {"after a click", [&] { QTest::mouseClick(anchor, Qt::LeftButton); }, false},
     };
     for (const auto& [name, control] : controls) {
         const FocusRing* ring = FocusRing::of(control);
         ASSERT_NE(ring, nullptr) << name;
-        for (const auto& r : reasons) {
-            SCOPED_TRACE(std::string(name) + ", focus by " + r.name);
-            anchor->setFocus(Qt::OtherFocusReason);
-            control->setFocus(r.reason);
-            ASSERT_TRUE(control->hasFocus());
-            EXPECT_EQ(ring->shows(), r.ring);
+        for (const auto& input : inputs) {
+            for (const auto& r : reasons) {
+                SCOPED_TRACE(std::string(name) + ", " + input.name + ", focus by " + r.name);
+                anchor->setFocus(Qt::OtherFocusReason);
+                input.give();
+                control->setFocus(r.reason);
+                ASSERT_TRUE(control->hasFocus());
+                EXPECT_EQ(ring->shows(), input.ring || r.ringAfterAClick);
+            }
         }
+        // Focused after a click, a key pressed there shows the ring.
+        QTest::keyClick(control, Qt::Key_Shift);
+        EXPECT_FALSE(ring->shows()) << name << ": a modifier alone is no key in use";
+        test::pressAKeyIn(*control);
+        EXPECT_TRUE(ring->shows()) << name;
         anchor->setFocus(Qt::OtherFocusReason);
         EXPECT_FALSE(ring->shows()) << name << ": no ring without the focus";
     }
+    // A field one types in shows where the typing goes, a click's focus too.
+    QTest::mouseClick(anchor, Qt::LeftButton);
+    EXPECT_TRUE(test::ringShows(anchor));
 }
 
-// A focus that only comes back, the window active again or a menu over the
-// control closed, brings back what the control had: a control a click focused
-// stays without its ring, one the keyboard reached keeps it. A window that
-// was closed and opens again focuses afresh.
-TEST_F(ThemedControls, AFocusThatComesBackKeepsWhatTheControlHad) {
+// A focus that only comes back brings the ring the window's last input
+// gives: the window active again keeps its own (a click: none; a key: the
+// ring); a menu over the control is part of the window, so a key that closes
+// it (Escape) shows the ring and a click in it hides it; a window closed and
+// opened again takes the last input as it opens.
+TEST_F(ThemedControls, AFocusThatComesBackWearsTheRingTheLastInputGives) {
     auto* button = add(new CCActionButton(QStringLiteral("Refresh"), false));
     auto* other = add(new ThemedTextField());
     show();
@@ -455,12 +477,16 @@ TEST_F(ThemedControls, AFocusThatComesBackKeepsWhatTheControlHad) {
         EXPECT_FALSE(button->hasFocus());
         QApplication::setActiveWindow(window.get());
     };
-    const auto menuOverIt = [&] {
-        QMenu menu;
-        menu.addAction(QStringLiteral("Pin"));
+    const auto menuOverIt = [&](bool byKey) {
+        QMenu menu(button);
+        QAction* pin = menu.addAction(QStringLiteral("Pin"));
         menu.popup(button->mapToGlobal(QPoint(0, button->height())));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
-        QTest::keyClick(&menu, Qt::Key_Escape);
+        if (byKey) {
+            QTest::keyClick(&menu, Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(pin).center());
+        }
         EXPECT_FALSE(menu.isVisible());
     };
     // The button alone takes the focus as the window opens again.
@@ -476,35 +502,37 @@ TEST_F(ThemedControls, AFocusThatComesBackKeepsWhatTheControlHad) {
     const struct {
         const char* name;
         std::function<void()> away;
-        bool clickedKeepsNone;
+        bool ringAfterAClick;
+        bool ringAfterTab;
     } ways[] = {
-        {"another window in between", otherWindow, true},
-        {"a menu over it", menuOverIt, true},
-        {"its window closed and opened again", closedAndOpened, false},
+        {"another window in between", otherWindow, false, true},
+        {"a menu over it closed by Escape", [&] { menuOverIt(true); }, true, true},
+        {"a menu over it, an entry clicked", [&] { menuOverIt(false); }, false, false},
+        {"its window closed and opened again", closedAndOpened, false, true},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.name);
         other->setFocus(Qt::OtherFocusReason);
         QTest::mouseClick(button, Qt::LeftButton);
         ASSERT_TRUE(button->hasFocus());
-        EXPECT_FALSE(button->showsFocusRing());
+        EXPECT_FALSE(test::ringShows(button));
         way.away();
         ASSERT_TRUE(button->hasFocus());
-        EXPECT_EQ(button->showsFocusRing(), !way.clickedKeepsNone) << "focused by a click";
+        EXPECT_EQ(test::ringShows(button), way.ringAfterAClick) << "focused by a click";
 
         other->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(other, Qt::Key_Backtab, Qt::ShiftModifier);
         ASSERT_TRUE(button->hasFocus());
-        ASSERT_TRUE(button->showsFocusRing());
+        ASSERT_TRUE(test::ringShows(button));
         way.away();
         ASSERT_TRUE(button->hasFocus());
-        EXPECT_TRUE(button->showsFocusRing()) << "reached by the keyboard";
+        EXPECT_EQ(test::ringShows(button), way.ringAfterTab) << "reached by the keyboard";
     }
 }
 
-// A drop-down closing gives the focus back to its picker: reached by the
-// keyboard it wears a ring that stands out 3:1 from the glass; clicked open,
-// none.
+// A drop-down closing gives the focus back to its picker: opened and closed
+// by the keyboard it wears a ring that stands out 3:1 from the glass; clicked
+// open and an entry clicked, none.
 TEST_F(ThemedControls, APickerKeepsItsRingWhenItsListCloses) {
     auto* other = add(new ThemedTextField());
     auto* picker = add(new ThemedComboBox());
@@ -524,7 +552,7 @@ TEST_F(ThemedControls, APickerKeepsItsRingWhenItsListCloses) {
         QTest::keyClick(picker->view(), Qt::Key_Escape);
         ASSERT_FALSE(popup->isVisible());
         ASSERT_TRUE(picker->hasFocus());
-        EXPECT_TRUE(picker->showsFocusRing());
+        EXPECT_TRUE(test::ringShows(picker));
         // Along the top edge, past the corners, every column of the ring's margin changes 3:1.
         const QImage ringed = test::renderOn(*picker, test::ringGround(dark));
         const int corner = int(ThemedComboBox::cornerRadius) + ThemedComboBox::ringMargin;
@@ -535,10 +563,20 @@ TEST_F(ThemedControls, APickerKeepsItsRingWhenItsListCloses) {
         other->setFocus(Qt::OtherFocusReason);
         QTest::mouseClick(picker, Qt::LeftButton, {}, picker->rect().center());
         ASSERT_TRUE(popup->isVisible());
-        QTest::keyClick(picker->view(), Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+        // The other entry: the one shown lies under the pointer, where the
+        // list takes no release so soon after the press that opened it.
+        QAbstractItemView* list = picker->view();
+        const QPoint entry = list->visualRect(list->model()->index(1 - picker->currentIndex(), 0)).center();
+        QTest::mouseMove(list->viewport(), entry);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entry);
+        ASSERT_FALSE(popup->isVisible());
         ASSERT_TRUE(picker->hasFocus());
-        EXPECT_FALSE(picker->showsFocusRing());
-        EXPECT_EQ(test::renderOn(*picker, test::ringGround(dark)), plain);
+        EXPECT_FALSE(test::ringShows(picker));
+        // Nothing in the ring's margin stands out from how it was without the
+        // focus (the face under the pointer is a touch firmer).
+        const QRect margin(0, 0, picker->width(), ThemedComboBox::ringMargin);
+        EXPECT_LT(test::strongestChange(plain, test::renderOn(*picker, test::ringGround(dark)), margin), 1.5);
     }
 }
 

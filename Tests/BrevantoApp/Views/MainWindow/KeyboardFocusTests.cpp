@@ -312,15 +312,16 @@ TEST_F(KeyboardFocusTest, TheSidebarRowWearsTheRingWhenTheKeyboardBringsTheFocus
     key(Qt::Key_Tab);
     ASSERT_NE(focused(), sidebar());
     clickSection(MainViewSection::sensors);
-    const QImage clicked = sidebar()->viewport()->grab().toImage();
+    const QImage clicked = sidebar()->grab().toImage();
     key(Qt::Key_Tab);
-    const QImage away = sidebar()->viewport()->grab().toImage();
+    const QImage away = sidebar()->grab().toImage();
     EXPECT_EQ(clicked, away) << "a click shows no ring";
 
     key(Qt::Key_Backtab);
     ASSERT_EQ(focused(), sidebar());
-    const QImage back = sidebar()->viewport()->grab().toImage();
-    const QRect row = sidebar()->visualItemRect(sidebar()->sectionItem(MainViewSection::sensors));
+    const QImage back = sidebar()->grab().toImage();
+    const QRect row = sidebar()->visualItemRect(sidebar()->sectionItem(MainViewSection::sensors))
+                          .translated(sidebar()->viewport()->geometry().topLeft());
     QRect changed;
     for (int y = 0; y < back.height(); ++y) {
         for (int x = 0; x < back.width(); ++x) {

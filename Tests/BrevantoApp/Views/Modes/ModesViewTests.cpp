@@ -715,12 +715,13 @@ TEST_F(ModesViewTest, AChosenSymbolSwatchShowsItsFocusToo) {
     const auto chosen = std::find_if(sheet->symbolSwatches().begin(), sheet->symbolSwatches().end(),
                                      [](AccessibleButton* b) { return b->accessibleSelected().value_or(false); });
     ASSERT_NE(chosen, sheet->symbolSwatches().end());
+    test::pressAKeyIn(*sheet);
     for (AccessibleButton* swatch : {*chosen, sheet->symbolSwatches().back()}) {
         SCOPED_TRACE(swatch->accessibleName().toStdString());
         sheet->nameField()->setFocus(Qt::OtherFocusReason);
         const QImage before = test::renderOn(*swatch, test::ringGround(false));
         swatch->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(swatch->showsFocusRing());
+        ASSERT_TRUE(test::ringShows(swatch));
         const QImage after = test::renderOn(*swatch, test::ringGround(false));
         // Down the middle, from the top edge to the glyph: the ring changes it 3:1 somewhere.
         const QRect band(swatch->width() / 2 - 1, 0, 3, 6);

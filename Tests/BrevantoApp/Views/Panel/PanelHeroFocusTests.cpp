@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BrevantoApp/Views/FocusRingTestSupport.h"
 #include "BrevantoApp/Views/Panel/PanelHeroSection.h"
 
 namespace brevanto {
@@ -32,9 +33,8 @@ TEST_F(PanelHeroFocusTest, EachRingKeepsClearOfWhatItsButtonShows) {
     PanelHeroSection& hero = *p.hero();
     AccessibleButton* temperature = hero.temperatureButton();
     AccessibleButton* meters = hero.metersButton();
-    // The window's opening put the focus on the figure, which wears the ring for it.
+    // The window's opening put the focus on the figure.
     ASSERT_TRUE(temperature->hasFocus());
-    EXPECT_TRUE(temperature->showsFocusRing());
 
     struct Case {
         const char* name;
@@ -47,7 +47,7 @@ TEST_F(PanelHeroFocusTest, EachRingKeepsClearOfWhatItsButtonShows) {
         const QImage plain = c.button->grab().toImage();
         QTest::keyClick(p.windowHandle(), c.key);
         settle();
-        ASSERT_TRUE(c.button->showsFocusRing());
+        ASSERT_TRUE(test::ringShows(c.button));
         const QImage ringed = c.button->grab().toImage();
         ASSERT_EQ(ringed.size(), plain.size());
         // What the ring adds lies along the edge, two pixels and more clear of the ink.

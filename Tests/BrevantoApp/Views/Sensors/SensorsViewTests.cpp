@@ -260,7 +260,8 @@ TEST_F(SensorsOnTheMac, PinningFromARowsMenuMovesItIntoPinnedAndBack) {
 
 // Shift+F10, as the Menu key does, opens a focused row's pin menu under the
 // row, and Return on its entry pins the sensor. The menu closed, the row
-// keeps the ring the keyboard gave it; a row a right click focused has none.
+// keeps the ring the keyboard gave it; a row a right click focused, its menu
+// closed by a click, has none.
 TEST_F(SensorsOnTheMac, ShiftF10OrTheMenuKeyOpensARowsMenuAndTheRowKeepsItsRing) {
     start();
     defaults->setBoolean(SensorsView::showAllKey, true);
@@ -293,7 +294,7 @@ TEST_F(SensorsOnTheMac, ShiftF10OrTheMenuKeyOpensARowsMenuAndTheRowKeepsItsRing)
         QTest::keyClick(menu, Qt::Key_Escape);
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
         ASSERT_TRUE(row->hasFocus());
-        EXPECT_TRUE(row->showsFocusRing());
+        EXPECT_TRUE(test::ringShows(row));
         const QImage ringed = test::renderOn(*row, test::ringGround(false));
         EXPECT_GE(test::weakestColumn(plain, ringed, 8, row->width() - 9, {0, 1}), 3.0);
     }
@@ -319,9 +320,10 @@ TEST_F(SensorsOnTheMac, ShiftF10OrTheMenuKeyOpensARowsMenuAndTheRowKeepsItsRing)
     ASSERT_TRUE(clicked->hasFocus());
     menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
-    QTest::keyClick(menu, Qt::Key_Escape);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, QPoint(-10, menu->height() / 2));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     ASSERT_TRUE(clicked->hasFocus());
-    EXPECT_FALSE(clicked->showsFocusRing());
+    EXPECT_FALSE(test::ringShows(clicked));
 }
 
 // Every row the keyboard reaches wears the focus ring: each Essentials row
@@ -343,7 +345,7 @@ TEST_F(SensorsOnTheMac, EveryRowTheKeyboardReachesWearsTheRing) {
         if (at == essentials.end()) continue;
         ++reached;
         SCOPED_TRACE((*at)->reading().id);
-        EXPECT_TRUE((*at)->showsFocusRing());
+        EXPECT_TRUE(test::ringShows(*at));
         const QImage ringed = test::renderOn(**at, test::ringGround(false));
         EXPECT_GE(test::weakestColumn(plain[std::size_t(at - essentials.begin())], ringed,
                                       int(DeviceSensorRow::cornerRadius) + 2, (*at)->width() - 3 -
@@ -359,10 +361,12 @@ TEST_F(SensorsOnTheMac, EveryRowTheKeyboardReachesWearsTheRing) {
     for (int i = 0; i < 3; ++i) {
         auto* row = qobject_cast<SensorRow*>(QApplication::focusWidget());
         ASSERT_NE(row, nullptr);
-        EXPECT_TRUE(row->showsFocusRing()) << i;
         QTest::keyClick(row, Qt::Key_Down);
         settle();
-        EXPECT_NE(QApplication::focusWidget(), row);
+        auto* next = qobject_cast<SensorRow*>(QApplication::focusWidget());
+        ASSERT_NE(next, nullptr);
+        EXPECT_NE(next, row);
+        EXPECT_TRUE(test::ringShows(next)) << i;
     }
 }
 

@@ -847,6 +847,7 @@ TEST_F(SettingsViewTest, AFocusedAccentSwatchWearsARingOutsideTheSelectionRing) 
     open();
     const std::vector<AccentSwatch*>& swatches = form->generalSection()->accentSwatches();
     const double outer = AccentSwatch::frameSide / 2.0;
+    test::pressAKeyIn(*swatches.at(0));
     for (const bool dark : {false, true}) {
         appearance_->setDark(dark);
         for (AccentSwatch* swatch : {swatches.at(0), swatches.at(2)}) {
@@ -855,7 +856,7 @@ TEST_F(SettingsViewTest, AFocusedAccentSwatchWearsARingOutsideTheSelectionRing) 
             swatches.at(5)->setFocus(Qt::OtherFocusReason);
             const QImage before = test::renderOn(*swatch, test::ringGround(dark));
             swatch->setFocus(Qt::TabFocusReason);
-            ASSERT_TRUE(swatch->showsFocusRing());
+            ASSERT_TRUE(test::ringShows(swatch));
             const QImage after = test::renderOn(*swatch, test::ringGround(dark));
             // Round the ring, every 15 degrees: the strongest change on its centre line.
             const double middle = outer - FocusRing::width / 2;
