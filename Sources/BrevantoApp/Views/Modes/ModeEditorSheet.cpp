@@ -369,7 +369,7 @@ QWidget* ModeEditorSheet::buildContent() {
         });
     }
     WrappedLabel* speedNote = note(QString(), speed);
-    // As tall in either style, so switching moves nothing below (Cancel and Save least of all).
+    // As tall in either style, so switching moves nothing below it, Cancel and Save included.
     speedNote->holdHeightOf({ModeEditorPresenter::minimumSpeedNote, ModeEditorPresenter::fixedSpeedNote});
     speedCaption_ = speedNote;
     speedColumn->addWidget(speedCaption_);
