@@ -8,12 +8,17 @@
 // its helper connected, with settings kept in memory and its files in a
 // temporary folder. Writes, for each appearance:
 //   panel-idle-*.png      automatic control, two custom modes listed
-//   panel-driving-*.png   a custom mode driving the fans (Balanced on with it)
+//   panel-driving-*.png   a custom mode driving the fans (Balanced on with it);
+//                         panel-driving-<scene>-*.png the same over each
+//                         backdrop scene (the rows' temperatures in heat)
 //   panel-many-modes-*.png fourteen custom modes: the list scrolls within eight rows
 //   panel-dragging-*.png  the fixed-speed slider in the middle of a drag
 //   panel-cooldown-*.png  a timed cooldown: turbo with its countdown
 //   panel-helper-*.png    the helper removed: the status line explains
 //   panel-fanless-*.png   a Mac without fans
+//   panel-speeds-<profile>-<n>-digits-*.png  two fans, and three, at
+//                         four-digit speeds and with one fan stalling
+//                         through the hundreds: the hero stands still
 //   panel-focus-*.png     the keyboard's focus ring on the temperature button,
 //                         then on the fan meters; hero-focus-*.png the hero of
 //                         each, three times the size, with one hovered beside
@@ -124,6 +129,12 @@ bool render(bool dark, const QString& folder) {
             ok &= save(panel.grab(), folder, "panel-dragging" + suffix);
             QTest::mouseRelease(slider, Qt::LeftButton, {}, at);
         }
+        for (const BackdropScene scene : BackdropScene::allCases()) {
+            engine.backdropScene.assign(scene);
+            Panel panel(engine);
+            ok &= save(panel.grab(), folder, "panel-driving-" + QString::fromUtf8(scene.rawValue()) + suffix);
+        }
+        engine.backdropScene.assign(BackdropScene::aurora);
         engine.cooldownDuration.assign(300);
         engine.startCooldown();
         machine.run(13s);
@@ -178,6 +189,25 @@ bool render(bool dark, const QString& folder) {
         machine.run(2s);
         Panel panel(engine);
         ok &= save(panel.grab(), folder, "panel-many-modes" + suffix);
+    }
+    for (const std::string profile : {"laptop-two-fans", "intel-desktop"}) {
+        // Every fan in the thousands, then the first stalling: its speed in the hundreds.
+        Machine machine(profile);
+        machine.mac().setLoad(1.0, 1.0);
+        machine.run(40s);
+        const QString name = "panel-speeds-" + QString::fromStdString(profile);
+        {
+            Panel panel(machine.engine());
+            ok &= save(panel.grab(), folder, name + "-4-digits" + suffix);
+        }
+        machine.mac().setFanStalled(0, true);
+        for (int tenth = 0; tenth < 100; ++tenth) {
+            const auto fans = machine.engine().fans();
+            if (!fans.empty() && fans.begin()->second.currentRPM < 1000) break;
+            machine.run(100ms);
+        }
+        Panel panel(machine.engine());
+        ok &= save(panel.grab(), folder, name + "-3-digits" + suffix);
     }
     {
         Machine machine("laptop-fanless");

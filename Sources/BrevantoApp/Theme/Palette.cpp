@@ -113,44 +113,57 @@ double contrastRatio(double luminanceA, double luminanceB) {
     return (std::max(luminanceA, luminanceB) + 0.05) / (std::min(luminanceA, luminanceB) + 0.05);
 }
 
-QColor readableOn(const QColor& color, const Rgb& background, double minimum) {
-    if (!color.isValid()) return color;
-    const double ground = relativeLuminance(background);
-    // Towards whichever end stands further from the background.
-    const QColor end = contrastRatio(ground, 0) >= contrastRatio(ground, 1) ? QColor(0, 0, 0) : QColor(255, 255, 255);
-    const QColor opaque = color.toRgb();
-    for (int step = 0; step <= 40; ++step) {
-        QColor mixed = mix(opaque, end, step / 40.0);
-        mixed.setAlphaF(opaque.alphaF());
-        if (contrastRatio(relativeLuminance(mixed.redF(), mixed.greenF(), mixed.blueF()), ground) >= minimum) {
-            return mixed;
-        }
+QColor firstThatReads(int steps, const std::function<QColor(int step)>& at,
+                      const std::function<bool(const QColor&)>& reads) {
+    for (int step = 0; step < steps; ++step) {
+        QColor candidate = at(step);
+        if (reads(candidate)) return candidate;
     }
-    QColor last = end;
-    last.setAlphaF(opaque.alphaF());
-    return last;
+    return at(steps);
 }
 
 namespace {
 
 double luminance(const QColor& c) { return relativeLuminance(c.redF(), c.greenF(), c.blueF()); }
 
+// `from` a `step`-th of `steps` of the way to `to`, with the opacity of `from`.
+QColor mixedStep(const QColor& from, const QColor& to, int step, int steps) {
+    QColor mixed = mix(from, to, double(step) / steps);
+    mixed.setAlphaF(from.alphaF());
+    return mixed;
+}
+
+}  // namespace
+
+QColor readableOn(const QColor& color, const Rgb& background, double minimum) {
+    if (!color.isValid()) return color;
+    const double ground = relativeLuminance(background);
+    // Towards whichever end stands further from the background.
+    const QColor end = contrastRatio(ground, 0) >= contrastRatio(ground, 1) ? QColor(0, 0, 0) : QColor(255, 255, 255);
+    const QColor start = color.toRgb();
+    constexpr int steps = 40;
+    return firstThatReads(
+        steps, [&](int step) { return mixedStep(start, end, step, steps); },
+        [&](const QColor& c) { return contrastRatio(luminance(c), ground) >= minimum; });
+}
+
+namespace {
+
 // The accent moved toward black (light) or white (dark) in small steps until
 // it reads 3:1 against every ground, or the end is reached.
 QColor ringAgainst(const QColor& accent, bool dark, std::initializer_list<double> grounds) {
     // A little above 3:1, so the 8-bit pixels it becomes still reach it.
     constexpr double minimum = 3.1;
-    QColor start = accent;
+    QColor start = accent.toRgb();
     start.setAlphaF(1);
     const QColor end = dark ? QColor(Qt::white) : QColor(Qt::black);
-    for (int step = 0; step <= 50; ++step) {
-        const QColor ring = mix(start, end, step / 50.0);
-        const double l = luminance(ring);
-        if (std::all_of(grounds.begin(), grounds.end(), [&](double g) { return contrastRatio(l, g) >= minimum; })) {
-            return ring;
-        }
-    }
-    return end;
+    constexpr int steps = 50;
+    return firstThatReads(
+        steps, [&](int step) { return mixedStep(start, end, step, steps); },
+        [&](const QColor& ring) {
+            const double l = luminance(ring);
+            return std::all_of(grounds.begin(), grounds.end(), [&](double g) { return contrastRatio(l, g) >= minimum; });
+        });
 }
 
 // The glass a ring lies on: bare, and under the faint face a control lays on
@@ -186,11 +199,10 @@ QColor accentUnderWhiteText(const QColor& accent) {
     constexpr double minimum = 4.6;
     QColor start = accent.toRgb();
     start.setAlphaF(1);
-    for (int step = 0; step <= 40; ++step) {
-        const QColor face = mix(start, QColor(Qt::black), step / 40.0);
-        if (contrastRatio(luminance(face), 1.0) >= minimum) return face;
-    }
-    return QColor(Qt::black);
+    constexpr int steps = 40;
+    return firstThatReads(
+        steps, [&](int step) { return mixedStep(start, QColor(Qt::black), step, steps); },
+        [&](const QColor& face) { return contrastRatio(luminance(face), 1.0) >= minimum; });
 }
 
 namespace {

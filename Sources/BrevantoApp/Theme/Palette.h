@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QWidget>
 
+#include <functional>
+
 namespace brevanto::Theme {
 
 // sRGB components and opacity, each 0 to 1.
@@ -107,6 +109,13 @@ double relativeLuminance(double r, double g, double b);
 inline double relativeLuminance(const Rgb& c) { return relativeLuminance(c.r, c.g, c.b); }
 // WCAG 2 contrast ratio of two luminances, 1 to 21.
 double contrastRatio(double luminanceA, double luminanceB);
+
+// The first of the colours `at(0)`, `at(1)`, … `at(steps)`, each a step
+// further from where it started, that `reads` accepts; `at(steps)` when none
+// does. The one loop behind every colour the theme deepens or lifts until
+// it reads.
+QColor firstThatReads(int steps, const std::function<QColor(int step)>& at,
+                      const std::function<bool(const QColor&)>& reads);
 
 // `color` mixed with black on a light `background`, with white on a dark one,
 // a fortieth at a time, until its contrast ratio against `background` reaches

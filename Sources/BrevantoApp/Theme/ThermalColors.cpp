@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <unordered_map>
 
 namespace brevanto::Theme {
@@ -34,26 +36,56 @@ Hsb along(const Knots& k, double t) {
 
 QColor colorOf(const Hsb& c) { return rgbFromHsb(c).color(); }
 
+// `color` as the floor darkens it: at each step its brightness is taken down
+// by a fortieth again, its hue, saturation and opacity kept.
+std::function<QColor(int)> darkening(const QColor& color) {
+    const QColor srgb = color.toRgb();
+    const Hsb hsb = hsbFromRgb({srgb.redF(), srgb.greenF(), srgb.blueF()});
+    const double alpha = srgb.alphaF();
+    return [srgb, hsb, alpha](int step) {
+        return step == 0 ? srgb : rgbFromHsb({hsb.h, hsb.s, hsb.b * std::pow(0.975, step)}, alpha).color();
+    };
+}
+
+// Luminance as the colour is drawn: in 8-bit pixels.
+double drawnLuminance(const QColor& c) {
+    const QColor pixel(c.red(), c.green(), c.blue());
+    return relativeLuminance(pixel.redF(), pixel.greenF(), pixel.blueF());
+}
+
+// The light value of small text: the ramp's colour darkened by the floor's own
+// steps until its pixels read 4.5:1 on the dimmest ground it lies on. Every
+// such ground is darker than the card, so this is the card's floor run on
+// only as far as the ground needs: a colour that reads there already is the
+// card's floor.
+QColor lightTextOn(const QColor& base, double groundLuminance) {
+    return firstThatReads(40, darkening(base), [groundLuminance](const QColor& c) {
+        return contrastRatio(drawnLuminance(c), groundLuminance) >= kTextMinimumContrast;
+    });
+}
+
 using TextCache = std::unordered_map<int, AdaptiveColor>;
 
-TextCache& thermalTextCache() {
-    static TextCache cache;
-    return cache;
+// A text colour of `cache` at the temperature's bucket, made on first use
+// from the light and dark colours of the ramp at the bucket's temperature.
+template <class Make>
+AdaptiveColor cachedTextColor(TextCache& cache, double celsius, Make make) {
+    const int key = textColorBucket(celsius);
+    if (const auto it = cache.find(key); it != cache.end()) return it->second;
+    const AdaptiveColor made = make(key * 0.5);
+    cache.emplace(key, made);
+    return made;
+}
+
+// The thermal text's caches, one per ground it lies on.
+TextCache& thermalTextCache(const Rgb& ground) {
+    static std::map<QRgb, TextCache> caches;
+    return caches[ground.color().rgb()];
 }
 
 TextCache& heatTextCache() {
     static TextCache cache;
     return cache;
-}
-
-AdaptiveColor cachedTextColor(TextCache& cache, double celsius, const Knots& light, const Knots& dark) {
-    const int key = textColorBucket(celsius);
-    if (const auto it = cache.find(key); it != cache.end()) return it->second;
-    const double t = key * 0.5;
-    const AdaptiveColor made{contrastFloored(colorOf(along(light, t)), kLightCardBackground, kTextMinimumContrast),
-                             colorOf(along(dark, t))};
-    cache.emplace(key, made);
-    return made;
 }
 
 }  // namespace
@@ -104,27 +136,29 @@ Hsb heatTextHsb(double celsius, bool light) { return along(light ? kHeatTextLigh
 
 QColor thermalColor(double celsius) { return colorOf(thermalHsb(celsius)); }
 
-AdaptiveColor thermalTextColor(double celsius) {
-    return cachedTextColor(thermalTextCache(), celsius, kThermalTextLight, kHeat);
+AdaptiveColor thermalTextColor(double celsius, const Rgb& lightGround) {
+    return cachedTextColor(thermalTextCache(lightGround), celsius, [&lightGround](double t) {
+        const QColor ground = lightGround.color();
+        return AdaptiveColor{lightTextOn(colorOf(along(kThermalTextLight, t)), drawnLuminance(ground)),
+                             colorOf(along(kHeat, t))};
+    });
 }
 
 AdaptiveColor heatTextColor(double celsius) {
-    return cachedTextColor(heatTextCache(), celsius, kHeatTextLight, kHeatTextDark);
+    // The panel's hero figure, large text: floored against the card.
+    return cachedTextColor(heatTextCache(), celsius, [](double t) {
+        return AdaptiveColor{contrastFloored(colorOf(along(kHeatTextLight, t)), kLightCardBackground,
+                                             kTextMinimumContrast),
+                             colorOf(along(kHeatTextDark, t))};
+    });
 }
 
 QColor contrastFloored(const QColor& color, const Rgb& background, double minimum) {
     if (!color.isValid()) return color;
-    const QColor srgb = color.toRgb();
-    Rgb current{srgb.redF(), srgb.greenF(), srgb.blueF(), srgb.alphaF()};
-    const Hsb hsb = hsbFromRgb(current);
     const double backgroundLuminance = relativeLuminance(background);
-    double brightness = hsb.b;
-    for (int step = 0; step < 40; ++step) {
-        if (contrastRatio(relativeLuminance(current), backgroundLuminance) >= minimum) break;
-        brightness *= 0.975;
-        current = rgbFromHsb({hsb.h, hsb.s, brightness}, current.a);
-    }
-    return current.color();
+    return firstThatReads(40, darkening(color), [&](const QColor& c) {
+        return contrastRatio(relativeLuminance(c.redF(), c.greenF(), c.blueF()), backgroundLuminance) >= minimum;
+    });
 }
 
 int textColorBucket(double celsius) {
@@ -132,7 +166,7 @@ int textColorBucket(double celsius) {
     return int(std::lround(2 * std::min(celsius, 85.0)));
 }
 
-std::size_t thermalTextCacheSize() { return thermalTextCache().size(); }
+std::size_t thermalTextCacheSize() { return thermalTextCache(kDimmestLightGlass).size(); }
 
 std::size_t heatTextCacheSize() { return heatTextCache().size(); }
 

@@ -22,9 +22,12 @@ Hsb hsbFromRgb(const Rgb& c);
 // The heat colour of graphs, glyphs and marks; the same in both appearances:
 // cool blue at 50 °C and below, orange at 72 °C, red at 85 °C and above.
 QColor thermalColor(double celsius);
-// The heat ramp as text: a deeper, contrast-floored variant in the light
-// appearance, the heat colour in the dark. Cached per half degree.
-AdaptiveColor thermalTextColor(double celsius);
+// The heat ramp as small text: in the light appearance a deeper variant,
+// contrast-floored against the card and darkened on by the same steps only as
+// far as it must to read 4.5:1 on `lightGround`, the dimmest ground the text
+// lies on (by default the dimmest glass any scene gives); the heat colour in
+// the dark. Cached per half degree and ground.
+AdaptiveColor thermalTextColor(double celsius, const Rgb& lightGround = kDimmestLightGlass);
 // The green-to-red text ramp of the panel's large temperature readout.
 // Contrast-floored in the light appearance; cached per half degree.
 AdaptiveColor heatTextColor(double celsius);
@@ -43,7 +46,7 @@ QColor contrastFloored(const QColor& color, const Rgb& background, double minimu
 // The text-colour caches' half-degree bucket: 100 at 50 °C and below, 170 at
 // 85 °C and above; a temperature that is not a number takes the 50 °C bucket.
 int textColorBucket(double celsius);
-// Entries held by the two caches (at most 71 each).
+// Entries held by the two caches (at most 71 each; the thermal text's on glass).
 std::size_t thermalTextCacheSize();
 std::size_t heatTextCacheSize();
 

@@ -118,6 +118,42 @@ TEST(TextColorTests, LightValuesAreFlooredAndDarkValuesAreNot) {
     EXPECT_LT(ratioOnCard(thermalTextColor(72).dark), 4.5);
 }
 
+// Small text is held to the ground it lies on: its light value is the card's
+// floor run on by the same steps, as drawn in 8-bit pixels, and no further
+// than that ground needs. On the card itself it is the card's floor; on the
+// dimmest glass or a dimmer backdrop it is deeper, hue and saturation kept.
+TEST(TextColorTests, SmallTextIsFlooredOnItsGroundOnlyAsFarAsItMust) {
+    const auto drawn = [](const QColor& c) {
+        return relativeLuminance(c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0);
+    };
+    const Rgb backdrop{0.6863, 0.6863, 0.6863, 1};
+    for (double t = 40; t <= 90; t += 0.5) {
+        SCOPED_TRACE(t);
+        const double bucket = textColorBucket(t) * 0.5;
+        const Hsb ramp = thermalTextHsb(bucket, true);
+        const QColor onCard = contrastFloored(rgbFromHsb(ramp).color(), kLightCardBackground, 4.5);
+        EXPECT_EQ(thermalTextColor(t).light, thermalTextColor(t, kDimmestLightGlass).light) << "glass by default";
+        double brightness = 1;
+        for (const Rgb& ground : {kLightCardBackground, kDimmestLightGlass, backdrop}) {
+            const QColor c = thermalTextColor(t, ground).light;
+            const Hsb hsb = hsbFromRgb({c.redF(), c.greenF(), c.blueF()});
+            EXPECT_NEAR(hsb.h, ramp.h, 1e-3);
+            EXPECT_NEAR(hsb.s, ramp.s, 1e-3);
+            EXPECT_LE(hsb.b, brightness + 1e-4) << "a dimmer ground, a deeper colour";
+            brightness = hsb.b;
+            EXPECT_GE(contrastRatio(drawn(c), drawn(ground.color())), 4.5);
+            const QColor lighter = rgbFromHsb({hsb.h, hsb.s, hsb.b / 0.975}).color();
+            if (hsb.b < ramp.b - 1e-4) {
+                EXPECT_LT(contrastRatio(drawn(lighter), drawn(ground.color())), 4.5) << "one step less falls short";
+            }
+            EXPECT_EQ(thermalTextColor(t, ground).dark, thermalTextColor(t).dark) << "the dark value as it is";
+        }
+        const QColor cardFloor = thermalTextColor(t, kLightCardBackground).light;
+        EXPECT_TRUE(colorNear(cardFloor, onCard.redF(), onCard.greenF(), onCard.blueF(), 1, 0.03))
+            << "on the card, the card's floor";
+    }
+}
+
 // Runs before the others fill the caches only if gtest orders it first, so it
 // checks the bounds rather than exact counts along the way.
 TEST(TextColorTests, CachesAreSeparateAndBounded) {

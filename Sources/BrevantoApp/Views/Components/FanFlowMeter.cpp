@@ -196,6 +196,10 @@ FanFlowMeter::Presentation FanFlowMeter::present(const FanStatus& fan, std::span
     Presentation p;
     p.name = fanDisplayName(fan.id, sortedIDs);
     p.speedText = speedFigure(fan.currentRPM);
+    // Every fan's range reaches into the thousands.
+    const std::optional<long long> top = wholeRPM(fan.maxRPM);
+    const std::size_t topDigits = top && *top > 0 ? Format::integer(*top).size() : 0;
+    p.speedTextToHold = QString(qsizetype(std::max<std::size_t>(4, topDigits)), u'0');
     // A speed the figure cannot show rests at the empty end rather than
     // filling the track or spinning the glyph.
     const bool currentKnown = wholeRPM(fan.currentRPM).has_value();
@@ -330,6 +334,7 @@ void FanFlowMeter::apply(bool animated) {
     const Presentation& p = presentation_;
     glyph_->setAngularVelocity(p.glyphVelocity);
     figure_->setText(p.speedText);
+    figure_->setTextToHold(p.speedTextToHold);
     track_->setFractions(p.currentFraction, p.targetFraction, p.showsTargetNotch, animated);
     if (name_ != nullptr) name_->setText(p.name);
     if (slider_ != nullptr) {

@@ -114,6 +114,10 @@ public:
     struct Presentation {
         QString name;
         QString speedText;  // whole RPM, or "--"
+        // As wide as the widest figure of the fan's range ("0000" at least):
+        // the room the figure keeps, so the meter keeps its width as the
+        // speed crosses 1 000 RPM or the fan stops.
+        QString speedTextToHold;
         double currentFraction = 0;
         double targetFraction = 0;
         bool showsTargetNotch = false;

@@ -51,6 +51,12 @@ void ShrinkingLabel::setLabelFont(const QFont& font) {
     update();
 }
 
+void ShrinkingLabel::setTextToHold(const QString& text) {
+    if (text == textToHold_) return;
+    textToHold_ = text;
+    updateGeometry();
+}
+
 QFont ShrinkingLabel::scaledFont(double scale) const {
     QFont f = font_;
     if (scale >= 1) return f;
@@ -76,12 +82,15 @@ QString ShrinkingLabel::shownText() const {
 
 QSize ShrinkingLabel::sizeHint() const {
     const QFontMetricsF metrics(font_);
-    return {int(std::ceil(Theme::textAdvance(text_, font_))), int(std::ceil(metrics.height()))};
+    const double width = std::max(Theme::textAdvance(text_, font_), Theme::textAdvance(textToHold_, font_));
+    return {int(std::ceil(width)), int(std::ceil(metrics.height()))};
 }
 
 QSize ShrinkingLabel::minimumSizeHint() const {
     const QFontMetricsF metrics(font_);
-    const double smallest = Theme::textAdvance(text_, scaledFont(minimumScale_));
+    const QFont smallestFont = scaledFont(minimumScale_);
+    const double smallest =
+        std::max(Theme::textAdvance(text_, smallestFont), Theme::textAdvance(textToHold_, smallestFont));
     // At the smallest size the text still shows whole; a plain eliding label
     // may shrink to its ellipsis.
     const double width = minimumScale_ < 1 ? smallest : metrics.horizontalAdvance(QStringLiteral("\u2026"));

@@ -27,6 +27,10 @@ public:
     // The label's font at full size.
     void setLabelFont(const QFont& font);
     double minimumScale() const { return minimumScale_; }
+    // A text the label keeps room for besides its own (a figure's widest
+    // value): it asks for the width of the wider of the two, so a shorter
+    // text moves nothing beside it.
+    void setTextToHold(const QString& text);
 
     // The share of the full size the text is drawn at in the current width.
     double scale() const;
@@ -44,6 +48,7 @@ private:
     QFont scaledFont(double scale) const;
 
     QString text_;
+    QString textToHold_;
     QFont font_;
     Theme::AdaptiveColor color_;
     double minimumScale_;

@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
+#include <algorithm>
+
 #include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "BrevantoApp/Theme/Shadows.h"
 #include "BrevantoApp/Theme/Typography.h"
@@ -71,6 +73,18 @@ DustCycleControl::DustCycleControl(BrevantoEngine& engine, QWidget* parent) : QW
     connect(button_, &QAbstractButton::clicked, this, &DustCycleControl::dustCycleRequested);
     engine_.dustCycleState.onChange(this, [this] { refreshLater_.schedule(); });
     refresh();
+}
+
+QSize DustCycleControl::sizeHint() const {
+    QSize size = QWidget::sizeHint();
+    size.setHeight(std::max({size.height(), countdown_->sizeHint().height(), button_->sizeHint().height()}));
+    return size;
+}
+
+QSize DustCycleControl::minimumSizeHint() const {
+    QSize size = QWidget::minimumSizeHint();
+    size.setHeight(std::max(size.height(), sizeHint().height()));
+    return size;
 }
 
 void DustCycleControl::refresh() {

@@ -43,6 +43,11 @@ public:
     SymbolButton* dustButton() const { return button_; }
     void refresh();
 
+    // As tall as the taller face, whichever shows: a cycle that starts or
+    // ends moves nothing in the card.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 signals:
     // The user asked for the dust-cycle sheet.
     void dustCycleRequested();

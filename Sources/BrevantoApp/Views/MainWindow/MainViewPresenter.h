@@ -49,6 +49,11 @@ namespace MainViewPresenter {
 
 inline const QString kForecastAccessibleName = QStringLiteral("Thermal forecast");
 inline const QString kTurbo = QStringLiteral("Turbo");
+// The dimmest ground of the chip's urgent minute, which its heat colour is
+// held to: the toolbar lies on the window's bare backdrop, 0.58 in luminance
+// where the chip stands at the dimmest over every scene; a grey a little
+// dimmer still.
+inline constexpr Theme::Rgb kForecastDimmestLightGround{0.7804, 0.7804, 0.7804, 1};
 
 // "Fan control active" (green) with the SMC open and the helper connected;
 // "Connecting…" (orange) with the SMC open and the helper in any other state;

@@ -106,9 +106,7 @@ ModeEditorState present(const ModeEditorDraft& draft, std::span<const DeviceSens
     s.speedWord = draft.isFixedSpeed ? fixedSegment : minimumSegment;
     s.percentText = ModeRowFormatting::percentText(draft.percentage);
     s.sliderAccessibleName = draft.isFixedSpeed ? QStringLiteral("Fixed speed") : QStringLiteral("Minimum speed");
-    s.speedCaption = draft.isFixedSpeed
-                         ? QStringLiteral("Fans hold this speed. They still rise if your Mac overheats.")
-                         : QStringLiteral("Fans never drop below this. They still speed up if your Mac gets hot.");
+    s.speedCaption = draft.isFixedSpeed ? fixedSpeedNote : minimumSpeedNote;
     s.triggerItems = triggerItems(draft, deviceSensors, &s.triggerIndex);
     s.displayItems = displayItems(draft, deviceSensors, &s.displayIndex);
     return s;

@@ -93,6 +93,10 @@ inline const QString speedCaption = QStringLiteral("Speed");
 inline const QString speedStyleLabel = QStringLiteral("Speed Style");
 inline const QString minimumSegment = QStringLiteral("Minimum");
 inline const QString fixedSegment = QStringLiteral("Fixed");
+// What the slider means in each speed style.
+inline const QString minimumSpeedNote =
+    QStringLiteral("Fans never drop below this. They still speed up if your Mac gets hot.");
+inline const QString fixedSpeedNote = QStringLiteral("Fans hold this speed. They still rise if your Mac overheats.");
 inline const QString triggerCaption = QStringLiteral("Trigger Sensor");
 inline const QString triggerNote = QStringLiteral("Fans respond to this sensor while the mode is engaged.");
 inline const QString displayCaption = QStringLiteral("Display Sensor");

@@ -202,7 +202,7 @@ ThemedLabel* caption(const QString& text, QWidget* parent) {
     return new ThemedLabel(text, Theme::captionRole(), SystemColor::secondary(), parent);
 }
 
-ThemedLabel* note(const QString& text, QWidget* parent) {
+WrappedLabel* note(const QString& text, QWidget* parent) {
     return new WrappedLabel(text, Theme::captionSmall(), SystemColor::secondary(), ModeEditorSheet::columnWidth,
                             parent);
 }
@@ -368,7 +368,10 @@ QWidget* ModeEditorSheet::buildContent() {
             refresh();
         });
     }
-    speedCaption_ = note(QString(), speed);
+    WrappedLabel* speedNote = note(QString(), speed);
+    // As tall in either style, so switching moves nothing below it, Cancel and Save included.
+    speedNote->holdHeightOf({ModeEditorPresenter::minimumSpeedNote, ModeEditorPresenter::fixedSpeedNote});
+    speedCaption_ = speedNote;
     speedColumn->addWidget(speedCaption_);
     layout->addWidget(section(ModeEditorPresenter::speedCaption, speed, QString()), 0, Qt::AlignHCenter);
 

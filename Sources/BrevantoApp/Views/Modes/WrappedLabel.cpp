@@ -19,4 +19,21 @@ QSize WrappedLabel::sizeHint() const {
     return {width, heightForWidth(width)};
 }
 
+void WrappedLabel::holdHeightOf(const QStringList& texts) {
+    // Measured as the label lays each out, on a stand-in never shown, so the
+    // label's own text (and what assistive technologies read) stays as it is.
+    QLabel probe;
+    probe.setFont(font());
+    probe.setWordWrap(true);
+    probe.setContentsMargins(contentsMargins());
+    probe.setIndent(indent());
+    probe.setMargin(margin());
+    int tallest = 0;
+    for (const QString& text : texts) {
+        probe.setText(text);
+        tallest = std::max(tallest, probe.heightForWidth(maximumWidth()));
+    }
+    setMinimumHeight(tallest);
+}
+
 }  // namespace brevanto

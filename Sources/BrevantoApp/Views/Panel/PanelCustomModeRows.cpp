@@ -136,7 +136,7 @@ void PanelCustomModeRow::paintEvent(QPaintEvent*) {
     right -= percentWidth + spacing;
     const double temperatureWidth = detail.horizontalAdvance(state_.temperatureText);
     const QColor temperatureInk = state_.thermalCelsius
-                                      ? Theme::thermalTextColor(*state_.thermalCelsius).resolve(this)
+                                      ? Theme::thermalTextColor(*state_.thermalCelsius, dimmestLightGround).resolve(this)
                                       : SystemColor::secondary().resolve(this);
     painter.setPen(temperatureInk);
     painter.drawText(QRectF(right - temperatureWidth, 0, temperatureWidth + 1, height()),

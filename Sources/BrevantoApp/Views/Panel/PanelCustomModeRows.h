@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "BrevantoApp/Theme/Motion.h"
+#include "BrevantoApp/Theme/Palette.h"
 #include "BrevantoApp/Views/Components/CoalescedRefresh.h"
 #include "BrevantoApp/Views/Components/AccessibleButton.h"
 #include "BrevantoShared/CustomMode.h"
@@ -39,6 +40,11 @@ class PanelCustomModeRow final : public AccessibleButton {
 public:
     // At and above this (°C, whatever unit is shown) a temperature takes its heat colour.
     static constexpr double thermalThreshold = 72.0;
+    // The dimmest ground of a temperature in its heat colour, which it is
+    // held to: the rows lie on the panel's bare backdrop, 0.47 in luminance
+    // at the dimmest over every scene, 0.44 under an engaged row's plate; a
+    // grey a little dimmer still.
+    static constexpr Theme::Rgb dimmestLightGround{0.6863, 0.6863, 0.6863, 1};
     static constexpr int horizontalPadding = 10;
     static constexpr int verticalPadding = 7;
     static constexpr int spacing = 8;

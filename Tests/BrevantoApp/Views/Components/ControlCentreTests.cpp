@@ -106,7 +106,9 @@ TEST_F(ControlCentre, ActionButtonsArePlainOrProminentInTheThemesOwnStyle) {
             Theme::setCurrentAccentChoice(choice);
             const QColor face = renderOnClear(prominent).pixelColor(prominent.width() / 2, 5);
             EXPECT_GE(test::pixelContrast(qRgb(255, 255, 255), face.rgb()), 4.5);
-            if (Theme::accent().hsvSaturation() > 60) EXPECT_NEAR(face.hsvHue(), Theme::accent().hsvHue(), 4);
+            if (Theme::accent().hsvSaturation() > 60) {
+                EXPECT_NEAR(face.hsvHue(), Theme::accent().hsvHue(), 4);
+            }
         }
         Theme::setCurrentAccentChoice(Theme::AccentChoice::system);
         // Outside the face, in the ring's margin: nothing while unfocused.

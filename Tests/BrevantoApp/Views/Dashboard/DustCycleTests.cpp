@@ -331,6 +331,44 @@ TEST_F(DustCycleSheetTest, CancelAndEscapeCloseTheSheetWithoutAStart) {
     EXPECT_FALSE(engine().isDustCycleRunning());
 }
 
+// The header keeps the countdown's height whichever face shows, so a cycle
+// that starts, counts down, is cancelled or ends moves neither the card's
+// title nor anything below it, and the card keeps its height.
+TEST_F(DustCycleSheetTest, ACycleMovesNothingInTheCard) {
+    start();
+    openCard();
+    DustCycleControl* control = card->dustCycleControl();
+    const auto where = [&] {
+        std::vector<QRect> places{QRect(QPoint(), card->sizeHint())};
+        for (QWidget* part : std::initializer_list<QWidget*>{card->titleLabel(), control, card->modePicker(),
+                                                            card->drivingStatusLine(), card->basedOnPicker()}) {
+            places.emplace_back(part->mapTo(card.get(), QPoint()), part->size());
+        }
+        return places;
+    };
+    ASSERT_TRUE(control->dustButton()->isVisible());
+    const std::vector<QRect> idle = where();
+    engine().startDustCycle();
+    settle();
+    ASSERT_TRUE(control->countdown()->isVisible());
+    // The plate stands whole in the header, its label and Cancel inside it.
+    EXPECT_EQ(control->countdown()->height(), control->countdown()->sizeHint().height());
+    const auto vertically = [](const std::vector<QRect>& places) {
+        std::vector<std::pair<int, int>> spans;
+        for (const QRect& r : places) spans.emplace_back(r.top(), r.height());
+        return spans;
+    };
+    // The control's width follows its face at the trailing end; nothing moves up or down.
+    EXPECT_EQ(vertically(where()), vertically(idle)) << "running";
+    EXPECT_EQ(where()[1], idle[1]) << "the title";
+    run(3s);
+    EXPECT_EQ(vertically(where()), vertically(idle)) << "counting down";
+    click(control->cancelButton());
+    run(1600ms);
+    ASSERT_TRUE(control->dustButton()->isVisible());
+    EXPECT_EQ(where(), idle) << "over";
+}
+
 // While a cycle runs the picker stands still (what it chose would be replaced
 // when the cycle hands back), saying why; afterwards it works again.
 TEST_F(DustCycleSheetTest, ThePickerIsDisabledWhileACycleRuns) {

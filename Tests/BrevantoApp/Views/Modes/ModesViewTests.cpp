@@ -773,18 +773,34 @@ TEST_F(ModesViewTest, TheEditorFollowsItsFormAndItsScrollBarMovesNothing) {
         };
         fitsWithoutABar("opened");
 
-        // Fixed, then Minimum (the edited mode opens on Fixed): the caption
-        // takes one line, then two, and the sheet follows.
+        // Fixed, then Minimum (the edited mode opens on Fixed): one caption
+        // takes one line, the other two, and the form keeps the room of the
+        // taller, so the sheet, Cancel and Save stay where they were.
         const int fixedIndex = 1;
         const int minimumIndex = 0;
-        click(sheet->speedStylePicker()->segment(editing ? minimumIndex : fixedIndex));
-        fitsWithoutABar(editing ? "Minimum" : "Fixed");
-        const int firstCaption = sheet->speedCaptionLabel()->height();
-        click(sheet->speedStylePicker()->segment(editing ? fixedIndex : minimumIndex));
-        fitsWithoutABar(editing ? "Fixed" : "Minimum");
-        ASSERT_NE(sheet->speedCaptionLabel()->height(), firstCaption) << "one caption wraps, the other not";
-        click(sheet->speedStylePicker()->segment(minimumIndex));
-        fitsWithoutABar("Minimum again");
+        const auto where = [&] {
+            std::vector<QRect> places{sheet->geometry()};
+            for (QWidget* part : std::initializer_list<QWidget*>{sheet->speedCaptionLabel(), sheet->triggerPicker(),
+                                                                sheet->cancelButton(), sheet->saveButton()}) {
+                places.emplace_back(part->mapTo(sheet, QPoint()), part->size());
+            }
+            return places;
+        };
+        const std::vector<QRect> opened = where();
+        std::vector<int> captionLines;
+        for (const int style : {editing ? minimumIndex : fixedIndex, editing ? fixedIndex : minimumIndex,
+                                minimumIndex, fixedIndex}) {
+            click(sheet->speedStylePicker()->segment(style));
+            SCOPED_TRACE(style == fixedIndex ? "Fixed" : "Minimum");
+            fitsWithoutABar("switched");
+            EXPECT_EQ(where(), opened);
+            ThemedLabel* caption = sheet->speedCaptionLabel();
+            const QFontMetrics metrics = caption->fontMetrics();
+            const QRect text = metrics.boundingRect(caption->contentsRect(), Qt::TextWordWrap, caption->text());
+            EXPECT_LE(text.height(), caption->contentsRect().height()) << "the caption shows whole";
+            captionLines.push_back((text.height() + metrics.leading()) / metrics.lineSpacing());
+        }
+        EXPECT_NE(captionLines[0], captionLines[1]) << "one caption wraps, the other not";
 
         if (editing) {
             // A form taller than the cap: the sheet stops at its cap and the

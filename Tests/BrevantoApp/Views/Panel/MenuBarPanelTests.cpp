@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <tuple>
+
 #include "BrevantoApp/Theme/Palette.h"
 #include "BrevantoApp/Views/Components/CCHoverLighten.h"
 #include "BrevantoApp/Views/Components/CCSliderTrack.h"
@@ -659,6 +662,44 @@ TEST_F(MenuBarPanelMachineTest, EveryCaptionShowsWholeBesideTheMeters) {
             }
             EXPECT_EQ(outside, 0);
         }
+    }
+}
+
+// The meters keep room for four-digit speeds, so the figure and its caption
+// keep their place, width and lines as a fan stalls (its speed falling
+// through the hundreds to 0) and spins up again past 1 000 RPM: beside two
+// meters and beside three.
+TEST_F(MenuBarPanelMachineTest, TheHeroStandsStillAsAFanCrossesAThousandRPM) {
+    for (const char* profile : {"laptop-two-fans", "intel-desktop"}) {
+        SCOPED_TRACE(profile);
+        use(true, true, profile);
+        ASSERT_TRUE(test::pumpUntil([&] { return engine().helperState().isConnected(); }));
+        machine->mac->setLoad(1.0, 1.0);
+        run(40s);
+        BrevantoMenuBarView& p = open();
+        PanelTemperatureButton* button = p.hero()->temperatureButton();
+        const auto where = [&] {
+            const PanelTemperatureButton::CaptionLayout caption = button->captionLayout();
+            return std::tuple(QRect(button->mapTo(&p, QPoint()), button->size()), caption.lines, caption.scale,
+                              p.hero()->metersButton()->geometry(), p.hero()->height());
+        };
+        const auto speed = [&] { return fansOf(engine()).front().currentRPM; };
+        ASSERT_GE(speed(), 1000);
+        const auto before = where();
+        const auto until = [&](const std::function<bool(double)>& reached) {
+            for (int tenth = 0; tenth < 200 && !reached(speed()); ++tenth) run(100ms);
+            settle();
+            return reached(speed());
+        };
+        const int fan = fansOf(engine()).front().id;
+        machine->mac->setFanStalled(fan, true);
+        ASSERT_TRUE(until([](double rpm) { return rpm < 1000 && rpm >= 100; }));
+        EXPECT_EQ(where(), before) << "three digits";
+        ASSERT_TRUE(until([](double rpm) { return rpm < 10; }));
+        EXPECT_EQ(where(), before) << "stopped";
+        machine->mac->setFanStalled(fan, false);
+        ASSERT_TRUE(until([](double rpm) { return rpm >= 1000; }));
+        EXPECT_EQ(where(), before) << "four digits again";
     }
 }
 
