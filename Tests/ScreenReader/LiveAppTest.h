@@ -80,13 +80,16 @@ protected:
 
     // Moves the simulated clocks on by `d` in steps of a tenth of a second
     // (the engine's pass while it drives the fans), each step letting the
-    // engine's loop finish the pass it wakes and go back to sleep.
+    // engine's loop finish the pass it wakes and go back to sleep: the
+    // sleepers are as many again (the bound only guards against a sleeper
+    // that woke for good, such as a step of the dust cycle).
     void run(Duration d) {
         using namespace std::chrono_literals;
         for (Duration t{0}; t < d; t += 100ms) {
+            const std::size_t sleepers = rig->clocks.continuous().waiterCount();
             rig->clocks.advance(100ms);
             animation().advance(100ms);
-            pumpUntil([&] { return rig->clocks.continuous().waiterCount() >= 1; }, 2000);
+            pumpUntil([&] { return rig->clocks.continuous().waiterCount() >= sleepers; }, 2000);
             pumpBriefly(3);
         }
     }
