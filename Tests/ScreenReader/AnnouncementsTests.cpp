@@ -1,9 +1,10 @@
 // What a screen reader is told as the views change, heard in process while
-// Qt's bridge to it runs (ctest -L tray): a slider moved by a key announces
-// its value and, since the bridge drops a value text, its description; a
-// status line or countdown announces its new name; the forecast and a
-// hand-drawn button with a value announce their description. Each once per
-// change, and nothing when the text shown stays the same.
+// Qt's bridge to it runs (ctest -L tray): a slider the user moves tells its
+// new value by one value change; a new status of the setup or the helper
+// tells its new name once; a reading that changes by itself (the forecast,
+// the hero's temperature, a countdown) and the driving status, which follows
+// the engine, tell nothing, read only when asked. Nothing either when the text shown stays the
+// same, or from a widget that does not show.
 #include <QAccessible>
 #include <QPainter>
 #include <QTest>
@@ -27,54 +28,13 @@
 #include "BrevantoApp/Views/Settings/FormSlider.h"
 #include "BrevantoApp/Views/Settings/HelperStatusBadge.h"
 #include "BrevantoApp/Views/Wizard/SymbolLabel.h"
+#include "HeardEvents.h"
 #include "ScreenReaderTestSupport.h"
 
 namespace brevanto {
 namespace {
 
-// Every accessibility event of the application while it lives, by object
-// and kind (the bridge hears none of them meanwhile).
-class HeardEvents {
-public:
-    HeardEvents() {
-        current() = this;
-        previous_ = QAccessible::installUpdateHandler(&HeardEvents::record);
-    }
-    ~HeardEvents() {
-        QAccessible::installUpdateHandler(previous_);
-        current() = nullptr;
-    }
-    HeardEvents(const HeardEvents&) = delete;
-    HeardEvents& operator=(const HeardEvents&) = delete;
-
-    std::map<QAccessible::Event, int> of(const QObject* object) const {
-        std::map<QAccessible::Event, int> counts;
-        for (const auto& [source, type] : events_) {
-            if (source == object && std::ranges::find(kinds(), type) != kinds().end()) ++counts[type];
-        }
-        return counts;
-    }
-    void clear() { events_.clear(); }
-
-    // The kinds that carry a change of what is read.
-    static const std::vector<QAccessible::Event>& kinds() {
-        static const std::vector<QAccessible::Event> list{QAccessible::NameChanged, QAccessible::DescriptionChanged,
-                                                          QAccessible::ValueChanged};
-        return list;
-    }
-
-private:
-    static HeardEvents*& current() {
-        static HeardEvents* heard = nullptr;
-        return heard;
-    }
-    static void record(QAccessibleEvent* event) {
-        if (current() != nullptr) current()->events_.emplace_back(event->object(), event->type());
-    }
-
-    QAccessible::UpdateHandler previous_ = nullptr;
-    std::vector<std::pair<const QObject*, QAccessible::Event>> events_;
-};
+using test::HeardEvents;
 
 // A hand-drawn button as the panel's hero is one.
 class ValueButton final : public AccessibleButton {
@@ -90,32 +50,33 @@ struct Case {
     std::map<QAccessible::Event, int> told;
 };
 
-const std::map<QAccessible::Event, int> valueAndDescription{{QAccessible::ValueChanged, 1},
-                                                            {QAccessible::DescriptionChanged, 1}};
+const std::map<QAccessible::Event, int> valueChange{{QAccessible::ValueChanged, 1}};
 const std::map<QAccessible::Event, int> nameChange{{QAccessible::NameChanged, 1}};
+const std::map<QAccessible::Event, int> nothing{};
 
-TEST(ScreenReaderAnnouncementsTest, EachChangeOfWhatIsShownIsToldOnceAndNoneOtherwise) {
+TEST(ScreenReaderAnnouncementsTest, AChangeTheUserMakesOrMustKnowIsToldOnceAndAReadingNever) {
     if (!test::screenReaderBridgeRuns()) {
         GTEST_SKIP() << "needs Qt's bridge to a screen reader running (ctest -L tray under xvfb-run and dbus-run-session)";
     }
     const Case cases[] = {
         {"the control-centre slider, a key", [] { return std::make_unique<CCSliderTrack>("fan.fill"); },
-         [](QWidget& w) {
-             auto& slider = static_cast<CCSliderTrack&>(w);
-             slider.editValue(0.55);
-         },
-         valueAndDescription},
+         [](QWidget& w) { static_cast<CCSliderTrack&>(w).editValue(0.55); }, valueChange},
+        {"the control-centre slider, placed from the engine",
+         [] { return std::make_unique<CCSliderTrack>("fan.fill"); },
+         [](QWidget& w) { static_cast<CCSliderTrack&>(w).setValue(0.55); }, nothing},
         {"a fan's slider, a key",
          [] {
              auto slider = std::make_unique<ThemedSlider>(Qt::Horizontal);
              slider->setRange(1200, 6000);
              return slider;
          },
-         [](QWidget& w) { static_cast<ThemedSlider&>(w).setValue(2400); }, valueAndDescription},
+         [](QWidget& w) { static_cast<ThemedSlider&>(w).setValue(2400); }, valueChange},
+        {"the Settings form's slider, a key",
+         [] { return std::make_unique<FormSlider>(0.1, 1.0); },
+         [](QWidget& w) { static_cast<FormSlider&>(w).editValue(0.55); }, valueChange},
         {"the Settings form's slider, a new readout",
          [] { return std::make_unique<FormSlider>(0.1, 1.0); },
-         [](QWidget& w) { static_cast<FormSlider&>(w).setAccessibleValueText(QStringLiteral("55%")); },
-         valueAndDescription},
+         [](QWidget& w) { static_cast<FormSlider&>(w).setAccessibleValueText(QStringLiteral("55%")); }, nothing},
         {"the forecast",
          [] { return std::make_unique<ForecastChipView>(); },
          [](QWidget& w) {
@@ -125,20 +86,20 @@ TEST(ScreenReaderAnnouncementsTest, EachChangeOfWhatIsShownIsToldOnceAndNoneOthe
              rising.accessibleValue = QStringLiteral("Rising, about 12 minutes to 90 degrees");
              static_cast<ForecastChipView&>(w).setPresentation(rising, false);
          },
-         valueAndDescription},
+         nothing},
         {"a hand-drawn button's value",
          [] { return std::make_unique<ValueButton>(); },
          [](QWidget& w) { static_cast<ValueButton&>(w).setAccessibleValue(QStringLiteral("72 degrees Celsius")); },
-         valueAndDescription},
+         nothing},
         {"the driving status",
          [] {
              return std::make_unique<CrossFadeLabel>(QStringLiteral("Balanced curve"), QFont(), Theme::primary(),
                                                      Theme::smooth);
          },
-         [](QWidget& w) { static_cast<CrossFadeLabel&>(w).setText(QStringLiteral("Quiet curve"), false); }, nameChange},
+         [](QWidget& w) { static_cast<CrossFadeLabel&>(w).setText(QStringLiteral("Quiet curve"), false); }, nothing},
         {"the dust countdown",
          [] { return std::make_unique<ShrinkingLabel>(QStringLiteral("Dust cycle \u00B7 25s"), QFont(), Theme::primary()); },
-         [](QWidget& w) { static_cast<ShrinkingLabel&>(w).setText(QStringLiteral("Dust cycle \u00B7 24s")); }, nameChange},
+         [](QWidget& w) { static_cast<ShrinkingLabel&>(w).setText(QStringLiteral("Dust cycle \u00B7 24s")); }, nothing},
         {"the setup's status line",
          [] { return std::make_unique<SymbolLabel>(); },
          [](QWidget& w) {

@@ -2,9 +2,11 @@
 # A screen reader's view of one process, over AT-SPI.
 #
 #   read_over_atspi.py PID [window NAME]... [press NAME] [focused]
+#   read_over_atspi.py PID children
 #
 # Prints one JSON object:
-#   "children"  the application's top-level children;
+#   "children"  the application's top-level children (with `children`
+#               alone, only they are read: nothing below them is walked);
 #   "panel"     the status item's panel, while it shows (the child that holds
 #               "Open Sensors"), with "controls", its named controls;
 #   "pressed"   with "press NAME": that control of the panel once it reads
@@ -112,6 +114,7 @@ def main():
     press = None
     windows = []
     focused = False
+    only_children = False
     while requests:
         verb = requests.pop(0)
         if verb == "focused":
@@ -120,12 +123,17 @@ def main():
             press = requests.pop(0)
         elif verb == "window" and requests:
             windows.append(requests.pop(0))
+        elif verb == "children":
+            only_children = True
     application = find_application(pid)
     if application is None:
         print(json.dumps({"skip": "the application is not on the accessibility bus"}))
         sys.exit(77)
     children = [child for child in application if child is not None]
     result = {"children": [describe(child) for child in children]}
+    if only_children:
+        print(json.dumps(result))
+        return
     panel = None
     for child in children:
         if any(node.name == "Open Sensors" for node in walk(child)):

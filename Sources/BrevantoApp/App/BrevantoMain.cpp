@@ -18,6 +18,7 @@
 #include "BrevantoApp/Views/Components/FloatingWindowConfigurator.h"
 #include "BrevantoApp/Views/Components/OwnedDialog.h"
 #include "BrevantoApp/Views/Components/FocusedButtonReturn.h"
+#include "BrevantoApp/Views/Components/PlainWindow.h"
 #include "BrevantoApp/Views/MainWindow/BrevantoMainView.h"
 #include "BrevantoApp/Views/MainWindow/MainViewContent.h"
 #include "BrevantoApp/Views/Settings/SettingsView.h"
@@ -234,7 +235,7 @@ void BrevantoMain::openWindow(std::string_view windowID) {
         if (mainWindow_->isMinimized()) mainWindow_->showNormal();
     } else if (windowID == WindowID::settings) {
         if (!settingsWindow_) {
-            settingsWindow_ = new QWidget(nullptr, Qt::Window);
+            settingsWindow_ = new PlainWindow;
             settingsWindow_->setAttribute(Qt::WA_DeleteOnClose);
             settingsWindow_->setWindowTitle(QStringLiteral("Settings"));
             settingsWindow_->setObjectName(QStringLiteral("settings"));
@@ -256,7 +257,7 @@ void BrevantoMain::openWindow(std::string_view windowID) {
         settingsWindow_->activateWindow();
     } else if (windowID == WindowID::panelPreview) {
         if (!previewWindow_) {
-            previewWindow_ = new QWidget(nullptr, Qt::Window);
+            previewWindow_ = new PlainWindow;
             previewWindow_->setAttribute(Qt::WA_DeleteOnClose);
             previewWindow_->setWindowTitle(QStringLiteral("Panel Preview"));
             previewWindow_->setObjectName(QStringLiteral("panel-preview"));

@@ -1,5 +1,7 @@
 #include "Platform/Linux/StripPresenter.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QBitmap>
 #include <QGuiApplication>
 #include <QMenu>
@@ -10,9 +12,37 @@
 
 namespace brevanto {
 
+namespace {
+
+class StripAccessible final : public QAccessibleWidget {
+public:
+    explicit StripAccessible(StripWidget* strip) : QAccessibleWidget(strip) {}
+    QString text(QAccessible::Text t) const override {
+        const auto* strip = static_cast<const StripWidget*>(widget());
+        if (t == QAccessible::Name) return strip->spokenName();
+        if (t == QAccessible::Description) return strip->spokenDescription();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* stripAccessible(const QString& className, QObject* object) {
+    if (object != nullptr && object->isWidgetType() &&
+        className == QLatin1String(StripWidget::staticMetaObject.className())) {
+        return new StripAccessible(static_cast<StripWidget*>(object));
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 StripWidget::StripWidget()
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::WindowDoesNotAcceptFocus) {
+    static const bool installed = [] {
+        QAccessible::installFactory(&stripAccessible);
+        return true;
+    }();
+    (void)installed;
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
@@ -95,11 +125,11 @@ void StripPresenter::setToolTip(const QString& text) {
     widget_->setToolTip(text.isEmpty() ? QString() : QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>"));
     // Assistive technologies read the text itself, never the markup that shows it
     // (they would otherwise describe the strip with the tool tip's source).
-    widget_->setAccessibleDescription(text);
+    widget_->setSpokenDescription(text);
 }
 
 void StripPresenter::setAccessibleName(const QString& name) {
-    if (widget_) widget_->setAccessibleName(name);
+    if (widget_) widget_->setSpokenName(name);
 }
 
 void StripPresenter::setContextMenu(QMenu* menu) {

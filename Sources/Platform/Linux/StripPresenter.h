@@ -5,6 +5,10 @@
 // application. A primary click reports `activated()`, a secondary click opens
 // the context menu. Without a compositor a translucent window would show black
 // corners, so the strip is opaque and rounded by a mask.
+//
+// Assistive technologies read it by the readout's spoken text and describe it
+// by the tool tip's text, both worked out when they ask: the readout changes
+// with the temperatures, so no change of it is announced.
 #include <QMenu>
 #include <QPointer>
 #include <QWidget>
@@ -21,6 +25,11 @@ public:
     void setReadout(const QPixmap& readout);
     const QPixmap& readout() const { return readout_; }
     void setContextMenu(QMenu* menu) { menu_ = menu; }
+    // What assistive technologies read as its name and description.
+    void setSpokenName(const QString& name) { spokenName_ = name; }
+    const QString& spokenName() const { return spokenName_; }
+    void setSpokenDescription(const QString& text) { spokenDescription_ = text; }
+    const QString& spokenDescription() const { return spokenDescription_; }
     // Top-right of the available screen area, `margin` pixels in.
     void place();
 
@@ -38,6 +47,8 @@ protected:
 private:
     QPixmap readout_;
     QPointer<QMenu> menu_;
+    QString spokenName_;
+    QString spokenDescription_;
 };
 
 class StripPresenter final : public statusbar::StatusPresenter {

@@ -38,7 +38,11 @@ void hideFromAccessibility(QWidget* widget) {
         return true;
     }();
     (void)installed;
-    if (widget != nullptr) widget->setProperty(kHidden, true);
+    if (widget == nullptr) return;
+    widget->setProperty(kHidden, true);
+    // Quiet too: a label tells of each new text while it has no accessible
+    // name of its own, so it is given one that nothing reads.
+    if (widget->accessibleName().isEmpty()) widget->setAccessibleName(QStringLiteral("hidden"));
 }
 
 bool isHiddenFromAccessibility(const QWidget* widget) {

@@ -98,22 +98,16 @@ void AccessibleButton::setAccessibleSelected(std::optional<bool> selected) {
 }
 
 void AccessibleButton::setAccessibleValue(const QString& value) {
-    if (value == value_) return;
-    const QString before = value_;
+    // Read when asked, never announced: a toggle's value is its state, which
+    // is told as it changes; any other value is a reading (the hero's
+    // temperature). The button has no value interface either, so a value
+    // change from it would be dropped by the desktop's bridge.
     value_ = value;
-    if (QAccessible::isActive()) {
-        // A value change travels with its value: the bridge to assistive
-        // technologies reads it from the event.
-        QAccessibleValueChangeEvent event(this, value_);
-        QAccessible::updateAccessibility(&event);
-    }
-    // A toggle's value is its state; any other value is its description too.
-    if (!checked_) accessibility::announceValueText(this, before, value_);
 }
 
 void AccessibleButton::notifyState() {
     update();
-    if (QAccessible::isActive()) {
+    if (QAccessible::isActive() && isVisible()) {
         QAccessible::State changed;
         changed.checked = true;
         changed.selected = true;

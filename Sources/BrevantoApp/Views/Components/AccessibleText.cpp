@@ -1,5 +1,6 @@
 #include "BrevantoApp/Views/Components/AccessibleText.h"
 
+#include <QAccessibleValueInterface>
 #include <QPointer>
 
 namespace brevanto::accessibility {
@@ -29,20 +30,19 @@ QString descriptionOrValue(const QString& ownDescription, const QString& valueTe
     return ownDescription.isEmpty() ? valueText : ownDescription;
 }
 
-void announce(QObject* object, QAccessible::Event change) {
-    if (object == nullptr || !QAccessible::isActive()) return;
-    QAccessibleEvent event(object, change);
+void announce(QWidget* widget, QAccessible::Event change) {
+    if (widget == nullptr || !widget->isVisible() || !QAccessible::isActive()) return;
+    if (change == QAccessible::ValueChanged) {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(widget);
+        QAccessibleValueInterface* value = node != nullptr ? node->valueInterface() : nullptr;
+        if (value == nullptr) return;
+        // A value change travels with its value: the bridge reads it from the event.
+        QAccessibleValueChangeEvent event(widget, value->currentValue());
+        QAccessible::updateAccessibility(&event);
+        return;
+    }
+    QAccessibleEvent event(widget, change);
     QAccessible::updateAccessibility(&event);
-}
-
-void announceValueText(QWidget* widget, const QString& before, const QString& after) {
-    if (before == after || widget == nullptr || !widget->accessibleDescription().isEmpty()) return;
-    announce(widget, QAccessible::DescriptionChanged);
-}
-
-void announceShownText(QWidget* widget, const QString& before, const QString& after) {
-    if (before == after || widget == nullptr || !widget->accessibleName().isEmpty()) return;
-    announce(widget, QAccessible::NameChanged);
 }
 
 void setHeadingLabel(QWidget& control, QWidget* heading) {

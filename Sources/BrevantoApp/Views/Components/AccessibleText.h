@@ -14,8 +14,13 @@
 //  - a control named by more than the label beside it (a slider under a
 //    preset's title) lists that heading first among the labels it is
 //    labelled by;
-//  - a change is announced as Qt announces its own (a name or description
-//    change on the node), and only when the text really changes.
+//  - a reading that changes by itself (a temperature, a fan's speed, a
+//    countdown) is worked out when a screen reader asks for it and never
+//    announced: screen readers speak a change of the focused node's name or
+//    description, so a live reading there would talk over the user at every
+//    tick;
+//  - a change the user made, or a state the user must know, is told once, by
+//    the event that fits the node, and only by a node that shows.
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QString>
@@ -28,17 +33,12 @@ namespace brevanto::accessibility {
 // The description a control offers: its own, or else its value text.
 QString descriptionOrValue(const QString& ownDescription, const QString& valueText);
 
-// Tells assistive technologies that `object`'s `change` (NameChanged,
-// DescriptionChanged, ...) happened; nothing while none listens.
-void announce(QObject* object, QAccessible::Event change);
-
-// A value text of `widget` went from `before` to `after`: when they differ and
-// the widget has no description of its own, its description changed with it.
-void announceValueText(QWidget* widget, const QString& before, const QString& after);
-
-// A text shown by `widget` went from `before` to `after`: when they differ and
-// the widget has no accessible name of its own, its name changed with it.
-void announceShownText(QWidget* widget, const QString& before, const QString& after);
+// Tells assistive technologies once that `widget`'s `change` (NameChanged,
+// DescriptionChanged, ValueChanged, ...) happened: a change the user made or
+// a state the user must know, never a reading. Nothing while none listens,
+// while the widget does not show, nor a value change from a node without a
+// value (the desktop's bridge drops it).
+void announce(QWidget* widget, QAccessible::Event change);
 
 // The heading that names `control` together with its own label, read first
 // ("Quiet", then "On AC"); none to take it away. Kept only while the heading

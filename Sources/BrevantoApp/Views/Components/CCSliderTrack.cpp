@@ -54,7 +54,8 @@ public:
         if (t == QAccessible::Name) return slider()->label().value_or(QString());
         if (t == QAccessible::Value) return slider()->valueText();
         if (t == QAccessible::Description) {
-            return accessibility::descriptionOrValue(QAccessibleWidget::text(t), slider()->valueText());
+            const QString own = QAccessibleWidget::text(t);
+            return accessibility::descriptionOrValue(own.isEmpty() ? slider()->hint() : own, slider()->valueText());
         }
         return QAccessibleWidget::text(t);
     }
@@ -93,15 +94,8 @@ CCSliderTrack::CCSliderTrack(std::string icon, std::optional<std::string> traili
 
 void CCSliderTrack::setValue(double value) {
     if (value == value_) return;
-    // The texts are worked out only while assistive technologies listen.
-    const bool heard = QAccessible::isActive();
-    const QString before = heard ? valueText() : QString();
     value_ = value;
     update();
-    if (!heard) return;
-    QAccessibleValueChangeEvent event(this, clamped01(value_));
-    QAccessible::updateAccessibility(&event);
-    accessibility::announceValueText(this, before, valueText());
 }
 
 QString CCSliderTrack::valueText() const {
@@ -148,7 +142,9 @@ CCSliderTrack::TrailingPlace CCSliderTrack::trailingPlace() const {
 void CCSliderTrack::editValue(double value) {
     value = clamped01(value);
     emit editingChanged(true);
+    const double before = value_;
     setValue(value);
+    if (value_ != before) accessibility::announce(this, QAccessible::ValueChanged);
     emit valueEdited(value);
     emit editingChanged(false);
 }
@@ -164,7 +160,9 @@ void CCSliderTrack::dragTo(double x) {
         update();
     }
     const double v = valueAt(x);
+    const double before = value_;
     setValue(v);
+    if (value_ != before) accessibility::announce(this, QAccessible::ValueChanged);
     emit valueEdited(v);
 }
 

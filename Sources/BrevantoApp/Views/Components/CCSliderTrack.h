@@ -12,7 +12,8 @@
 // nearest end but kept as it is. For assistive technologies it is a standard
 // slider over 0...1 whose value text is the pending label's text for the
 // value shown (else its percentage, "55%"), offered as its description too
-// when it has none of its own; every change of the value is announced. From
+// when it has none of its own; a change the user makes is told by one value
+// change, a value shown from outside by none (it may follow the fans). From
 // the keyboard (reached with Tab) the arrow keys move it by 5 % and Home and
 // End go to the ends.
 #include <QWidget>
@@ -72,6 +73,11 @@ public:
     // Sets a value as a complete edit from outside the pointer (assistive
     // technologies, keys): editing begins, the value, editing ends.
     void editValue(double value);
+    // What a press or drag would do, read as the description in place of the
+    // value text while there is one ("Dragging takes over..."); it follows the
+    // engine's state, so a new one is not announced.
+    void setHint(const QString& hint) { hint_ = hint; }
+    const QString& hint() const { return hint_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -98,6 +104,7 @@ private:
     std::optional<std::string> trailingIcon_;
     std::optional<QString> label_;
     PendingLabel pendingLabel_;
+    QString hint_;
     double value_ = 0;
     bool dragging_ = false;
     Theme::GlassBackground glass_;

@@ -20,7 +20,6 @@ CrossFadeLabel::CrossFadeLabel(const QString& text, const QFont& font, Theme::Ad
           framesPerSecond, [this] { return isAnimating() && isVisible(); }, [this] { frame(); }, this) {
     accessibility::presentAsShownText<CrossFadeLabel>();
     setFont(font);
-    setAccessibleName(text);
     setAttribute(Qt::WA_NoSystemBackground);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(appearance::appearanceChanges(), &appearance::AppearanceChanges::changed, this,
@@ -35,8 +34,9 @@ void CrossFadeLabel::setText(const QString& text, bool animated) {
     } else {
         fade_ = Theme::MotionAwareAnimation<QString>(Theme::Animation::spring(spring_), text);
     }
-    // Named by its text; the new name is announced once, by Qt itself.
-    setAccessibleName(text);
+    // Named by its text when asked, and never announced: a screen reader
+    // speaks only the focused node's changes, and the control that made this
+    // one change (Turbo, a mode) has told it already.
     if (wrap_) {
         relayout();
     } else {

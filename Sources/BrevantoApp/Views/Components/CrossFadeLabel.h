@@ -6,7 +6,9 @@
 // the old text's to the new one's along the same curve. Frames run only while
 // a change is in progress. Shown without animation, a text still leaves the
 // next change its spring. Assistive technologies read it as a static text
-// named by the new text, and hear of each change.
+// named by the new text when they ask; it tells of no change (what it shows,
+// a driving status or a forecast, follows the engine, and the control that
+// changed it tells of its own change).
 #include <QFont>
 #include <QString>
 #include <QWidget>

@@ -16,7 +16,9 @@
 #include "BrevantoApp/Theme/Palette.h"
 #include "BrevantoApp/Theme/ThermalColors.h"
 #include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/AccessibilityHidden.h"
 #include "BrevantoApp/Views/Components/AccessibleFactory.h"
+#include "BrevantoApp/Views/Components/AccessibleText.h"
 #include "BrevantoApp/Views/Components/CCHoverLighten.h"
 #include "BrevantoApp/Views/Components/FocusRing.h"
 #include "BrevantoApp/Views/Components/MiniGraph.h"
@@ -213,6 +215,8 @@ DeviceSensorRow::DeviceSensorRow(BrevantoEngine& engine, DeviceSensorReading rea
                                Qt::AlignLeft | Qt::AlignVCenter, this);
     value_ = new ThemedLabel(QString(), Theme::rowValue(), Theme::primary(), this);
     value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // The row reads the value; the label itself says nothing as it changes.
+    hideFromAccessibility(value_);
     row->addWidget(chip_, 0, Qt::AlignVCenter);
     row->addWidget(name_, 0, Qt::AlignVCenter);
     // The flexible space of at least 12 points, with the row's spacing on
@@ -313,6 +317,8 @@ void DeviceSensorRow::reload() {
 
 void DeviceSensorRow::apply(bool animated) {
     const Presentation& p = presentation_;
+    const bool rehinted = p.accessibilityHint != toldHint_;
+    toldHint_ = p.accessibilityHint;
     name_->setText(p.name);
     value_->setText(p.valueText);
     value_->setFont(p.valueRole == ValueRole::none ? Theme::rowLabel() : Theme::rowValue());
@@ -330,9 +336,9 @@ void DeviceSensorRow::apply(bool animated) {
         rangeRow_->setVisible(p.showsRange);
     }
     graphBox_->setRevealed(p.showsGraph, animated);
-    // Assistive technologies hear of a new name or hint only when it is new.
-    if (accessibleName() != p.accessibilityLabel) setAccessibleName(p.accessibilityLabel);
-    if (accessibleDescription() != p.accessibilityHint) setAccessibleDescription(p.accessibilityHint);
+    // The name, with the reading, is read when asked and never announced; a
+    // new hint follows the user's tap (expanded or collapsed) and is told once.
+    if (rehinted) accessibility::announce(this, QAccessible::DescriptionChanged);
 }
 
 void DeviceSensorRow::tap() {

@@ -14,8 +14,10 @@
 // a live one.
 //
 // For assistive technologies the row is one element, named "<name>, <value>"
-// with the degree sign and unit; a tappable row is a button whose description
-// says what a press does, and it wears the focus ring while it has the focus.
+// with the degree sign and unit, read when asked (it changes with the reading,
+// so no change of it is announced); a tappable row is a button whose
+// description says what a press does, and it wears the focus ring while it
+// has the focus.
 #include <QString>
 #include <QWidget>
 
@@ -157,6 +159,7 @@ private:
     bool pressed_ = false;
     CoalescedRefresh refresh_;
     Presentation presentation_;
+    QString toldHint_;  // the hint assistive technologies last heard of
     std::vector<double> history_;
 
     SensorIconChip* chip_ = nullptr;

@@ -338,17 +338,30 @@ void FanFlowMeter::apply(bool animated) {
     track_->setFractions(p.currentFraction, p.targetFraction, p.showsTargetNotch, animated);
     if (name_ != nullptr) name_->setText(p.name);
     if (slider_ != nullptr) {
-        const QSignalBlocker blocker(slider_);
-        slider_->setRange(p.sliderMinimum, p.sliderMaximum);
-        slider_->setSingleStep(std::max(1, (p.sliderMaximum - p.sliderMinimum) / 100));
-        slider_->setPageStep(std::max(1, (p.sliderMaximum - p.sliderMinimum) / 10));
-        // Shown within the range; the engine keeps the value it holds.
-        slider_->setValue(Format::saturatingInt(Format::roundHalfAwayFromZero(engine_.manualTarget(fan_.id), 0)));
-        if (slider_->accessibleName() != p.sliderAccessibleName) slider_->setAccessibleName(p.sliderAccessibleName);
         sliderBox_->setRevealed(p.showsSlider, animated);
+        syncSlider();
     }
-    // Assistive technologies hear of a new name only when it is new.
-    if (accessibleName() != p.accessibilityLabel) setAccessibleName(p.accessibilityLabel);
+    // The meter's name, with the fan's speed, is read when asked and never announced.
+}
+
+void FanFlowMeter::syncSlider() {
+    // Only a slider in sight follows the engine (a hidden control tells
+    // assistive technologies nothing); one out of sight catches up as it
+    // comes back.
+    if (slider_ == nullptr || !presentation_.showsSlider || !slider_->isVisible()) return;
+    const Presentation& p = presentation_;
+    const QSignalBlocker blocker(slider_);
+    slider_->setRange(p.sliderMinimum, p.sliderMaximum);
+    slider_->setSingleStep(std::max(1, (p.sliderMaximum - p.sliderMinimum) / 100));
+    slider_->setPageStep(std::max(1, (p.sliderMaximum - p.sliderMinimum) / 10));
+    // Shown within the range; the engine keeps the value it holds.
+    slider_->setValue(Format::saturatingInt(Format::roundHalfAwayFromZero(engine_.manualTarget(fan_.id), 0)));
+    if (slider_->accessibleName() != p.sliderAccessibleName) slider_->setAccessibleName(p.sliderAccessibleName);
+}
+
+void FanFlowMeter::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    syncSlider();
 }
 
 void FanFlowMeter::editTarget(double rpm) {

@@ -20,9 +20,12 @@
 // shows "--" and rests at the empty end of the track.
 //
 // For assistive technologies the whole meter is one element, named
-// "<fan>, <speed> RPM[, target <target>]"; while the slider shows, the element
-// groups the slider as its one child, named "<fan> target RPM" and read as
-// "<target> RPM", which takes the focus and new values as any slider does.
+// "<fan>, <speed> RPM[, target <target>]" when asked (the speed changes by
+// itself, so no change of it is announced); while the slider shows, the
+// element groups the slider as its one child, named "<fan> target RPM" and
+// read as "<target> RPM", which takes the focus and new values as any slider
+// does. Out of sight the slider is left as it is, and catches up with the
+// engine as it comes back into sight.
 #include <QString>
 #include <QWidget>
 
@@ -174,12 +177,16 @@ public:
     // Writes a new target for the fan, as a move of the slider does.
     void editTarget(double rpm);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void buildRegular();
     void buildMini();
     QLayout* buildFigureRow();
     void reload();
     void apply(bool animated);
+    void syncSlider();
 
     BrevantoEngine& engine_;
     FanStatus fan_;

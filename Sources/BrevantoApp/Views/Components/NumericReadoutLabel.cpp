@@ -1,5 +1,7 @@
 #include "BrevantoApp/Views/Components/NumericReadoutLabel.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -18,6 +20,28 @@ const QFont& readoutFont() {
     return font;
 }
 
+// A spoken readout: a static text named by the figure it shows, worked out
+// when asked (the figure changes by itself, so no change is announced).
+class SpokenReadoutAccessible final : public QAccessibleWidget {
+public:
+    explicit SpokenReadoutAccessible(NumericReadoutLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) {
+            return static_cast<const NumericReadoutLabel*>(widget())->text();
+        }
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* spokenReadoutAccessible(const QString& className, QObject* object) {
+    if (object == nullptr || !object->isWidgetType() ||
+        className != QLatin1String(NumericReadoutLabel::staticMetaObject.className())) {
+        return nullptr;
+    }
+    auto* label = static_cast<NumericReadoutLabel*>(object);
+    return label->speech() == NumericReadoutLabel::Speech::spoken ? new SpokenReadoutAccessible(label) : nullptr;
+}
+
 }  // namespace
 
 NumericReadoutLabel::NumericReadoutLabel(int width, Theme::AdaptiveColor color, QWidget* parent, Speech speech)
@@ -30,7 +54,15 @@ NumericReadoutLabel::NumericReadoutLabel(int width, Theme::AdaptiveColor color, 
     setFont(readoutFont());
     setAttribute(Qt::WA_NoSystemBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    if (speech_ == Speech::hidden) hideFromAccessibility(this);
+    if (speech_ == Speech::hidden) {
+        hideFromAccessibility(this);
+    } else {
+        static const bool installed = [] {
+            QAccessible::installFactory(&spokenReadoutAccessible);
+            return true;
+        }();
+        (void)installed;
+    }
     connect(appearance::appearanceChanges(), &appearance::AppearanceChanges::changed, this,
             qOverload<>(&QWidget::update));
 }
@@ -39,7 +71,6 @@ void NumericReadoutLabel::setValue(double value, const QString& text) {
     if (text == readout_.text() && value == readout_.value()) return;
     // Off screen the text simply changes: no frames run for a hidden readout.
     readout_.setValue(value, text, Theme::animationNow(), Theme::reduceMotion());
-    if (speech_ == Speech::spoken && accessibleName() != text) setAccessibleName(text);
     if (isVisible()) ticker_.start();
     update();
 }

@@ -4,8 +4,8 @@
 // trailing in a fixed width. A change of value rolls the changed characters
 // with the numeric-roll spring (a cross-fade under Reduce Motion); the frames
 // run only while it moves. Beside a slider it is hidden from assistive
-// technologies (the slider announces the value); a spoken readout is named by
-// its text.
+// technologies (the slider announces the value); a spoken readout is a static
+// text named by the figure it shows, read when asked and never announced.
 #include <QWidget>
 
 #include "BrevantoApp/Theme/Motion.h"
@@ -26,6 +26,7 @@ public:
 
     void setValue(double value, const QString& text);
     const QString& text() const { return readout_.text(); }
+    Speech speech() const { return speech_; }
     void setColor(Theme::AdaptiveColor color);
     const Theme::AdaptiveColor& color() const { return color_; }
     bool isAnimating() const { return readout_.isAnimating(Theme::animationNow()); }

@@ -30,9 +30,9 @@ ShrinkingLabel::ShrinkingLabel(const QString& text, const QFont& font, Theme::Ad
 
 void ShrinkingLabel::setText(const QString& text) {
     if (text == text_) return;
-    const QString before = text_;
+    // Read as shown when asked, never announced: what it shows (a fan's
+    // speed, a countdown) changes by itself.
     text_ = text;
-    accessibility::announceShownText(this, before, text_);
     updateGeometry();
     update();
 }

@@ -5,7 +5,8 @@
 // eliding label. The text is drawn as it is, never as markup. In a font with
 // monospaced digits (Theme::monospacedDigits) the digits keep their fixed
 // advance, so a changing number keeps its width. Assistive technologies read
-// it as a static text of the whole text, and hear of each change.
+// it as a static text of the whole text when they ask; it tells of no change,
+// since what it shows (a speed, a countdown) changes by itself.
 #include <QFont>
 #include <QString>
 #include <QWidget>

@@ -67,30 +67,15 @@ ThemedSlider::ThemedSlider(Qt::Orientation orientation, QWidget* parent)
         return FocusRing::Outline{ring};
     });
     installAccessibleInterface<ThemedSlider, ThemedSliderAccessible>();
-    announcedText_ = valueText();
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_Hover);
     connect(appearance::appearanceChanges(), &appearance::AppearanceChanges::changed, this,
             qOverload<>(&QWidget::update));
 }
 
-void ThemedSlider::setValueText(std::function<QString(int)> text) {
-    valueText_ = std::move(text);
-    const QString now = valueText();
-    accessibility::announceValueText(this, announcedText_, now);
-    announcedText_ = now;
-}
+void ThemedSlider::setValueText(std::function<QString(int)> text) { valueText_ = std::move(text); }
 
 QString ThemedSlider::valueText() const { return valueText_ ? valueText_(value()) : QString::number(value()); }
-
-void ThemedSlider::sliderChange(SliderChange change) {
-    QSlider::sliderChange(change);
-    // Also for a value shown under a signal blocker: what is read follows what is shown.
-    if (change != SliderValueChange && change != SliderRangeChange) return;
-    const QString now = valueText();
-    accessibility::announceValueText(this, announcedText_, now);
-    announcedText_ = now;
-}
 
 QRect ThemedSlider::handleRect() const {
     QStyleOptionSlider option;

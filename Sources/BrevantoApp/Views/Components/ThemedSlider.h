@@ -11,7 +11,8 @@
 // accessible name, whose value text is what its value stands for (the
 // number itself unless given a text, "2400 RPM"), offered as its description
 // too when it has none of its own, since the desktop's bridge passes on only
-// the bare number; a change of that text is announced. Inside a composite
+// the bare number. A change of its value is told by the value change the
+// standard slider sends, and its value text read when asked. Inside a composite
 // element that exposes none of its other parts it is that element's child.
 #include <QPointer>
 #include <QSlider>
@@ -48,12 +49,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void sliderChange(SliderChange change) override;
 
 private:
     QRect handleRect() const;
     std::function<QString(int)> valueText_;
-    QString announcedText_;
     QPointer<QWidget> accessibleParent_;
 };
 

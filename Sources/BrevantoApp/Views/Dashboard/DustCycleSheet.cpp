@@ -136,7 +136,8 @@ void DustCycleSheet::refresh() {
     const std::optional<DustCycle::StartRefusal> refusal = engine_.dustCycleStartRefusal();
     const QString reason = refusal ? refusalText(*refusal) : QString();
     hold_->setEnabled(!refusal);
-    hold_->setAccessibleDescription(reason);
+    // Told only when the reason changes: the sheet refreshes as the fans move.
+    if (hold_->accessibleDescription() != reason) hold_->setAccessibleDescription(reason);
     hold_->setToolTip(reason.toHtmlEscaped());
     const bool resized = refusal_->text() != reason || refusal_->isVisibleTo(this) != refusal.has_value();
     refusal_->setText(reason);

@@ -14,6 +14,7 @@
 #include "BrevantoApp/Theme/Palette.h"
 #include "BrevantoApp/Theme/Shadows.h"
 #include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/AccessibilityHidden.h"
 #include "BrevantoApp/Views/Components/AccessibleFactory.h"
 #include "BrevantoApp/Views/Components/FocusRing.h"
 #include "BrevantoApp/Views/Components/SensorIconChip.h"
@@ -204,6 +205,8 @@ HeatSourceRow::HeatSourceRow(HeatSource source, std::shared_ptr<workspace::Works
     nameLine->addWidget(quit_, 0, Qt::AlignVCenter);
     percent_ = new ThemedLabel(QString(), Theme::captionRole(), SystemColor::secondary(), this);
     percent_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // The row reads the share; the label itself says nothing as it changes.
+    hideFromAccessibility(percent_);
     nameLine->addWidget(percent_, 0, Qt::AlignVCenter);
     column->addLayout(nameLine);
     bar_ = new HeatShareBar(this);
@@ -258,7 +261,7 @@ void HeatSourceRow::apply() {
         QAccessible::updateAccessibility(&changed);
     }
     if (quit_->accessibleName() != p.quitAccessibleName) quit_->setAccessibleName(p.quitAccessibleName);
-    if (accessibleName() != p.accessibilityLabel) setAccessibleName(p.accessibilityLabel);
+    // The row's name, with its share of the heat, is read when asked and never announced.
 }
 
 bool HeatSourceRow::event(QEvent* event) {

@@ -9,8 +9,9 @@
 // (a process id may have been reused since the sample); it never forces.
 //
 // Names come from the process table and are shown as plain text. For
-// assistive technologies the row is one element, "<name>, <percent>", with
-// the Quit button inside it while shown. Reached with Tab, the row wears the
+// assistive technologies the row is one element, "<name>, <percent>" (read
+// when asked, never announced as the share changes), with the Quit button
+// inside it while shown. Reached with Tab, the row wears the
 // focus ring around it, in a little room kept at its sides for the ring.
 #include <QWidget>
 

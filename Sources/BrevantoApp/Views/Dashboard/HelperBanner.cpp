@@ -68,8 +68,12 @@ void HelperBanner::reload() {
     // The card, the symbol, the texts and the action follow one state.
     update();
     symbol_->setForeground(severitySymbolColor(p.tint));
-    title_->setText(p.title);
-    subtitle_->setText(p.subtitle);
+    // A banner on its way out keeps its texts: it does not tell a screen
+    // reader a state the sidebar's status line already tells.
+    if (p.shown) {
+        title_->setText(p.title);
+        subtitle_->setText(p.subtitle);
+    }
     actionArea_->setVisible(p.showsAction);
     actions_->refresh();
     selfHiding_.apply(this, p.shown);

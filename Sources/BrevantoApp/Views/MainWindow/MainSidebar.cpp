@@ -11,6 +11,8 @@
 #include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "BrevantoApp/Theme/AccentChoice.h"
 #include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/AccessibilityHidden.h"
+#include "BrevantoApp/Views/Components/AccessibleText.h"
 #include "BrevantoApp/Views/Components/FocusRing.h"
 #include "BrevantoApp/Views/Components/PageScrollArea.h"
 #include "BrevantoApp/Views/Components/Symbols.h"
@@ -151,6 +153,9 @@ void SidebarSectionList::focusOutEvent(QFocusEvent* event) {
 
 SidebarFooter::SidebarFooter(QWidget* parent)
     : QWidget(parent), label_(new ThemedLabel(QString(), Theme::captionRole(), SystemColor::secondary(), this)) {
+    accessibility::presentAsShownText<SidebarFooter>();
+    // The footer reads as its status and tells of a new one itself.
+    hideFromAccessibility(label_);
     setAttribute(Qt::WA_NoSystemBackground);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 8, 14, 8);
@@ -163,10 +168,12 @@ SidebarFooter::SidebarFooter(QWidget* parent)
 
 void SidebarFooter::setState(const SidebarFooterState& state) {
     if (state == state_) return;
+    const bool changed = state.text != state_.text;
     state_ = state;
     label_->setText(state.text);
-    setAccessibleName(state.text);
     update();
+    // A new state of fan control, which the user must know: told once.
+    if (changed) accessibility::announce(this, QAccessible::NameChanged);
 }
 
 void SidebarFooter::paintEvent(QPaintEvent*) {

@@ -15,6 +15,9 @@
 // stays on the section shown and no row reports the focus. Coming back, the
 // focus lands on that section's row, which wears the focus ring unless a
 // click gave the focus (and the keys have not moved it since).
+//
+// A screen reader reads the footer as one static text, its status, and hears
+// of a new status once ("Fan control active" as the helper connects).
 #include <QListWidget>
 #include <QWidget>
 
@@ -58,6 +61,8 @@ public:
     explicit SidebarFooter(QWidget* parent = nullptr);
     void setState(const SidebarFooterState& state);
     const SidebarFooterState& state() const { return state_; }
+    // The status, as shown (what assistive technologies read).
+    const QString& text() const { return state_.text; }
     ThemedLabel* label() const { return label_; }
 
 protected:

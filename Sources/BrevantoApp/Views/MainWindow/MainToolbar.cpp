@@ -145,18 +145,13 @@ ForecastChipView::ForecastChipView(QWidget* parent)
 
 void ForecastChipView::setPresentation(const ForecastChipPresentation& presentation, bool animated) {
     if (presentation == change_.value()) return;
-    const QString before = change_.value().accessibleValue;
+    // The forecast is read when asked, never announced: it follows the temperatures.
     if (animated) {
         change_.watch(presentation, Theme::animationNow(), Theme::reduceMotion());
         ticker_.start();
     } else {
         change_ = Theme::MotionAwareAnimation<ForecastChipPresentation>(Theme::Animation::instant(), presentation);
     }
-    if (before != presentation.accessibleValue && QAccessible::isActive()) {
-        QAccessibleValueChangeEvent event(this, presentation.accessibleValue);
-        QAccessible::updateAccessibility(&event);
-    }
-    accessibility::announceValueText(this, before, presentation.accessibleValue);
     updateGeometry();
     update();
 }

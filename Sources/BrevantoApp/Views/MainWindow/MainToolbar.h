@@ -12,7 +12,8 @@
 //           with the minutes in the threshold's heat colour when urgent. One
 //           element for assistive technologies, "Thermal forecast", its value
 //           in words ("Rising, about 12 minutes to 90 degrees"), which is its
-//           description too; a change of it is announced.
+//           description too, read when asked: it follows the temperatures,
+//           so no change of it is announced.
 //   search  the search field of the page shown, when it has one (the Sensors
 //           page), at the very end; the page keeps owning what it searches.
 //

@@ -166,12 +166,13 @@ void ModeRow::apply(const ModeRowState& s) {
         engage_->setGraphicsEffect(nullptr);
     }
     engage_->setToolTip(s.engageToolTip);
-    engage_->setAccessibleName(s.accessibleName);
-    engage_->setAccessibleDescription(s.accessibleHint);
+    // Each text is told only when it changes: a mode turned on is told by its state.
+    if (engage_->accessibleName() != s.accessibleName) engage_->setAccessibleName(s.accessibleName);
+    if (engage_->accessibleDescription() != s.accessibleHint) engage_->setAccessibleDescription(s.accessibleHint);
     engage_->setAccessibleValue(s.accessibleValue);
     engage_->setAccessibleChecked(s.isActive);
-    edit_->setAccessibleName(s.editAccessibleName);
-    delete_->setAccessibleName(s.deleteAccessibleName);
+    if (edit_->accessibleName() != s.editAccessibleName) edit_->setAccessibleName(s.editAccessibleName);
+    if (delete_->accessibleName() != s.deleteAccessibleName) delete_->setAccessibleName(s.deleteAccessibleName);
 }
 
 }  // namespace brevanto

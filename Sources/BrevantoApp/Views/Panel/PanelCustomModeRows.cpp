@@ -82,8 +82,9 @@ void PanelCustomModeRow::apply(const State& state) {
     applied_ = true;
     if (state == state_) return;
     state_ = state;
-    setAccessibleName(state.name);
-    setAccessibleDescription(state.accessibleHint);
+    // Each text is told only when it changes: a row turned on is told by its state.
+    if (accessibleName() != state.name) setAccessibleName(state.name);
+    if (accessibleDescription() != state.accessibleHint) setAccessibleDescription(state.accessibleHint);
     setAccessibleValue(state.accessibleValue);
     setAccessibleChecked(state.active);
     update();

@@ -115,10 +115,7 @@ void PanelSpeedSection::reload() {
     if (next == presentation_ && !readout_->text().isEmpty()) return;
     presentation_ = std::move(next);
     readout_->setText(presentation_.readout);
-    if (accessibleDescription() != presentation_.accessibleHint) {
-        setAccessibleDescription(presentation_.accessibleHint);
-        slider_->setAccessibleDescription(presentation_.accessibleHint);
-    }
+    slider_->setHint(presentation_.accessibleHint);
 }
 
 }  // namespace brevanto

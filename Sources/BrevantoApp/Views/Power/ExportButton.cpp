@@ -1,5 +1,6 @@
 #include "BrevantoApp/Views/Power/ExportButton.h"
 
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -10,6 +11,8 @@
 #include "BrevantoApp/Theme/Palette.h"
 #include "BrevantoApp/Theme/Shadows.h"
 #include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/AccessibleFactory.h"
+#include "BrevantoApp/Views/Components/AccessibleText.h"
 #include "BrevantoApp/Views/Components/CCHoverLighten.h"
 #include "BrevantoApp/Views/Components/CCPressStyle.h"
 #include "BrevantoApp/Views/Components/FocusRing.h"
@@ -27,6 +30,31 @@ QColor withAlpha(QColor color, double alpha) {
 
 double symbolSide() { return std::round(Theme::controlLabelStrong().pixelSize() * 1.2); }
 
+// A button read as it shows: the export's name while idle, "Exported" during
+// the flash; described by a failure while there is one, else by its tool tip.
+class ExportButtonAccessible final : public QAccessibleWidget {
+public:
+    explicit ExportButtonAccessible(ExportButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) {
+            return button()->isExported() ? button()->shownText() : PowerAnalyticsPresenter::exportAccessibilityLabel();
+        }
+        if (t == QAccessible::Description && !button()->failure().isEmpty()) return button()->failure();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override {
+        return button()->isEnabled() ? QStringList{pressAction()} : QStringList{};
+    }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && button()->isEnabled()) button()->click();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    ExportButton* button() const { return static_cast<ExportButton*>(widget()); }
+};
+
 }  // namespace
 
 ExportButton::ExportButton(QWidget* parent)
@@ -34,6 +62,7 @@ ExportButton::ExportButton(QWidget* parent)
       exported_(Theme::Animation::spring(Theme::snappy), 0.0),
       ticker_(
           framesPerSecond, [this] { return isAnimating() && isVisible(); }, [this] { update(); }, this) {
+    installAccessibleInterface<ExportButton, ExportButtonAccessible>();
     // Around the capsule, clear of its border.
     FocusRing::install(this, [this] {
         return FocusRing::Outline{Theme::SurfaceShape::capsule().path(capsuleRect().adjusted(-2.5, -2.5, 2.5, 2.5))};
@@ -43,8 +72,6 @@ ExportButton::ExportButton(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_NoSystemBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setText(PowerAnalyticsPresenter::exportLook(false).text);
-    setAccessibleName(PowerAnalyticsPresenter::exportAccessibilityLabel());
     setToolTip(PowerAnalyticsPresenter::exportToolTip().toHtmlEscaped());
     CCPressStyle::install(this);
     CCHoverLighten::install(this, Theme::SurfaceShape::capsule())
@@ -54,14 +81,24 @@ ExportButton::ExportButton(QWidget* parent)
 }
 
 void ExportButton::setExported(bool exported, bool animated) {
+    const bool arrives = exported && !isExported();
     if (animated) {
         exported_.setTarget(exported ? 1.0 : 0.0, Theme::animationNow(), Theme::reduceMotion());
     } else {
         exported_ = Theme::AnimatedValue(Theme::Animation::spring(Theme::snappy), exported ? 1.0 : 0.0);
     }
-    setText(PowerAnalyticsPresenter::exportLook(exported).text);
+    // The face is drawn from the looks (shownText()); the button's own text
+    // stays unset, since setting it would announce each flash and its end.
     update();
     if (isAnimating()) ticker_.start();
+    // The export's result, told once as it shows.
+    if (arrives) accessibility::announce(this, QAccessible::NameChanged);
+}
+
+void ExportButton::setFailure(const QString& text) {
+    if (text == failure_) return;
+    failure_ = text;
+    if (!failure_.isEmpty()) accessibility::announce(this, QAccessible::DescriptionChanged);
 }
 
 double ExportButton::exportedShare() const { return exported_.value(Theme::animationNow()); }

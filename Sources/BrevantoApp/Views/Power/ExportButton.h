@@ -6,6 +6,11 @@
 // shadow, moving between the two looks on the snappy spring (0.15 s under
 // Reduce Motion). It lightens under the pointer and shrinks a little while
 // pressed. Disabled it is the idle look, dimmed.
+//
+// Assistive technologies read what it shows: "Export power history as CSV"
+// while idle, "Exported" during the flash, which is told once as it comes
+// (the way back to idle is not told); a failed export's text, while the
+// export it follows has failed, is its description, told once too.
 #include <QAbstractButton>
 #include <QImage>
 
@@ -33,6 +38,9 @@ public:
     double exportedShare() const;
     // The face's text now.
     QString shownText() const;
+    // What a failed export says (empty: no failure), the button's description.
+    void setFailure(const QString& text);
+    const QString& failure() const { return failure_; }
     bool isAnimating() const { return exported_.isAnimating(Theme::animationNow()); }
     void tick() { ticker_.tick(); }
 
@@ -49,6 +57,7 @@ private:
     const QImage& shadowImage(const PowerAnalyticsPresenter::ExportLook& look, double dpr);
 
     Theme::AnimatedValue exported_;
+    QString failure_;
     Theme::FrameTicker ticker_;
     // The two looks' shadows, blurred once per size.
     QImage shadows_[2];

@@ -11,7 +11,9 @@
 
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/CCModuleCard.h"
+#include "BrevantoApp/Engine/FailureTexts.h"
 #include "BrevantoApp/Views/Components/ConfirmationSheet.h"
+#include "BrevantoApp/Views/Components/ErrorMessages.h"
 #include "BrevantoApp/Views/Components/MiniGraph.h"
 #include "BrevantoApp/Views/Components/NumericReadoutLabel.h"
 #include "BrevantoApp/Views/Components/OwnedDialog.h"
@@ -130,6 +132,10 @@ PowerAnalyticsView::PowerAnalyticsView(BrevantoEngine& engine, QWidget* parent)
     engine_.powerTelemetry.onChange(this, schedule);
     engine_.displayPowerWatts.onChange(this, schedule);
     engine_.telemetryRecordCount.onChange(this, schedule);
+    // A failed export is read on the button while its text shows (as the last error).
+    engine_.lastError.onChange(this, [this] {
+        if (!export_->failure().isEmpty()) showExportFailure();
+    });
     reload(false);
 }
 
@@ -169,6 +175,7 @@ void PowerAnalyticsView::hideEvent(QHideEvent* event) {
 
 void PowerAnalyticsView::startExport() {
     if (!page_.exportEnabled) return;
+    export_->setFailure({});
     spawn(this, [view = QPointer<PowerAnalyticsView>(this), engine = QPointer<BrevantoEngine>(&engine_)] {
         return runExport(view, engine);
     });
@@ -179,6 +186,7 @@ QCoro::Task<void> PowerAnalyticsView::runExport(QPointer<PowerAnalyticsView> vie
     auto writing = engine->exportHistoryCSV();
     const std::optional<std::filesystem::path> exported = co_await std::move(writing);
     // A file that could not be written is already reported by the engine.
+    if (!exported && view) view->showExportFailure();
     if (!exported || !engine) co_return;
 
     // The panel belongs to the page's window (it goes with it); it is read
@@ -212,6 +220,13 @@ QCoro::Task<void> PowerAnalyticsView::runExport(QPointer<PowerAnalyticsView> vie
     auto saving = engine->saveHistoryExport(*exported, std::filesystem::path(destination.absoluteFilePath().toStdString()));
     const bool saved = co_await std::move(saving);
     if (saved && view) view->flashExported();
+    if (!saved && view) view->showExportFailure();
+}
+
+void PowerAnalyticsView::showExportFailure() {
+    const std::optional<std::string>& error = engine_.lastError();
+    const bool failed = error && error->starts_with(FailureTexts::exportFailedPrefix);
+    export_->setFailure(failed ? ErrorMessages::lastError(*error) : QString());
 }
 
 void PowerAnalyticsView::flashExported() {

@@ -90,6 +90,9 @@ private:
     static QCoro::Task<void> runExport(QPointer<PowerAnalyticsView> view, QPointer<BrevantoEngine> engine);
     void reload(bool animated);
     void flashExported();
+    // The button says why the last export failed while the engine's last
+    // error is that failure; otherwise it says nothing of a failure.
+    void showExportFailure();
 
     BrevantoEngine& engine_;
     PowerAnalyticsPresenter::Page page_;

@@ -47,7 +47,7 @@ PowerTile::PowerTile(QWidget* parent)
 }
 
 void PowerTile::setTile(const PowerAnalyticsPresenter::Tile& tile, bool animated) {
-    const bool renamed = tile.accessibilityLabel != tile_.accessibilityLabel;
+    // The name (the figure) is read when asked, never announced: it follows the readings.
     tile_ = tile;
     if (animated) {
         readout_.setValue(tile.readoutKey, tile.value, Theme::animationNow(), Theme::reduceMotion());
@@ -58,10 +58,6 @@ void PowerTile::setTile(const PowerAnalyticsPresenter::Tile& tile, bool animated
     updateGeometry();
     update();
     if (isAnimating()) ticker_.start();
-    if (renamed) {
-        QAccessibleEvent event(this, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&event);
-    }
 }
 
 QSize PowerTile::sizeHint() const {

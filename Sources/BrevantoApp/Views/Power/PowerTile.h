@@ -2,7 +2,8 @@
 // One figure of the Power page: a symbol in a 20-point column, a caption, and
 // at the trailing end the value in a large face whose digits roll when its
 // number changes (a cross-fade under Reduce Motion). For assistive
-// technologies the tile is one element, "Fan Draw, 2607 mW".
+// technologies the tile is one element, "Fan Draw, 2607 mW", read when asked
+// and never announced as the figure changes.
 #include <QWidget>
 
 #include "BrevantoApp/Theme/Motion.h"

@@ -13,6 +13,7 @@
 #include "BrevantoApp/Theme/ThermalColors.h"
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/AccessibleFactory.h"
+#include "BrevantoApp/Views/Components/AccessibleText.h"
 #include "BrevantoApp/Views/Components/ContextMenuKeys.h"
 #include "BrevantoApp/Views/Components/FocusRing.h"
 #include "BrevantoApp/Views/Components/Symbols.h"
@@ -126,13 +127,12 @@ SensorRow::SensorRow(QWidget* parent) : QWidget(parent) {
 void SensorRow::setSensor(std::string key, Presentation presentation) {
     sensorKey_ = std::move(key);
     if (presentation == presentation_) return;
-    const bool renamed = presentation.accessibilityLabel != presentation_.accessibilityLabel;
+    // The name carries the reading, read when asked and never announced; a
+    // pin the user set or took away renames the row, told once.
+    const bool repinned = presentation.pinned != presentation_.pinned && !presentation_.pinActionText.isEmpty();
     presentation_ = std::move(presentation);
     update();
-    if (renamed) {
-        QAccessibleEvent changed(this, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&changed);
-    }
+    if (repinned) accessibility::announce(this, QAccessible::NameChanged);
 }
 
 QSize SensorRow::sizeHint() const {

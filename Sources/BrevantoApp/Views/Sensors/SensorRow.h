@@ -9,7 +9,8 @@
 // Menu key or Shift+F10 while the row has focus) offers "Pin" or "Unpin";
 // assistive technologies get the same as the row's action. The row asks its
 // page to toggle the pin and changes nothing itself. Reached by any focus but
-// a click, it wears the focus ring.
+// a click, it wears the focus ring. Its name, "<name>, <value>[, pinned]",
+// is read when asked: only a change of the pin is announced, never the value.
 #include <QString>
 #include <QWidget>
 

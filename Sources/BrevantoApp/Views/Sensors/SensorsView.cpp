@@ -263,8 +263,9 @@ SensorsView::SensorsView(BrevantoEngine& engine, std::shared_ptr<UserDefaults> d
     raw_ = std::make_unique<KeyedRows>(raw, KeyedRows::MakeDivider{}, true);
     rawScroll_ = makeScrollArea(raw, stack_);
     stack_->addWidget(rawScroll_);
-    noResults_ = new EmptyContentView(rawScroll_);
-    noResults_->hide();
+    // A page of its own in place of the list, so it is read as shown.
+    noResults_ = new EmptyContentView(stack_);
+    stack_->addWidget(noResults_);
     column->addWidget(stack_, 1);
     outer_->addWidget(plate, 1);
 
@@ -307,13 +308,6 @@ void SensorsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (stale_) reload();
 }
-
-void SensorsView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    placeNoResults();
-}
-
-void SensorsView::placeNoResults() { noResults_->setGeometry(rawScroll_->rect()); }
 
 std::vector<DeviceSensorRow*> SensorsView::essentialsRows() const { return essentials_->widgets<DeviceSensorRow>(); }
 
@@ -365,7 +359,11 @@ void SensorsView::reload() {
         break;
     case Content::allSensors:
         applyRaw();
-        stack_->setCurrentWidget(rawScroll_);
+        if (p.showsNoResults) {
+            noResults_->setContent("magnifyingglass", p.noResultsTitle,
+                                   QStringLiteral("Check the spelling or try a new search."));
+        }
+        stack_->setCurrentWidget(p.showsNoResults ? static_cast<QWidget*>(noResults_) : rawScroll_);
         break;
     }
     // A changed search shows its first match (and its group's heading), not
@@ -374,13 +372,6 @@ void SensorsView::reload() {
         listedQuery_ = query_;
         rawScroll_->verticalScrollBar()->setValue(0);
     }
-    if (p.showsNoResults) {
-        noResults_->setContent("magnifyingglass", p.noResultsTitle,
-                               QStringLiteral("Check the spelling or try a new search."));
-        placeNoResults();
-        noResults_->raise();
-    }
-    noResults_->setVisible(p.showsNoResults);
 }
 
 void SensorsView::applyEssentials() {

@@ -175,13 +175,11 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void reload();
     void applyEssentials();
     void applyRaw();
-    void placeNoResults();
 
     BrevantoEngine& engine_;
     std::shared_ptr<UserDefaults> defaults_;

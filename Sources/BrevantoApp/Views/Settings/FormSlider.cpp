@@ -91,14 +91,9 @@ void FormSlider::setValue(double value) {
 }
 
 void FormSlider::setAccessibleValueText(const QString& text) {
-    if (text == accessibleValue_) return;
-    const QString before = accessibleValue_;
+    // Read when asked: a new text follows the user's move (told by it) or
+    // another setting (the temperature unit), which tells nothing here.
     accessibleValue_ = text;
-    if (QAccessible::isActive()) {
-        QAccessibleValueChangeEvent event(this, value_);
-        QAccessible::updateAccessibility(&event);
-    }
-    accessibility::announceValueText(this, before, accessibleValue_);
 }
 
 double FormSlider::fitted(double value) const {
@@ -133,6 +128,8 @@ void FormSlider::editValue(double value) {
     if (next == value_) return;
     value_ = next;
     update();
+    // The user's move, told once by the value change.
+    accessibility::announce(this, QAccessible::ValueChanged);
     emit valueEdited(next);
 }
 

@@ -11,7 +11,8 @@
 // For assistive technologies it is a slider over its range whose name is its
 // accessible name and whose value is the text the form gives it
 // (setAccessibleValueText: "35 percent", "900 RPM/s"), offered as its
-// description too when it has none of its own. It is labelled by the label
+// description too when it has none of its own. Each move the user makes is
+// told by one value change; a value or text shown from outside tells nothing. It is labelled by the label
 // beside it (a buddy) and, before that, by its heading when it has one
 // (accessibility::setHeadingLabel).
 #include <QString>

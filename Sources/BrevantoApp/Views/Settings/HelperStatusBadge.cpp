@@ -40,6 +40,8 @@ HelperStatusBadge::HelperStatusBadge(QWidget* parent) : QWidget(parent) {
     row->addWidget(mark_, 0, Qt::AlignVCenter);
     label_ = new ThemedLabel(QString(), Theme::captionRole(), Theme::primary(), this);
     label_->setWordWrap(true);
+    // The badge reads as its text and tells of a new one itself.
+    hideFromAccessibility(label_);
     row->addWidget(label_, 1, Qt::AlignVCenter);
 }
 
@@ -47,9 +49,10 @@ QString HelperStatusBadge::text() const { return label_->text(); }
 
 void HelperStatusBadge::apply(const QString& text, const std::string& symbol, const Theme::AdaptiveColor& tint,
                               const Theme::AdaptiveColor& textColor) {
-    const QString before = label_->text();
+    const bool changed = text != label_->text();
     label_->setText(text);
-    accessibility::announceShownText(this, before, text);
+    // A new state of the helper, which the user must know: told once.
+    if (changed) accessibility::announce(this, QAccessible::NameChanged);
     label_->setColor(textColor);
     if (symbol != symbol_ || tint != tint_) {
         symbol_ = symbol;

@@ -79,7 +79,8 @@ WeatherForecastPage::WeatherForecastPage(QWidget* parent)
 
 void WeatherForecastPage::setPresentation(const WeatherHeroPresenter::Forecast& forecast, double figureKey,
                                           bool animated) {
-    const bool renamed = forecast.accessibilityLabel != forecast_.accessibilityLabel;
+    // The page's name is read when asked, never announced: the forecast
+    // changes with the temperatures.
     forecast_ = forecast;
     const Theme::AdaptiveColor figureColor =
         forecast.hot ? Theme::thermalTextColor(forecast.celsius) : Theme::primary();
@@ -102,10 +103,6 @@ void WeatherForecastPage::setPresentation(const WeatherHeroPresenter::Forecast& 
         // At full strength the page paints directly again.
         content_->setGraphicsEffect(nullptr);
         fade_ = nullptr;
-    }
-    if (renamed) {
-        QAccessibleEvent event(this, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&event);
     }
 }
 

@@ -9,7 +9,8 @@
 //
 // For assistive technologies the page is one element named "Weather: Clear.
 // 40 degrees Celsius. Clear · steady", its description the outlook and the
-// spoken hour strip.
+// spoken hour strip, read when asked: the forecast follows the temperatures,
+// so no change of it is announced.
 #include <QWidget>
 
 #include "BrevantoApp/Views/Weather/WeatherHeroPresenter.h"

@@ -53,16 +53,12 @@ WeatherRadarPage::WeatherRadarPage(QWidget* parent)
 
 void WeatherRadarPage::setState(const WeatherHeroPresenter::Radar& radar, bool mainWindowVisible) {
     const bool restart = radar.tier != radar_.tier || mainWindowVisible != mainWindowVisible_;
-    const bool renamed = radar.accessibilityLabel != radar_.accessibilityLabel;
     const bool redraw = !(radar == radar_);
     radar_ = radar;
     mainWindowVisible_ = mainWindowVisible;
     if (restart) restartFlow();
+    // The name (the fans' share) is read when asked, never announced.
     if (redraw) update();
-    if (renamed) {
-        QAccessibleEvent event(this, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&event);
-    }
 }
 
 void WeatherRadarPage::restartFlow() {

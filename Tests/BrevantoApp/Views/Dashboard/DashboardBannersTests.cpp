@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QTest>
 #include <QVBoxLayout>
@@ -104,11 +105,13 @@ TEST_F(BannersOnTheMac, TheHelperBannerForEveryStateWithTheSMCOpenAndClosed) {
         TrackedTestAccess::assign(engine().smcAvailable, c.smc);
         settle();
         EXPECT_EQ(banner->isVisible(), c.shown);
-        EXPECT_EQ(banner->titleLabel()->text(), c.title);
-        EXPECT_EQ(banner->subtitleLabel()->text(), helperStatusWording(c.state, c.smc).subtitle);
+        EXPECT_EQ(banner->presentation().title, c.title);
         EXPECT_EQ(banner->presentation().tint, helperStatusWording(c.state, c.smc).tint);
         EXPECT_EQ(banner->symbol()->systemName(), "lock.shield.fill");
+        // A banner on its way out says nothing new (the sidebar tells the state).
         if (!c.shown) continue;
+        EXPECT_EQ(banner->titleLabel()->text(), c.title);
+        EXPECT_EQ(banner->subtitleLabel()->text(), helperStatusWording(c.state, c.smc).subtitle);
         EXPECT_EQ(actions->installButton()->isVisible(), c.install);
         EXPECT_EQ(actions->approveButton()->isVisible(), c.approve);
         EXPECT_EQ(actions->connectingRow()->isVisible(), c.connecting);
@@ -187,7 +190,8 @@ TEST_F(BannersOnTheMac, TheOverheatBannerHoldsTheLatestUndeliveredAlertUntilDism
     EXPECT_TRUE(banner->isVisible());
     EXPECT_EQ(banner->messageLabel()->text(), "CPU <b>Die</b> is running hot at 95\u00B0C");
     // Plain text: the markup-like name is shown and spoken as it is.
-    EXPECT_EQ(banner->messageLabel()->accessibleName(), "CPU <b>Die</b> is running hot at 95\u00B0C");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(banner->messageLabel())->text(QAccessible::Name),
+              "CPU <b>Die</b> is running hot at 95\u00B0C");
     animate(2s);
     banner->tick();
     EXPECT_EQ(banner->progress(), 1);

@@ -322,7 +322,7 @@ TEST_F(MenuBarPanelTest, ASliderDragChangesNothingUntilTheReleaseLocksEveryFan) 
     EXPECT_EQ(speed.readout()->text(), "Drag to take over at a fixed speed");
     EXPECT_EQ(speed.readout()->scale(), 1.0) << "the invitation has the room after the caption: full size";
     EXPECT_EQ(spoken(slider, QAccessible::Name), "Fan Speed");
-    EXPECT_EQ(speed.accessibleDescription(), "Dragging takes over at a fixed fan speed");
+    EXPECT_EQ(spoken(slider, QAccessible::Description), "Dragging takes over at a fixed fan speed");
 
     const std::optional<FanProfile> before = engine().activeProfile();
     const std::size_t writes = helperMessages(BrevantoXPCProtocol::setTargetRPMSelector);
@@ -355,9 +355,9 @@ TEST_F(MenuBarPanelTest, ASliderDragChangesNothingUntilTheReleaseLocksEveryFan) 
     EXPECT_FALSE(speed.isDragging());
     EXPECT_DOUBLE_EQ(slider->value(), L::positionOf(double(rpm), bounds)) << "the thumb snaps to the locked speed";
     EXPECT_EQ(speed.readout()->text(), QString::number(rpm) + " RPM");
-    EXPECT_EQ(speed.accessibleDescription(), "") << "no hint under manual control";
-    // The slider reads as the speed shown, not as its place on the track;
-    // the description carries it where the desktop's bridge drops a value text.
+    // No hint under manual control: the slider reads as the speed shown, not
+    // as its place on the track; the description carries it where the
+    // desktop's bridge drops a value text.
     EXPECT_EQ(spoken(slider, QAccessible::Value), speed.readout()->text());
     EXPECT_EQ(spoken(slider, QAccessible::Description), speed.readout()->text());
     EXPECT_EQ(spoken(speed.readout(), QAccessible::Name), speed.readout()->text()) << "the readout is read as shown";

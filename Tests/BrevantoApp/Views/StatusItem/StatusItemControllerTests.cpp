@@ -79,10 +79,10 @@ TEST(StatusItemControllerTest, FollowsEveryPublishedLabelState) {
         EXPECT_EQ(rig.controller->isLabelHidden(), c.text.isEmpty());
         EXPECT_EQ(rig.controller->itemLength(), StatusItemRenderer::itemLength(c.text));
         EXPECT_EQ(rig.controller->accessibilityLabel(), c.spoken);
-        EXPECT_EQ(rig.item().strip().widget().accessibleName(), c.spoken);
         // The strip's description is the tool tip's text as plain text, never its markup.
         QAccessibleInterface* strip = QAccessible::queryAccessibleInterface(&rig.item().strip().widget());
         ASSERT_NE(strip, nullptr);
+        EXPECT_EQ(strip->text(QAccessible::Name), c.spoken);
         EXPECT_EQ(strip->text(QAccessible::Description), c.text.isEmpty() ? c.spoken : c.text);
         EXPECT_EQ(rig.controller->spinningTier(), c.spin);
         EXPECT_EQ(rig.controller->tintTier(), c.tint);
