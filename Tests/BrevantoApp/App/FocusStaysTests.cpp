@@ -116,7 +116,8 @@ TEST(FocusStaysTest, AStarterCardLeavesTheFocusOnTheNewModesRow) {
         ASSERT_FALSE(modes->rows().empty());
         ModeRow* row = modes->rows().front();
         EXPECT_EQ(QApplication::focusWidget(), row->engageButton()) << test::describeControl(QApplication::focusWidget());
-        EXPECT_TRUE(row->engageButton()->showsFocusRing());
+        ASSERT_NE(FocusRing::of(row->engageButton()), nullptr);
+        EXPECT_TRUE(FocusRing::of(row->engageButton())->shows());
         tap(*app.main, Qt::Key_Space);
         EXPECT_FALSE(app.rig.app->engine().isTurboEngaged());
         EXPECT_EQ(app.rig.app->engine().activeCustomModeID(), std::optional<Uuid>(row->modeID())) << "the new mode engaged";

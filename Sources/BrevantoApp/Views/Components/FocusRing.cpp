@@ -191,6 +191,11 @@ bool FocusRing::keyboardInUse(const QWidget* window) {
     return window != nullptr && window->testAttribute(Qt::WA_KeyboardFocusChange);
 }
 
+void FocusRing::watchInputFirst() {
+    // Installed again, a filter moves to the front: the last installed sees events first.
+    if (qApp) qApp->installEventFilter(&KeyboardInput::instance());
+}
+
 void FocusRing::pointerUsedElsewhere() { KeyboardInput::instance().pointerUsedElsewhere(); }
 
 void FocusRing::forgetInput() {

@@ -78,6 +78,10 @@ public:
     static void pointerUsedElsewhere();
     // Forgets every input so far: the next window opens as at launch, with no ring.
     static void forgetInput();
+    // Sees every key and press before the application's other filters: one
+    // that takes a key for itself (Return on a focused button) installs itself
+    // and then calls this, so the key still puts the keyboard in use.
+    static void watchInputFirst();
 
     // The ring's colour for `control` on glass, and around a face filled with `fill`.
     static QColor color(const QWidget* control);

@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QPointer>
 
+#include "BrevantoApp/Views/Components/FocusRing.h"
+
 namespace brevanto {
 
 namespace {
@@ -53,6 +55,8 @@ void pressFocusedButtonOnReturn() {
     if (installed || !qApp) return;
     installed = new FocusedButtonReturn(qApp);
     qApp->installEventFilter(installed);
+    // The Return it takes still counts as the keyboard in use.
+    FocusRing::watchInputFirst();
 }
 
 }  // namespace brevanto
