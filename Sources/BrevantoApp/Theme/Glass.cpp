@@ -52,13 +52,15 @@ const AdaptiveColor& glassWell() {
 }
 
 QImage composeGlass(const GlassInputs& in) {
-    const QSize pixels(int(std::ceil(in.size.width() * in.devicePixelRatio)),
-                       int(std::ceil(in.size.height() * in.devicePixelRatio)));
+    const QRectF part = in.part.isEmpty() ? QRectF(QPointF(0, 0), in.size) : in.part;
+    const QSize pixels(int(std::ceil(part.width() * in.devicePixelRatio)),
+                       int(std::ceil(part.height() * in.devicePixelRatio)));
     if (pixels.isEmpty()) return {};
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(in.devicePixelRatio);
     image.fill(Qt::transparent);
     QPainter p(&image);
+    p.translate(-part.topLeft());
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setPen(Qt::NoPen);
@@ -136,9 +138,41 @@ QWidget* glassGroup(QWidget* content, std::optional<double>) { return content; }
 GlassBackground::GlassBackground(SurfaceShape shape, std::optional<QColor> tint, bool interactive)
     : shape_(shape), tint_(std::move(tint)), interactive_(interactive) {}
 
+namespace {
+
+// What of `widget` its ancestors leave in sight, in its own coordinates
+// (whether or not the window shows).
+QRectF unclipped(const QWidget* widget) {
+    QRect seen = widget->rect();
+    QPoint offset;
+    for (const QWidget* w = widget; !w->isWindow() && w->parentWidget() != nullptr; w = w->parentWidget()) {
+        offset += w->pos();
+        seen &= w->parentWidget()->rect().translated(-offset);
+    }
+    return QRectF(seen);
+}
+
+}  // namespace
+
 void GlassBackground::paint(QPainter& painter, const QWidget* host, const QRectF& rect) {
     if (rect.isEmpty()) return;
-    painter.drawImage(rect.topLeft(), composed(host, rect));
+    const QImage& image = composed(host, rect);
+    painter.drawImage(rect.topLeft() + part_.topLeft(), image);
+}
+
+QRectF GlassBackground::partToCompose(const QWidget* host, const QRectF& rect) const {
+    const QRectF whole(QPointF(0, 0), rect.size());
+    if (host == nullptr) return whole;
+    // Up to twice its window, a surface is composed whole, once: scrolling
+    // it then costs nothing.
+    const QSizeF window = host->window()->size();
+    if (rect.width() <= 2 * window.width() && rect.height() <= 2 * window.height()) return whole;
+    // Larger, the part in sight and a window's size around it, composed
+    // again only once the part in sight leaves it.
+    const QRectF seen = unclipped(host).intersected(rect).translated(-rect.topLeft());
+    if (key_ && !key_->part.isEmpty() && key_->size == rect.size() && key_->part.contains(seen)) return key_->part;
+    const QRectF around = seen.isEmpty() ? QRectF(QPointF(0, 0), window) : seen;
+    return around.adjusted(-window.width(), -window.height(), window.width(), window.height()).intersected(whole);
 }
 
 const QImage& GlassBackground::composed(const QWidget* host, const QRectF& rect) {
@@ -152,7 +186,8 @@ const QImage& GlassBackground::composed(const QWidget* host, const QRectF& rect)
             treatment,
             QRectF(),
             0,
-            false};
+            false,
+            partToCompose(host, rect)};
     const QImage* behind = nullptr;
     GlassSurface* beneath = treatment.variant == GlassTreatment::Variant::material ? glassBeneath(host) : nullptr;
     if (beneath != nullptr) {
@@ -160,7 +195,7 @@ const QImage& GlassBackground::composed(const QWidget* host, const QRectF& rect)
         const QRectF beneathRect(beneath->rect());
         const QImage& under = beneath->glass().composed(beneath, beneathRect);
         if (!under.isNull()) {
-            const QPointF origin = host->mapTo(beneath, rect.topLeft());
+            const QPointF origin = host->mapTo(beneath, rect.topLeft()) - beneath->glass().composedPart().topLeft();
             const double scale = under.devicePixelRatio();
             key.behindRect = QRectF(origin * scale, rect.size() * scale);
             key.behindGeneration = beneath->glass().generation();
@@ -185,9 +220,10 @@ const QImage& GlassBackground::composed(const QWidget* host, const QRectF& rect)
         GlassInputs inputs{key.size,   key.dpr,        key.shape,
                            key.tint,   key.frost,      key.dark,
                            key.treatment, behind,      key.behindRect,
-                           key.behindGeneration, key.nested};
+                           key.behindGeneration, key.nested, key.part};
         image_ = composeGlass(inputs);
         key_ = key;
+        part_ = key.part;
         generation_ = nextGlassGeneration.fetch_add(1, std::memory_order_relaxed);
         ++compositions_;
     }

@@ -64,9 +64,13 @@ struct GlassInputs {
     // `behind` is another glass surface the surface lies on (already washed
     // and frosted): the surface gets the well instead of the wash and frost.
     bool nested = false;
+    // The part of the surface composed, in points from its top left corner;
+    // empty: the whole. The image is the part's size.
+    QRectF part;
 };
 
-// Composes the surface's image (transparent outside the outline).
+// Composes the surface's image (transparent outside the outline), or the
+// image of its part.
 QImage composeGlass(const GlassInputs& inputs);
 
 // The backdrop a surface in `widget` sees through its glass: the nearest
@@ -104,8 +108,11 @@ public:
     // Paints the glass of `host` over `rect` (host coordinates).
     void paint(QPainter& painter, const QWidget* host, const QRectF& rect);
     // The glass of `host` over `rect`, composed first if it is out of date
-    // (glass laid on this surface samples it).
+    // (glass laid on this surface samples it). A surface far larger than its
+    // window (the card of a long list) is composed only around the part in
+    // sight: composedPart() says which, relative to `rect`.
     const QImage& composed(const QWidget* host, const QRectF& rect);
+    const QRectF& composedPart() const { return part_; }
     // Changes whenever the image is composed again.
     std::uint64_t generation() const { return generation_; }
     // Images composed so far (tests count rebuilds).
@@ -123,14 +130,18 @@ private:
         QRectF behindRect;
         std::uint64_t behindGeneration;
         bool nested;
+        QRectF part;
         bool operator==(const Key&) const = default;
     };
+
+    QRectF partToCompose(const QWidget* host, const QRectF& rect) const;
 
     SurfaceShape shape_;
     std::optional<QColor> tint_;
     bool interactive_;
     std::optional<Key> key_;
     QImage image_;
+    QRectF part_;
     std::uint64_t generation_ = 0;
     int compositions_ = 0;
 };

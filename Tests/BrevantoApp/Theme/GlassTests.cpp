@@ -268,6 +268,39 @@ TEST_F(GlassSurfaceTests, GlassShowsTheBackdropThroughItAndGlassOnGlassTheSurfac
     }
 }
 
+// The card of a long list, far taller than its window, scrolled in a
+// viewport: only the part in sight and a window around it is composed (a
+// whole 30 000-point card would take a gigabyte at 2x), and what shows is
+// still the backdrop behind each spot, and the card under a surface on it.
+TEST_F(GlassSurfaceTests, ACardFarTallerThanItsWindowComposesOnlyAroundThePartInSight) {
+    AmbientBackdrop backdrop(BackdropScene::nebula);
+    backdrop.resize(400, 300);
+    auto* viewport = new QWidget(&backdrop);
+    viewport->setGeometry(20, 20, 360, 260);
+    auto* card = new GlassSurface(SurfaceShape::roundedRect(16), std::nullopt, false, viewport);
+    auto* well = new GlassSurface(SurfaceShape::capsule(), std::nullopt, true, card);
+    const QImage& frost = backdrop.frostedImage();
+    for (const int scrolled : {0, 14000, 30000 - 260}) {
+        SCOPED_TRACE(scrolled);
+        card->setGeometry(10, -scrolled, 300, 30000);
+        well->setGeometry(20, scrolled + 100, 260, 22);
+        const QImage frame = backdrop.grab().toImage();
+        const QImage& cardGlass = card->glass().composed(card, QRectF(card->rect()));
+        EXPECT_LE(cardGlass.height(), 3 * 300 * cardGlass.devicePixelRatio());
+        const QRectF part = card->glass().composedPart();
+        EXPECT_TRUE(part.contains(QRectF(0, scrolled, 300, 260)));
+
+        const double toFrost = double(frost.width()) / backdrop.width();
+        for (const QPoint p : {QPoint(60, 60), QPoint(300, 250)}) {
+            const QColor behind = frost.pixelColor(QPointF(p * toFrost).toPoint());
+            EXPECT_TRUE(near(frame.pixelColor(p), washed(behind, glassWash().resolve(false)), 6)) << p.x() << "," << p.y();
+        }
+        const QPoint inWell(100, 20 + 100 + 11);
+        const QPoint onCard = card->mapFrom(&backdrop, inWell) - part.topLeft().toPoint();
+        EXPECT_TRUE(near(frame.pixelColor(inWell), washed(cardGlass.pixelColor(onCard), glassWell().resolve(false)), 3));
+    }
+}
+
 TEST_F(GlassSurfaceTests, AContentPlateCastsAMediumShadowThatNeverTakesClicks) {
     QWidget window;
     window.resize(300, 200);
