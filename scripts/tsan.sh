@@ -16,9 +16,11 @@ cmake --build "$build" -j "$jobs"
 # The tsan test preset's settings, given directly: ctest 3.25 with --preset
 # reads the tests of the preset's own build folder once a run has left its log
 # there, whatever --test-dir says.
+# ThreadSanitizer makes a program 5 to 15 times slower, more on a busy
+# machine: each test gets 2.5 times the time scripts/test.sh gives it.
 tests=(env
   "TSAN_OPTIONS=halt_on_error=1:suppressions=$PWD/scripts/tsan.supp"
-  ctest --test-dir "$build" --timeout 120 --output-on-failure)
+  ctest --test-dir "$build" --timeout 300 --output-on-failure)
 # With a narrowing of the caller's (`-R Driver`) one of the two runs may have
 # no test; the whole suite must have them all.
 if [ "$#" -gt 0 ]; then none=ignore; else none=error; fi
