@@ -40,8 +40,13 @@ void releaseEngineThenDriver(std::unique_ptr<BrevantoEngine>& engine, std::share
         loop.exec();
     };
     const std::weak_ptr<SMCDriverActor> driverGone = driver;
+    // The sensor reads run on a thread of their own: a pass that was waiting
+    // on one ends, and lets the poller go, once the read comes back, which on
+    // a busy machine may take more than a few turns.
+    const std::weak_ptr<SensorPoller> pollerGone = engine ? engine->poller() : nullptr;
     engine.reset();
     for (int round = 0; round < 10; ++round) turn();
+    for (int round = 0; round < 200 && !pollerGone.expired(); ++round) turn();
     driver.reset();
     // The tasks still holding the driver end as their replies come in; at most about a second.
     for (int round = 0; round < 200 && !driverGone.expired(); ++round) turn();
