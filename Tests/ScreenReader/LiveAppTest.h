@@ -20,18 +20,6 @@
 
 namespace brevanto::test {
 
-// Keys go to the window that has the keyboard, and within it to the focused control.
-inline void press(QWidget& window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QTest::keyClick(window.windowHandle(), key, modifiers);
-    pumpBriefly(3);
-}
-
-inline void activate(QWidget& window) {
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    window.activateWindow();
-    ASSERT_TRUE(pumpUntil([&] { return QApplication::activeWindow() == &window; }));
-}
-
 // The control of `window` that a screen reader calls `name`; none when no shown node is.
 inline QWidget* controlNamed(QWidget& window, const QString& name) {
     std::function<QWidget*(QAccessibleInterface*)> find = [&](QAccessibleInterface* node) -> QWidget* {

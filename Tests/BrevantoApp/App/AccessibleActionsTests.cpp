@@ -391,17 +391,11 @@ TEST(AccessibleActionsTest, TheSetupSheetsActionsAreClicks) {
     LoginItemBackend loginItem;
     test::AppRig rig;
     rig.app->launch();
-    auto* view = qobject_cast<BrevantoMainView*>(rig.app->mainWindow()->centralWidget());
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(test::pumpUntil([&] { return view->firstRunSheet() && view->firstRunSheet()->isVisible(); }));
-    QWidget* sheet = view->firstRunSheet();
-    auto* wizard = sheet->findChild<FirstRunWizardView*>();
-    ASSERT_NE(wizard, nullptr);
-    const auto settle = [&] {
-        std::static_pointer_cast<ManualClock>(Theme::animationClock())->advance(std::chrono::seconds(1));
-        wizard->tick();
-        test::pumpBriefly(3);
-    };
+    const test::SetupSheet setup = test::shownSetupSheet(*rig.app->mainWindow());
+    ASSERT_NE(setup.wizard, nullptr);
+    QWidget* sheet = setup.sheet;
+    FirstRunWizardView* wizard = setup.wizard;
+    const auto settle = [&] { setup.settle(); };
     using Step = FirstRunWizardView::Step;
     for (const auto& [name, next] : {std::pair{"Get Started", Step::helper}, std::pair{"Continue", Step::notifications},
                                      std::pair{"Continue", Step::loginItem}}) {

@@ -12,9 +12,18 @@
 #include "Platform/Linux/DesktopActivation.h"
 #include "Platform/Linux/DesktopStatusItem.h"
 
+#include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "BrevantoApp/Views/MainWindow/BrevantoMainView.h"
+#include "BrevantoApp/Views/Wizard/FirstRunWizardView.h"
 
 namespace brevanto::test {
 
@@ -27,6 +36,42 @@ inline QAction* menuItem(QMainWindow& window, const QString& text) {
         }
     }
     return nullptr;
+}
+
+// Keys go to the window that has the keyboard, and within it first to the
+// focused control, as a keyboard delivers them.
+inline void press(QWidget& window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(window.windowHandle(), key, modifiers);
+    pumpBriefly(3);
+}
+
+// Offscreen nothing hands a window the keyboard as a window manager does.
+inline void activate(QWidget& window) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    ASSERT_TRUE(pumpUntil([&] { return QApplication::activeWindow() == &window; }));
+}
+
+// The first-run setup sheet of a launched application once it shows, and
+// its wizard; both none when it never shows.
+struct SetupSheet {
+    QWidget* sheet = nullptr;
+    FirstRunWizardView* wizard = nullptr;
+
+    // Lets the wizard's step transition run to its end.
+    void settle() const {
+        std::static_pointer_cast<ManualClock>(Theme::animationClock())->advance(std::chrono::seconds(1));
+        wizard->tick();
+        pumpBriefly(3);
+    }
+};
+
+inline SetupSheet shownSetupSheet(QMainWindow& window) {
+    auto* view = qobject_cast<BrevantoMainView*>(window.centralWidget());
+    if (view == nullptr || !pumpUntil([&] { return view->firstRunSheet() && view->firstRunSheet()->isVisible(); })) {
+        return {};
+    }
+    return {view->firstRunSheet(), view->firstRunSheet()->findChild<FirstRunWizardView*>()};
 }
 
 struct AppRig {

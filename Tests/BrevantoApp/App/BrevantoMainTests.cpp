@@ -166,20 +166,25 @@ TEST(BrevantoMainTest, TheDesktopsOwnControlsAreSetInTheThemesTypefaceToo) {
     EXPECT_EQ(QApplication::font().pixelSize(), Theme::rowLabel().pixelSize()) << "the body size";
 }
 
+// Brevanto › About Brevanto in a launched application past its setup: the sheet it opens.
+ConfirmationSheet* openAbout(test::AppRig& rig) {
+    rig.app->engine().hasCompletedFirstRunSetup.assign(true);
+    rig.app->launch();
+    QMainWindow* window = rig.app->mainWindow();
+    QAction* about = window != nullptr ? test::menuItem(*window, "About Brevanto") : nullptr;
+    if (about == nullptr) return nullptr;
+    about->trigger();
+    return window->findChild<ConfirmationSheet*>();
+}
+
 // About Brevanto is the theme's own sheet over the main window, as every
 // other question is: its texts plain, one default button that closes it.
 TEST(BrevantoMainTest, AboutOpensTheThemesNoticeWithOneButton) {
     ScopedProcessArguments arguments({"brevanto"});
     test::AppRig rig;
-    rig.app->engine().hasCompletedFirstRunSetup.assign(true);
-    rig.app->launch();
-    QMainWindow* window = rig.app->mainWindow();
-    ASSERT_NE(window, nullptr);
-    QAction* about = test::menuItem(*window, "About Brevanto");
-    ASSERT_NE(about, nullptr);
-    about->trigger();
-    QPointer<ConfirmationSheet> sheet = window->findChild<ConfirmationSheet*>();
+    QPointer<ConfirmationSheet> sheet = openAbout(rig);
     ASSERT_FALSE(sheet.isNull());
+    QMainWindow* window = rig.app->mainWindow();
     EXPECT_TRUE(window->findChildren<QMessageBox*>().isEmpty());
     EXPECT_EQ(sheet->title(), "About Brevanto");
     EXPECT_TRUE(sheet->message().startsWith("Brevanto ")) << sheet->message().toStdString();
@@ -204,14 +209,7 @@ TEST(BrevantoMainTest, AboutShowsTheVersionAndTheDescriptionApart) {
         ~Version() { QCoreApplication::setApplicationVersion(before); }
     } version;
     test::AppRig rig;
-    rig.app->engine().hasCompletedFirstRunSetup.assign(true);
-    rig.app->launch();
-    QMainWindow* window = rig.app->mainWindow();
-    ASSERT_NE(window, nullptr);
-    QAction* about = test::menuItem(*window, "About Brevanto");
-    ASSERT_NE(about, nullptr);
-    about->trigger();
-    QPointer<ConfirmationSheet> sheet = window->findChild<ConfirmationSheet*>();
+    QPointer<ConfirmationSheet> sheet = openAbout(rig);
     ASSERT_FALSE(sheet.isNull());
     test::pumpBriefly(3);
     auto* label = dynamic_cast<WrappingLabel*>(sheet->messageLabel());

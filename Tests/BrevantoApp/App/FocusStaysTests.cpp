@@ -56,17 +56,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A key pressed and let go on the window that has the keyboard.
-void tap(QWidget& window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QTest::keyClick(window.windowHandle(), key, modifiers);
-    test::pumpBriefly(3);
-}
-
-void bringForward(QWidget& window) {
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    window.activateWindow();
-    ASSERT_TRUE(test::pumpUntil([&] { return QApplication::activeWindow() == &window; }));
-}
+using test::activate;
+using test::press;
 
 void settleDeletions() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -107,10 +98,10 @@ TEST(FocusStaysTest, AStarterCardLeavesTheFocusOnTheNewModesRow) {
         RunningApp app(false);
         auto* modes = app.show<ModesView>(MainViewSection::modes);
         ASSERT_NE(modes, nullptr);
-        bringForward(*app.main);
+        activate(*app.main);
         ASSERT_FALSE(modes->starterButtons().empty());
         modes->starterButtons().front()->setFocus(Qt::TabFocusReason);
-        tap(*app.main, key);
+        press(*app.main, key);
         ASSERT_TRUE(test::pumpUntil([&] { return app.rig.app->engine().customModes().size() == 1; }));
         test::pumpBriefly(5);
         ASSERT_FALSE(modes->rows().empty());
@@ -118,7 +109,7 @@ TEST(FocusStaysTest, AStarterCardLeavesTheFocusOnTheNewModesRow) {
         EXPECT_EQ(QApplication::focusWidget(), row->engageButton()) << test::describeControl(QApplication::focusWidget());
         ASSERT_NE(FocusRing::of(row->engageButton()), nullptr);
         EXPECT_TRUE(FocusRing::of(row->engageButton())->shows());
-        tap(*app.main, Qt::Key_Space);
+        press(*app.main, Qt::Key_Space);
         EXPECT_FALSE(app.rig.app->engine().isTurboEngaged());
         EXPECT_EQ(app.rig.app->engine().activeCustomModeID(), std::optional<Uuid>(row->modeID())) << "the new mode engaged";
     }
@@ -131,7 +122,7 @@ TEST(FocusStaysTest, AFocusedControlThatGoesLeavesTheFocusOnThePage) {
     RunningApp app(false);
     auto* modes = app.show<ModesView>(MainViewSection::modes);
     ASSERT_NE(modes, nullptr);
-    bringForward(*app.main);
+    activate(*app.main);
     modes->newModeButton()->setFocus(Qt::TabFocusReason);
     // A mode from elsewhere (the panel, another window): the empty state goes under the focus.
     app.rig.app->engine().addCustomMode(CustomMode::templates().back());
@@ -150,7 +141,7 @@ TEST(FocusStaysTest, ASensorPinnedByKeysIsScrolledIntoSightWhereItGoes) {
     RunningApp app;
     auto* sensors = app.show<SensorsView>(MainViewSection::sensors);
     ASSERT_NE(sensors, nullptr);
-    bringForward(*app.main);
+    activate(*app.main);
     // The whole list.
     AccessibleButton* all = nullptr;
     for (auto* segment : sensors->findChildren<AccessibleButton*>()) {
@@ -178,7 +169,7 @@ TEST(FocusStaysTest, ASensorPinnedByKeysIsScrolledIntoSightWhereItGoes) {
     const std::string key = far->sensorKey();
 
     const auto useMenu = [&](const QString& item) {
-        tap(*app.main, Qt::Key_F10, Qt::ShiftModifier);
+        press(*app.main, Qt::Key_F10, Qt::ShiftModifier);
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr) << "Shift+F10 opened the row's menu";
         ASSERT_EQ(menu->actions().size(), 1);
@@ -213,13 +204,13 @@ TEST(FocusStaysTest, ReturnOnAFocusedButtonOfASheetPressesThatButton) {
     BrevantoEngine& engine = app.rig.app->engine();
     auto* modes = app.show<ModesView>(MainViewSection::modes);
     ASSERT_NE(modes, nullptr);
-    bringForward(*app.main);
+    activate(*app.main);
     const CustomMode original = engine.customModes().front();
 
     const auto openEditor = [&](std::optional<CustomMode> mode) -> ModeEditorSheet* {
         modes->presentEditor(mode);
         ModeEditorSheet* editor = modes->editor();
-        if (editor) bringForward(*editor);
+        if (editor) activate(*editor);
         return editor;
     };
     // A rename, then Return on Cancel: nothing stored.
@@ -228,7 +219,7 @@ TEST(FocusStaysTest, ReturnOnAFocusedButtonOfASheetPressesThatButton) {
     editor->nameField()->selectAll();
     QTest::keyClicks(editor->nameField(), QStringLiteral("Renamed"));
     editor->cancelButton()->setFocus(Qt::TabFocusReason);
-    tap(*editor, Qt::Key_Return);
+    press(*editor, Qt::Key_Return);
     settleDeletions();
     EXPECT_EQ(modes->editor(), nullptr) << "Cancel closed the editor";
     ASSERT_EQ(engine.customModes().size(), 1u);
@@ -239,7 +230,7 @@ TEST(FocusStaysTest, ReturnOnAFocusedButtonOfASheetPressesThatButton) {
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor->nameField(), QStringLiteral("Late Night"));
     editor->cancelButton()->setFocus(Qt::TabFocusReason);
-    tap(*editor, Qt::Key_Enter, Qt::KeypadModifier);
+    press(*editor, Qt::Key_Enter, Qt::KeypadModifier);
     settleDeletions();
     EXPECT_EQ(modes->editor(), nullptr);
     EXPECT_EQ(engine.customModes().size(), 1u);
@@ -251,7 +242,7 @@ TEST(FocusStaysTest, ReturnOnAFocusedButtonOfASheetPressesThatButton) {
     ThemedComboBox* trigger = editor->triggerPicker();
     trigger->setFocus(Qt::TabFocusReason);
     const int picked = trigger->currentIndex();
-    tap(*editor, Qt::Key_Space);
+    press(*editor, Qt::Key_Space);
     ASSERT_TRUE(test::pumpUntil([&] { return trigger->popupWindow()->isVisible(); })) << "the list opened";
     QTest::keyClick(static_cast<QWidget*>(trigger->view()), Qt::Key_Down);
     QTest::keyClick(static_cast<QWidget*>(trigger->view()), Qt::Key_Return);
@@ -262,58 +253,58 @@ TEST(FocusStaysTest, ReturnOnAFocusedButtonOfASheetPressesThatButton) {
     // Offscreen, the closed list stays the active window; a desktop hands the sheet back.
     QApplication::setActiveWindow(editor);
     editor->nameField()->setFocus(Qt::TabFocusReason);
-    tap(*editor, Qt::Key_Return);
+    press(*editor, Qt::Key_Return);
     settleDeletions();
     EXPECT_EQ(modes->editor(), nullptr);
     ASSERT_EQ(engine.customModes().size(), 2u) << "Return in the name field saved";
     EXPECT_EQ(engine.customModes().back().name, "Late Night");
 
     // The delete question opens on Cancel: Return keeps the mode; on Delete it deletes.
-    bringForward(*app.main);
+    activate(*app.main);
     modes->askToDelete(engine.customModes().back());
     QPointer<ConfirmationSheet> question = modes->deleteConfirmation();
     ASSERT_FALSE(question.isNull());
-    bringForward(*question);
+    activate(*question);
     EXPECT_EQ(QApplication::focusWidget(), question->cancelButton());
-    tap(*question, Qt::Key_Return);
+    press(*question, Qt::Key_Return);
     settleDeletions();
     EXPECT_TRUE(question.isNull());
     EXPECT_EQ(engine.customModes().size(), 2u) << "Cancel kept the mode";
-    bringForward(*app.main);
+    activate(*app.main);
     modes->askToDelete(engine.customModes().back());
     question = modes->deleteConfirmation();
     ASSERT_FALSE(question.isNull());
-    bringForward(*question);
-    tap(*question, Qt::Key_Tab);
+    activate(*question);
+    press(*question, Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), question->actionButton());
-    tap(*question, Qt::Key_Return);
+    press(*question, Qt::Key_Return);
     settleDeletions();
     EXPECT_TRUE(question.isNull());
     EXPECT_EQ(engine.customModes().size(), 1u) << "Delete deleted";
 
     // About's OK.
-    bringForward(*app.main);
+    activate(*app.main);
     test::menuItem(*app.main, "About Brevanto")->trigger();
     QPointer<ConfirmationSheet> about = app.main->findChild<ConfirmationSheet*>();
     ASSERT_FALSE(about.isNull());
-    bringForward(*about);
+    activate(*about);
     ASSERT_EQ(QApplication::focusWidget(), about->actionButton());
-    tap(*about, Qt::Key_Return);
+    press(*about, Qt::Key_Return);
     settleDeletions();
     EXPECT_TRUE(about.isNull() || !about->isVisible());
 
     // The dust sheet's Cancel.
     auto* dashboard = app.show<DashboardPage>(MainViewSection::dashboard);
     ASSERT_NE(dashboard, nullptr);
-    bringForward(*app.main);
+    activate(*app.main);
     dashboard->fanModule()->presentDustCycleSheet();
     QPointer<DustCycleSheet> dust = dashboard->fanModule()->dustCycleSheet();
     ASSERT_FALSE(dust.isNull());
-    bringForward(*dust);
-    tap(*dust, Qt::Key_Return);
+    activate(*dust);
+    press(*dust, Qt::Key_Return);
     EXPECT_FALSE(dust.isNull()) << "Return on Hold to Start does nothing";
     dust->cancelButton()->setFocus(Qt::TabFocusReason);
-    tap(*dust, Qt::Key_Return);
+    press(*dust, Qt::Key_Return);
     settleDeletions();
     EXPECT_TRUE(dust.isNull() || !dust->isVisible());
     EXPECT_FALSE(engine.isDustCycleRunning());
@@ -326,37 +317,31 @@ TEST(FocusStaysTest, ReturnInTheSetupSheetContinuesUnlessAButtonHasTheFocus) {
     ScopedProcessArguments arguments({"brevanto"});
     test::AppRig rig;
     rig.app->launch();
-    auto* view = qobject_cast<BrevantoMainView*>(rig.app->mainWindow()->centralWidget());
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(test::pumpUntil([&] { return view->firstRunSheet() && view->firstRunSheet()->isVisible(); }));
-    QWidget* sheet = view->firstRunSheet();
-    auto* wizard = sheet->findChild<FirstRunWizardView*>();
-    ASSERT_NE(wizard, nullptr);
-    bringForward(*sheet);
-    const auto settle = [&] {
-        std::static_pointer_cast<ManualClock>(Theme::animationClock())->advance(1s);
-        wizard->tick();
-        test::pumpBriefly(3);
-    };
+    const test::SetupSheet setup = test::shownSetupSheet(*rig.app->mainWindow());
+    ASSERT_NE(setup.wizard, nullptr);
+    QWidget* sheet = setup.sheet;
+    FirstRunWizardView* wizard = setup.wizard;
+    activate(*sheet);
+    const auto settle = [&] { setup.settle(); };
     using Step = FirstRunWizardView::Step;
     for (const Step step : {Step::helper, Step::notifications, Step::loginItem}) {
-        tap(*sheet, Qt::Key_Return);
+        press(*sheet, Qt::Key_Return);
         settle();
         ASSERT_EQ(wizard->step(), step);
     }
     ASSERT_NE(wizard->loginSwitch(), nullptr);
     wizard->loginSwitch()->setFocus(Qt::TabFocusReason);
     wizard->backButton()->setFocus(Qt::TabFocusReason);
-    tap(*sheet, Qt::Key_Return);
+    press(*sheet, Qt::Key_Return);
     settle();
     ASSERT_EQ(wizard->step(), Step::notifications) << "Return on Back went back";
     wizard->primaryButton()->setFocus(Qt::TabFocusReason);
-    tap(*sheet, Qt::Key_Return);
+    press(*sheet, Qt::Key_Return);
     settle();
     ASSERT_EQ(wizard->step(), Step::loginItem);
     wizard->loginSwitch()->setFocus(Qt::TabFocusReason);
     const bool on = wizard->loginSwitch()->isChecked();
-    tap(*sheet, Qt::Key_Return);
+    press(*sheet, Qt::Key_Return);
     settle();
     EXPECT_EQ(wizard->step(), Step::done) << "Return on the switch continues";
     EXPECT_EQ(wizard->loginItemEnabled(), on) << "and leaves the switch as it was";
@@ -398,14 +383,14 @@ struct HeldSpaceOnTheDustSheet {
     HeldSpaceOnTheDustSheet() {
         auto* dashboard = app.show<DashboardPage>(MainViewSection::dashboard);
         EXPECT_NE(dashboard, nullptr);
-        bringForward(*app.main);
+        activate(*app.main);
         control = dashboard->fanModule()->dustCycleControl();
         EXPECT_TRUE(test::pumpUntil([&] { return control->isVisible() && control->dustButton()->isVisible(); }));
         control->dustButton()->setFocus(Qt::TabFocusReason);
-        tap(*app.main, Qt::Key_Space);
+        press(*app.main, Qt::Key_Space);
         sheet = dashboard->fanModule()->dustCycleSheet();
         EXPECT_FALSE(sheet.isNull());
-        if (sheet) bringForward(*sheet);
+        if (sheet) activate(*sheet);
         EXPECT_EQ(QApplication::focusWidget(), sheet ? sheet->holdControl() : nullptr);
     }
     BrevantoEngine& engine() { return app.rig.app->engine(); }
@@ -455,7 +440,7 @@ TEST(FocusStaysTest, AHeldSpaceThatStartedTheDustCycleNeverReachesItsCancel) {
     EXPECT_TRUE(held.sheet.isNull() || !held.sheet->isVisible());
 
     // The main window has the keyboard again, the key still down.
-    bringForward(*held.app.main);
+    activate(*held.app.main);
     ASSERT_EQ(QApplication::focusWidget(), held.control->cancelButton());
     repeatKey(*held.app.main, held.time, 4);
     unpairedRepeat(*held.app.main, held.time);
@@ -520,13 +505,13 @@ TEST(FocusStaysTest, CtrlQQuitsFromEveryModalWindow) {
     for (const Modal& modal : modals) {
         SCOPED_TRACE(modal.name);
         RunningApp app;
-        bringForward(*app.main);
+        activate(*app.main);
         QWidget* window = modal.open(app);
         ASSERT_NE(window, nullptr);
-        bringForward(*window);
+        activate(*window);
         ASSERT_NE(QApplication::activeModalWidget(), nullptr);
         const std::size_t before = app.rig.restores();
-        tap(*window, Qt::Key_Q, Qt::ControlModifier);
+        press(*window, Qt::Key_Q, Qt::ControlModifier);
         EXPECT_TRUE(app.rig.app->isTerminating());
         EXPECT_TRUE(test::pumpUntil([&] { return !app.rig.exitCodes.empty(); }));
         EXPECT_EQ(app.rig.exitCodes, std::vector<int>{0});
@@ -539,8 +524,8 @@ TEST(FocusStaysTest, CtrlQQuitsFromEveryModalWindow) {
     rig.app->launch();
     auto* view = qobject_cast<BrevantoMainView*>(rig.app->mainWindow()->centralWidget());
     ASSERT_TRUE(test::pumpUntil([&] { return view->firstRunSheet() && view->firstRunSheet()->isVisible(); }));
-    bringForward(*view->firstRunSheet());
-    tap(*view->firstRunSheet(), Qt::Key_Q, Qt::ControlModifier);
+    activate(*view->firstRunSheet());
+    press(*view->firstRunSheet(), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_TRUE(rig.app->isTerminating()) << "from the setup sheet";
     EXPECT_TRUE(test::pumpUntil([&] { return !rig.exitCodes.empty(); }));
     EXPECT_EQ(rig.exitCodes, std::vector<int>{0});

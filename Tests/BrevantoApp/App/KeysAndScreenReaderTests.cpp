@@ -53,19 +53,8 @@ namespace {
 
 using Step = FirstRunWizardView::Step;
 
-// Keys go to the window that has the keyboard, and within it first to the
-// focused control, as a keyboard delivers them.
-void press(QWidget& window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QTest::keyClick(window.windowHandle(), key, modifiers);
-    test::pumpBriefly(3);
-}
-
-// Offscreen nothing hands a window the keyboard as a window manager does.
-void activate(QWidget& window) {
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    window.activateWindow();
-    ASSERT_TRUE(test::pumpUntil([&] { return QApplication::activeWindow() == &window; }));
-}
+using test::activate;
+using test::press;
 
 // The focused control wears the focus ring (a field one types in, whenever it has the focus).
 void expectRing(const char* where) {
@@ -85,19 +74,14 @@ TEST(WindowKeysTest, ReturnWalksTheFirstRunSetupAfterItsButtonsAreClicked) {
     test::AppRig rig;
     rig.helper.serviceManagement->setStatus(HelperConstants::daemonPlistName(), SMAppServiceStatus::notRegistered);
     rig.app->launch();
+    const test::SetupSheet setup = test::shownSetupSheet(*rig.app->mainWindow());
+    ASSERT_NE(setup.wizard, nullptr);
+    QWidget* sheet = setup.sheet;
+    FirstRunWizardView* wizard = setup.wizard;
     auto* view = qobject_cast<BrevantoMainView*>(rig.app->mainWindow()->centralWidget());
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(test::pumpUntil([&] { return view->firstRunSheet() && view->firstRunSheet()->isVisible(); }));
-    QWidget* sheet = view->firstRunSheet();
-    auto* wizard = sheet->findChild<FirstRunWizardView*>();
-    ASSERT_NE(wizard, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
     sheet->activateWindow();
-    const auto settle = [&] {
-        std::static_pointer_cast<ManualClock>(Theme::animationClock())->advance(std::chrono::seconds(1));
-        wizard->tick();
-        test::pumpBriefly(3);
-    };
+    const auto settle = [&] { setup.settle(); };
 
     press(*sheet, Qt::Key_Return);
     settle();
