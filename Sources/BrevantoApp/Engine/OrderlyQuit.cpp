@@ -1,6 +1,8 @@
 #include "BrevantoApp/Engine/OrderlyQuit.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <chrono>
@@ -9,6 +11,7 @@
 
 #include "Platform/Concurrency/Tasks.h"
 #include "Platform/Concurrency/ThreadContext.h"
+#include "Platform/Foundation/Log.h"
 
 namespace brevanto {
 
@@ -50,6 +53,22 @@ void releaseEngineThenDriver(std::unique_ptr<BrevantoEngine>& engine, std::share
     driver.reset();
     // The tasks still holding the driver end as their replies come in; at most about a second.
     for (int round = 0; round < 200 && !driverGone.expired(); ++round) turn();
+    // Work on the global thread pool (an almanac save on a slow disk, the
+    // power probe, an export) resumes the task awaiting it once it is done;
+    // ended here, that task would stay suspended and its frame be left
+    // behind. Waited for, and the loop turned so those tasks end, about as
+    // long as for the driver; a turn may start more work, waited for alike.
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const QDeadlineTimer bound(std::chrono::seconds(1));
+    for (;;) {
+        const bool done = pool.waitForDone(5);
+        turn();
+        if (done && pool.waitForDone(0)) break;
+        if (bound.hasExpired()) {
+            Log::engine().error("quit: work on another thread did not end within a second; the program ends without it");
+            break;
+        }
+    }
     for (int round = 0; round < 4; ++round) turn();
 }
 

@@ -7,8 +7,9 @@
 // targets and hands the fans back to automatic control (bounded, see
 // BrevantoEngine::stopAndHandBackFans), then runs `finish`, which ends the
 // event loop; later requests do nothing. After the loop has ended,
-// releaseEngineThenDriver() lets the engine go, then the driver, before the
-// backends they talk to (the simulated session) go.
+// releaseEngineThenDriver() lets the engine go, then the driver, and waits for
+// the work on the thread pool, before the backends they talk to (the simulated
+// session) go.
 #include <QObject>
 #include <QPointer>
 
@@ -36,7 +37,9 @@ private:
 
 // The engine goes, then the driver, each once the event loop has turned a few
 // times so the tasks still waiting on them (the loop's sleep, the heartbeat)
-// end. After an orderly quit no fan is taken any more, so the driver sends
+// end; then the work still running on the global thread pool is waited for, and
+// the loop turned, so the tasks awaiting it end too (each wait about a second
+// at most). After an orderly quit no fan is taken any more, so the driver sends
 // nothing as it goes. Both pointers are empty afterwards.
 void releaseEngineThenDriver(std::unique_ptr<BrevantoEngine>& engine, std::shared_ptr<SMCDriverActor>& driver);
 

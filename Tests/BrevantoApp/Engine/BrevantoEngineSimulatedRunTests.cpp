@@ -2,11 +2,12 @@
 // clock: handing the fans back at quit (a fan target that overlaps a slow
 // restore at the driver, and the orderly quit of an engine driving the fans
 // through the slow, outdated helper of the "helper-outdated" scenario, each
-// ending with every simulated fan under automatic control), and the log of a
-// helper that awaits the user's approval.
+// ending with every simulated fan under automatic control), a quit while an
+// almanac save is slow, and the log of a helper that awaits the user's approval.
 #include "ControlPathTestSupport.h"
 
 #include "BrevantoApp/Engine/OrderlyQuit.h"
+#include "BrevantoApp/Engine/ThermalAlmanac.h"
 #include "BrevantoSMC/IOKitSMCTransport.h"
 #include "Simulated/SimTestSupport.h"
 #include "Simulated/SimulatedHelperDaemon.h"
@@ -17,8 +18,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace brevanto {
@@ -199,6 +203,62 @@ TEST(SimulatedRunTest, QuitWhileDrivingThroughTheOutdatedHelperHandsEveryFanBack
     program.end();
     ASSERT_FALSE(log.sink().messages().empty());
     EXPECT_EQ(log.sink().messages().back(), "simulated fans at exit: fan0=automatic fan1=automatic");
+}
+
+// The almanac's save runs on the thread pool, and on a slow disk it may still
+// be writing when the program ends. The quit waits for it (as it waits for the
+// driver), so the task awaiting the save resumes and ends instead of being left
+// behind with what it holds; nothing is logged about it. A save that hangs
+// holds the quit up only for the bound, which is then said.
+TEST(SimulatedRunTest, AQuitWhileWorkOnAnotherThreadIsSlowLeavesNoTaskWaiting) {
+    const char* boundLine = "quit: work on another thread did not end within a second; the program ends without it";
+    for (const bool hangs : {false, true}) {
+        SCOPED_TRACE(hangs ? "a save that hangs" : "a slow save");
+        ScopedLogCapture log;
+        // Outlives the program: a save still running at its end reads it.
+        struct SlowSave {
+            bool hangs = false;
+            std::atomic<bool> started{false};
+            std::atomic<bool> released{false};
+            std::weak_ptr<SMCDriverActor> driver;
+        };
+        const auto slow = std::make_shared<SlowSave>();
+        slow->hangs = hangs;
+        SimulatedRun program("stress-cycle");
+        slow->driver = program.driver;
+        // The first save, once it has judged the stored file, writes on until
+        // the quit has let the driver go, and a moment longer; or, hanging,
+        // until the test lets it go.
+        ThermalAlmanacStore::setSaveHookForTesting([slow](ThermalAlmanacStore::SaveStep step, std::uint64_t) {
+            if (step != ThermalAlmanacStore::SaveStep::checked || slow->started.exchange(true)) return;
+            const auto over = [&] { return slow->hangs ? slow->released.load() : slow->driver.expired(); };
+            for (int wait = 0; wait < 2000 && !over(); ++wait) std::this_thread::sleep_for(5ms);
+            std::this_thread::sleep_for(100ms);
+        });
+        struct Unhook {
+            ~Unhook() { ThermalAlmanacStore::setSaveHookForTesting({}); }
+        } unhook;
+
+        program.start();
+        ASSERT_TRUE(program.runUntil([&] { return slow->started.load(); }, 30s));
+
+        bool finished = false;
+        OrderlyQuit quit(*program.engine, [&] { finished = true; });
+        quit.request();
+        ASSERT_TRUE(program.runUntil([&] { return finished; }, 3s));
+        releaseEngineThenDriver(program.engine, program.driver);
+        EXPECT_TRUE(slow->driver.expired());
+        if (hangs) {
+            EXPECT_TRUE(log.sink().contains(boundLine));
+            slow->released = true;
+        } else {
+            EXPECT_EQ(mainContextHandle().runningTasks(), 0) << "a task was left awaiting work on the pool";
+            EXPECT_FALSE(log.sink().contains("quit:")) << ::testing::PrintToString(log.sink().messages());
+        }
+        // A task left behind ends here, so it does not run on into what follows.
+        QThreadPool::globalInstance()->waitForDone();
+        EXPECT_TRUE(test::pumpUntil([] { return mainContextHandle().runningTasks() == 0; }, 1000));
+    }
 }
 
 // A first start on a fresh Mac, as the programs make it: the services come up
