@@ -142,6 +142,11 @@ void BrevantoMenuBarView::refreshAll() {
     turbo_->refresh();
 }
 
+QSize BrevantoMenuBarView::sizeHint() const {
+    const int height = hasHeightForWidth() ? heightForWidth(panelWidth) : AmbientBackdrop::sizeHint().height();
+    return {panelWidth, height};
+}
+
 void BrevantoMenuBarView::paintEvent(QPaintEvent* event) {
     if (accessibility::currentAccessibilitySettings()->reduceTransparency()) {
         QPainter painter(this);

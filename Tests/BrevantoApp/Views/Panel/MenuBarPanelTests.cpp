@@ -7,6 +7,7 @@
 // are read back through QAccessible.
 #include "PanelTestSupport.h"
 
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
@@ -32,6 +33,7 @@
 #include "BrevantoApp/Views/Panel/PanelModeTabs.h"
 #include "BrevantoApp/Views/Panel/PanelSpeedSection.h"
 #include "BrevantoApp/Views/Panel/PanelTurboSection.h"
+#include "BrevantoApp/Views/StatusItem/StatusPopover.h"
 
 namespace brevanto {
 namespace {
@@ -701,6 +703,69 @@ TEST_F(MenuBarPanelMachineTest, TheHeroStandsStillAsAFanCrossesAThousandRPM) {
         ASSERT_TRUE(until([](double rpm) { return rpm >= 1000; }));
         EXPECT_EQ(where(), before) << "four digits again";
     }
+}
+
+// Each part of the panel's column stands at the height it needs in the
+// panel's width, one right under the other, the last ending at the panel's
+// bottom edge: nothing is squeezed or cut off, and no gap is left below.
+void expectWholeColumn(BrevantoMenuBarView& p) {
+    ASSERT_EQ(p.width(), BrevantoMenuBarView::panelWidth);
+    int y = 0;
+    for (int i = 0; i < p.layout()->count(); ++i) {
+        QLayoutItem* item = p.layout()->itemAt(i);
+        QWidget* part = item->widget();
+        if (part == nullptr || part->isHidden()) continue;
+        SCOPED_TRACE(i);
+        EXPECT_EQ(part->geometry(), QRect(0, y, p.width(), part->height()));
+        const int needed = item->hasHeightForWidth() ? item->heightForWidth(p.width()) : item->sizeHint().height();
+        EXPECT_EQ(part->height(), needed);
+        y += part->height();
+    }
+    EXPECT_EQ(y, p.height());
+    // The deepest controls at their own heights too, inside the panel.
+    for (QWidget* control : std::initializer_list<QWidget*>{p.turbo()->turboButton(), p.modeTabs(),
+                                                            p.speed()->slider(), p.footer()->quitButton()}) {
+        EXPECT_GE(control->height(), control->sizeHint().height()) << control->metaObject()->className();
+        EXPECT_TRUE(p.rect().contains(QRect(control->mapTo(&p, QPoint()), control->size())));
+    }
+}
+
+// Beside three fan meters the hero's caption takes two lines. The panel asks
+// for its height in the width it is shown at, so everything shows whole, with
+// no gap below, in the "Panel Preview" window and in the status item's
+// popover alike, and in every state that changes the controls' heights.
+TEST_F(MenuBarPanelMachineTest, AThreeFanPanelShowsEverythingWithNoGapBelow) {
+    use(true, true, "intel-desktop");
+    ASSERT_TRUE(test::pumpUntil([&] { return engine().helperState().isConnected(); }));
+    machine->mac->setLoad(1.0, 1.0);
+    run(40s);
+    ASSERT_EQ(engine().fans().size(), 3u);
+
+    BrevantoMenuBarView& p = open();
+    ASSERT_EQ(p.hero()->temperatureButton()->captionLayout().lines.size(), 2) << "the caption on two lines";
+    {
+        SCOPED_TRACE("preview window");
+        expectWholeColumn(p);
+    }
+
+    const auto popoverOver = [&](const char* state) {
+        SCOPED_TRACE(state);
+        StatusPopover popover(makeMenuBarPanel(environment, std::nullopt, nullptr));
+        popover.showAt(QRect(700, 0, 22, 22));
+        settle();
+        auto* shown = qobject_cast<BrevantoMenuBarView*>(popover.content());
+        ASSERT_NE(shown, nullptr);
+        expectWholeColumn(*shown);
+        EXPECT_EQ(popover.size(), shown->size() + QSize(2, 2)) << "the panel and its 1-point edge";
+        popover.close();
+    };
+    popoverOver("automatic control");
+    engine().addCustomMode(CustomMode(Uuid::random(), "Render", "moon.fill", ModeSpeed::fixed(0.7),
+                                      ModeSensor::source(ControlSource::hottest)));
+    engine().startCooldown();
+    engine().uninstallHelper();
+    run(3s);
+    popoverOver("a custom mode listed, a cooldown running, the helper gone");
 }
 
 TEST_F(MenuBarPanelMachineTest, AMacWithoutFansShowsTheNoteInPlaceOfTheControls) {
