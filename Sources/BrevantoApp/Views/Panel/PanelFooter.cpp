@@ -21,6 +21,7 @@ class FooterTextButton final : public PlainTextButton {
 public:
     FooterTextButton(const QString& text, Theme::AdaptiveColor color, QWidget* parent)
         : PlainTextButton(text, Theme::rowLabel(), std::move(color), parent) {
+        setFocusRingShape(kWash);  // the ring runs along the wash's edge
         setDecorativeChildren(true);
         CCHoverLighten::installBehind(this, kWash);
     }

@@ -8,7 +8,9 @@
 #include "PanelTestSupport.h"
 
 #include <QLayout>
+#include <QEnterEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -20,6 +22,7 @@
 #include <tuple>
 
 #include "BrevantoApp/Theme/Palette.h"
+#include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/CCHoverLighten.h"
 #include "BrevantoApp/Views/Components/CCSliderTrack.h"
 #include "BrevantoApp/Views/Components/CCSpinningSymbol.h"
@@ -46,6 +49,16 @@ class MenuBarPanelTest : public test::PanelFixture {};
 void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
 
 std::vector<FanStatus> fansOf(BrevantoEngine& engine) { return L::sortedFans(engine.fans()); }
+
+// `widget` and its children drawn alone on a clear ground.
+QImage onClear(QWidget& widget) {
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    widget.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter.end();
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
 
 TEST_F(MenuBarPanelTest, TabsSelectPresetsAndASecondClickHandsTheFansBack) {
     BrevantoMenuBarView& p = open();
@@ -512,6 +525,79 @@ TEST_F(MenuBarPanelTest, TheHoverWashIsTheQuaternaryFillBehindTheButton) {
         clock_->advance(1s);
         EXPECT_EQ(drawn(), backdrop);
     }
+}
+
+// Each hero and footer button's hover wash is a plate holding what the
+// button shows with even room on every side, as the footer's padding gives
+// its texts: the figure with its caption (the longest and a short one), the
+// meters, the footer's texts and gear. Nothing touches the plate's edge, and
+// no side is left much wider than another.
+TEST_F(MenuBarPanelTest, EachHoverPlateHoldsWhatItsButtonShowsWithEvenRoom) {
+    BrevantoMenuBarView& p = open();
+    p.setFocus();
+    settle();
+    const auto hover = [&](QWidget* button, bool inside) {
+        if (inside) {
+            const QPointF at(button->width() / 2.0, button->height() / 2.0);
+            QEnterEvent enter(at, at, button->mapToGlobal(at));
+            QCoreApplication::sendEvent(button, &enter);
+        } else {
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(button, &leave);
+        }
+        animate(1s);
+    };
+    const auto check = [&](AccessibleButton* button, const std::string& name) {
+        SCOPED_TRACE(name);
+        const QImage plain = p.grab().toImage();
+        hover(button, true);
+        const QImage washed = p.grab().toImage();
+        hover(button, false);
+        // The plate: every pixel the wash changed, in the button's coordinates.
+        QRect plate;
+        for (int y = 0; y < plain.height(); ++y) {
+            for (int x = 0; x < plain.width(); ++x) {
+                if (plain.pixel(x, y) != washed.pixel(x, y)) plate |= QRect(x, y, 1, 1);
+            }
+        }
+        plate.translate(-button->mapTo(&p, QPoint()));
+        const QImage alone = onClear(*button);
+        QRect ink;
+        for (int y = 0; y < alone.height(); ++y) {
+            for (int x = 0; x < alone.width(); ++x) {
+                if (qAlpha(alone.pixel(x, y)) > 0) ink |= QRect(x, y, 1, 1);
+            }
+        }
+        ASSERT_FALSE(ink.isEmpty());
+        ASSERT_TRUE(plate.contains(ink)) << "plate " << plate.x() << "," << plate.y() << " " << plate.width() << "x"
+                                         << plate.height();
+        const std::vector<int> room = {ink.left() - plate.left(), plate.right() - ink.right(),
+                                       ink.top() - plate.top(), plate.bottom() - ink.bottom()};
+        const auto [least, most] = std::minmax_element(room.begin(), room.end());
+        EXPECT_GE(*least, 5) << "left, right, top, bottom: " << room[0] << ", " << room[1] << ", " << room[2]
+                             << ", " << room[3];
+        EXPECT_LE(*most - *least, 4) << "left, right, top, bottom: " << room[0] << ", " << room[1] << ", "
+                                     << room[2] << ", " << room[3];
+    };
+    for (const bool dark : {false, true}) {
+        appearance_->setDark(dark);
+        settle();
+        const std::string appearance = dark ? "dark: " : "light: ";
+        check(p.hero()->temperatureButton(), appearance + "the figure, " + p.hero()->temperatureButton()->caption().toStdString());
+        check(p.hero()->metersButton(), appearance + "the meters");
+        check(p.footer()->openButton(), appearance + "Open Brevanto");
+        check(p.footer()->settingsButton(), appearance + "the gear");
+        check(p.footer()->quitButton(), appearance + "Quit");
+    }
+    appearance_->setDark(false);
+    // A shorter caption: the plate follows it, not the room kept for the longest.
+    click(p.modeTabs()->tab(FanPreset::auto_));
+    settle();
+    animate(2s);  // the tabs' plate slides to its place
+    p.setFocus();
+    settle();
+    ASSERT_EQ(p.hero()->temperatureButton()->caption(), "Hottest \u00B7 Balanced curve");
+    check(p.hero()->temperatureButton(), "the figure, a short caption");
 }
 
 TEST_F(MenuBarPanelTest, BackgroundIsTheCardColourUnderReduceTransparency) {
