@@ -11,7 +11,6 @@
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/EngineEnvironment.h"
 #include "BrevantoApp/Views/Components/Presentation.h"
-#include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "BrevantoApp/Views/Panel/PanelCaption.h"
 #include "BrevantoApp/Views/Panel/PanelCustomModeRows.h"
@@ -35,7 +34,7 @@ ThemedLabel* paddedWrappingLabel(const QString& text, const QFont& font, QWidget
     box->setAttribute(Qt::WA_NoSystemBackground);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(padding);
-    auto* label = new ThemedLabel(text, font, SystemColor::secondary(), box);
+    auto* label = new ThemedLabel(text, font, panelSecondary(), box);
     label->setWordWrap(true);
     label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     layout->addWidget(label);

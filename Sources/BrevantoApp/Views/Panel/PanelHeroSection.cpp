@@ -16,8 +16,8 @@
 #include "BrevantoApp/Views/Components/FanFlowMeter.h"
 #include "BrevantoApp/Views/Components/FocusRing.h"
 #include "BrevantoApp/Views/Components/Presentation.h"
-#include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Panel/MenuBarPanelLogic.h"
+#include "BrevantoApp/Views/Panel/PanelCaption.h"
 #include "BrevantoShared/TemperatureFormat.h"
 #include "Platform/Appearance.h"
 
@@ -285,14 +285,14 @@ void PanelTemperatureButton::paintEvent(QPaintEvent*) {
                    now);
 
     painter.setFont(Theme::unitCaps());
-    painter.setPen(SystemColor::tertiary().resolve(dark));
+    painter.setPen(panelTertiary().resolve(dark));
     painter.drawText(QPointF(unitLeft(), baseline), unit_);
 
     // The caption's lines; a smaller one-line caption keeps the full size's baseline.
     const QFontMetricsF captionMetrics(Theme::rowLabel());
     const CaptionLayout caption = captionLayout(label.width());
     painter.setFont(captionFont(int(std::lround(fullCaptionPixels() * caption.scale))));
-    painter.setPen(SystemColor::secondary().resolve(dark));
+    painter.setPen(panelSecondary().resolve(dark));
     double lineBaseline = lineHeight + kCaptionGap + captionMetrics.ascent();
     for (const QString& line : caption.lines) {
         painter.drawText(QPointF(0, lineBaseline), line);

@@ -613,6 +613,110 @@ TEST_F(MenuBarPanelTest, BackgroundIsTheCardColourUnderReduceTransparency) {
     EXPECT_NEAR(frosted.blueF(), card.blueF(), 0.16);
 }
 
+// The most opaque pixel `widget` draws within `area` (its own coordinates;
+// all of it when empty) on a clear ground: the ink of its text as drawn,
+// where a stroke covers a whole pixel.
+QColor inkAsDrawn(QWidget& widget, QRect area = {}) {
+    const QImage image = onClear(widget);
+    if (area.isEmpty()) area = image.rect();
+    QColor ink(Qt::transparent);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > ink.alpha()) ink = c;
+        }
+    }
+    return ink;
+}
+
+// The contrast `ink` reaches laid over 98 % of the pixels of `ground` in
+// `area`: over all but the few a scene's stars make.
+double contrastOverGround(const QColor& ink, const QImage& ground, const QRect& area) {
+    const auto luminance = [](const QColor& c) { return Theme::relativeLuminance(c.redF(), c.greenF(), c.blueF()); };
+    const QColor opaqueInk(ink.red(), ink.green(), ink.blue());
+    std::vector<double> ratios;
+    const QRect inside = area & ground.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor g = ground.pixelColor(x, y);
+            const QColor drawn = Theme::mix(g, opaqueInk, ink.alphaF());
+            ratios.push_back(Theme::contrastRatio(luminance(drawn), luminance(g)));
+        }
+    }
+    if (ratios.empty()) return 0;
+    std::sort(ratios.begin(), ratios.end());
+    return ratios[ratios.size() / 50];
+}
+
+// The panel's small text that lies on its bare backdrop, in the secondary
+// style (the hero's caption, the status line, the group captions, the fixed
+// speed's readout, an idle custom-mode row, Quit) and the hero's unit in the
+// tertiary, reads 4.5:1 on the backdrop where it stands: in either appearance, over every scene, in a
+// short panel and in a tall one (the backdrop is drawn to the panel's height).
+TEST_F(MenuBarPanelTest, SmallTextOnTheBackdropReadsOverEveryScene) {
+    struct Place {
+        QString name;
+        QWidget* widget;
+        QRect area;  // where it draws the text, in its own coordinates; empty: all of it
+    };
+    const auto measure = [&](BrevantoMenuBarView& p, const char* height) {
+        PanelTemperatureButton* hero = p.hero()->temperatureButton();
+        hero->clearFocus();
+        const QRect label = hero->labelRect();
+        const int unitLeft = label.left() + int(std::ceil(hero->unitLeft()));
+        PanelCustomModeRow* row = p.customModes()->rows().front();
+        ASSERT_FALSE(row->state().active);
+        std::vector<Place> places = {
+            // The caption's last line, under the figure; the unit, after it.
+            {"the hero's caption", hero, QRect(label.left(), label.bottom() - 11, label.width(), 12)},
+            {"the hero's unit", hero,
+             QRect(unitLeft, label.top(), QFontMetrics(Theme::unitCaps()).horizontalAdvance(hero->unit()), 30)},
+            {"the fixed speed's readout", p.speed()->readout(), {}},
+            // The percent at its trailing end, clear of the temperature in heat.
+            {"an idle row", row,
+             QRect(row->width() - PanelCustomModeRow::horizontalPadding - 24, 0, 24, row->height())},
+            {"Quit", p.footer()->quitButton(), {}},
+        };
+        if (!p.statusLine()->isHidden()) places.push_back({"the status line", p.statusLine(), {}});
+        for (ThemedLabel* caption : p.findChildren<ThemedLabel*>()) {
+            if (caption->font() == Theme::sectionHeader()) places.push_back({caption->text(), caption, {}});
+        }
+        for (const bool dark : {false, true}) {
+            appearance_->setDark(dark);
+            settle();
+            for (const BackdropScene scene : BackdropScene::allCases()) {
+                engine().backdropScene.assign(scene);
+                settle();
+                for (const Place& place : places) {
+                    SCOPED_TRACE(std::string(height) + ", " + (dark ? "dark, " : "light, ") +
+                                 std::string(scene.rawValue()) + ", " + place.name.toStdString());
+                    const QRect area = place.area.isEmpty() ? place.widget->rect() : place.area;
+                    const QColor ink = inkAsDrawn(*place.widget, area);
+                    ASSERT_GT(ink.alpha(), 0) << "text drawn";
+                    const QRect ground(place.widget->mapTo(&p, area.topLeft()), area.size());
+                    EXPECT_GE(contrastOverGround(ink, p.image(), ground), 4.5) << "ink " << ink.name(QColor::HexArgb).toStdString();
+                }
+            }
+        }
+        appearance_->setDark(false);
+        engine().backdropScene.assign(BackdropScene::aurora);
+    };
+    engine().addCustomMode(CustomMode(Uuid::random(), "Render", "moon.fill", ModeSpeed::fixed(0.7),
+                                      ModeSensor::source(ControlSource::hottest)));
+    settle();
+    measure(open(), "short");
+    // As tall as the panel grows: the status line and a full list of modes.
+    for (int i = 1; i < PanelCustomModeRows::shownRows; ++i) {
+        engine().addCustomMode(CustomMode(Uuid::random(), "Mode", "cube.fill", ModeSpeed::floor(0.3),
+                                          ModeSensor::source(ControlSource::hottest)));
+    }
+    engine().uninstallHelper();
+    run(3s);
+    BrevantoMenuBarView& tall = open();
+    ASSERT_FALSE(tall.statusLine()->isHidden());
+    measure(tall, "tall");
+}
+
 // ---- other machines ------------------------------------------------------------------
 
 class MenuBarPanelMachineTest : public test::PanelFixture {
