@@ -6,7 +6,11 @@
 // The engine runs on the simulated laptop with two fans under a manual clock
 // (half a minute of a fixed load, so the readings are the same on every run),
 // its helper connected, with settings kept in memory and its files in a
-// temporary folder. Writes, for each appearance:
+// temporary folder. Every state is the engine's, reached as a user or the
+// machine reaches it; every picture starts as a panel opened afresh with no
+// input yet (no key pressed before it, so no focus ring unless the picture
+// presses one). The panel is as tall as it asks to be in its own width.
+// Writes, for each appearance:
 //   panel-idle-*.png      automatic control, two custom modes listed
 //   panel-driving-*.png   a custom mode driving the fans (Balanced on with it);
 //                         panel-driving-<scene>-*.png the same over each
@@ -19,9 +23,15 @@
 //   panel-speeds-<profile>-<n>-digits-*.png  two fans, and three, at
 //                         four-digit speeds and with one fan stalling
 //                         through the hundreds: the hero stands still
+//   panel-three-fans-*.png three fans (the hero's caption on two lines), a
+//                         custom mode listed (engaged, then ended by a
+//                         cooldown), the cooldown running and the helper
+//                         gone: everything shows, nothing cut off
 //   panel-focus-*.png     the keyboard's focus ring on the temperature button,
 //                         then on the fan meters; hero-focus-*.png the hero of
 //                         each, three times the size, with one hovered beside
+//   hover-<button>-*.png  the hover wash of each hero and footer button, the
+//                         hero or the footer three times the size
 #include <QApplication>
 #include <QEnterEvent>
 #include <QMouseEvent>
@@ -36,8 +46,10 @@
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Theme/Motion.h"
 #include "BrevantoApp/Views/Components/CCSliderTrack.h"
+#include "BrevantoApp/Views/Components/FocusRing.h"
 #include "BrevantoApp/Views/Panel/BrevantoMenuBarView.h"
 #include "BrevantoApp/Views/Panel/PanelCustomModeRows.h"
+#include "BrevantoApp/Views/Panel/PanelFooter.h"
 #include "BrevantoApp/Views/Panel/PanelHeroSection.h"
 #include "BrevantoApp/Views/Panel/PanelModeTabs.h"
 #include "BrevantoApp/Views/Panel/PanelSpeedSection.h"
@@ -72,6 +84,8 @@ struct Panel {
     std::unique_ptr<BrevantoMenuBarView> view;
 
     explicit Panel(BrevantoEngine& engine) {
+        // As at launch: no key pressed in an earlier picture puts a ring on this one.
+        FocusRing::forgetInput();
         SceneEnvironment environment;
         environment.engine = &engine;
         environment.selectedSection = &section;
@@ -100,6 +114,23 @@ bool save(const QImage& image, const QString& folder, const QString& name) {
     return shots::save(image, folder, name, "brevanto-panel-shots");
 }
 
+// `area` of `image`, three times the size, pixel for pixel.
+QImage enlarged(const QImage& image, const QRect& area) {
+    return image.copy(area).scaled(area.size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
+// The pointer coming onto `button`, or leaving it.
+void hover(QWidget* button, bool inside) {
+    if (inside) {
+        const QPointF at(button->width() / 2.0, button->height() / 2.0);
+        QEnterEvent enter(at, at, button->mapToGlobal(at));
+        QCoreApplication::sendEvent(button, &enter);
+    } else {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(button, &leave);
+    }
+}
+
 bool render(bool dark, const QString& folder) {
     const QString suffix = dark ? "-dark.png" : "-light.png";
     bool ok = true;
@@ -120,14 +151,6 @@ bool render(bool dark, const QString& folder) {
         {
             Panel panel(engine);
             ok &= save(panel.grab(), folder, "panel-driving" + suffix);
-
-            // Half way through a drag: the readout and the track preview the speed.
-            CCSliderTrack* slider = panel.view->speed()->slider();
-            const QPoint at(int(slider->width() * 0.62), slider->height() / 2);
-            QTest::mousePress(slider, Qt::LeftButton, {}, at);
-            panel.settle();
-            ok &= save(panel.grab(), folder, "panel-dragging" + suffix);
-            QTest::mouseRelease(slider, Qt::LeftButton, {}, at);
         }
         for (const BackdropScene scene : BackdropScene::allCases()) {
             engine.backdropScene.assign(scene);
@@ -135,6 +158,18 @@ bool render(bool dark, const QString& folder) {
             ok &= save(panel.grab(), folder, "panel-driving-" + QString::fromUtf8(scene.rawValue()) + suffix);
         }
         engine.backdropScene.assign(BackdropScene::aurora);
+        {
+            // Half way through a drag: the readout and the track preview the
+            // speed. The release locks it, as it does for the user.
+            Panel panel(engine);
+            CCSliderTrack* slider = panel.view->speed()->slider();
+            const QPoint at(int(slider->width() * 0.62), slider->height() / 2);
+            QTest::mousePress(slider, Qt::LeftButton, {}, at);
+            panel.settle();
+            ok &= save(panel.grab(), folder, "panel-dragging" + suffix);
+            QTest::mouseRelease(slider, Qt::LeftButton, {}, at);
+            panel.settle();
+        }
         engine.cooldownDuration.assign(300);
         engine.startCooldown();
         machine.run(13s);
@@ -159,25 +194,57 @@ bool render(bool dark, const QString& folder) {
         panel.view->activateWindow();
         shots::pumpUntil([&] { return panel.view->isActiveWindow(); }, 2000);
         PanelHeroSection* hero = panel.view->hero();
-        const auto heroShot = [&] {
-            const QImage whole = panel.grab();
-            const QRect area = hero->geometry();
-            return whole.copy(area).scaled(area.size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        };
+        const auto heroShot = [&] { return enlarged(panel.grab(), hero->geometry()); };
         // (The window's activation gave the first button the focus, which
         // draws no ring: Tab moves it on to the meters, the keyboard in use.)
         QTest::keyClick(panel.view->windowHandle(), Qt::Key_Tab);
-        QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
-        QCoreApplication::sendEvent(hero->temperatureButton(), &enter);
+        hover(hero->temperatureButton(), true);
         panel.settle();
         ok &= save(panel.grab(), folder, "panel-focus-meters" + suffix);
         ok &= save(heroShot(), folder, "hero-focus-meters" + suffix);
-        QEvent leave(QEvent::Leave);
-        QCoreApplication::sendEvent(hero->temperatureButton(), &leave);
+        hover(hero->temperatureButton(), false);
         QTest::keyClick(panel.view->windowHandle(), Qt::Key_Backtab);
         panel.settle();
         ok &= save(panel.grab(), folder, "panel-focus-temperature" + suffix);
         ok &= save(heroShot(), folder, "hero-focus-temperature" + suffix);
+    }
+    {
+        // The hover wash of each button that has one, the pointer on it alone.
+        Machine machine("laptop-two-fans");
+        Panel panel(machine.engine());
+        PanelHeroSection* hero = panel.view->hero();
+        PanelFooter* footer = panel.view->footer();
+        struct Target {
+            const char* name;
+            QWidget* button;
+            QWidget* area;
+        };
+        for (const Target& t : {Target{"temperature", hero->temperatureButton(), hero},
+                                Target{"meters", hero->metersButton(), hero},
+                                Target{"open", footer->openButton(), footer},
+                                Target{"settings", footer->settingsButton(), footer},
+                                Target{"quit", footer->quitButton(), footer}}) {
+            hover(t.button, true);
+            panel.settle();
+            ok &= save(enlarged(panel.grab(), t.area->geometry()), folder, QStringLiteral("hover-") + t.name + suffix);
+            hover(t.button, false);
+            panel.settle();
+        }
+    }
+    {
+        // Three fans: the hero's caption on two lines; a custom mode engaged,
+        // then a cooldown running, with the helper gone.
+        Machine machine("intel-desktop");
+        BrevantoEngine& engine = machine.engine();
+        engine.addCustomMode(CustomMode(Uuid::random(), "Render", "moon.fill", ModeSpeed::fixed(0.7),
+                                        ModeSensor::source(ControlSource::hottest)));
+        engine.selectCustomMode(engine.customModes()[0].id());
+        machine.run(5s);
+        engine.startCooldown();
+        engine.uninstallHelper();
+        machine.run(3s);
+        Panel panel(engine);
+        ok &= save(panel.grab(), folder, "panel-three-fans" + suffix);
     }
     {
         // More modes than the list shows at once: it scrolls within eight rows.

@@ -11,7 +11,6 @@
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/EngineEnvironment.h"
 #include "BrevantoApp/Views/Components/Presentation.h"
-#include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "BrevantoApp/Views/Panel/PanelCaption.h"
 #include "BrevantoApp/Views/Panel/PanelCustomModeRows.h"
@@ -35,7 +34,7 @@ ThemedLabel* paddedWrappingLabel(const QString& text, const QFont& font, QWidget
     box->setAttribute(Qt::WA_NoSystemBackground);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(padding);
-    auto* label = new ThemedLabel(text, font, SystemColor::secondary(), box);
+    auto* label = new ThemedLabel(text, font, panelSecondary(), box);
     label->setWordWrap(true);
     label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     layout->addWidget(label);
@@ -140,6 +139,11 @@ void BrevantoMenuBarView::refreshAll() {
     customModes_->refresh();
     speed_->refresh();
     turbo_->refresh();
+}
+
+QSize BrevantoMenuBarView::sizeHint() const {
+    const int height = hasHeightForWidth() ? heightForWidth(panelWidth) : AmbientBackdrop::sizeHint().height();
+    return {panelWidth, height};
 }
 
 void BrevantoMenuBarView::paintEvent(QPaintEvent* event) {

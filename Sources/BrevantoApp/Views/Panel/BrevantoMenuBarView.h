@@ -64,6 +64,11 @@ public:
     // Reads the engine now in every part.
     void refreshAll();
 
+    // As tall as the column needs in the panel's own width, where wrapped
+    // text (the hero's caption, the status line) takes the lines it takes
+    // when shown, not in the width its parts would ask for on their own.
+    QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

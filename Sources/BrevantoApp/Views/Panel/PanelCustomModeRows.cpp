@@ -112,7 +112,7 @@ void PanelCustomModeRow::paintEvent(QPaintEvent*) {
         fill.setAlphaF(float(fill.alphaF() * p));
         painter.fillPath(shape.path(face), fill);
     }
-    const QColor ink = (state_.active ? Theme::primary() : SystemColor::secondary()).resolve(this);
+    const QColor ink = (state_.active ? Theme::primary() : panelSecondary()).resolve(this);
     const double middle = height() / 2.0;
     const double side = glyphSide();
     double left = horizontalPadding;
@@ -131,14 +131,14 @@ void PanelCustomModeRow::paintEvent(QPaintEvent*) {
     const QFontMetricsF detail(Theme::controlDetail());
     painter.setFont(Theme::controlDetail());
     const double percentWidth = detail.horizontalAdvance(state_.percentText);
-    painter.setPen(SystemColor::secondary().resolve(this));
+    painter.setPen(panelSecondary().resolve(this));
     painter.drawText(QRectF(right - percentWidth, 0, percentWidth + 1, height()), Qt::AlignRight | Qt::AlignVCenter,
                      state_.percentText);
     right -= percentWidth + spacing;
     const double temperatureWidth = detail.horizontalAdvance(state_.temperatureText);
     const QColor temperatureInk = state_.thermalCelsius
                                       ? Theme::thermalTextColor(*state_.thermalCelsius, dimmestLightGround).resolve(this)
-                                      : SystemColor::secondary().resolve(this);
+                                      : panelSecondary().resolve(this);
     painter.setPen(temperatureInk);
     painter.drawText(QRectF(right - temperatureWidth, 0, temperatureWidth + 1, height()),
                      Qt::AlignRight | Qt::AlignVCenter, state_.temperatureText);

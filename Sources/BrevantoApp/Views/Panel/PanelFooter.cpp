@@ -6,8 +6,8 @@
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/CCHoverLighten.h"
 #include "BrevantoApp/Views/Components/Symbols.h"
-#include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Modes/PlainTextButton.h"
+#include "BrevantoApp/Views/Panel/PanelCaption.h"
 #include "Platform/Appearance.h"
 
 namespace brevanto {
@@ -21,6 +21,7 @@ class FooterTextButton final : public PlainTextButton {
 public:
     FooterTextButton(const QString& text, Theme::AdaptiveColor color, QWidget* parent)
         : PlainTextButton(text, Theme::rowLabel(), std::move(color), parent) {
+        setFocusRingShape(kWash);  // the ring runs along the wash's edge
         setDecorativeChildren(true);
         CCHoverLighten::installBehind(this, kWash);
     }
@@ -65,7 +66,7 @@ PanelFooter::PanelFooter(QWidget* parent) : QWidget(parent) {
     row->setSpacing(spacing);
     open_ = new FooterTextButton(QStringLiteral("Open Brevanto"), Theme::primary(), this);
     settings_ = new FooterGearButton(this);
-    quit_ = new FooterTextButton(QStringLiteral("Quit"), SystemColor::secondary(), this);
+    quit_ = new FooterTextButton(QStringLiteral("Quit"), panelSecondary(), this);
     row->addWidget(open_, 0, Qt::AlignVCenter);
     row->addStretch(1);
     row->addWidget(settings_, 0, Qt::AlignVCenter);

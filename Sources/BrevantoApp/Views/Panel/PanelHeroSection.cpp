@@ -14,9 +14,10 @@
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/CCHoverLighten.h"
 #include "BrevantoApp/Views/Components/FanFlowMeter.h"
+#include "BrevantoApp/Views/Components/FocusRing.h"
 #include "BrevantoApp/Views/Components/Presentation.h"
-#include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Panel/MenuBarPanelLogic.h"
+#include "BrevantoApp/Views/Panel/PanelCaption.h"
 #include "BrevantoShared/TemperatureFormat.h"
 #include "Platform/Appearance.h"
 
@@ -61,21 +62,19 @@ std::optional<int> oneLinePixels(const QString& text, double width) {
 constexpr QMargins kRingRoom(PanelHeroSection::ringRoom, PanelHeroSection::ringRoom, PanelHeroSection::ringRoom,
                             PanelHeroSection::ringRoom);
 
-// The hover wash behind a hero button: on what the button shows, inside the
-// room kept for its focus ring.
-void installWash(QWidget* button) {
-    CCHoverLighten::installBehind(button, Theme::SurfaceShape::roundedRect(kCornerRadius))
-        ->setMargins(QMarginsF(kRingRoom));
-}
+const auto kFace = Theme::SurfaceShape::roundedRect(kCornerRadius);
 
 // The meters as one button; the meters themselves are only drawn.
 class PanelMetersButton final : public AccessibleButton {
 public:
     explicit PanelMetersButton(QWidget* parent) : AccessibleButton(parent) {
-        setFocusRingShape(Theme::SurfaceShape::roundedRect(kCornerRadius));
+        // The meters fill the button, `ringRoom` in from its edge: the whole
+        // button is the face the ring runs along and the wash fills.
+        setFocusRingShape(kFace);
         setDecorativeChildren(true);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        CCHoverLighten::installBehind(this, kFace);
     }
 
 protected:
@@ -91,11 +90,12 @@ PanelTemperatureButton::PanelTemperatureButton(QWidget* parent)
     : AccessibleButton(parent),
       ticker_(
           framesPerSecond, [this] { return isRolling() && isVisible(); }, [this] { update(); }, this) {
-    setFocusRingShape(Theme::SurfaceShape::roundedRect(kCornerRadius));
+    FocusRing::of(this)->setOutline([this] { return FocusRing::inside(QRectF(faceRect()), kFace); });
     setDecorativeChildren(true);
     setCursor(Qt::PointingHandCursor);
     // As tall as its caption needs in the width the row gives it.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    if (parent != nullptr) wash_ = CCHoverLighten::installBehind(this, kFace);
     connect(appearance::appearanceChanges(), &appearance::AppearanceChanges::changed, this,
             qOverload<>(&QWidget::update));
 }
@@ -109,6 +109,7 @@ void PanelTemperatureButton::setReadout(const QString& number, double rollKey, c
     celsius_ = celsius;
     if (resized) updateGeometry();
     updateCaptionTip();
+    updateFace();
     update();
     if (isRolling()) ticker_.start();
 }
@@ -120,6 +121,7 @@ void PanelTemperatureButton::setCaptionsToHold(const QStringList& captions) {
     captionsToHold_ = captions;
     updateGeometry();
     updateCaptionTip();
+    updateFace();
     update();
 }
 
@@ -184,6 +186,33 @@ void PanelTemperatureButton::updateCaptionTip() {
 void PanelTemperatureButton::resizeEvent(QResizeEvent* event) {
     AccessibleButton::resizeEvent(event);
     updateCaptionTip();
+    updateFace();
+}
+
+double PanelTemperatureButton::contentWidth() const {
+    double width = unitLeft() + QFontMetricsF(Theme::unitCaps()).horizontalAdvance(unit_);
+    const CaptionLayout caption = captionLayout();
+    const QFontMetricsF captionMetrics(captionFont(int(std::lround(fullCaptionPixels() * caption.scale))));
+    for (const QString& line : caption.lines) width = std::max(width, captionMetrics.horizontalAdvance(line));
+    return std::min(width, double(labelRect().width()));
+}
+
+QRect PanelTemperatureButton::faceRect() const {
+    // The figure stands in a line as tall as at full size, its digits lower
+    // in it by the font's room for taller glyphs: the face starts `ringRoom`
+    // above the digits, as it ends `ringRoom` past the caption's line.
+    const QFontMetricsF figure(figureFont(figureScale()));
+    const double lineHeight = QFontMetricsF(figureFont(1)).height();
+    const double overDigits = (lineHeight - figure.height()) / 2 + figure.ascent() - figure.capHeight();
+    const int top = std::clamp(int(std::floor(overDigits)), 0, height());
+    const int width = int(std::ceil(contentWidth())) + kRingRoom.left() + kRingRoom.right();
+    return QRect(0, top, std::min(width, this->width()), height() - top);
+}
+
+void PanelTemperatureButton::updateFace() {
+    if (wash_ == nullptr) return;
+    const QRect face = faceRect();
+    wash_->setMargins(QMarginsF(face.left(), face.top(), width() - face.right() - 1, height() - face.bottom() - 1));
 }
 
 bool PanelTemperatureButton::isRolling() const { return readout_.isAnimating(Theme::animationNow()); }
@@ -256,14 +285,14 @@ void PanelTemperatureButton::paintEvent(QPaintEvent*) {
                    now);
 
     painter.setFont(Theme::unitCaps());
-    painter.setPen(SystemColor::tertiary().resolve(dark));
+    painter.setPen(panelTertiary().resolve(dark));
     painter.drawText(QPointF(unitLeft(), baseline), unit_);
 
     // The caption's lines; a smaller one-line caption keeps the full size's baseline.
     const QFontMetricsF captionMetrics(Theme::rowLabel());
     const CaptionLayout caption = captionLayout(label.width());
     painter.setFont(captionFont(int(std::lround(fullCaptionPixels() * caption.scale))));
-    painter.setPen(SystemColor::secondary().resolve(dark));
+    painter.setPen(panelSecondary().resolve(dark));
     double lineBaseline = lineHeight + kCaptionGap + captionMetrics.ascent();
     for (const QString& line : caption.lines) {
         painter.drawText(QPointF(0, lineBaseline), line);
@@ -317,7 +346,6 @@ PanelHeroSection::PanelHeroSection(BrevantoEngine& engine, QWidget* parent)
 
     temperature_ = new PanelTemperatureButton(this);
     temperature_->setAccessibleName(QStringLiteral("Open Sensors"));
-    installWash(temperature_);
     row->addWidget(temperature_, 0, Qt::AlignVCenter);
     row->addStretch(1);
 
@@ -326,7 +354,6 @@ PanelHeroSection::PanelHeroSection(BrevantoEngine& engine, QWidget* parent)
     meterRow_ = new QHBoxLayout(meters_);
     meterRow_->setContentsMargins(kRingRoom);
     meterRow_->setSpacing(spacing);
-    installWash(meters_);
     row->addWidget(meters_, 0, Qt::AlignVCenter);
 
     connect(temperature_, &QAbstractButton::clicked, this, &PanelHeroSection::openSensorsRequested);

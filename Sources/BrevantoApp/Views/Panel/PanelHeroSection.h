@@ -12,9 +12,13 @@
 // can have, so choosing a mode in the panel never moves what lies below.
 //
 // Each button keeps its focus ring clear of what it shows, as the panel's
-// other buttons do: the ring runs along the button's edge, `ringRoom` points
-// outside the figure (or the meters), where the hover wash and the figure's
-// place in the hero stay as they were.
+// other buttons do: the ring runs along the edge of the button's face, which
+// lies `ringRoom` points outside the figure and its caption (or the meters)
+// on every side; the hover wash fills that face, so what the button shows
+// sits on its plate with even room all round. The figure's face follows what
+// shows: as wide as the figure or the caption shown, whichever is wider (the
+// button itself keeps the width of the longest caption), and from the top of
+// the figure's digits, not of its taller line.
 //
 // The presenter turns the engine's state into texts; the widget applies them
 // once per event-loop turn after a change, and updates the meters in place
@@ -39,6 +43,7 @@ class QHBoxLayout;
 namespace brevanto {
 
 class BrevantoEngine;
+class CCHoverLighten;
 class FanFlowMeter;
 
 // The figure, its unit and caption as one button.
@@ -89,6 +94,12 @@ public:
     // Whether the caption is cut short in the present width; its tooltip then
     // holds the whole caption.
     bool isCaptionElided() const;
+    // What the hover wash fills and the focus ring runs along: the figure,
+    // its unit and the caption as drawn, `PanelHeroSection::ringRoom` clear
+    // of them on every side.
+    QRect faceRect() const;
+    // The wash behind the face (the button's sibling); none without a parent.
+    CCHoverLighten* hoverWash() const { return wash_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -108,6 +119,11 @@ private:
     // fits on one line at the smallest scale, else two.
     int captionLineCount(double width) const;
     double captionHeight(int lines) const;
+    // The width of the figure with its unit, or of the widest caption line
+    // drawn, whichever is wider.
+    double contentWidth() const;
+    // The wash follows the face.
+    void updateFace();
 
     Theme::NumericReadout readout_;
     QString unit_;
@@ -115,6 +131,7 @@ private:
     QStringList captionsToHold_;
     std::optional<double> celsius_;
     Theme::FrameTicker ticker_;
+    CCHoverLighten* wash_ = nullptr;
 };
 
 class PanelHeroSection final : public QWidget {

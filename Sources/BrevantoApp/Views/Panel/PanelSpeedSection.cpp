@@ -8,7 +8,6 @@
 #include "BrevantoApp/Views/Components/CCSliderTrack.h"
 #include "BrevantoApp/Views/Components/ShrinkingLabel.h"
 #include "BrevantoApp/Views/Components/Symbols.h"
-#include "BrevantoApp/Views/Components/SystemColors.h"
 #include "BrevantoApp/Views/Panel/PanelCaption.h"
 
 namespace brevanto {
@@ -44,7 +43,7 @@ PanelSpeedSection::PanelSpeedSection(BrevantoEngine& engine, QWidget* parent)
     header->addWidget(makePanelCaption(QStringLiteral("Fan speed"), this), 0, Qt::AlignVCenter);
     // The readout takes all the room after the caption and keeps to its
     // trailing end, so it shrinks only when that room is short.
-    readout_ = new ShrinkingLabel(QString(), Theme::controlDetailEmphasis(), SystemColor::secondary(), 0.55,
+    readout_ = new ShrinkingLabel(QString(), Theme::controlDetailEmphasis(), panelSecondary(), 0.55,
                                   Qt::AlignRight | Qt::AlignVCenter, this);
     header->addWidget(readout_, 1, Qt::AlignVCenter);
     column->addLayout(header);

@@ -7,7 +7,10 @@
 // are read back through QAccessible.
 #include "PanelTestSupport.h"
 
+#include <QLayout>
+#include <QEnterEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -19,6 +22,7 @@
 #include <tuple>
 
 #include "BrevantoApp/Theme/Palette.h"
+#include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/CCHoverLighten.h"
 #include "BrevantoApp/Views/Components/CCSliderTrack.h"
 #include "BrevantoApp/Views/Components/CCSpinningSymbol.h"
@@ -32,6 +36,7 @@
 #include "BrevantoApp/Views/Panel/PanelModeTabs.h"
 #include "BrevantoApp/Views/Panel/PanelSpeedSection.h"
 #include "BrevantoApp/Views/Panel/PanelTurboSection.h"
+#include "BrevantoApp/Views/StatusItem/StatusPopover.h"
 
 namespace brevanto {
 namespace {
@@ -44,6 +49,16 @@ class MenuBarPanelTest : public test::PanelFixture {};
 void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
 
 std::vector<FanStatus> fansOf(BrevantoEngine& engine) { return L::sortedFans(engine.fans()); }
+
+// `widget` and its children drawn alone on a clear ground.
+QImage onClear(QWidget& widget) {
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    widget.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter.end();
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
 
 TEST_F(MenuBarPanelTest, TabsSelectPresetsAndASecondClickHandsTheFansBack) {
     BrevantoMenuBarView& p = open();
@@ -512,6 +527,79 @@ TEST_F(MenuBarPanelTest, TheHoverWashIsTheQuaternaryFillBehindTheButton) {
     }
 }
 
+// Each hero and footer button's hover wash is a plate holding what the
+// button shows with even room on every side, as the footer's padding gives
+// its texts: the figure with its caption (the longest and a short one), the
+// meters, the footer's texts and gear. Nothing touches the plate's edge, and
+// no side is left much wider than another.
+TEST_F(MenuBarPanelTest, EachHoverPlateHoldsWhatItsButtonShowsWithEvenRoom) {
+    BrevantoMenuBarView& p = open();
+    p.setFocus();
+    settle();
+    const auto hover = [&](QWidget* button, bool inside) {
+        if (inside) {
+            const QPointF at(button->width() / 2.0, button->height() / 2.0);
+            QEnterEvent enter(at, at, button->mapToGlobal(at));
+            QCoreApplication::sendEvent(button, &enter);
+        } else {
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(button, &leave);
+        }
+        animate(1s);
+    };
+    const auto check = [&](AccessibleButton* button, const std::string& name) {
+        SCOPED_TRACE(name);
+        const QImage plain = p.grab().toImage();
+        hover(button, true);
+        const QImage washed = p.grab().toImage();
+        hover(button, false);
+        // The plate: every pixel the wash changed, in the button's coordinates.
+        QRect plate;
+        for (int y = 0; y < plain.height(); ++y) {
+            for (int x = 0; x < plain.width(); ++x) {
+                if (plain.pixel(x, y) != washed.pixel(x, y)) plate |= QRect(x, y, 1, 1);
+            }
+        }
+        plate.translate(-button->mapTo(&p, QPoint()));
+        const QImage alone = onClear(*button);
+        QRect ink;
+        for (int y = 0; y < alone.height(); ++y) {
+            for (int x = 0; x < alone.width(); ++x) {
+                if (qAlpha(alone.pixel(x, y)) > 0) ink |= QRect(x, y, 1, 1);
+            }
+        }
+        ASSERT_FALSE(ink.isEmpty());
+        ASSERT_TRUE(plate.contains(ink)) << "plate " << plate.x() << "," << plate.y() << " " << plate.width() << "x"
+                                         << plate.height();
+        const std::vector<int> room = {ink.left() - plate.left(), plate.right() - ink.right(),
+                                       ink.top() - plate.top(), plate.bottom() - ink.bottom()};
+        const auto [least, most] = std::minmax_element(room.begin(), room.end());
+        EXPECT_GE(*least, 5) << "left, right, top, bottom: " << room[0] << ", " << room[1] << ", " << room[2]
+                             << ", " << room[3];
+        EXPECT_LE(*most - *least, 4) << "left, right, top, bottom: " << room[0] << ", " << room[1] << ", "
+                                     << room[2] << ", " << room[3];
+    };
+    for (const bool dark : {false, true}) {
+        appearance_->setDark(dark);
+        settle();
+        const std::string appearance = dark ? "dark: " : "light: ";
+        check(p.hero()->temperatureButton(), appearance + "the figure, " + p.hero()->temperatureButton()->caption().toStdString());
+        check(p.hero()->metersButton(), appearance + "the meters");
+        check(p.footer()->openButton(), appearance + "Open Brevanto");
+        check(p.footer()->settingsButton(), appearance + "the gear");
+        check(p.footer()->quitButton(), appearance + "Quit");
+    }
+    appearance_->setDark(false);
+    // A shorter caption: the plate follows it, not the room kept for the longest.
+    click(p.modeTabs()->tab(FanPreset::auto_));
+    settle();
+    animate(2s);  // the tabs' plate slides to its place
+    p.setFocus();
+    settle();
+    ASSERT_EQ(p.hero()->temperatureButton()->caption(), "Hottest \u00B7 Balanced curve");
+    check(p.hero()->temperatureButton(), "the figure, a short caption");
+}
+
 TEST_F(MenuBarPanelTest, BackgroundIsTheCardColourUnderReduceTransparency) {
     BrevantoMenuBarView& p = open();
     const QColor card = Theme::cardBackground().resolve(false);
@@ -523,6 +611,110 @@ TEST_F(MenuBarPanelTest, BackgroundIsTheCardColourUnderReduceTransparency) {
     const QColor frosted = p.grab().toImage().pixelColor(3, 3);
     EXPECT_NEAR(frosted.redF(), card.redF(), 0.16) << "the card colour at 85 % over the backdrop";
     EXPECT_NEAR(frosted.blueF(), card.blueF(), 0.16);
+}
+
+// The most opaque pixel `widget` draws within `area` (its own coordinates;
+// all of it when empty) on a clear ground: the ink of its text as drawn,
+// where a stroke covers a whole pixel.
+QColor inkAsDrawn(QWidget& widget, QRect area = {}) {
+    const QImage image = onClear(widget);
+    if (area.isEmpty()) area = image.rect();
+    QColor ink(Qt::transparent);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > ink.alpha()) ink = c;
+        }
+    }
+    return ink;
+}
+
+// The contrast `ink` reaches laid over 98 % of the pixels of `ground` in
+// `area`: over all but the few a scene's stars make.
+double contrastOverGround(const QColor& ink, const QImage& ground, const QRect& area) {
+    const auto luminance = [](const QColor& c) { return Theme::relativeLuminance(c.redF(), c.greenF(), c.blueF()); };
+    const QColor opaqueInk(ink.red(), ink.green(), ink.blue());
+    std::vector<double> ratios;
+    const QRect inside = area & ground.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor g = ground.pixelColor(x, y);
+            const QColor drawn = Theme::mix(g, opaqueInk, ink.alphaF());
+            ratios.push_back(Theme::contrastRatio(luminance(drawn), luminance(g)));
+        }
+    }
+    if (ratios.empty()) return 0;
+    std::sort(ratios.begin(), ratios.end());
+    return ratios[ratios.size() / 50];
+}
+
+// The panel's small text that lies on its bare backdrop, in the secondary
+// style (the hero's caption, the status line, the group captions, the fixed
+// speed's readout, an idle custom-mode row, Quit) and the hero's unit in the
+// tertiary, reads 4.5:1 on the backdrop where it stands: in either appearance, over every scene, in a
+// short panel and in a tall one (the backdrop is drawn to the panel's height).
+TEST_F(MenuBarPanelTest, SmallTextOnTheBackdropReadsOverEveryScene) {
+    struct Place {
+        QString name;
+        QWidget* widget;
+        QRect area;  // where it draws the text, in its own coordinates; empty: all of it
+    };
+    const auto measure = [&](BrevantoMenuBarView& p, const char* height) {
+        PanelTemperatureButton* hero = p.hero()->temperatureButton();
+        hero->clearFocus();
+        const QRect label = hero->labelRect();
+        const int unitLeft = label.left() + int(std::ceil(hero->unitLeft()));
+        PanelCustomModeRow* row = p.customModes()->rows().front();
+        ASSERT_FALSE(row->state().active);
+        std::vector<Place> places = {
+            // The caption's last line, under the figure; the unit, after it.
+            {"the hero's caption", hero, QRect(label.left(), label.bottom() - 11, label.width(), 12)},
+            {"the hero's unit", hero,
+             QRect(unitLeft, label.top(), QFontMetrics(Theme::unitCaps()).horizontalAdvance(hero->unit()), 30)},
+            {"the fixed speed's readout", p.speed()->readout(), {}},
+            // The percent at its trailing end, clear of the temperature in heat.
+            {"an idle row", row,
+             QRect(row->width() - PanelCustomModeRow::horizontalPadding - 24, 0, 24, row->height())},
+            {"Quit", p.footer()->quitButton(), {}},
+        };
+        if (!p.statusLine()->isHidden()) places.push_back({"the status line", p.statusLine(), {}});
+        for (ThemedLabel* caption : p.findChildren<ThemedLabel*>()) {
+            if (caption->font() == Theme::sectionHeader()) places.push_back({caption->text(), caption, {}});
+        }
+        for (const bool dark : {false, true}) {
+            appearance_->setDark(dark);
+            settle();
+            for (const BackdropScene scene : BackdropScene::allCases()) {
+                engine().backdropScene.assign(scene);
+                settle();
+                for (const Place& place : places) {
+                    SCOPED_TRACE(std::string(height) + ", " + (dark ? "dark, " : "light, ") +
+                                 std::string(scene.rawValue()) + ", " + place.name.toStdString());
+                    const QRect area = place.area.isEmpty() ? place.widget->rect() : place.area;
+                    const QColor ink = inkAsDrawn(*place.widget, area);
+                    ASSERT_GT(ink.alpha(), 0) << "text drawn";
+                    const QRect ground(place.widget->mapTo(&p, area.topLeft()), area.size());
+                    EXPECT_GE(contrastOverGround(ink, p.image(), ground), 4.5) << "ink " << ink.name(QColor::HexArgb).toStdString();
+                }
+            }
+        }
+        appearance_->setDark(false);
+        engine().backdropScene.assign(BackdropScene::aurora);
+    };
+    engine().addCustomMode(CustomMode(Uuid::random(), "Render", "moon.fill", ModeSpeed::fixed(0.7),
+                                      ModeSensor::source(ControlSource::hottest)));
+    settle();
+    measure(open(), "short");
+    // As tall as the panel grows: the status line and a full list of modes.
+    for (int i = 1; i < PanelCustomModeRows::shownRows; ++i) {
+        engine().addCustomMode(CustomMode(Uuid::random(), "Mode", "cube.fill", ModeSpeed::floor(0.3),
+                                          ModeSensor::source(ControlSource::hottest)));
+    }
+    engine().uninstallHelper();
+    run(3s);
+    BrevantoMenuBarView& tall = open();
+    ASSERT_FALSE(tall.statusLine()->isHidden());
+    measure(tall, "tall");
 }
 
 // ---- other machines ------------------------------------------------------------------
@@ -701,6 +893,69 @@ TEST_F(MenuBarPanelMachineTest, TheHeroStandsStillAsAFanCrossesAThousandRPM) {
         ASSERT_TRUE(until([](double rpm) { return rpm >= 1000; }));
         EXPECT_EQ(where(), before) << "four digits again";
     }
+}
+
+// Each part of the panel's column stands at the height it needs in the
+// panel's width, one right under the other, the last ending at the panel's
+// bottom edge: nothing is squeezed or cut off, and no gap is left below.
+void expectWholeColumn(BrevantoMenuBarView& p) {
+    ASSERT_EQ(p.width(), BrevantoMenuBarView::panelWidth);
+    int y = 0;
+    for (int i = 0; i < p.layout()->count(); ++i) {
+        QLayoutItem* item = p.layout()->itemAt(i);
+        QWidget* part = item->widget();
+        if (part == nullptr || part->isHidden()) continue;
+        SCOPED_TRACE(i);
+        EXPECT_EQ(part->geometry(), QRect(0, y, p.width(), part->height()));
+        const int needed = item->hasHeightForWidth() ? item->heightForWidth(p.width()) : item->sizeHint().height();
+        EXPECT_EQ(part->height(), needed);
+        y += part->height();
+    }
+    EXPECT_EQ(y, p.height());
+    // The deepest controls at their own heights too, inside the panel.
+    for (QWidget* control : std::initializer_list<QWidget*>{p.turbo()->turboButton(), p.modeTabs(),
+                                                            p.speed()->slider(), p.footer()->quitButton()}) {
+        EXPECT_GE(control->height(), control->sizeHint().height()) << control->metaObject()->className();
+        EXPECT_TRUE(p.rect().contains(QRect(control->mapTo(&p, QPoint()), control->size())));
+    }
+}
+
+// Beside three fan meters the hero's caption takes two lines. The panel asks
+// for its height in the width it is shown at, so everything shows whole, with
+// no gap below, in the "Panel Preview" window and in the status item's
+// popover alike, and in every state that changes the controls' heights.
+TEST_F(MenuBarPanelMachineTest, AThreeFanPanelShowsEverythingWithNoGapBelow) {
+    use(true, true, "intel-desktop");
+    ASSERT_TRUE(test::pumpUntil([&] { return engine().helperState().isConnected(); }));
+    machine->mac->setLoad(1.0, 1.0);
+    run(40s);
+    ASSERT_EQ(engine().fans().size(), 3u);
+
+    BrevantoMenuBarView& p = open();
+    ASSERT_EQ(p.hero()->temperatureButton()->captionLayout().lines.size(), 2) << "the caption on two lines";
+    {
+        SCOPED_TRACE("preview window");
+        expectWholeColumn(p);
+    }
+
+    const auto popoverOver = [&](const char* state) {
+        SCOPED_TRACE(state);
+        StatusPopover popover(makeMenuBarPanel(environment, std::nullopt, nullptr));
+        popover.showAt(QRect(700, 0, 22, 22));
+        settle();
+        auto* shown = qobject_cast<BrevantoMenuBarView*>(popover.content());
+        ASSERT_NE(shown, nullptr);
+        expectWholeColumn(*shown);
+        EXPECT_EQ(popover.size(), shown->size() + QSize(2, 2)) << "the panel and its 1-point edge";
+        popover.close();
+    };
+    popoverOver("automatic control");
+    engine().addCustomMode(CustomMode(Uuid::random(), "Render", "moon.fill", ModeSpeed::fixed(0.7),
+                                      ModeSensor::source(ControlSource::hottest)));
+    engine().startCooldown();
+    engine().uninstallHelper();
+    run(3s);
+    popoverOver("a custom mode listed, a cooldown running, the helper gone");
 }
 
 TEST_F(MenuBarPanelMachineTest, AMacWithoutFansShowsTheNoteInPlaceOfTheControls) {
