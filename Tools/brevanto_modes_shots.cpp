@@ -6,32 +6,44 @@
 // The engine runs on the simulated laptop with two fans under a manual clock
 // (half a minute of a fixed load, so the readings are the same on every run),
 // its helper connected, with settings kept in memory and its files in a
-// temporary folder. Writes, for each appearance, at the sizes they are shown:
+// temporary folder. Each picture is staged as a user gets there: modes are
+// the engine's own, the dialogs open from the page's buttons, and the
+// editor's controls take clicks, the wheel and keys; every picture starts
+// with no input remembered, so no focus ring of an earlier one shows. Writes,
+// for each appearance, at the sizes they are shown:
 //   modes-empty-*.png    the page without modes, over the backdrop
 //   modes-list-*.png     the page with modes, one of them active, one whose
 //                        sensor is not there, one with a long name
 //   modes-narrow-*.png   the same in a narrow window
 //   modes-fanless-*.png  the page on a Mac without fans
-//   mode-new-*.png       the editor for a new mode
-//   mode-new-tall-*.png  the same with its form taller than the sheet's cap:
-//                        it scrolls, its bar in the margin
-//   mode-new-picker-open-*.png  the same with its check box on and the
-//                        trigger picker's list open
+//   mode-new-*.png       the editor for a new mode, from the "+" button: its
+//                        form taller than the window lets the sheet be, so it
+//                        scrolls, its bar in the margin
+//   mode-new-scrolled-*.png  the same scrolled by the wheel to its end
+//   mode-new-picker-open-*.png  the same with its check box clicked on and the
+//                        trigger picker's list open, the pointer on an entry
+//   mode-new-display-open-*.png  the display picker's list as it opens, longer
+//                        than the screen
+//   mode-new-picker-focused-*.png  the trigger picker reached with Tab
 //   mode-edit-*.png      the editor for a mode whose sensors are not listed
-//   mode-edit-minimum-*.png  the same switched from Fixed to Minimum, whose
-//                        caption takes two lines
+//   mode-edit-minimum-*.png  the same switched from Fixed to Minimum
 //   mode-edit-long-sensor-*.png  the editor for a mode whose trigger sensor has a name
 //                        longer than the column
+//   mode-edit-long-sensor-open-*.png  the same with the trigger picker's list open
 //   mode-delete-*.png    the delete question
+#include <QAbstractItemView>
 #include <QApplication>
-#include <QLayout>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <chrono>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "BrevantoApp/Engine/BrevantoEngine.h"
@@ -42,10 +54,14 @@
 #include "BrevantoApp/Theme/Shadows.h"
 #include "BrevantoApp/Views/Components/ConfirmationSheet.h"
 #include "BrevantoApp/Views/Components/AccessibleButton.h"
+#include "BrevantoApp/Views/Components/FocusRing.h"
+#include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "BrevantoApp/Views/Components/SegmentedPicker.h"
 #include "BrevantoApp/Views/Components/ThemedComboBox.h"
 #include "BrevantoApp/Views/Modes/ModeEditorSheet.h"
 #include "BrevantoApp/Views/Modes/ModeRow.h"
+#include "BrevantoApp/Views/Modes/PlainTextButton.h"
+#include "BrevantoApp/Views/Modes/SymbolButton.h"
 #include "BrevantoApp/Views/Modes/ModesView.h"
 #include "BrevantoApp/Views/Modes/ModesViewPresenter.h"
 #include "Platform/Appearance.h"
@@ -110,10 +126,9 @@ QImage grabDialog(QWidget* dialog) {
     return dialog->grab().toImage();
 }
 
-// The dialog with `picker`'s list opened over it, where the list's window
-// stands on the screen, cut to the list's rounded shape.
+// The dialog with `picker`'s open list over it, where the list's window
+// stands on the screen, cut to the list's rounded shape; the list is closed after.
 QImage withOpenList(QWidget* dialog, ThemedComboBox* picker) {
-    picker->showPopup();
     QWidget* list = picker->popupWindow();
     const QImage under = grabDialog(dialog);
     const QImage over = list->grab().toImage();
@@ -132,6 +147,41 @@ QImage withOpenList(QWidget* dialog, ThemedComboBox* picker) {
     return image;
 }
 
+// A click where a user gives it: the pointer moved onto the middle of
+// `widget`, and pressed there.
+void click(QWidget* widget) {
+    QTest::mouseMove(widget, widget->rect().center());
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    Machine::settle();
+}
+
+// Opens `picker`'s list with a click on the picker, as a user does, and moves
+// the pointer onto its entry `hovered` (none: the pointer stays on the picker).
+void openList(ThemedComboBox* picker, std::optional<int> hovered) {
+    click(picker);
+    if (!hovered) return;
+    QAbstractItemView* list = picker->view();
+    const QModelIndex entry = list->model()->index(*hovered, 0);
+    list->scrollTo(entry);
+    QTest::mouseMove(list->viewport(), list->visualRect(entry).center());
+    Machine::settle();
+}
+
+// The page's row of the mode called `name`.
+ModeRow* rowNamed(ModesView& page, const QString& name) {
+    for (ModeRow* row : page.rows()) {
+        if (row->nameLabel()->text() == name) return row;
+    }
+    throw std::runtime_error("no row for the mode \"" + name.toStdString() + "\"");
+}
+
+// Each picture starts from a clean input: no key of a picture before it
+// leaves its focus ring on the next.
+void freshInput() {
+    FocusRing::forgetInput();
+    Machine::settle();
+}
+
 bool render(bool dark, const QString& folder) {
     const QString suffix = dark ? "-dark.png" : "-light.png";
     bool ok = true;
@@ -139,6 +189,7 @@ bool render(bool dark, const QString& folder) {
         Machine machine("laptop-two-fans");
         BrevantoEngine& engine = machine.engine();
         Window window(engine);
+        freshInput();
         ok &= save(window.root->grab().toImage(), folder, "modes-empty" + suffix);
 
         engine.addCustomMode(ModesViewPresenter::modeFromTemplate(CustomMode::gamingTemplate()));
@@ -148,59 +199,89 @@ bool render(bool dark, const QString& folder) {
         engine.addCustomMode(CustomMode(Uuid::random(), "Night render with the lid closed and the door shut",
                                         "moon.fill", ModeSpeed::floor(0.125),
                                         ModeSensor::source(ControlSource::cpuPerformance), ModeSensor::sensor(shown)));
-        const CustomMode stale(Uuid::random(), "Old rig", "chart.bar.fill", ModeSpeed::fixed(0.45),
-                               ModeSensor::sensor("Tgone"), ModeSensor::sensor("Tlost"));
-        engine.addCustomMode(stale);
+        // A mode whose sensors this Mac does not have.
+        engine.addCustomMode(CustomMode(Uuid::random(), "Old rig", "chart.bar.fill", ModeSpeed::fixed(0.45),
+                                        ModeSensor::sensor("Tgone"), ModeSensor::sensor("Tlost")));
         engine.selectCustomMode(engine.customModes()[0].id());
         machine.run(5s);
         window.settleMotion();
+        freshInput();
         ok &= save(window.root->grab().toImage(), folder, "modes-list" + suffix);
         window.root->resize(480, kPageSize.height());
         window.settleMotion();
+        freshInput();
         ok &= save(window.root->grab().toImage(), folder, "modes-narrow" + suffix);
         window.root->resize(kPageSize);
         window.settleMotion();
 
-        window.page->presentEditor(std::nullopt);
+        // The editor for a new mode, opened with the page's "+" button.
+        freshInput();
+        click(window.page->addButton());
         if (auto* sheet = window.page->editor()) {
             ok &= save(grabDialog(sheet), folder, "mode-new" + suffix);
-            // A form taller than the sheet's cap, seen from its top.
-            auto* tall = new QWidget;
-            tall->setFixedHeight(ModeEditorSheet::maximumHeight);
-            QLayout* form = sheet->findChild<QScrollArea*>()->widget()->layout();
-            form->addWidget(tall);
-            ok &= save(grabDialog(sheet), folder, "mode-new-tall" + suffix);
-            delete tall;
-            // The same with the check box on and the trigger picker's list open over it.
-            sheet->mainReadoutToggle()->click();
+            // Scrolled by the wheel to the end of its form.
+            freshInput();
+            QWidget* form = sheet->formArea()->viewport();
+            for (int turn = 0; turn < 6; ++turn) {
+                QWheelEvent wheel(QPointF(form->rect().center()), QPointF(form->mapToGlobal(form->rect().center())),
+                                  QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QCoreApplication::sendEvent(form, &wheel);
+            }
+            ok &= save(grabDialog(sheet), folder, "mode-new-scrolled" + suffix);
+            // The check box clicked on, and the trigger picker's list opened
+            // with the pointer on an entry other than the current one.
+            freshInput();
+            click(sheet->mainReadoutToggle());
+            openList(sheet->triggerPicker(), 2);
             ok &= save(withOpenList(sheet, sheet->triggerPicker()), folder, "mode-new-picker-open" + suffix);
-            sheet->reject();
+            // The display picker's list as it opens, the pointer on the picker.
+            freshInput();
+            openList(sheet->displayPicker(), std::nullopt);
+            ok &= save(withOpenList(sheet, sheet->displayPicker()), folder, "mode-new-display-open" + suffix);
+            // The trigger picker reached with Tab from the name field: its ring shows.
+            freshInput();
+            click(sheet->nameField());
+            for (int i = 0; i < 40 && QApplication::focusWidget() != sheet->triggerPicker(); ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            }
+            Machine::settle();
+            ok &= save(grabDialog(sheet), folder, "mode-new-picker-focused" + suffix);
+            click(sheet->cancelButton());
         }
-        Machine::settle();
-        window.page->presentEditor(stale);
+        // The editor for the mode whose sensors are not listed, from its row's edit button.
+        freshInput();
+        click(rowNamed(*window.page, "Old rig")->editButton());
         if (auto* sheet = window.page->editor()) {
             ok &= save(grabDialog(sheet), folder, "mode-edit" + suffix);
-            sheet->speedStylePicker()->segment(0)->click();
+            freshInput();
+            click(sheet->speedStylePicker()->segment(0));
             ok &= save(grabDialog(sheet), folder, "mode-edit-minimum" + suffix);
-            sheet->reject();
+            click(sheet->cancelButton());
         }
-        Machine::settle();
         {
-            // A sensor whose name is longer than the column, chosen as the trigger.
+            // A sensor whose name is longer than the column, chosen as the
+            // trigger. No sensor of the simulated Macs has such a name, so the
+            // engine, stopped, is given it in its list of sensors.
             std::vector<DeviceSensorReading> sensors = engine.deviceSensorsDisplay();
             sensors.push_back({"Tlong", "Thunderbolt Right Proximity of the Second Display Adapter Board", "cpu", 41.0});
             const CustomMode longSensor(Uuid::random(), "Dock", "bolt.fill", ModeSpeed::floor(0.3),
                                         ModeSensor::sensor("Tlong"));
+            engine.addCustomMode(longSensor);
             engine.stop();
             TrackedTestAccess::assign(engine.deviceSensorsDisplay, sensors);
-            window.page->presentEditor(longSensor);
+            window.settleMotion();
+            freshInput();
+            click(rowNamed(*window.page, "Dock")->editButton());
             if (auto* sheet = window.page->editor()) {
                 ok &= save(grabDialog(sheet), folder, "mode-edit-long-sensor" + suffix);
-                sheet->reject();
+                freshInput();
+                openList(sheet->triggerPicker(), std::nullopt);
+                ok &= save(withOpenList(sheet, sheet->triggerPicker()), folder, "mode-edit-long-sensor-open" + suffix);
+                click(sheet->cancelButton());
             }
-            Machine::settle();
         }
-        window.page->askToDelete(engine.customModes()[1]);
+        freshInput();
+        click(rowNamed(*window.page, "Recording")->deleteButton());
         if (auto* box = window.page->deleteConfirmation()) {
             ok &= save(grabDialog(box), folder, "mode-delete" + suffix);
             box->reject();
@@ -211,6 +292,7 @@ bool render(bool dark, const QString& folder) {
         Machine machine("laptop-fanless");
         machine.engine().addCustomMode(ModesViewPresenter::modeFromTemplate(CustomMode::renderingTemplate()));
         Window window(machine.engine());
+        freshInput();
         ok &= save(window.root->grab().toImage(), folder, "modes-fanless" + suffix);
     }
     return ok;

@@ -104,6 +104,13 @@ const AdaptiveColor& tertiaryGlyph() {
     return c;
 }
 
+// The dimmest light backdrop is the space scene's, the palest dark one the
+// winter scene's band; both with room for a control's faint face over them.
+const AdaptiveColor& secondaryOnBackdrop() {
+    static const AdaptiveColor c = adaptive(QColor(0, 0, 0, 166), QColor(255, 255, 255, 214));
+    return c;
+}
+
 double relativeLuminance(double r, double g, double b) {
     const auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
     return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);

@@ -75,6 +75,11 @@ const AdaptiveColor& tertiary();
 // Faint symbols that still mean something (disclosure chevrons, pins, a
 // disabled control's ink): 3:1 on glass over every backdrop scene.
 const AdaptiveColor& tertiaryGlyph();
+// Secondary text laid straight on a backdrop with no glass under it (the
+// form of a sheet): firmer than the secondary colour, which is made for
+// glass, so that it still reads 4.5:1 on the dimmest light and the palest
+// dark backdrop below.
+const AdaptiveColor& secondaryOnBackdrop();
 
 // The light value of the card background, the fixed ground the light text
 // colours are contrast-floored against.
@@ -86,6 +91,11 @@ inline constexpr Rgb kLightCardBackground{0.993, 0.985, 0.967, 1};
 // held to, such as the accent as text or the focus ring.
 inline constexpr Rgb kDimmestLightGlass{0.7725, 0.8039, 0.8667, 1};
 inline constexpr Rgb kPalestDarkGlass{0.2588, 0.3137, 0.3804, 1};
+// The dimmest light and the palest dark backdrop any scene gives, bare, as a
+// line of small text sees it (averaged over some ten points, so a lone star
+// is no ground): the grounds of text on a sheet's form.
+inline constexpr Rgb kDimmestLightBackdrop{0.6157, 0.6745, 0.7882, 1};
+inline constexpr Rgb kPalestDarkBackdrop{0.2941, 0.3922, 0.5020, 1};
 
 // The keyboard focus ring, opaque: the accent, deepened (light) or lifted
 // (dark) until it stands out 3:1 on glass over every backdrop scene, also

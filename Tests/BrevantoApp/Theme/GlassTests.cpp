@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "BrevantoApp/Theme/AccentChoice.h"
@@ -185,6 +186,39 @@ TEST(GlassComposeTests, TextReadsOnGlassOverEveryScene) {
     for (const bool dark : {false, true}) {
         EXPECT_LT(tertiary().resolve(dark).alpha(), secondary().resolve(dark).alpha());
         EXPECT_LT(tertiaryGlyph().resolve(dark).alpha(), tertiary().resolve(dark).alpha());
+    }
+}
+
+// Text on a sheet lies on the backdrop itself. The dimmest light and the
+// palest dark backdrop are what every part of every scene gives, averaged
+// over some ten points as under a line of small text (a star alone is no
+// ground); secondary text for it reads 4.5:1 there and stays fainter than
+// primary text.
+TEST(GlassComposeTests, SecondaryTextReadsOnTheBareBackdropOfEveryScene) {
+    for (BackdropScene scene : BackdropScene::allCases()) {
+        for (const bool dark : {false, true}) {
+            SCOPED_TRACE(std::string(scene.rawValue()) + (dark ? " dark" : " light"));
+            // As tall as the mode editor can be.
+            const QImage backdrop = renderBackdrop(scene, dark, {380, 720}, 1, 1);
+            const QImage ground = frosted(backdrop, 2, 2)
+                                      .scaled(backdrop.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                      .convertToFormat(QImage::Format_ARGB32);
+            const double edge = relativeLuminance(dark ? kPalestDarkBackdrop : kDimmestLightBackdrop);
+            double beyond = dark ? 0 : 1;
+            for (int y = 0; y < ground.height(); y += 2) {
+                for (int x = 0; x < ground.width(); x += 2) {
+                    const QColor at = ground.pixelColor(x, y);
+                    const double l = relativeLuminance(at.redF(), at.greenF(), at.blueF());
+                    beyond = dark ? std::max(beyond, l) : std::min(beyond, l);
+                }
+            }
+            EXPECT_TRUE(dark ? beyond <= edge + 0.002 : beyond >= edge - 0.002) << "backdrop at " << beyond;
+        }
+    }
+    for (const bool dark : {false, true}) {
+        const QColor text = secondaryOnBackdrop().resolve(dark);
+        EXPECT_GE(textContrast(text, (dark ? kPalestDarkBackdrop : kDimmestLightBackdrop).color()), 4.5);
+        EXPECT_LT(text.alpha(), primary().resolve(dark).alpha()) << "still secondary";
     }
 }
 

@@ -41,7 +41,8 @@ protected:
         painter.setRenderHint(QPainter::TextAntialiasing);
         const bool chosen = accessibleChecked().value_or(false);
         if (!isEnabled()) painter.setOpacity(0.45);
-        painter.setPen((chosen ? Theme::primary() : SystemColor::secondary()).resolve(this));
+        const auto* picker = static_cast<const SegmentedPicker*>(parentWidget());
+        painter.setPen((chosen ? Theme::primary() : picker->unchosenInk()).resolve(this));
         painter.setFont(font());
         painter.drawText(rect(), Qt::AlignCenter, accessibleName());
     }
@@ -55,6 +56,7 @@ SegmentedPicker::SegmentedPicker(const QString& label, const QStringList& segmen
 SegmentedPicker::SegmentedPicker(const QString& label, const QStringList& segments, const QFont& font,
                                  QWidget* parent)
     : QWidget(parent),
+      unchosenInk_(SystemColor::secondary()),
       face_(Theme::Animation::spring(Theme::snappy), 0.0),
       ticker_(
           framesPerSecond, [this] { return face_.isAnimating(Theme::animationNow()); }, [this] { update(); }, this) {
@@ -95,6 +97,11 @@ void SegmentedPicker::setCurrentIndex(int index, bool animated) {
         face_ = Theme::AnimatedValue(Theme::Animation::spring(Theme::snappy), index);
     }
     update();
+}
+
+void SegmentedPicker::setUnchosenInk(const Theme::AdaptiveColor& ink) {
+    unchosenInk_ = ink;
+    for (AccessibleButton* segment : segments_) segment->update();
 }
 
 double SegmentedPicker::facePosition() const { return face_.value(Theme::animationNow()); }

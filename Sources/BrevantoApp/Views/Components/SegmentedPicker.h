@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BrevantoApp/Theme/Motion.h"
+#include "BrevantoApp/Theme/Palette.h"
 
 namespace brevanto {
 
@@ -38,6 +39,10 @@ public:
     // Where the raised face is drawn now, in segments from the left.
     double facePosition() const;
     void tick() { ticker_.tick(); }
+    // The ink of the segments not chosen: the secondary colour, made for
+    // glass; a picker straight on a backdrop takes the shade that reads there.
+    const Theme::AdaptiveColor& unchosenInk() const { return unchosenInk_; }
+    void setUnchosenInk(const Theme::AdaptiveColor& ink);
 
     QSize sizeHint() const override;
 
@@ -51,6 +56,7 @@ protected:
 private:
     std::vector<AccessibleButton*> segments_;
     int current_ = 0;
+    Theme::AdaptiveColor unchosenInk_;
     Theme::AnimatedValue face_;
     Theme::FrameTicker ticker_;
 };

@@ -35,6 +35,8 @@ constexpr std::array kTable = {
     Entry{"flame.fill", 0xEF55, 0},                        // local_fire_department
     Entry{"chevron.right", 0xE5CC, 0},                     // chevron_right
     Entry{"chevron.up.chevron.down", 0xE5D7, 0},           // unfold_more (the pop-up pickers)
+    Entry{"chevron.up", 0xE5CE, 0},                        // expand_less (a long list's scroll arrows)
+    Entry{"chevron.down", 0xE5CF, 0},                      // expand_more
     // The menu-bar panel's controls.
     Entry{"checkmark", 0xE5CA, 0},    // check
     Entry{"timer", 0xE425, 0},        // timer

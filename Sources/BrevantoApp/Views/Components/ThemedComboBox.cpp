@@ -7,6 +7,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -69,7 +70,10 @@ public:
         painter->setRenderHint(QPainter::TextAntialiasing);
         const bool dark = Theme::isDark(picker_);
         const bool enabled = (index.flags() & Qt::ItemIsEnabled) != 0;
-        const bool highlighted = enabled && (option.state & (QStyle::State_Selected | QStyle::State_MouseOver));
+        // The entry the pointer or the arrow keys are on: the list makes the
+        // entry under a moving pointer its current one. Not the entry a still
+        // pointer happened to be over as the list opened: one highlight at a time.
+        const bool highlighted = enabled && (option.state & QStyle::State_Selected);
         const QRectF row = QRectF(option.rect).adjusted(kRowInset, 0, -kRowInset, 0);
         QColor ink;
         if (highlighted) {
@@ -105,6 +109,21 @@ private:
     ThemedComboBox* picker_;
 };
 
+// The popup's surface over `area`: the theme's card colour with a hairline edge.
+void paintPopupSurface(QPainter& painter, const QRectF& area, bool dark) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(area, Theme::cardBackground().resolve(dark));
+    const auto shape = Theme::SurfaceShape::roundedRect(ThemedComboBox::popupRadius);
+    painter.strokePath(shape.insetPath(area, 0.5), QPen(popupEdge().resolve(dark), 1));
+}
+
+// The strips at the top and bottom of a list too long for the screen, which
+// scroll it while the pointer rests on them: Qt's own, found by their class.
+bool isScroller(const QObject* object) {
+    return object->isWidgetType() &&
+           qstrcmp(object->metaObject()->className(), "QComboBoxPrivateScroller") == 0;
+}
+
 // The popup's list, with room above its first row and below its last.
 class PopupList final : public QListView {
 public:
@@ -138,6 +157,9 @@ ThemedComboBox::ThemedComboBox(const QFont& font, QWidget* parent)
     setView(list);
     setItemDelegate(new PopupRowDelegate(this));
     popupWindow()->installEventFilter(this);
+    for (QObject* child : popupWindow()->children()) {
+        if (isScroller(child)) child->installEventFilter(this);
+    }
     connect(appearance::appearanceChanges(), &appearance::AppearanceChanges::changed, this,
             qOverload<>(&QWidget::update));
 }
@@ -236,6 +258,23 @@ void ThemedComboBox::showPopup() {
     stylePopup();
     QComboBox::showPopup();
     QWidget* popup = popupWindow();
+    // Wide enough for every entry as its row draws it (the desktop style
+    // measures the bare texts), still on the screen.
+    const int needed = view()->sizeHintForColumn(modelColumn()) + popup->width() - view()->viewport()->width();
+    if (needed > popup->width()) {
+        QRect area = popup->geometry();
+        if (layoutDirection() == Qt::RightToLeft) {
+            area.setLeft(area.right() + 1 - needed);
+        } else {
+            area.setWidth(needed);
+        }
+        if (const QScreen* screen = popup->screen()) {
+            const QRect available = screen->availableGeometry();
+            area.setWidth(std::min(area.width(), available.width()));
+            area.moveLeft(std::clamp(area.left(), available.left(), available.right() + 1 - area.width()));
+        }
+        popup->setGeometry(area);
+    }
     // Rounded corners: the window itself takes the rounded shape.
     const QPainterPath outline = Theme::SurfaceShape::roundedRect(popupRadius).path(QRectF(popup->rect()));
     popup->setMask(QRegion(outline.toFillPolygon().toPolygon()));
@@ -243,17 +282,28 @@ void ThemedComboBox::showPopup() {
 }
 
 bool ThemedComboBox::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint && isScroller(watched)) {
+        // A scroll strip: the popup's surface under it (its edge too), and a
+        // chevron pointing the way it scrolls.
+        auto* strip = static_cast<QWidget*>(watched);
+        QWidget* popup = popupWindow();
+        QPainter painter(strip);
+        const bool dark = Theme::isDark(this);
+        painter.translate(-strip->pos());
+        paintPopupSurface(painter, QRectF(popup->rect()), dark);
+        painter.resetTransform();
+        const bool up = strip->y() < popup->height() / 2;
+        const QRectF mark(strip->width() / 2.0 - chevronSide / 2.0, strip->height() / 2.0 - chevronSide / 2.0,
+                          chevronSide, chevronSide);
+        Symbols::drawSymbol(painter, up ? "chevron.up" : "chevron.down", mark,
+                            SystemColor::secondary().resolve(dark), 0, QFont::DemiBold);
+        return true;
+    }
     if (watched == popupWindow()) {
         if (event->type() == QEvent::Paint) {
-            // The popup's surface: the theme's card colour with a hairline edge.
             QWidget* popup = popupWindow();
             QPainter painter(popup);
-            painter.setRenderHint(QPainter::Antialiasing);
-            const bool dark = Theme::isDark(this);
-            const QRectF area(popup->rect());
-            painter.fillRect(area, Theme::cardBackground().resolve(dark));
-            const auto shape = Theme::SurfaceShape::roundedRect(popupRadius);
-            painter.strokePath(shape.insetPath(area, 0.5), QPen(popupEdge().resolve(dark), 1));
+            paintPopupSurface(painter, QRectF(popup->rect()), Theme::isDark(this));
             return true;
         }
         if (event->type() == QEvent::Hide) {

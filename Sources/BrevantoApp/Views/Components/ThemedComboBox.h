@@ -5,9 +5,12 @@
 // and primary colour (the placeholder, dimmed, when none is current) and a
 // small up-and-down chevron at the trailing edge; an accent focus ring shows
 // around it for focus from the keyboard. Open, its list floats on the
-// theme's card surface with a hairline edge and rounded corners: each entry
-// in the same font, a check mark at the current one, and the entry under the
-// pointer or the arrow keys on an accent-filled row in white.
+// theme's card surface with a hairline edge and rounded corners, as wide as
+// its widest entry (on the screen): each entry in the same font, after a
+// column that holds the check mark at the current one, and one entry at a
+// time, the one the pointer moves onto or the arrow keys reach, on an
+// accent-filled row in white. A list taller than the screen scrolls under
+// strips of the same surface with a chevron at its ends.
 //
 // Like a pop-up button it is as wide as its longest entry (or placeholder),
 // following the entries as they change, and cuts the entry shown with an

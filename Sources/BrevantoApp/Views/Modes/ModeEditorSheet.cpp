@@ -198,12 +198,14 @@ private:
     bool edgeShown_ = false;
 };
 
+// The sheet's captions, notes and Cancel lie on its backdrop with no glass
+// under them: secondary, in the firmer shade that reads there.
 ThemedLabel* caption(const QString& text, QWidget* parent) {
-    return new ThemedLabel(text, Theme::captionRole(), SystemColor::secondary(), parent);
+    return new ThemedLabel(text, Theme::captionRole(), Theme::secondaryOnBackdrop(), parent);
 }
 
 WrappedLabel* note(const QString& text, QWidget* parent) {
-    return new WrappedLabel(text, Theme::captionSmall(), SystemColor::secondary(), ModeEditorSheet::columnWidth,
+    return new WrappedLabel(text, Theme::captionSmall(), Theme::secondaryOnBackdrop(), ModeEditorSheet::columnWidth,
                             parent);
 }
 
@@ -217,7 +219,9 @@ QWidget* column(QWidget* parent, int width) {
 }
 
 // Shows `items` with `current` chosen; the items are replaced only when they
-// differ, so an open menu stays as it is while readings come in.
+// differ, so an open menu stays as it is while readings come in. A sensor
+// not listed today is dimmed, in the shade of the appearance now: written on
+// the picker's face, it lies over the sheet's backdrop.
 void showItems(ThemedComboBox* picker, const std::vector<ModeSensorPickerItem>& items, int current) {
     const QSignalBlocker blocker(picker);
     bool same = picker->count() == int(items.size());
@@ -227,11 +231,12 @@ void showItems(ThemedComboBox* picker, const std::vector<ModeSensorPickerItem>& 
     }
     if (!same) {
         picker->clear();
-        for (const ModeSensorPickerItem& item : items) {
-            picker->addItem(item.label, QString::fromStdString(item.optionID));
-            if (!item.available) {
-                picker->setItemData(picker->count() - 1, SystemColor::secondary().resolve(picker), Qt::ForegroundRole);
-            }
+        for (const ModeSensorPickerItem& item : items) picker->addItem(item.label, QString::fromStdString(item.optionID));
+    }
+    const QColor dimmed = Theme::secondaryOnBackdrop().resolve(picker);
+    for (int i = 0; i < picker->count(); ++i) {
+        if (!items[std::size_t(i)].available && picker->itemData(i, Qt::ForegroundRole).value<QColor>() != dimmed) {
+            picker->setItemData(i, dimmed, Qt::ForegroundRole);
         }
     }
     picker->setCurrentIndex(current);
@@ -275,6 +280,9 @@ ModeEditorSheet::ModeEditorSheet(BrevantoEngine& engine, const std::optional<Cus
     content_->installEventFilter(this);
 
     engine_.deviceSensorsDisplay.onChange(this, [this] { refreshLater_.schedule(); });
+    // The dimmed entries take the new appearance's shade.
+    connect(appearance::appearanceChanges(), &appearance::AppearanceChanges::changed, this,
+            [this] { refreshLater_.schedule(); });
     refresh();
     fitHeight();
     name_->setFocus(Qt::OtherFocusReason);
@@ -345,6 +353,7 @@ QWidget* ModeEditorSheet::buildContent() {
     speedColumn->setSpacing(8);
     style_ = new SegmentedPicker(ModeEditorPresenter::speedStyleLabel,
                                  {ModeEditorPresenter::minimumSegment, ModeEditorPresenter::fixedSegment}, speed);
+    style_->setUnchosenInk(Theme::secondaryOnBackdrop());
     speedColumn->addWidget(style_);
     connect(style_, &SegmentedPicker::activated, this, [this](int index) {
         draft_.isFixedSpeed = index == 1;
@@ -425,7 +434,7 @@ QWidget* ModeEditorSheet::buildButtonBar() {
     auto* buttonRow = new QHBoxLayout(buttons);
     buttonRow->setContentsMargins(0, 0, 0, 0);
     buttonRow->setSpacing(12);
-    cancel_ = new PlainTextButton(ModeEditorPresenter::cancelButton, Theme::rowLabel(), SystemColor::secondary(),
+    cancel_ = new PlainTextButton(ModeEditorPresenter::cancelButton, Theme::rowLabel(), Theme::secondaryOnBackdrop(),
                                   buttons);
     save_ = new CCActionButton(ModeEditorPresenter::saveButton, true, buttons);
     save_->setDefault(true);

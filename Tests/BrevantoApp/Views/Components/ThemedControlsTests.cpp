@@ -11,6 +11,8 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
+#include <QCursor>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLineEdit>
@@ -22,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BrevantoApp/Theme/AccentChoice.h"
@@ -210,6 +213,158 @@ TEST_F(ThemedControls, APickerIsDrawnByTheThemeClosedAndOpenInBothAppearances) {
         EXPECT_GT(inkContrast, 7.0);
         QTest::keyClick(picker->view(), Qt::Key_Escape);
         EXPECT_FALSE(popup->isVisible());
+    }
+}
+
+// Where ink lies in `row` of `list`'s grab: the columns whose pixels stand
+// out 1.5:1 from the row's own ground (the surface, or the highlight behind
+// the entry), as runs of columns [first, last]; the ends of the row (the
+// popup's edge, the highlight's rounded ends) left out.
+std::vector<std::pair<int, int>> inkRuns(const QImage& list, const QRect& entry) {
+    const QRect row = entry.intersected(list.rect());
+    const QRgb ground = list.pixel(row.left() + 6, row.center().y());
+    const auto lum = [](QRgb p) { return Theme::relativeLuminance(qRed(p) / 255.0, qGreen(p) / 255.0, qBlue(p) / 255.0); };
+    std::vector<std::pair<int, int>> runs;
+    for (int x = row.left() + 6; x <= row.right() - 6; ++x) {
+        bool ink = false;
+        for (int y = row.top() + 3; y <= row.bottom() - 3 && !ink; ++y) {
+            ink = Theme::contrastRatio(lum(list.pixel(x, y)), lum(ground)) > 1.5;
+        }
+        if (!ink) continue;
+        if (!runs.empty() && runs.back().second == x - 1) {
+            runs.back().second = x;
+        } else {
+            runs.emplace_back(x, x);
+        }
+    }
+    return runs;
+}
+
+// Open, the list holds every entry whole, however narrow the picker and
+// wherever it stands on the screen, and stays on the screen; the check mark
+// of the current entry has a column of its own, so every entry's text starts
+// at one edge, checked or not, highlighted or not, and the mark never
+// touches it.
+TEST_F(ThemedControls, APickersListHoldsEveryEntryWholeWithTheCheckInAColumnOfItsOwn) {
+    const QString longest = QStringLiteral("Thunderbolt Right Proximity of the Second Display Adapter Board");
+    auto* row = new QWidget();
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->addStretch(1);
+    auto* picker = new ThemedComboBox(row);
+    picker->addItems({QStringLiteral("CPU Core Average"), QStringLiteral("CPU Core 1"), longest});
+    picker->setMaximumWidth(140);
+    rowLayout->addWidget(picker);
+    add(row);
+    show();
+    QWidget* popup = picker->popupWindow();
+    QAbstractItemView* list = picker->view();
+    // The window at the screen's right edge: the list, wider than the picker, moves left to stay on it.
+    const QRect screen = window->screen()->availableGeometry();
+    window->move(screen.right() + 1 - window->frameGeometry().width(), screen.top());
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        appearance_->setDark(dark);
+        QTest::mouseMove(picker, picker->rect().center());
+        QTest::mouseClick(picker, Qt::LeftButton, {}, picker->rect().center());
+        ASSERT_TRUE(popup->isVisible());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+        EXPECT_TRUE(screen.contains(popup->geometry())) << "the list stays on the screen";
+        for (int i = 0; i < picker->count(); ++i) {
+            const QModelIndex index = list->model()->index(i, 0);
+            EXPECT_LE(list->itemDelegate()->sizeHint(QStyleOptionViewItem(), index).width(), list->viewport()->width())
+                << "the list cuts " << picker->itemText(i).toStdString();
+        }
+        // The current entry checked and left alone; the pointer on the next one.
+        QTest::mouseMove(list->viewport(), list->visualRect(list->model()->index(1, 0)).center());
+        ASSERT_EQ(list->currentIndex().row(), 1);
+        const QImage image = popup->grab().toImage();
+        const auto rowIn = [&](int i) {
+            const QRect r = list->visualRect(list->model()->index(i, 0));
+            return QRect(list->viewport()->mapTo(popup, r.topLeft()), r.size());
+        };
+        const std::vector<std::pair<int, int>> checked = inkRuns(image, rowIn(0));
+        ASSERT_GE(checked.size(), 2u) << "a check mark, then the entry";
+        for (const int other : {1, 2}) {
+            const std::vector<std::pair<int, int>> plain = inkRuns(image, rowIn(other));
+            ASSERT_FALSE(plain.empty());
+            // "CPU …" and "Thunderbolt …" begin on a vertical stroke each, as does the checked entry.
+            EXPECT_NEAR(plain.front().first, checked[1].first, 1) << "entry " << other << " starts elsewhere";
+            EXPECT_LT(plain.front().first, rowIn(other).left() + 40);
+        }
+        EXPECT_GE(checked[1].first - checked[0].second, 4) << "the mark keeps apart from the text";
+        QTest::keyClick(list, Qt::Key_Escape);
+        ASSERT_FALSE(popup->isVisible());
+    }
+}
+
+// One entry is highlighted at a time: the current one as the list opens,
+// also where the pointer, resting, ends up over another; then the one the
+// arrow keys move to. A list taller than the screen scrolls under strips
+// drawn on the list's own surface, each with a chevron, never the desktop
+// style's grey.
+TEST_F(ThemedControls, APickersListHighlightsOneEntryAndScrollsUnderThemedStrips) {
+    auto* picker = add(new ThemedComboBox());
+    for (int i = 1; i <= 80; ++i) picker->addItem(QStringLiteral("Sensor %1").arg(i));
+    picker->setCurrentIndex(picker->count() - 1);
+    show();
+    QWidget* popup = picker->popupWindow();
+    QAbstractItemView* list = picker->view();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        appearance_->setDark(dark);
+        const QColor surface = Theme::cardBackground().resolve(dark);
+        const QColor highlight = Theme::accentUnderWhiteText(Theme::accent());
+        QTest::mouseMove(picker, picker->rect().center());
+        QTest::mouseClick(picker, Qt::LeftButton, {}, picker->rect().center());
+        ASSERT_TRUE(popup->isVisible());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+        const auto highlighted = [&] {
+            const QImage image = popup->grab().toImage();
+            std::vector<int> rows;
+            for (int i = 0; i < picker->count(); ++i) {
+                const QRect r = list->visualRect(list->model()->index(i, 0));
+                const QPoint at = list->viewport()->mapTo(popup, QPoint(r.left() + 6, r.center().y()));
+                if (!list->viewport()->rect().contains(r.center()) || !image.rect().contains(at)) continue;
+                const QColor c = image.pixelColor(at);
+                if (std::abs(c.red() - highlight.red()) + std::abs(c.green() - highlight.green()) +
+                        std::abs(c.blue() - highlight.blue()) < 12) {
+                    rows.push_back(i);
+                }
+            }
+            return rows;
+        };
+        // The list stands where the screen ends, its last entry (the current one) not under the pointer.
+        ASSERT_FALSE(list->visualRect(list->currentIndex()).contains(list->viewport()->mapFromGlobal(QCursor::pos())));
+        EXPECT_EQ(highlighted(), std::vector<int>{picker->count() - 1});
+        QTest::keyClick(list, Qt::Key_Up);
+        EXPECT_EQ(highlighted(), std::vector<int>{picker->count() - 2});
+
+        // Scrolled to its end, the list shows the strip at its top.
+        QWidget* strip = nullptr;
+        for (QWidget* child : popup->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (child->isVisible() && child != list && child->y() < popup->height() / 2 && child->height() > 0 &&
+                child->width() > popup->width() / 2) {
+                strip = child;
+            }
+        }
+        ASSERT_NE(strip, nullptr);
+        const QImage image = popup->grab().toImage();
+        const QRect area(strip->pos(), strip->size());
+        double mark = 1;
+        for (int y = area.top() + 1; y <= area.bottom(); ++y) {
+            // Beside the chevron: the surface itself.
+            const QColor side = image.pixelColor(area.left() + 12, y);
+            EXPECT_NEAR(side.red(), surface.red(), 4) << "y " << y;
+            EXPECT_NEAR(side.green(), surface.green(), 4) << "y " << y;
+            EXPECT_NEAR(side.blue(), surface.blue(), 4) << "y " << y;
+            for (int x = area.center().x() - 8; x <= area.center().x() + 8; ++x) {
+                mark = std::max(mark, Theme::contrastRatio(luminance(image.pixel(x, y)), luminance(surface.rgb())));
+            }
+        }
+        EXPECT_GE(mark, 3.0) << "a chevron on the strip";
+        QTest::keyClick(list, Qt::Key_Escape);
+        ASSERT_FALSE(popup->isVisible());
     }
 }
 

@@ -25,12 +25,14 @@
 #include <memory>
 
 #include "BrevantoApp/Engine/Tracked.h"
+#include "BrevantoApp/Theme/Palette.h"
 #include "BrevantoApp/Theme/ThemeTestSupport.h"
 #include "BrevantoApp/Views/Components/CCActionButton.h"
 #include "BrevantoApp/Views/Components/CCSliderTrack.h"
 #include "BrevantoApp/Views/Components/ConfirmationSheet.h"
 #include "BrevantoApp/Views/Components/SensorIconChip.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
+#include "BrevantoApp/Views/Components/ThemedComboBox.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "BrevantoApp/Views/Components/AccessibleButton.h"
 #include "BrevantoApp/Views/Modes/ModeColors.h"
@@ -521,6 +523,28 @@ TEST_F(ModesViewTest, AStoredSensorNotListedTodayIsKeptThroughAnEdit) {
     typeName(sheet, "Older rig");
     run(2s);  // new readings meanwhile change nothing in the pickers
     EXPECT_EQ(sheet->triggerPicker()->currentText(), "Tgone (unavailable)");
+    // Dimmed, it still reads on the picker's face over the sheet's backdrop,
+    // also once the desktop turns dark (and back) while the sheet is open.
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        appearance_->setDark(dark);
+        settle();
+        ThemedComboBox* picker = sheet->triggerPicker();
+        const QImage face =
+            test::renderOn(*picker, (dark ? Theme::kPalestDarkBackdrop : Theme::kDimmestLightBackdrop).color());
+        const QRect text = picker->textRect().toRect();
+        const QRgb ground = face.pixel(text.right() - 2, text.center().y());
+        double strongest = 1;
+        for (int y = text.top(); y <= text.bottom(); ++y) {
+            for (int x = text.left(); x < text.left() + 40; ++x) {
+                const auto lum = [](QRgb p) {
+                    return Theme::relativeLuminance(qRed(p) / 255.0, qGreen(p) / 255.0, qBlue(p) / 255.0);
+                };
+                strongest = std::max(strongest, Theme::contrastRatio(lum(face.pixel(x, y)), lum(ground)));
+            }
+        }
+        EXPECT_GE(strongest, 4.5);
+    }
     click(sheet->saveButton());
     ASSERT_EQ(engine().customModes().size(), 1u);
     const CustomMode saved = engine().customModes()[0];
@@ -528,6 +552,47 @@ TEST_F(ModesViewTest, AStoredSensorNotListedTodayIsKeptThroughAnEdit) {
     EXPECT_EQ(saved.controlSensor, ModeSensor::sensor("Tgone"));
     EXPECT_EQ(saved.displaySensor, ModeSensor::sensor("Tlost"));
     EXPECT_EQ(storedModes(), engine().customModes());
+}
+
+// The editor's dimmed texts (captions, notes, the speed's word, the segment
+// not chosen, Cancel) lie on the sheet's backdrop with no glass under them:
+// each reads 4.5:1 on the dimmest light and the palest dark backdrop.
+TEST_F(ModesViewTest, TheEditorsDimmedTextsReadOnItsBackdrop) {
+    start();
+    ModeEditorSheet* sheet = openNewEditor();
+    ASSERT_NE(sheet, nullptr);
+    const auto lum = [](QRgb p) { return Theme::relativeLuminance(qRed(p) / 255.0, qGreen(p) / 255.0, qBlue(p) / 255.0); };
+    // The strongest contrast in `area` of `image` against its pixel at `groundAt`.
+    const auto strongest = [&](const QImage& image, const QRect& area, QPoint groundAt) {
+        double best = 1;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                best = std::max(best, Theme::contrastRatio(lum(image.pixel(x, y)), lum(image.pixel(groundAt))));
+            }
+        }
+        return best;
+    };
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        appearance_->setDark(dark);
+        settle();
+        const QColor ground = (dark ? Theme::kPalestDarkBackdrop : Theme::kDimmestLightBackdrop).color();
+        std::vector<QWidget*> texts{sheet->cancelButton()};
+        for (ThemedLabel* label : sheet->findChildren<ThemedLabel*>()) {
+            if (label->isVisibleTo(sheet) && !label->text().isEmpty()) texts.push_back(label);
+        }
+        ASSERT_GE(texts.size(), 8u);
+        for (QWidget* text : texts) {
+            const QImage image = test::renderOn(*text, ground);
+            EXPECT_GE(strongest(image, image.rect(), QPoint(0, 0)), 4.5) << text->metaObject()->className() << " "
+                                                                          << text->accessibleName().toStdString();
+        }
+        SegmentedPicker* style = sheet->speedStylePicker();
+        const QImage image = test::renderOn(*style, ground);
+        const QRect unchosen = style->segment(1 - style->currentIndex())->geometry();
+        EXPECT_GE(strongest(image, unchosen, QPoint(unchosen.left() + 3, unchosen.center().y())), 4.5)
+            << "the segment not chosen";
+    }
 }
 
 // The engine tells of the new active mode inside the click; whatever changes
