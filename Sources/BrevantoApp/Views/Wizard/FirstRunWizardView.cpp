@@ -34,9 +34,8 @@ using Presenter = FirstRunWizardPresenter;
 
 ThemedLabel* centredText(const QString& text, const QFont& font, Theme::AdaptiveColor color, QWidget* parent) {
     auto* label = new ThemedLabel(text, font, std::move(color), parent);
-    label->setWordWrap(true);
+    label->wrapWords(QSizePolicy::Preferred, QSizePolicy::Minimum);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     return label;
 }
 

@@ -541,7 +541,7 @@ QRect footerFace(const QWidget* button) {
 // the footer's 16-point margins, share one height and one centre line, with
 // "Skip Setup" one even gap before the primary button; the dots and the rule
 // stay put from page to page; and no page runs into the dots below it, each
-// of its texts whole.
+// of its texts as tall as its lines (whole, and over no blank line).
 TEST_F(WizardOnTheMac, TheFooterSitsOnItsMarginsOnEveryPageAndNoPageRunsIntoIt) {
     setMainBundleIdentifier(std::string("org.example.other"));  // notifications refused at once
     auto& serviceManagement = *machine->helper.serviceManagement;
@@ -590,7 +590,7 @@ TEST_F(WizardOnTheMac, TheFooterSitsOnItsMarginsOnEveryPageAndNoPageRunsIntoIt) 
             EXPECT_LE(at.bottom(), host->mapTo(wizard.get(), QPoint(0, host->height())).y());
             EXPECT_LT(at.bottom(), indicator.top()) << part->metaObject()->className();
             if (auto* label = qobject_cast<QLabel*>(part); label && label->wordWrap()) {
-                EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+                EXPECT_EQ(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
             }
         }
     };
