@@ -199,6 +199,9 @@ public:
     BrevantoEngine& engine() { return *engine_; }
     sim::SimulatedMac& mac() { return *start_.mac; }
     sim::SimulatedWorkspace& workspace() { return *observers_.workspace; }
+    // The helper daemon and its registration, to stage the helper's states
+    // and faults as the system gives them.
+    sim::SimulatedHelper& helper() { return helper_; }
     bool connected() { return pumpUntil([this] { return engine_->helperState().isConnected(); }); }
     // Passes of the loop for `d`, a tenth of a second at a time.
     void run(Duration d) {

@@ -6,7 +6,8 @@
 // Writes components-light.png and components-dark.png: module cards over the
 // aurora backdrop holding sliders (at rest, at 0, while dragged, right to
 // left), sensor chips, mini graphs, the helper-state actions in every state
-// with their tints, spinning fans, the press and hover styles, and every
+// with their tints (each told to the view, as they cannot all be one
+// engine's at once), spinning fans, the press and hover styles, and every
 // symbol of the table. Motion is frozen on a manual clock, so the pictures are
 // the same on every run.
 //
@@ -46,6 +47,7 @@
 #include "BrevantoApp/Views/Components/CCSpinningSymbol.h"
 #include "BrevantoApp/Views/Components/DeviceSensorRow.h"
 #include "BrevantoApp/Views/Components/FanFlowMeter.h"
+#include "BrevantoApp/Views/Components/FocusRing.h"
 #include "BrevantoApp/Views/Components/HelperStateActionView.h"
 #include "BrevantoApp/Views/Components/MiniGraph.h"
 #include "BrevantoApp/Views/Components/Presentation.h"
@@ -293,6 +295,8 @@ Scene buildGallery() {
 QImage photograph(bool dark, const std::shared_ptr<ManualClock>& clock, QSize minimum,
                   const std::function<Scene()>& build) {
     const shots::AppearanceScope inAppearance(dark);
+    // No key pressed before any picture: no focus ring from an earlier one.
+    FocusRing::forgetInput();
     Scene scene = build();
     // Wrapped captions need their height for the width they get.
     const QSize hint = scene.root->sizeHint().expandedTo(minimum);

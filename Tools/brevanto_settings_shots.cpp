@@ -5,8 +5,11 @@
 //
 // The engine runs on the simulated laptop with two fans under a manual clock,
 // its helper connected, with settings kept in memory; the update model has a
-// feed, the engine a last error and one alert rule is on, so every section
-// shows. The form is laid out at the Settings window's width; each section is
+// feed, one alert rule is on and the helper refuses a fan write (so the engine
+// holds a last error), so every section shows. The helper's other states are
+// reached as the system gives them: its registration held for approval, and a
+// registration the system refuses. Each picture starts with no key pressed,
+// so no focus ring shows. The form is laid out at the Settings window's width; each section is
 // cut out of it with the backdrop around it. Writes, for each appearance:
 //   settings-window-*.png         the window as it opens
 //   settings-<section>-*.png      general, fan-behavior, power, quiet-hours,
@@ -32,6 +35,7 @@
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Theme/EnvironmentValues.h"
 #include "BrevantoApp/Theme/Motion.h"
+#include "BrevantoApp/Views/Components/FocusRing.h"
 #include "BrevantoApp/Views/Components/ThemedSwitch.h"
 #include "BrevantoApp/Views/Settings/FanBehaviorSection.h"
 #include "BrevantoApp/Views/Settings/GeneralSection.h"
@@ -40,6 +44,8 @@
 #include "BrevantoApp/Views/Settings/SettingsView.h"
 #include "Platform/Appearance.h"
 #include "Platform/Foundation/Clock.h"
+#include "BrevantoShared/BrevantoXPCProtocol.h"
+#include "BrevantoShared/HelperConstants.h"
 #include "Platform/PlatformError.h"
 #include "Simulated/SimulatedLoginItem.h"
 #include "Platform/SoftwareUpdate.h"
@@ -58,6 +64,8 @@ constexpr int kWidth = 560;
 constexpr int kMargin = 12;
 
 void settle() {
+    // No key pressed before any picture: no focus ring from an earlier one.
+    FocusRing::forgetInput();
     shots::pumpUntil([] { return false; }, 40);
     auto clock = std::static_pointer_cast<ManualClock>(Theme::animationClock());
     clock->advance(2s);
@@ -86,6 +94,22 @@ QImage cut(const QImage& whole, SettingsView& form, QWidget* section) {
     return whole.copy(r);
 }
 
+// The helper's registration set as the system would, then the engine asked
+// again, as it asks on its own; true once it reports `expected`.
+bool stageHelper(shots::ShotMachine& machine, SMAppServiceStatus status, SMCDriverActor::HelperState::Kind expected,
+                 bool install = false) {
+    machine.helper().serviceManagement->setStatus(HelperConstants::daemonPlistName(), status);
+    if (install) {
+        machine.engine().installHelper();
+    } else {
+        machine.engine().refreshHelperState();
+    }
+    const bool reached = shots::pumpUntil([&] { return machine.engine().helperState().kind() == expected; });
+    if (!reached) std::cerr << "brevanto-settings-shots: the helper did not reach the state to show\n";
+    settle();
+    return reached;
+}
+
 bool render(bool dark, const QString& folder) {
     const QString suffix = dark ? "-dark.png" : "-light.png";
     bool ok = true;
@@ -99,8 +123,16 @@ bool render(bool dark, const QString& folder) {
     machine.run(3s);
     engine.setAlertRule(SensorCategory::cpu, true, 92, true);
     engine.overheatThreshold.assign(85);
-    TrackedTestAccess::assign(engine.lastError,
-                              std::optional<std::string>("write failed: The helper did not answer in time."));
+    // The fans driven, then a fan write the helper refuses: the Last Error section.
+    engine.selectPreset(FanPreset::max);
+    machine.run(1s);
+    machine.helper().daemon->setErrorReply(
+        XPCError{"com.brevanto.SMCService", 4, PlatformErrorTexts::genericDescription("com.brevanto.SMCService", 4)});
+    machine.run(1s);
+    if (!engine.lastError()) {
+        std::cerr << "brevanto-settings-shots: the refused fan write left no error\n";
+        ok = false;
+    }
 
     std::unique_ptr<UpdaterViewModel> updater;
     {
@@ -129,12 +161,13 @@ bool render(bool dark, const QString& folder) {
     settle();
     ok &= save(cut(form.grab().toImage(), form, form.generalSection()), folder, "settings-login-error" + suffix);
 
-    TrackedTestAccess::assign(engine.helperState, SMCDriverActor::HelperState::requiresApproval());
-    settle();
+    using Kind = SMCDriverActor::HelperState::Kind;
+    ok &= stageHelper(machine, SMAppServiceStatus::requiresApproval, Kind::requiresApproval);
     const QImage approval = cut(form.grab().toImage(), form, form.helperSection());
-    TrackedTestAccess::assign(engine.helperState, SMCDriverActor::HelperState::unavailable("cannot open AppleSMC"));
-    settle();
+    machine.helper().serviceManagement->setRegistrationFailure(ServiceManagementErrors::operationNotPermitted());
+    ok &= stageHelper(machine, SMAppServiceStatus::notRegistered, Kind::unavailable, true);
     const QImage unavailable = cut(form.grab().toImage(), form, form.helperSection());
+    machine.helper().serviceManagement->setRegistrationFailure(std::nullopt);
     QImage both(approval.width(), approval.height() + unavailable.height(), QImage::Format_ARGB32_Premultiplied);
     both.fill(Qt::transparent);
     {
@@ -154,6 +187,9 @@ bool render(bool dark, const QString& folder) {
     const QImage narrow = wholeForm(form, SettingsView::minimumFormSize.width());
     ok &= save(cut(narrow, form, form.fanBehaviorSection()), folder, "settings-narrow-fan-behavior" + suffix);
     ok &= save(cut(narrow, form, form.menuBarSection()), folder, "settings-narrow-menu-bar" + suffix);
+    // The helper back as it was, so the fans are handed back as usual when the engine goes.
+    machine.helper().daemon->setErrorReply(std::nullopt);
+    ok &= stageHelper(machine, SMAppServiceStatus::enabled, SMCDriverActor::HelperState::Kind::connected);
     return ok;
 }
 

@@ -17,25 +17,39 @@
 //                          its states, notifications before and after the
 //                          answer, the login switch with an error, the end;
 //                          and the welcome under Reduce Transparency
+//   sheets-*.png           the About notice and the question before a file
+//                          is replaced, over the window they belong to
+//
+// The helper's states are reached as the system gives them (its registration
+// taken away, held for approval, refused), but for "connecting", which the
+// engine passes through too briefly to catch. Each picture starts with no key
+// pressed, so no focus ring shows.
 #include <QApplication>
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <chrono>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Engine/Tracked.h"
 #include "BrevantoApp/Theme/AmbientBackdrop.h"
 #include "BrevantoApp/Theme/Motion.h"
+#include "BrevantoApp/Views/Components/ConfirmationSheet.h"
+#include "BrevantoApp/Views/Components/EngineEnvironment.h"
+#include "BrevantoApp/Views/Components/FocusRing.h"
 #include "BrevantoApp/Views/Power/ExportButton.h"
 #include "BrevantoApp/Views/Power/PowerAnalyticsView.h"
 #include "BrevantoApp/Views/Weather/WeatherHeroView.h"
 #include "BrevantoApp/Views/Weather/WeatherRadarPage.h"
 #include "BrevantoApp/Views/Wizard/FirstRunWizardView.h"
+#include "BrevantoShared/HelperConstants.h"
 #include "Platform/AccessibilitySettings.h"
 #include "Platform/Appearance.h"
 #include "Platform/Foundation/Clock.h"
@@ -69,6 +83,8 @@ void settle() { shots::pumpUntil([] { return false; }, 40); }
 // takes the focus when a lone card is shown; in the main window it does not,
 // so no focus ring is drawn.
 void finishMotion() {
+    // No key pressed before any picture: no focus ring from an earlier one.
+    FocusRing::forgetInput();
     settle();
     if (QWidget* focused = QApplication::focusWidget(); focused && !focused->window()->inherits("QDialog")) {
         focused->clearFocus();
@@ -168,7 +184,7 @@ bool renderPower(BrevantoEngine& engine, Machine& machine, const QString& folder
     return ok;
 }
 
-bool renderWizard(BrevantoEngine& engine, const QString& folder, const QString& suffix) {
+bool renderWizard(BrevantoEngine& engine, Machine& machine, const QString& folder, const QString& suffix) {
     bool ok = true;
     auto loginItem = std::make_shared<sim::SimulatedLoginItem>();
     const auto shoot = [&](FirstRunWizardView& wizard, const QString& name) {
@@ -177,8 +193,20 @@ bool renderWizard(BrevantoEngine& engine, const QString& folder, const QString& 
         settle();
         ok &= save(wizard.grab().toImage(), folder, "wizard-" + name + suffix);
     };
-    const auto helperState = [&](const HelperState& state) {
-        TrackedTestAccess::assign(engine.helperState, state);
+    auto& serviceManagement = *machine.helper().serviceManagement;
+    // The registration as the system would hold it, then the engine asked
+    // again (as the page asks on each arrival).
+    const auto registration = [&](SMAppServiceStatus status, HelperState::Kind expected, bool install = false) {
+        serviceManagement.setStatus(HelperConstants::daemonPlistName(), status);
+        if (install) {
+            engine.installHelper();
+        } else {
+            engine.refreshHelperState();
+        }
+        if (!shots::pumpUntil([&] { return engine.helperState().kind() == expected; })) {
+            std::cerr << kTool << ": the helper did not reach the state to show\n";
+            ok = false;
+        }
         settle();
     };
     FirstRunWizardView wizard(engine, loginItem, currentNotificationCenter());
@@ -187,15 +215,20 @@ bool renderWizard(BrevantoEngine& engine, const QString& folder, const QString& 
     wizard.goForward();
     shots::pumpUntil([&] { return engine.helperState().isConnected(); });
     shoot(wizard, "helper-connected");
-    helperState(HelperState::notRegistered());
+    registration(SMAppServiceStatus::notRegistered, HelperState::Kind::notRegistered);
     shoot(wizard, "helper-not-installed");
-    helperState(HelperState::requiresApproval());
+    registration(SMAppServiceStatus::requiresApproval, HelperState::Kind::requiresApproval);
     shoot(wizard, "helper-approval");
-    helperState(HelperState::enabled());
+    // Registered, its connection not made yet: told to the engine, which
+    // passes through this state too briefly to catch.
+    TrackedTestAccess::assign(engine.helperState, HelperState::enabled());
+    settle();
     shoot(wizard, "helper-connecting");
-    helperState(HelperState::unavailable("register failed: The operation couldn\u2019t be completed. "
-                                         "(SMAppServiceErrorDomain error 1.)"));
+    serviceManagement.setRegistrationFailure(ServiceManagementErrors::operationNotPermitted());
+    registration(SMAppServiceStatus::notRegistered, HelperState::Kind::unavailable, true);
     shoot(wizard, "helper-unavailable");
+    serviceManagement.setRegistrationFailure(std::nullopt);
+    registration(SMAppServiceStatus::enabled, HelperState::Kind::connected);
     wizard.goForward();
     shoot(wizard, "notifications");
     wizard.requestNotifications();
@@ -235,6 +268,42 @@ bool renderWizard(BrevantoEngine& engine, const QString& folder, const QString& 
     return ok;
 }
 
+// The sheets of the theme, as their windows open them: the About notice and
+// the question before an export replaces a file, side by side over the
+// window's backdrop.
+bool renderSheets(BrevantoEngine& engine, const QString& folder, const QString& suffix) {
+    AmbientBackdrop owner;
+    followEngineEnvironment(&owner, engine);
+    owner.resize(kPowerSize);
+    std::vector<ConfirmationSheet*> sheets = {
+        ConfirmationSheet::about(&owner),
+        PowerAnalyticsView::makeReplaceQuestion(&owner, QFileInfo(QStringLiteral("/home/user/Brevanto History.csv"))),
+    };
+    for (ConfirmationSheet* sheet : sheets) sheet->show();
+    finishMotion();
+    int width = 24;
+    int height = 0;
+    for (ConfirmationSheet* sheet : sheets) {
+        width += sheet->width() + 24;
+        height = std::max(height, sheet->height());
+    }
+    QImage picture(width, height + 48, QImage::Format_ARGB32_Premultiplied);
+    owner.resize(picture.size());
+    settle();
+    owner.render(&picture);
+    {
+        QPainter painter(&picture);
+        int x = 24;
+        for (ConfirmationSheet* sheet : sheets) {
+            painter.drawImage(x, 24, sheet->grab().toImage());
+            x += sheet->width() + 24;
+        }
+    }
+    for (ConfirmationSheet* sheet : sheets) sheet->close();
+    settle();
+    return save(picture, folder, "sheets" + suffix);
+}
+
 bool render(const QString& folder, bool dark) {
     const QString suffix = dark ? "-dark.png" : "-light.png";
     bool ok = renderPlaceholder(folder, suffix);
@@ -249,7 +318,8 @@ bool render(const QString& folder, bool dark) {
     machine.run(8s);
     ok &= renderWeatherLive(engine, machine, folder, suffix);
     ok &= renderPower(engine, machine, folder, suffix);
-    ok &= renderWizard(engine, folder, suffix);
+    ok &= renderWizard(engine, machine, folder, suffix);
+    ok &= renderSheets(engine, folder, suffix);
     return ok;
 }
 
@@ -258,6 +328,7 @@ bool render(const QString& folder, bool dark) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    QApplication::setApplicationVersion(QStringLiteral(BREVANTO_VERSION));
     Theme::applyApplicationFont();  // as the application does at launch
     int exitCode = 0;
     const std::optional<QString> folder = shots::outputFolder(kTool, kUsage, exitCode);

@@ -143,10 +143,7 @@ void BrevantoMain::buildCommands() {
     about_ = new QAction(QStringLiteral("About Brevanto"), this);
     connect(about_, &QAction::triggered, this, [this] {
         // The theme's own sheet, as every other question and notice of the app.
-        auto* box = ConfirmationSheet::notice(QStringLiteral("About Brevanto"),
-                                              QStringLiteral("Brevanto ") + QCoreApplication::applicationVersion() +
-                                                  QStringLiteral("\n\nWatches the temperatures and steers the fans."),
-                                              QStringLiteral("OK"), mainWindow_);
+        auto* box = ConfirmationSheet::about(mainWindow_);
         openOwnedDialog(*box);
     });
     settings_ = new QAction(QStringLiteral("Settings\u2026"), this);

@@ -1,5 +1,6 @@
 #include "BrevantoApp/Views/Components/ConfirmationSheet.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -92,6 +93,13 @@ ConfirmationSheet* ConfirmationSheet::notice(const QString& title, const QString
     sheet->setActionIsDefault(true);
     // Escape still closes it, as a rejection: there is nothing to take back.
     return sheet;
+}
+
+ConfirmationSheet* ConfirmationSheet::about(QWidget* parent) {
+    return notice(QStringLiteral("About Brevanto"),
+                  QStringLiteral("Brevanto ") + QCoreApplication::applicationVersion() +
+                      QStringLiteral("\n\nWatches the temperatures and steers the fans."),
+                  QStringLiteral("OK"), parent);
 }
 
 void ConfirmationSheet::setSymbol(const std::string& name, Theme::AdaptiveColor color) {

@@ -43,6 +43,10 @@ public:
     static ConfirmationSheet* notice(const QString& title, const QString& message, const QString& buttonText,
                                      QWidget* parent = nullptr);
 
+    // The application's About notice: its name and version (the
+    // application's version), and what it does.
+    static ConfirmationSheet* about(QWidget* parent = nullptr);
+
     // A symbol over the title (none by default).
     void setSymbol(const std::string& name, Theme::AdaptiveColor color);
     // Return presses the action rather than Cancel.

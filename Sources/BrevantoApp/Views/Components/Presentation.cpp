@@ -77,7 +77,6 @@ HelperStatusWording helperStatusWording(const SMCDriverActor::HelperState& state
         w.subtitle = QStringLiteral("Readings and fan control are both unavailable.");
         w.statusLine = w.title + QStringLiteral(". ") + w.subtitle;
         w.tint = Theme::adaptive(unavailableRed(), unavailableRed());
-        w.offersHelperStep = false;
         return w;
     }
     switch (state.kind()) {

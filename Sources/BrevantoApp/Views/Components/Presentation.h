@@ -46,8 +46,8 @@ QColor unavailableRed();
 //  - with the SMC closed (and the helper not connected) the SMC is the
 //    problem: "SMC unavailable" (": " and the reason when the helper state is
 //    unavailable), "Readings and fan control are both unavailable.", in the
-//    unavailable red, and no helper step is offered (installing or approving
-//    cannot open the SMC);
+//    unavailable red; the helper's step is still offered (an unavailable
+//    helper is installed again), so the banner always has a way forward;
 //  - with the SMC open an unavailable helper (a failed handshake or
 //    registration) is a helper problem: "Fan-control helper unavailable: "
 //    and the reason, "Readings are live. Fan control is unavailable.";

@@ -25,6 +25,13 @@ void ThemedLabel::setColor(Theme::AdaptiveColor color) {
     update();
 }
 
+void ThemedLabel::wrapWords(QSizePolicy::Policy horizontal, QSizePolicy::Policy vertical) {
+    QSizePolicy policy(horizontal, vertical);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setWordWrap(true);
+}
+
 void ThemedLabel::applyColor() {
     const QColor resolved = color_.resolve(this);
     const QPalette& current = palette();

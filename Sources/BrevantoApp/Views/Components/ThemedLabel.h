@@ -15,6 +15,12 @@ class ThemedLabel : public QLabel {
 public:
     ThemedLabel(const QString& text, const QFont& font, Theme::AdaptiveColor color, QWidget* parent = nullptr);
     void setColor(Theme::AdaptiveColor color);
+    // Breaks the text's lines between words, with `horizontal` and `vertical`
+    // as the label's size policy, and keeps its height following the width a
+    // layout gives it. (A size policy set after QLabel::setWordWrap() drops
+    // that: the layout then gives the label as many lines as its size hint
+    // guessed, and a one-line text stands over a blank line.)
+    void wrapWords(QSizePolicy::Policy horizontal, QSizePolicy::Policy vertical);
     const Theme::AdaptiveColor& color() const { return color_; }
 
     QSize sizeHint() const override;

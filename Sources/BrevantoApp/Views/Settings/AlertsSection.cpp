@@ -22,8 +22,7 @@ namespace {
 
 ThemedLabel* caption(const QString& text, QWidget* parent) {
     auto* label = new ThemedLabel(text, Theme::captionRole(), SystemColor::secondary(), parent);
-    label->setWordWrap(true);
-    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    label->wrapWords(QSizePolicy::Expanding, QSizePolicy::Minimum);
     return label;
 }
 

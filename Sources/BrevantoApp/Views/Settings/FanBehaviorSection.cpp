@@ -41,8 +41,7 @@ FanBehaviorSection::FanBehaviorSection(BrevantoEngine& engine, QWidget* parent)
             [this](double rate) { engine_.spoolRate.assign(rate); });
 
     auto* caption = new ThemedLabel(Text::smoothingCaption, Theme::captionRole(), SystemColor::secondary(), this);
-    caption->setWordWrap(true);
-    caption->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    caption->wrapWords(QSizePolicy::Expanding, QSizePolicy::Minimum);
     addContent(caption);
 
     preSpool_ = new ThemedSwitch(Text::preSpool, Theme::rowLabel(), this);

@@ -26,8 +26,7 @@ GeneralSection::GeneralSection(BrevantoEngine& engine, QWidget* parent)
     connect(startAtLogin_, &QAbstractButton::clicked, this, &GeneralSection::loginItemRequested);
 
     loginItemError_ = new ThemedLabel(QString(), Theme::captionRole(), Theme::warningTextColor(), this);
-    loginItemError_->setWordWrap(true);
-    loginItemError_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    loginItemError_->wrapWords(QSizePolicy::Expanding, QSizePolicy::Minimum);
     loginItemError_->hide();
     addContent(loginItemError_);
 

@@ -33,8 +33,7 @@ HelperSection::HelperSection(BrevantoEngine& engine, QWidget* parent)
     addContent(actions_);
 
     auto* caption = new ThemedLabel(Text::helperCaption, Theme::captionRole(), SystemColor::secondary(), this);
-    caption->setWordWrap(true);
-    caption->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    caption->wrapWords(QSizePolicy::Expanding, QSizePolicy::Minimum);
     addContent(caption);
 }
 

@@ -9,9 +9,8 @@ namespace brevanto {
 LastErrorSection::LastErrorSection(QWidget* parent)
     : CCModuleCard(SettingsPresenter::Text::lastError, 16, std::nullopt, parent) {
     text_ = new ThemedLabel(QString(), Theme::captionRole(), Theme::warningTextColor(), this);
-    text_->setWordWrap(true);
+    text_->wrapWords(QSizePolicy::Expanding, QSizePolicy::Minimum);
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    text_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     addContent(text_);
 }
 

@@ -69,8 +69,7 @@ QuietHoursSection::QuietHoursSection(BrevantoEngine& engine, QWidget* parent)
     connect(meeting_, &QAbstractButton::clicked, this, [this](bool on) { engine_.meetingQuietEnabled.assign(on); });
 
     auto* caption = new ThemedLabel(Text::quietCaption, Theme::captionRole(), SystemColor::secondary(), this);
-    caption->setWordWrap(true);
-    caption->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    caption->wrapWords(QSizePolicy::Expanding, QSizePolicy::Minimum);
     addContent(caption);
 }
 

@@ -34,9 +34,8 @@ using Presenter = FirstRunWizardPresenter;
 
 ThemedLabel* centredText(const QString& text, const QFont& font, Theme::AdaptiveColor color, QWidget* parent) {
     auto* label = new ThemedLabel(text, font, std::move(color), parent);
-    label->setWordWrap(true);
+    label->wrapWords(QSizePolicy::Preferred, QSizePolicy::Minimum);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     return label;
 }
 
@@ -92,12 +91,21 @@ FirstRunWizardView::FirstRunWizardView(BrevantoEngine& engine, std::shared_ptr<L
     stack->addSpacing(indicatorBottom);
     stack->addWidget(Theme::insetDivider());
 
+    // The footer's margins and gaps are measured to the faces the user sees:
+    // the primary button keeps room for its focus ring around its face, the
+    // glass capsules draw theirs inside. The primary face takes the capsules'
+    // height, so the buttons share one line and the footer keeps one height
+    // on every page, the last (with the primary button alone) included.
+    const int ring = CCActionButton::ringMargin;
+    primary_->setFixedHeight(skip_->sizeHint().height() + 2 * ring);
     auto* footer = new QHBoxLayout;
-    footer->setContentsMargins(footerPadding, footerPadding, footerPadding, footerPadding);
-    footer->addWidget(back_);
+    footer->setContentsMargins(footerPadding, footerPadding - ring, footerPadding - ring, footerPadding - ring);
+    footer->setSpacing(0);
+    footer->addWidget(back_, 0, Qt::AlignVCenter);
     footer->addStretch(1);
-    footer->addWidget(skip_);
-    footer->addWidget(primary_);
+    footer->addWidget(skip_, 0, Qt::AlignVCenter);
+    footer->addSpacing(footerSpacing - ring);
+    footer->addWidget(primary_, 0, Qt::AlignVCenter);
     stack->addLayout(footer);
 
     primary_->setDefault(true);

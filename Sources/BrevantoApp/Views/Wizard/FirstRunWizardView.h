@@ -60,7 +60,10 @@ public:
     static constexpr int bodySpacing = 12;
     static constexpr int loginColumnWidth = 260;
     static constexpr int indicatorBottom = 14;
+    // The footer's margins, from the sheet's edges and the rule to the
+    // buttons' faces, and the gap between "Skip Setup" and the primary button.
     static constexpr int footerPadding = 16;
+    static constexpr int footerSpacing = 8;
 
     // Over the engine, which must outlive the wizard; the login item and the
     // notification centre default to the process's own.

@@ -91,12 +91,12 @@ TEST_F(BannersOnTheMac, TheHelperBannerForEveryStateWithTheSMCOpenAndClosed) {
          "Fan-control helper unavailable: register failed: denied", true, false, false},
         {"connected", HelperState::connected(), true, false, "Fan control active", false, false, false},
         {"the SMC closed", HelperState::unavailable("cannot open AppleSMC"), false, true,
-         "SMC unavailable: cannot open AppleSMC", false, false, false},
-        {"not registered, SMC closed", HelperState::notRegistered(), false, true, "SMC unavailable", false, false,
+         "SMC unavailable: cannot open AppleSMC", true, false, false},
+        {"not registered, SMC closed", HelperState::notRegistered(), false, true, "SMC unavailable", true, false,
          false},
         {"requires approval, SMC closed", HelperState::requiresApproval(), false, true, "SMC unavailable", false,
-         false, false},
-        {"enabled, SMC closed", HelperState::enabled(), false, true, "SMC unavailable", false, false, false},
+         true, false},
+        {"enabled, SMC closed", HelperState::enabled(), false, true, "SMC unavailable", false, false, true},
         {"connected, SMC closed", HelperState::connected(), false, false, "Fan control active", false, false, false},
     };
     for (const Case& c : cases) {
@@ -122,7 +122,10 @@ TEST_F(BannersOnTheMac, TheHelperBannerForEveryStateWithTheSMCOpenAndClosed) {
     }
 }
 
-TEST_F(BannersOnTheMac, WithoutTheSMCTheBannerSaysSoAndOffersNoInstall) {
+// Without the SMC the banner says so and still offers the install, as for
+// any unavailable helper; pressing it asks the engine again, which finds the
+// SMC still closed.
+TEST_F(BannersOnTheMac, WithoutTheSMCTheBannerSaysSoAndStillOffersTheInstall) {
     make(false, true);
     machine->startAndSettle();
     ASSERT_TRUE(test::pumpUntil([&] { return engine().helperState() == HelperState::unavailable("cannot open AppleSMC"); }));
@@ -131,8 +134,18 @@ TEST_F(BannersOnTheMac, WithoutTheSMCTheBannerSaysSoAndOffersNoInstall) {
     EXPECT_TRUE(banner->isVisible());
     EXPECT_EQ(banner->titleLabel()->text(), "SMC unavailable: cannot open AppleSMC");
     EXPECT_EQ(banner->subtitleLabel()->text(), "Readings and fan control are both unavailable.");
-    EXPECT_FALSE(banner->actionArea()->isVisible());
-    EXPECT_FALSE(banner->actions()->installButton()->isVisible());
+    EXPECT_TRUE(banner->actionArea()->isVisible());
+    CCActionButton* install = banner->actions()->installButton();
+    ASSERT_TRUE(install->isVisible());
+    EXPECT_EQ(install->text(), "Install fan-control helper");
+    EXPECT_TRUE(install->isProminent());
+    const auto generation = engine().helperStateGeneration();
+    QTest::mouseClick(install, Qt::LeftButton);
+    EXPECT_EQ(engine().helperStateGeneration(), generation + 1);
+    run(1s);
+    EXPECT_EQ(engine().helperState(), HelperState::unavailable("cannot open AppleSMC"));
+    EXPECT_EQ(banner->titleLabel()->text(), "SMC unavailable: cannot open AppleSMC");
+    EXPECT_TRUE(install->isVisible());
 }
 
 TEST_F(BannersOnTheMac, AHelperThatFailsItsHandshakeIsAHelperProblemWithReadingsLive) {

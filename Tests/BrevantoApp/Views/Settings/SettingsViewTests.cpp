@@ -12,6 +12,7 @@
 #include <QAccessibleValueInterface>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScreen>
@@ -556,6 +557,32 @@ TEST_F(SettingsViewTest, TheLastErrorComesAndGoesWithTheEngine) {
     TrackedTestAccess::assign(engine().lastError, std::optional<std::string>());
     settle();
     EXPECT_FALSE(form->lastErrorSection()->isVisible());
+}
+
+// Every text that breaks its lines is exactly as tall as its lines at the
+// width it gets, at the window's width and at the form's least: a caption of
+// one line stands over no blank line (a card's padding below it then matches
+// the padding above its title), and no line of a longer text is cut off.
+TEST_F(SettingsViewTest, WrappedTextsTakeTheHeightOfTheirLinesAtEveryWidth) {
+    open();
+    loginItem->setRegisterFailure(PlatformError("test", 1, "Not allowed by policy"));
+    click(form->generalSection()->startAtLoginToggle());
+    TrackedTestAccess::assign(engine().lastError, std::optional<std::string>("write failed: no reply"));
+    settle();
+    ASSERT_TRUE(form->generalSection()->loginItemErrorLabel()->isVisible());
+    ASSERT_TRUE(form->lastErrorSection()->isVisible());
+    for (const int width : {form->width(), SettingsView::minimumFormSize.width()}) {
+        form->resize(width, form->height());
+        settle();
+        int wrapped = 0;
+        for (QLabel* label : form->findChildren<QLabel*>()) {
+            if (!label->wordWrap() || !label->isVisible() || label->text().isEmpty()) continue;
+            SCOPED_TRACE(label->text().toStdString() + " at " + std::to_string(width));
+            EXPECT_EQ(label->height(), label->heightForWidth(label->width()));
+            ++wrapped;
+        }
+        EXPECT_GE(wrapped, 8);
+    }
 }
 
 // The cards that start hidden (no error, no update feed) were hidden before

@@ -8,9 +8,12 @@
 #include "BrevantoApp/Views/Components/SimulatedMacViewSupport.h"
 
 #include <QAccessible>
+#include <QLabel>
 #include <QTest>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "BrevantoApp/Engine/Tracked.h"
 #include "BrevantoApp/Theme/AmbientBackdrop.h"
@@ -521,6 +524,101 @@ TEST_F(WizardOnTheMac, ReturnPressesThePrimaryButtonUnlessAnotherButtonHasTheFoc
     press(Qt::Key_Space);  // the focus is on "Finish" now
     EXPECT_FALSE(wizard->isVisible());
     EXPECT_TRUE(engine().hasCompletedFirstRunSetup());
+}
+
+
+// Where the footer's buttons lie, in the window's coordinates: the faces the
+// user sees (a primary button keeps a margin around its face for the ring).
+QRect footerFace(const QWidget* button) {
+    QRectF face = QRectF(button->rect());
+    if (const auto* action = qobject_cast<const CCActionButton*>(button)) face = action->faceRect();
+    return face.translated(button->mapTo(button->window(), QPoint(0, 0))).toAlignedRect();
+}
+
+// The footer as a user sees it on every page, each page with its fullest
+// body (the approval note, an unavailable helper's sentence, the refused
+// notifications with their hint, the login error): the buttons' faces sit on
+// the footer's 16-point margins, share one height and one centre line, with
+// "Skip Setup" one even gap before the primary button; the dots and the rule
+// stay put from page to page; and no page runs into the dots below it, each
+// of its texts as tall as its lines (whole, and over no blank line).
+TEST_F(WizardOnTheMac, TheFooterSitsOnItsMarginsOnEveryPageAndNoPageRunsIntoIt) {
+    setMainBundleIdentifier(std::string("org.example.other"));  // notifications refused at once
+    auto& serviceManagement = *machine->helper.serviceManagement;
+    serviceManagement.setStatus(HelperConstants::daemonPlistName(), SMAppServiceStatus::requiresApproval);
+    loginItem->setRegisterFailure(
+        LoginItemErrors::fileError("\"/home/u/.config/autostart\" cannot be created: Permission denied"));
+    auto wizard = makeWizard();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard.get()));
+    const int margin = FirstRunWizardView::footerPadding;
+    std::optional<QRect> indicatorAt;
+    const auto check = [&](const char* page) {
+        SCOPED_TRACE(page);
+        settle(*wizard);
+        std::vector<QRect> faces;
+        for (QWidget* button : std::initializer_list<QWidget*>{wizard->backButton(), wizard->skipButton(),
+                                                              wizard->primaryButton()}) {
+            if (button->isVisible()) faces.push_back(footerFace(button));
+        }
+        ASSERT_FALSE(faces.empty());
+        const QRect primary = footerFace(wizard->primaryButton());
+        EXPECT_EQ(wizard->width() - 1 - primary.right(), margin);
+        if (wizard->backButton()->isVisible()) {
+            EXPECT_EQ(footerFace(wizard->backButton()).left(), margin);
+        }
+        if (wizard->skipButton()->isVisible()) {
+            EXPECT_EQ(primary.left() - 1 - footerFace(wizard->skipButton()).right(),
+                      FirstRunWizardView::footerSpacing);
+        }
+        for (const QRect& face : faces) {
+            EXPECT_EQ(face.height(), primary.height());
+            EXPECT_EQ(face.center().y(), primary.center().y());
+            EXPECT_EQ(wizard->height() - 1 - face.bottom(), margin);
+        }
+        const QRect indicator(wizard->pageIndicator()->mapTo(wizard.get(), QPoint(0, 0)),
+                              wizard->pageIndicator()->size());
+        if (indicatorAt) {
+            EXPECT_EQ(indicator, *indicatorAt);
+        }
+        indicatorAt = indicator;
+        EXPECT_LT(indicator.bottom() + FirstRunWizardView::indicatorBottom, faces.front().top() - margin);
+        // The page ends above the dots, and each text has the lines it needs.
+        QWidget* host = wizard->pageHost();
+        for (QWidget* part : host->findChildren<QWidget*>()) {
+            if (!part->isVisibleTo(host)) continue;
+            const QRect at(part->mapTo(wizard.get(), QPoint(0, 0)), part->size());
+            EXPECT_LE(at.bottom(), host->mapTo(wizard.get(), QPoint(0, host->height())).y());
+            EXPECT_LT(at.bottom(), indicator.top()) << part->metaObject()->className();
+            if (auto* label = qobject_cast<QLabel*>(part); label && label->wordWrap()) {
+                EXPECT_EQ(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+            }
+        }
+    };
+    check("welcome");
+    wizard->goForward();
+    ASSERT_TRUE(test::pumpUntil([&] {
+        QCoreApplication::processEvents();
+        return wizard->statusLabel() && wizard->statusLabel()->text() == "Needs approval in System Settings";
+    }));
+    check("helper, needing approval");
+    serviceManagement.setStatus(HelperConstants::daemonPlistName(), SMAppServiceStatus::notRegistered);
+    serviceManagement.setRegistrationFailure(ServiceManagementErrors::operationNotPermitted());
+    engine().installHelper();
+    ASSERT_TRUE(test::pumpUntil([&] {
+        QCoreApplication::processEvents();
+        return wizard->statusLabel()->text() == "Unavailable";
+    }));
+    check("helper, unavailable");
+    wizard->goForward();
+    QTest::mouseClick(wizard->bodyButton(), Qt::LeftButton);
+    ASSERT_TRUE(wizard->noteLabel()->isVisibleTo(wizard.get()));
+    check("notifications, refused");
+    wizard->goForward();
+    QTest::mouseClick(wizard->loginSwitch(), Qt::LeftButton);
+    ASSERT_TRUE(wizard->loginItemError().has_value());
+    check("login item, refused");
+    wizard->goForward();
+    check("done");
 }
 
 }  // namespace
