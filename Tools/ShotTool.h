@@ -159,13 +159,20 @@ inline bool pumpUntil(const std::function<bool()>& done, int ms = 5000) {
 }
 
 // The engine and its control loop on the simulated Mac `profile`, on manual
-// clocks, with the helper daemon running and approved. Not started: call
-// engine().start().
+// clocks, with the helper daemon running and approved; with `scenario`, the
+// simulated Mac plays that named scenario (its own profile) from the start.
+// Not started: call engine().start().
 class ShotMachine {
 public:
-    explicit ShotMachine(const std::string& profile = std::string(sim::kDefaultProfileName)) {
-        qunsetenv(sim::kScenarioVariable);
+    explicit ShotMachine(const std::string& profile = std::string(sim::kDefaultProfileName),
+                         const std::optional<std::string>& scenario = std::nullopt) {
+        if (scenario) {
+            qputenv(sim::kScenarioVariable, QByteArray::fromStdString(*scenario));
+        } else {
+            qunsetenv(sim::kScenarioVariable);
+        }
         start_ = sim::startSimulatedMac(clocks_.clocks().continuous, profile);
+        qunsetenv(sim::kScenarioVariable);
         observers_ = sim::installSimulatedObservers(start_.mac, nullptr);
         sim::SimulatedSystemControls::install(start_.mac);
         sim::SimulatedHelperOptions helperOptions;
@@ -180,7 +187,7 @@ public:
         environment.heatDirectory = std::filesystem::path(folder_.filePath("heat").toStdString());
         environment.almanacDirectory = std::filesystem::path(folder_.filePath("almanac").toStdString());
         environment.temporaryDirectory = std::filesystem::path(folder_.filePath("tmp").toStdString());
-        environment.notificationCenter = std::make_shared<SimulatedNotificationCenter>();
+        environment.notificationCenter = notifications_;
         engine_ = std::make_unique<BrevantoEngine>(FanProfile::appleAuto(), driver_, environment);
     }
     ~ShotMachine() {
@@ -202,6 +209,8 @@ public:
     // The helper daemon and its registration, to stage the helper's states
     // and faults as the system gives them.
     sim::SimulatedHelper& helper() { return helper_; }
+    // The notification centre the engine asks for permission and posts to.
+    SimulatedNotificationCenter& notifications() { return *notifications_; }
     bool connected() { return pumpUntil([this] { return engine_->helperState().isConnected(); }); }
     // Passes of the loop for `d`, a tenth of a second at a time.
     void run(Duration d) {
@@ -218,6 +227,7 @@ private:
     sim::SimulatedObservers observers_;
     sim::SimulatedHelper helper_;
     std::shared_ptr<SMCDriverActor> driver_;
+    std::shared_ptr<SimulatedNotificationCenter> notifications_ = std::make_shared<SimulatedNotificationCenter>();
     std::unique_ptr<BrevantoEngine> engine_;
 };
 

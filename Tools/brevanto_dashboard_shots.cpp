@@ -5,8 +5,10 @@
 //   brevanto-dashboard-shots FOLDER
 //
 // Over the engine running on the simulated Mac (the laptop with two fans,
-// warmed by a heavy load, its helper connected) with a few applications
-// burning CPU time:
+// warmed by a heavy load past an overheat threshold set just under its
+// hottest core, notifications not allowed so the engine shows its alert in
+// the window, its helper connected) with a few applications burning CPU
+// time. Each picture starts from a clean input state (no key pressed yet):
 //   dashboard-*.png          an overheat message, the heat sources (one row
 //                            pointed at, so its Quit shows) and the sensor list
 //                            with a row expanded, as the Dashboard stacks them;
@@ -14,14 +16,16 @@
 //                            (the SMC open and closed) and the heat sources'
 //                            empty state;
 //   sensors-*.png            the Sensors page in Essentials, a row expanded;
-//   sensors-search-*.png     the page searching, a sensor pinned;
+//   sensors-search-*.png     the page searching (typed into its field after a
+//                            click), a sensor pinned;
 //   sensors-noresults-*.png  a search that finds nothing.
 // Motion is frozen on a manual clock, so every transition has come to rest.
 #include <QApplication>
-#include <QKeyEvent>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -33,6 +37,7 @@
 #include "BrevantoApp/Theme/AmbientBackdrop.h"
 #include "BrevantoApp/Theme/Motion.h"
 #include "BrevantoApp/Views/Components/DeviceSensorRow.h"
+#include "BrevantoApp/Views/Components/FocusRing.h"
 #include "BrevantoApp/Views/Components/EngineEnvironment.h"
 #include "BrevantoApp/Views/Dashboard/DashboardSensorCard.h"
 #include "BrevantoApp/Views/Dashboard/DashboardViewState.h"
@@ -77,17 +82,23 @@ struct Scene {
 // takes the picture.
 QImage photograph(bool dark, const std::shared_ptr<ManualClock>& clock, const std::function<Scene()>& build) {
     const shots::AppearanceScope inAppearance(dark);
+    FocusRing::forgetInput();
     Scene scene = build();
     scene.root->show();
-    QCoreApplication::processEvents();
+    // In front, as the user sees it: a click in it focuses.
+    scene.root->activateWindow();
+    shots::pumpUntil([&] { return scene.root->isActiveWindow(); }, 2000);
     if (scene.onScreen) scene.onScreen();
-    for (int k = 0; k < 4; ++k) {
-        clock->advance(1s);
-        QCoreApplication::processEvents();
+    // Frame by frame, as the views' frame timers would, until every
+    // transition has come to rest: each frame moves the clock and lets the
+    // timers fire.
+    for (int frame = 0; frame < 40; ++frame) {
+        clock->advance(100ms);
+        shots::pumpUntil([] { return false; }, 20);
         // Transitions catch up on their next frame.
         for (auto* w : scene.root->findChildren<QWidget*>()) w->update();
-        QCoreApplication::processEvents();
     }
+    QCoreApplication::processEvents();
     QImage image = scene.root->grab().toImage();
     scene.root.reset();
     return image;
@@ -131,6 +142,8 @@ bool prepare(shots::ShotMachine& m, Workload& load) {
                 workspace::ActivationPolicy::accessory);
     load.process(7003, "/usr/libexec/backupd", 0.18);
     load.process(7004, "/usr/sbin/mds_stores", 0.09);
+    // Notifications not allowed: the engine shows its overheat alert in the window.
+    m.notifications().setAnswer(SimulatedNotificationCenter::Answer::deny);
     engine.start();
     if (!m.connected()) return false;
     m.mac().setLoad(0.95, 0.9);
@@ -139,6 +152,11 @@ bool prepare(shots::ShotMachine& m, Workload& load) {
         load.burn();
         m.run(5s);
     }
+    // The threshold a degree under the hottest core: the engine's alert.
+    engine.overheatThreshold.assign(std::floor(engine.lastMaxTempSample()) - 1);
+    load.burn();
+    m.run(5s);
+    if (!engine.alerts().inAppAlert()) return false;
     // A pinned performance core for the search picture.
     for (const SMCSensor& sensor : engine.allSensors()) {
         if (sensor.key.starts_with("Tp")) {
@@ -172,7 +190,6 @@ Scene buildDashboard(BrevantoEngine& engine, DashboardViewState& state, Selected
     column->addWidget(new DashboardSensorCard(engine, state, section));
     column->addStretch(1);
     state.toggleSensorExpansion("cpu.avg");
-    engine.alerts().setInAppAlert("CPU Performance Core 3 is running hot at 96\u00B0C");
     s.onScreen = [heat] {
         for (HeatSourceRow* row : heat->rows()) {
             if (row->source().name == "Mail") hover(row);
@@ -246,15 +263,16 @@ Scene buildSensors(BrevantoEngine& engine, SensorsShot shot) {
     column->addWidget(page);
     s.onScreen = [page, shot] {
         if (shot == SensorsShot::essentials) {
-            // A press of Space on the CPU average's row, as a user expands it.
+            // A click on the CPU average's row, as a user expands it.
             for (DeviceSensorRow* row : page->essentialsRows()) {
-                if (row->reading().id != "cpu.avg") continue;
-                QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
-                QCoreApplication::sendEvent(row, &space);
+                if (row->reading().id == "cpu.avg") QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
             }
         } else {
-            page->setQuery(shot == SensorsShot::searching ? QStringLiteral("core") : QStringLiteral("gpu cor3"));
-            page->searchField()->setText(page->query());
+            // A click in the field, then the search typed.
+            QWidget* field = page->searchField();
+            QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+            QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : field,
+                             shot == SensorsShot::searching ? QStringLiteral("core") : QStringLiteral("gpu cor3"));
         }
     };
     return s;

@@ -6,15 +6,22 @@
 // The engine runs on the simulated laptop with two fans under a manual clock
 // (half a minute of a fixed load, so the readings are the same on every run),
 // its helper connected, settings in memory, files in a temporary folder. The
-// window is drawn at its default size (1100 × 760 points of content). Writes,
-// for each appearance:
+// window is drawn at its default size (1100 × 760 points of content). Every
+// picture starts from a clean input state (no key pressed yet, so no focus
+// ring unless the picture presses keys itself), and its state is staged
+// through the engine on the simulated Mac: a stalled fan, the overheat
+// forecast of a machine heating up, the SMC held by another program, a
+// search typed into the field a click focused. Writes, for each appearance:
 //   window-<scene>-*.png     the Dashboard over each backdrop scene
-//   window-manual-*.png      manual control (the fans' sliders), a health
-//                            badge, Turbo on and an urgent forecast
+//   window-manual-*.png      manual control (the fans' sliders) with a fan
+//                            stalled: its health badge
+//   window-turbo-*.png       Turbo on, the forecast urgent
+//   window-fahrenheit-*.png  the Dashboard in °F; window-radar-*.png the
+//                            weather card's airflow radar, picked by a click
 //   window-countdown-*.png   a dust cycle counting down
 //   dust-sheet-*.png         the dust cycle's sheet; dust-refused-*.png the
 //                            same while manual control refuses a start
-//   window-modes-*.png       the Modes section
+//   window-modes-*.png       the Modes section; window-power-*.png Power
 //   window-sensors-*.png     the Sensors section, its search in the toolbar;
 //                            -search a search, -none one that finds nothing,
 //                            -all-empty "All" with nothing to list
@@ -22,7 +29,8 @@
 //   window-narrow-*.png      the window at its smallest; window-wide-*.png at
 //                            1800 points (the page centred at 1180)
 //   window-fanless-*.png     the laptop without fans
-//   window-smc-held-*.png    the SMC held by TG Pro: no readings, the notice
+//   window-smc-held-*.png    the SMC held by another program with TG Pro
+//                            running: no readings, the notice
 //   window-keyboard-*.png    a window too low for the Dashboard, Tab pressed
 //                            from the sidebar to "All Sensors": the page has
 //                            scrolled to it; -sidebar Shift-Tab back to the
@@ -31,9 +39,11 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -52,11 +62,14 @@
 #include "BrevantoApp/Views/MainWindow/MainToolbar.h"
 #include "BrevantoApp/Views/MainWindow/MainViewContent.h"
 #include "BrevantoApp/Views/Components/AccessibleButton.h"
+#include "BrevantoApp/Views/Components/FocusRing.h"
 #include "BrevantoApp/Views/Components/SearchField.h"
 #include "BrevantoApp/Views/Components/SegmentedPicker.h"
 #include "BrevantoApp/Views/Components/ConfirmationSheet.h"
 #include "BrevantoApp/Views/Power/PowerAnalyticsView.h"
 #include "BrevantoApp/Views/Sensors/SensorsView.h"
+#include "BrevantoApp/Views/Weather/WeatherHeroView.h"
+#include "BrevantoApp/Views/Weather/WeatherPageToggle.h"
 #include "Platform/Appearance.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -109,6 +122,9 @@ struct Window {
         view = std::make_unique<BrevantoMainView>(environment, std::move(options));
         view->resize(size);
         view->show();
+        // The window in front, as the user sees it: a click in it focuses.
+        view->activateWindow();
+        shots::pumpUntil([this] { return view->isActiveWindow(); }, 2000);
         settleMotion(view.get());
     }
     QImage grab() {
@@ -121,6 +137,13 @@ struct Window {
     }
 };
 
+// A click at the middle of `target`, through its window as the mouse gives
+// it (so it also focuses what a click focuses).
+void click(QWidget* target) {
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+    settle();
+}
+
 // Presses `key` on the focused widget, as the keyboard would.
 void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
     if (QWidget* focused = QApplication::focusWidget()) {
@@ -130,22 +153,31 @@ void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
     settle();
 }
 
-// Types `text` into `field` as keys would.
-void type(QWidget* field, const QString& text) {
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(field, &press);
-    }
+// Types `text` as keys would, into the focused widget.
+void type(const QString& text) {
+    if (QWidget* focused = QApplication::focusWidget()) QTest::keyClicks(focused, text);
     settle();
 }
 
+// Writes the picture; the next one starts from a clean input state, as at
+// launch: no key pressed yet, so no focus ring left from this one's keys.
 bool save(const QImage& image, const QString& folder, const QString& name) {
-    return shots::save(image, folder, name, "brevanto-mainwindow-shots");
+    const bool saved = shots::save(image, folder, name, "brevanto-mainwindow-shots");
+    FocusRing::forgetInput();
+    settle();
+    return saved;
+}
+
+// Runs the engine until `done()` holds, for at most `limit` of its time.
+bool runUntil(shots::ShotMachine& machine, const std::function<bool()>& done, std::chrono::seconds limit = 120s) {
+    for (auto t = 0s; t < limit && !done(); t += 1s) machine.run(1s);
+    return done();
 }
 
 bool render(bool dark, const QString& folder) {
     const QString suffix = dark ? "-dark.png" : "-light.png";
     bool ok = true;
+    FocusRing::forgetInput();
     {
         Machine machine("laptop-two-fans");
         BrevantoEngine& engine = machine.engine();
@@ -158,19 +190,35 @@ bool render(bool dark, const QString& folder) {
         }
         engine.backdropScene.assign(BackdropScene::aurora);
 
-        // Manual control with its sliders, a warning on the right fan, turbo,
-        // and a forecast close to the threshold.
+        // Manual control with its sliders while the right fan stands still:
+        // the engine's health monitor warns of it. Then the fan turns again
+        // and Turbo is on, the machine still heating towards its threshold.
         engine.enterManualControl();
-        machine.run(2s);
-        TrackedTestAccess::assign(engine.fanHealthWarnings,
-                                  std::map<int, FanHealthMonitor::Warning>{{1, FanHealthMonitor::Warning::underperforming}});
-        TrackedTestAccess::assign(engine.forecastChip, BrevantoEngine::forecastChipState(ThermalTrend::rising(3.6)));
+        machine.mac().setFanStalled(1, true);
+        if (!runUntil(machine, [&] { return engine.fanHealthWarnings().contains(1); })) {
+            std::cerr << "brevanto-mainwindow-shots: the stalled fan was not reported\n";
+            ok = false;
+        }
         ok &= save(window.grab(), folder, "window-manual" + suffix);
+        machine.mac().setFanStalled(1, false);
+        runUntil(machine, [&] { return engine.fanHealthWarnings().empty(); });
         engine.engageTurbo();
-        TrackedTestAccess::assign(engine.fanHealthWarnings, std::map<int, FanHealthMonitor::Warning>{});
+        machine.run(2s);
         ok &= save(window.grab(), folder, "window-turbo" + suffix);
         engine.disengageTurbo();
         engine.selectPreset(FanPreset::quiet);
+
+        // The Dashboard in Fahrenheit, then the weather card's radar, picked
+        // by a click on its toggle (and the forecast picked back after).
+        engine.useFahrenheit.assign(true);
+        machine.run(3s);
+        ok &= save(window.grab(), folder, "window-fahrenheit" + suffix);
+        engine.useFahrenheit.assign(false);
+        if (auto* toggle = window.view->findChild<WeatherPageToggle*>()) {
+            click(toggle);
+            ok &= save(window.grab(), folder, "window-radar" + suffix);
+            click(toggle);
+        }
 
         // The dust cycle: its sheet, refused under manual control, and its countdown.
         if (DashboardFanModule* fans = window.fans()) {
@@ -194,6 +242,9 @@ bool render(bool dark, const QString& folder) {
 
         window.selection.select(MainViewSection::modes);
         ok &= save(window.grab(), folder, "window-modes" + suffix);
+        window.selection.select(MainViewSection::power);
+        machine.run(5s);
+        ok &= save(window.grab(), folder, "window-power" + suffix);
 
         // The Sensors page with its search field in the toolbar: empty, a
         // search, a search that finds nothing; then the replace question of
@@ -201,11 +252,13 @@ bool render(bool dark, const QString& folder) {
         window.selection.select(MainViewSection::sensors);
         ok &= save(window.grab(), folder, "window-sensors" + suffix);
         if (SearchField* field = window.view->toolbar()->searchField()) {
-            type(field, "core");
+            click(field);
+            type("core");
             ok &= save(window.grab(), folder, "window-sensors-search" + suffix);
-            type(field, "zzz");
+            click(field);
+            type("zzz");
             ok &= save(window.grab(), folder, "window-sensors-none" + suffix);
-            field->clearButton()->click();
+            click(field->clearButton());
         }
         {
             auto* question = PowerAnalyticsView::makeReplaceQuestion(
@@ -238,8 +291,6 @@ bool render(bool dark, const QString& folder) {
         // the Dashboard to "All Sensors", then Shift-Tab back to the sidebar.
         Machine machine("laptop-two-fans");
         Window window(machine.engine(), QSize(820, 620));
-        window.view->activateWindow();
-        shots::pumpUntil([&] { return window.view->isActiveWindow(); }, 2000);
         QWidget* sidebar = window.view->sidebar()->sectionList();
         sidebar->setFocus(Qt::MouseFocusReason);
         const auto focusedName = [] {
@@ -258,16 +309,17 @@ bool render(bool dark, const QString& folder) {
         ok &= save(window.grab(), folder, "window-fanless" + suffix);
     }
     {
-        // The SMC held by another program from the start, as the engine sees
-        // it: closed, no fans, no readings, and TG Pro found running.
-        Machine machine("laptop-two-fans");
-        BrevantoEngine& engine = machine.engine();
-        engine.stop();
-        TrackedTestAccess::assign(engine.smcAvailable, false);
-        TrackedTestAccess::assign(engine.fans, std::map<int, FanStatus>{});
-        TrackedTestAccess::assign(engine.helperState, SMCDriverActor::HelperState::unavailable("cannot open AppleSMC"));
-        Window window(engine);
-        window.view->dashboardHost().setCompetingFanController(QStringLiteral("TG Pro"));
+        // The SMC held by another program from the start, with TG Pro
+        // running: the engine finds it closed, no fans and no readings, and
+        // the window names the program that holds it.
+        // The simulated Mac's SMC-faults scenario: another program holds
+        // the SMC for its first 20 seconds.
+        shots::ShotMachine machine("laptop-two-fans", std::string("smc-faults"));
+        machine.workspace().launch(std::string("com.tunabellysoftware.TGPro"), "TG Pro");
+        machine.engine().start();
+        machine.run(5s);
+        Window window(machine.engine());
+        machine.run(2s);
         ok &= save(window.grab(), folder, "window-smc-held" + suffix);
     }
     return ok;
@@ -279,6 +331,9 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Theme::applyApplicationFont();  // as the application does at launch
+    // The views' own settings (the weather card's page, the Sensors scope) in
+    // memory too: nothing of the user's is read or written.
+    UserDefaults::installStandard(std::make_shared<InMemoryUserDefaults>());
     int exitCode = 0;
     const std::optional<QString> folder = shots::outputFolder("brevanto-mainwindow-shots", kUsage, exitCode);
     if (!folder) return exitCode;

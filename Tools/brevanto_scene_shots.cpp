@@ -8,8 +8,9 @@
 // rim) and hold what the pages show on glass: titles, primary and secondary
 // text, numeric readouts, sliders (one at rest, one dragged near its maximum
 // with its readout), sensor chips, a mini graph and plain and prominent
-// buttons. Motion is frozen on a manual clock, so the pictures are the same on
-// every run.
+// buttons, and readings in the heat colours. Motion is frozen on a manual
+// clock and no key is pressed, so the pictures are the same on every run and
+// show no focus ring.
 #include <QApplication>
 #include <QDir>
 #include <QGridLayout>
@@ -27,10 +28,12 @@
 #include "BrevantoApp/Theme/AmbientBackdrop.h"
 #include "BrevantoApp/Theme/Glass.h"
 #include "BrevantoApp/Theme/Motion.h"
+#include "BrevantoApp/Theme/ThermalColors.h"
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/CCActionButton.h"
 #include "BrevantoApp/Views/Components/CCModuleCard.h"
 #include "BrevantoApp/Views/Components/CCSliderTrack.h"
+#include "BrevantoApp/Views/Components/FocusRing.h"
 #include "BrevantoApp/Views/Components/MiniGraph.h"
 #include "BrevantoApp/Views/Components/Presentation.h"
 #include "BrevantoApp/Views/Components/SensorIconChip.h"
@@ -68,7 +71,8 @@ QWidget* readingRow(const QString& label, const QString& value, const QString& n
     return w;
 }
 
-QWidget* chipRow(const std::string& id, const std::string& symbol, const QString& name, const QString& value) {
+QWidget* chipRow(const std::string& id, const std::string& symbol, const QString& name, const QString& value,
+                 const Theme::AdaptiveColor& valueColor = Theme::primary()) {
     auto* w = new QWidget;
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
@@ -81,7 +85,7 @@ QWidget* chipRow(const std::string& id, const std::string& symbol, const QString
     column->addWidget(text(name, Theme::rowLabel(), Theme::primary()));
     column->addWidget(text(QString::fromStdString(id), Theme::captionSmall(), SystemColor::secondary()));
     row->addWidget(names, 1);
-    row->addWidget(text(value, Theme::rowValue(), Theme::primary()));
+    row->addWidget(text(value, Theme::rowValue(), valueColor));
     w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return w;
 }
@@ -121,6 +125,11 @@ Scene buildScene(BackdropScene scene, QSize size) {
     // The middle: sensor rows with their chips.
     auto* sensors = new CCModuleCard(QStringLiteral("Sensors"), 16);
     sensors->addContent(chipRow("cpu.avg", "cpu.fill", QStringLiteral("CPU Average"), QStringLiteral("64 °C")));
+    // Readings in heat: small text in the heat colours, at 72 °C and at their hot end.
+    sensors->addContent(chipRow("cpu.perf", "cpu.fill", QStringLiteral("Performance Core"), QStringLiteral("74 °C"),
+                                Theme::thermalTextColor(74)));
+    sensors->addContent(chipRow("cpu.hot", "cpu.fill", QStringLiteral("Hottest Core"), QStringLiteral("93 °C"),
+                                Theme::thermalTextColor(93)));
     sensors->addContent(chipRow("gpu.avg", "memorychip", QStringLiteral("GPU"), QStringLiteral("58 °C")));
     sensors->addContent(chipRow("TB0T", "battery.100percent", QStringLiteral("Battery"), QStringLiteral("31 °C")));
     sensors->addContent(chipRow("pwr.die", "bolt.fill", QStringLiteral("Package Power"), QStringLiteral("18.4 W")));
@@ -166,6 +175,7 @@ Scene buildScene(BackdropScene scene, QSize size) {
 
 QImage render(BackdropScene scene, bool dark, QSize size, const std::shared_ptr<ManualClock>& clock) {
     appearance::installAppearance(std::make_shared<appearance::SettableAppearance>(dark));
+    FocusRing::forgetInput();
     Scene s = buildScene(scene, size);
     s.root->show();
     QCoreApplication::processEvents();

@@ -139,6 +139,7 @@ const WeatherSnapshot& WeatherSnapshot::placeholder() {
         .outlookLine = std::nullopt,
         .hourly = {},
         .forecastFigure = std::nullopt,
+        .unroundedTemperature = std::nullopt,
         .outlook = std::nullopt,
     };
     return snapshot;

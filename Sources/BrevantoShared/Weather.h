@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -92,10 +93,23 @@ struct HoltSmoother {
 struct WeatherSnapshot {
     // One reading of the hour strip.
     struct HourlyEntry {
+        HourlyEntry() = default;
+        HourlyEntry(int id, std::string label, double temperature, bool isForecast,
+                    std::optional<double> unroundedTemperature = std::nullopt)
+            : id(id),
+              label(std::move(label)),
+              temperature(temperature),
+              isForecast(isForecast),
+              unroundedTemperature(unroundedTemperature) {}
+
         int id = 0;                // unique within a snapshot
         std::string label;         // "now" or a short hour such as "3p"
         double temperature = 0;    // °C
         bool isForecast = false;   // projected or almanac-based
+        // The temperature before it was rounded, °C, when it was: a view that
+        // writes it in °F converts this and rounds once, as a figure
+        // converted after rounding can be a degree off.
+        std::optional<double> unroundedTemperature;
 
         friend bool operator==(const HourlyEntry&, const HourlyEntry&) = default;
     };
@@ -108,9 +122,13 @@ struct WeatherSnapshot {
     std::optional<std::string> outlookLine;  // the almanac's outlook, if any
     std::vector<HourlyEntry> hourly;
 
-    // The number the forecast line quotes (WeatherCopy::forecastFigure), none
-    // when it quotes none; a view writes the line in °F from it.
+    // The number the forecast line quotes (WeatherCopy::forecastFigure),
+    // unrounded as the line's own; none when it quotes none. A view writes
+    // the line in °F from it.
     std::optional<double> forecastFigure;
+    // `temperature` before it was rounded, °C; none in the placeholder. A view
+    // that writes it in °F converts this and rounds once.
+    std::optional<double> unroundedTemperature;
     // What the outlook line says, present with it; a view writes it in °F from it.
     struct Outlook {
         int hour = 0;             // 0...23

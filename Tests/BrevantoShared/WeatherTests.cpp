@@ -204,7 +204,7 @@ TEST(WeatherSnapshotTest, PlaceholderAndEquality) {
     other.outlookLine = "Builds usually arrive around 2p, typical peak 79\xC2\xB0";
     EXPECT_NE(other, placeholder);
     other = placeholder;
-    other.hourly.push_back({.id = 0, .label = "now", .temperature = 61.5, .isForecast = false});
+    other.hourly.push_back({0, "now", 61.5, false});
     EXPECT_NE(other, placeholder);
     WeatherSnapshot forecastHour = other;
     forecastHour.hourly[0].isForecast = true;

@@ -49,17 +49,19 @@ std::vector<WeatherSnapshot::HourlyEntry> BrevantoEngine::hourlyEntries(WallTime
             }
         }
     }
-    entries.push_back({0, "now", Format::roundHalfAwayFromZero(currentTemp, 1), false});
+    // Rounded entries keep what they were rounded from, for a view that
+    // writes them in °F.
+    entries.push_back({0, "now", Format::roundHalfAwayFromZero(currentTemp, 1), false, currentTemp});
     if (smootherSampleCount >= 60) {
         entries.push_back({1, ThermalAlmanac::shortHourLabel((hour + 1) % 24),
-                           Format::roundHalfAwayFromZero(projected30Min, 0), true});
+                           Format::roundHalfAwayFromZero(projected30Min, 0), true, projected30Min});
     }
     for (const int offset : {2, 3}) {
         const int ahead = (hour + offset) % 24;
         const std::optional<ThermalAlmanac::HourProfile> profile = almanac.profile(ahead);
         if (profile && profile->sampleCount > 3) {
             entries.push_back({offset, ThermalAlmanac::shortHourLabel(ahead),
-                               Format::roundHalfAwayFromZero(profile->mean, 1), true});
+                               Format::roundHalfAwayFromZero(profile->mean, 1), true, profile->mean});
         }
     }
     return entries;

@@ -82,13 +82,10 @@ void BrevantoEngine::updateWeather() {
     snapshot.hourly = hourlyEntries(now, calendar, control, projected, weatherAlmanac(),
                                     static_cast<int>(std::min<std::int64_t>(smoother.sampleCount, std::numeric_limits<int>::max())));
     snapshot.forecastLine = WeatherCopy::forecastLine(snapshot.condition, control, trendPerMinute, projected);
-    // The line's figure for a view that writes it in °F: to a tenth (a rate to
-    // a hundredth), finer than that line shows it, yet coarse enough that the
-    // snapshot does not change with every reading's last digits.
-    if (const auto figure = WeatherCopy::forecastFigure(snapshot.condition, control, trendPerMinute, projected)) {
-        snapshot.forecastFigure =
-            Format::roundHalfAwayFromZero(*figure, snapshot.condition == WeatherCondition::building ? 2 : 1);
-    }
+    // The line's figure for a view that writes it in °F, unrounded as the
+    // line's own: converted after rounding, a figure can come out a degree off.
+    snapshot.forecastFigure = WeatherCopy::forecastFigure(snapshot.condition, control, trendPerMinute, projected);
+    snapshot.unroundedTemperature = displayedTemperature();
     snapshot.temperature = Format::roundHalfAwayFromZero(displayedTemperature(), 1);
     snapshot.trendPerMinute = Format::roundHalfAwayFromZero(trendPerMinute, 1);
     snapshot.projected30Min = Format::roundHalfAwayFromZero(projected, 0);

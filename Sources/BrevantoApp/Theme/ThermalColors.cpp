@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <unordered_map>
+#include <utility>
 
 namespace brevanto::Theme {
 
@@ -64,6 +65,20 @@ QColor lightTextOn(const QColor& base, double groundLuminance) {
     });
 }
 
+// The dark value of small text: the heat colour mixed with white a fortieth
+// at a time, by the same loop, until its pixels read 4.5:1 on the palest
+// ground it lies on. The heat colours are at full brightness already, so
+// lifting them takes saturation away and keeps the hue; a colour that reads
+// there already is the heat colour as it is.
+QColor darkTextOn(const QColor& base, double groundLuminance) {
+    constexpr int steps = 40;
+    return firstThatReads(
+        steps, [&base](int step) { return Theme::mix(base, QColor(Qt::white), double(step) / steps); },
+        [groundLuminance](const QColor& c) {
+            return contrastRatio(drawnLuminance(c), groundLuminance) >= kTextMinimumContrast;
+        });
+}
+
 using TextCache = std::unordered_map<int, AdaptiveColor>;
 
 // A text colour of `cache` at the temperature's bucket, made on first use
@@ -77,10 +92,10 @@ AdaptiveColor cachedTextColor(TextCache& cache, double celsius, Make make) {
     return made;
 }
 
-// The thermal text's caches, one per ground it lies on.
-TextCache& thermalTextCache(const Rgb& ground) {
-    static std::map<QRgb, TextCache> caches;
-    return caches[ground.color().rgb()];
+// The thermal text's caches, one per pair of grounds it lies on.
+TextCache& thermalTextCache(const Rgb& lightGround, const Rgb& darkGround) {
+    static std::map<std::pair<QRgb, QRgb>, TextCache> caches;
+    return caches[{lightGround.color().rgb(), darkGround.color().rgb()}];
 }
 
 TextCache& heatTextCache() {
@@ -136,11 +151,10 @@ Hsb heatTextHsb(double celsius, bool light) { return along(light ? kHeatTextLigh
 
 QColor thermalColor(double celsius) { return colorOf(thermalHsb(celsius)); }
 
-AdaptiveColor thermalTextColor(double celsius, const Rgb& lightGround) {
-    return cachedTextColor(thermalTextCache(lightGround), celsius, [&lightGround](double t) {
-        const QColor ground = lightGround.color();
-        return AdaptiveColor{lightTextOn(colorOf(along(kThermalTextLight, t)), drawnLuminance(ground)),
-                             colorOf(along(kHeat, t))};
+AdaptiveColor thermalTextColor(double celsius, const Rgb& lightGround, const Rgb& darkGround) {
+    return cachedTextColor(thermalTextCache(lightGround, darkGround), celsius, [&](double t) {
+        return AdaptiveColor{lightTextOn(colorOf(along(kThermalTextLight, t)), drawnLuminance(lightGround.color())),
+                             darkTextOn(colorOf(along(kHeat, t)), drawnLuminance(darkGround.color()))};
     });
 }
 
@@ -166,7 +180,7 @@ int textColorBucket(double celsius) {
     return int(std::lround(2 * std::min(celsius, 85.0)));
 }
 
-std::size_t thermalTextCacheSize() { return thermalTextCache(kDimmestLightGlass).size(); }
+std::size_t thermalTextCacheSize() { return thermalTextCache(kDimmestLightGlass, kPalestDarkGlass).size(); }
 
 std::size_t heatTextCacheSize() { return heatTextCache().size(); }
 

@@ -1,7 +1,8 @@
 #pragma once
 // How a temperature becomes a colour: three ramps through hue, saturation and
-// brightness with knots at 50, 72 and 85 °C, and the contrast floor that keeps
-// the light-appearance text colours legible on the card background.
+// brightness with knots at 50, 72 and 85 °C, the contrast floor that keeps
+// the light-appearance text colours legible on the card background, and the
+// lift that keeps small dark-appearance heat text legible on pale dark glass.
 #include <QColor>
 #include <cstddef>
 
@@ -25,9 +26,12 @@ QColor thermalColor(double celsius);
 // The heat ramp as small text: in the light appearance a deeper variant,
 // contrast-floored against the card and darkened on by the same steps only as
 // far as it must to read 4.5:1 on `lightGround`, the dimmest ground the text
-// lies on (by default the dimmest glass any scene gives); the heat colour in
-// the dark. Cached per half degree and ground.
-AdaptiveColor thermalTextColor(double celsius, const Rgb& lightGround = kDimmestLightGlass);
+// lies on (by default the dimmest glass any scene gives); in the dark the heat
+// colour, lifted towards white by the same loop only as far as it must to
+// read 4.5:1 on `darkGround`, the palest ground the text lies on (by default
+// the palest glass any scene gives). Cached per half degree and grounds.
+AdaptiveColor thermalTextColor(double celsius, const Rgb& lightGround = kDimmestLightGlass,
+                               const Rgb& darkGround = kPalestDarkGlass);
 // The green-to-red text ramp of the panel's large temperature readout.
 // Contrast-floored in the light appearance; cached per half degree.
 AdaptiveColor heatTextColor(double celsius);

@@ -64,8 +64,11 @@ TEST_F(TrendTest, AHeatUpRaisesTheChipAndTheWeather) {
               WeatherCopy::forecastLine(WeatherCondition::heatFront, 68.9,
                                         engine().weatherSmoother().trendPerSample * 60,
                                         engine().weatherSmoother().projected(1800)));
-    // The line's figure rides along, so a view can write the line in °F.
-    EXPECT_EQ(weather.forecastFigure, Format::roundHalfAwayFromZero(engine().weatherSmoother().projected(1800), 1));
+    // The line's figure and the temperature ride along unrounded, so a view
+    // can write them in °F converted first and rounded once.
+    EXPECT_EQ(weather.forecastFigure, engine().weatherSmoother().projected(1800));
+    ASSERT_TRUE(weather.unroundedTemperature.has_value());
+    EXPECT_EQ(weather.temperature, Format::roundHalfAwayFromZero(*weather.unroundedTemperature, 1));
     ASSERT_FALSE(weather.hourly.empty());
     EXPECT_EQ(weather.hourly.front().label, "now");
     EXPECT_FALSE(weather.outlookLine.has_value());

@@ -191,10 +191,12 @@ TEST_F(HourRow, PastPeaksNowProjectionAndUsualHoursInTimeOrder) {
     ASSERT_EQ(ids(entries), (std::vector<int>{-2, -1, 0, 1, 2, 3}));
     EXPECT_EQ(entries[0], (WeatherSnapshot::HourlyEntry{-2, "11a", 58.25, false}));
     EXPECT_EQ(entries[1], (WeatherSnapshot::HourlyEntry{-1, "12p", 61.5, false}));
-    EXPECT_EQ(entries[2], (WeatherSnapshot::HourlyEntry{0, "now", 64.3, false}));
-    EXPECT_EQ(entries[3], (WeatherSnapshot::HourlyEntry{1, "2p", 68.0, true}));
-    EXPECT_EQ(entries[4], (WeatherSnapshot::HourlyEntry{2, "3p", 71.5, true}));  // mean of 70...73
-    EXPECT_EQ(entries[5], (WeatherSnapshot::HourlyEntry{3, "4p", 70.0, true}));
+    // A rounded entry keeps what it was rounded from; a past peak is as recorded.
+    EXPECT_EQ(entries[2], (WeatherSnapshot::HourlyEntry{0, "now", 64.3, false, 64.26}));
+    EXPECT_EQ(entries[3], (WeatherSnapshot::HourlyEntry{1, "2p", 68.0, true, 67.5}));
+    EXPECT_EQ(entries[4], (WeatherSnapshot::HourlyEntry{2, "3p", 71.5, true, 71.5}));  // mean of 70...73
+    EXPECT_EQ(entries[5], (WeatherSnapshot::HourlyEntry{3, "4p", 70.0, true, almanac.profile(16)->mean}));
+    EXPECT_NEAR(*entries[5].unroundedTemperature, 70.04, 1e-9);
 
     // 59 smoother samples: no projection for the next hour.
     EXPECT_EQ(ids(BrevantoEngine::hourlyEntries(at(14, 13, 5), calendar, 64.26, 67.5, almanac, 59)),

@@ -101,40 +101,45 @@ TEST(TextColorTests, HalfDegreeBuckets) {
     EXPECT_EQ(heatTextColor(nan), heatTextColor(20));
 }
 
-TEST(TextColorTests, LightValuesAreFlooredAndDarkValuesAreNot) {
+TEST(TextColorTests, LightValuesAreFlooredAndTheHeroKeepsItsDarkColours) {
     for (double t = 40; t <= 90; t += 0.5) {
         SCOPED_TRACE(t);
         for (const AdaptiveColor& c : {thermalTextColor(t), heatTextColor(t)}) {
             EXPECT_GE(ratioOnCard(c.light), 4.5);
         }
+        // The panel's hero figure is large text: its dark colours stay as they are.
         const double bucket = textColorBucket(t) * 0.5;
-        const Rgb dark = rgbFromHsb(thermalHsb(bucket));
-        EXPECT_TRUE(colorNear(thermalTextColor(t).dark, dark.r, dark.g, dark.b, 1, 1e-4));
         const Rgb heatDark = rgbFromHsb(heatTextHsb(bucket, false));
         EXPECT_TRUE(colorNear(heatTextColor(t).dark, heatDark.r, heatDark.g, heatDark.b, 1, 1e-4));
     }
-    // The bright dark-appearance heat colour is far below the ratio on the
-    // light card, and stays as it is.
-    EXPECT_LT(ratioOnCard(thermalTextColor(72).dark), 4.5);
 }
 
-// Small text is held to the ground it lies on: its light value is the card's
-// floor run on by the same steps, as drawn in 8-bit pixels, and no further
-// than that ground needs. On the card itself it is the card's floor; on the
-// dimmest glass or a dimmer backdrop it is deeper, hue and saturation kept.
-TEST(TextColorTests, SmallTextIsFlooredOnItsGroundOnlyAsFarAsItMust) {
+// Small text is held to the ground it lies on, in each appearance: its light
+// value is the card's floor run on by the same steps, as drawn in 8-bit
+// pixels, and no further than that ground needs; its dark value is the heat
+// colour lifted towards white a fortieth at a time by the same loop, again
+// only as far as its ground needs. On the card itself the light value is the
+// card's floor; on the dimmest glass or a dimmer backdrop it is deeper, hue
+// and saturation kept. In the dark the heat colour stays as it is wherever
+// it reads (the cool end on the palest glass); on a paler ground it is paler,
+// its hue kept, never darker.
+TEST(TextColorTests, SmallTextIsHeldToItsGroundOnlyAsFarAsItMust) {
     const auto drawn = [](const QColor& c) {
         return relativeLuminance(c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0);
     };
-    const Rgb backdrop{0.6863, 0.6863, 0.6863, 1};
+    const Rgb lightBackdrop{0.6863, 0.6863, 0.6863, 1};
+    const QColor card = cardBackground().dark;
+    const Rgb darkCard{card.redF(), card.greenF(), card.blueF(), 1};
+    const Rgb darkBackdrop{0.4196, 0.4196, 0.4196, 1};
+    int keptInTheDark = 0, liftedInTheDark = 0;
     for (double t = 40; t <= 90; t += 0.5) {
         SCOPED_TRACE(t);
         const double bucket = textColorBucket(t) * 0.5;
         const Hsb ramp = thermalTextHsb(bucket, true);
         const QColor onCard = contrastFloored(rgbFromHsb(ramp).color(), kLightCardBackground, 4.5);
-        EXPECT_EQ(thermalTextColor(t).light, thermalTextColor(t, kDimmestLightGlass).light) << "glass by default";
+        EXPECT_EQ(thermalTextColor(t), thermalTextColor(t, kDimmestLightGlass, kPalestDarkGlass)) << "glass by default";
         double brightness = 1;
-        for (const Rgb& ground : {kLightCardBackground, kDimmestLightGlass, backdrop}) {
+        for (const Rgb& ground : {kLightCardBackground, kDimmestLightGlass, lightBackdrop}) {
             const QColor c = thermalTextColor(t, ground).light;
             const Hsb hsb = hsbFromRgb({c.redF(), c.greenF(), c.blueF()});
             EXPECT_NEAR(hsb.h, ramp.h, 1e-3);
@@ -146,12 +151,39 @@ TEST(TextColorTests, SmallTextIsFlooredOnItsGroundOnlyAsFarAsItMust) {
             if (hsb.b < ramp.b - 1e-4) {
                 EXPECT_LT(contrastRatio(drawn(lighter), drawn(ground.color())), 4.5) << "one step less falls short";
             }
-            EXPECT_EQ(thermalTextColor(t, ground).dark, thermalTextColor(t).dark) << "the dark value as it is";
         }
         const QColor cardFloor = thermalTextColor(t, kLightCardBackground).light;
         EXPECT_TRUE(colorNear(cardFloor, onCard.redF(), onCard.greenF(), onCard.blueF(), 1, 0.03))
             << "on the card, the card's floor";
+
+        const QColor heat = thermalColor(bucket);
+        const Hsb heatHsb = hsbFromRgb({heat.redF(), heat.greenF(), heat.blueF()});
+        double saturation = 1;
+        for (const Rgb& ground : {darkCard, kPalestDarkGlass, darkBackdrop}) {
+            const QColor c = thermalTextColor(t, kDimmestLightGlass, ground).dark;
+            const Hsb hsb = hsbFromRgb({c.redF(), c.greenF(), c.blueF()});
+            EXPECT_GE(contrastRatio(drawn(c), drawn(ground.color())), 4.5);
+            EXPECT_NEAR(hsb.b, 1.0, 1e-3) << "never darker";
+            EXPECT_LE(hsb.s, saturation + 1e-4) << "a paler ground, a paler colour";
+            saturation = hsb.s;
+            if (contrastRatio(drawn(heat), drawn(ground.color())) >= 4.5) {
+                EXPECT_EQ(c, heat) << "the heat colour where it reads";
+                if (ground == kPalestDarkGlass) ++keptInTheDark;
+                continue;
+            }
+            EXPECT_NEAR(hsb.h, heatHsb.h, 2e-3) << "the hue kept";
+            if (ground == kPalestDarkGlass) ++liftedInTheDark;
+            // One fortieth less white falls short.
+            const double white = (heatHsb.s - hsb.s) / heatHsb.s;
+            const QColor less = mix(heat, QColor(Qt::white), white - 1.0 / 40);
+            EXPECT_LT(contrastRatio(drawn(less), drawn(ground.color())), 4.5) << "one step less falls short";
+        }
     }
+    // On the palest dark glass the cool end reads as it is and the hot end is lifted.
+    EXPECT_GT(keptInTheDark, 0);
+    EXPECT_GT(liftedInTheDark, 0);
+    EXPECT_EQ(thermalTextColor(40).dark, thermalColor(40));
+    EXPECT_NE(thermalTextColor(85).dark, thermalColor(85));
 }
 
 // Runs before the others fill the caches only if gtest orders it first, so it

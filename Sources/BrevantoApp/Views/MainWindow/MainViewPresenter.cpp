@@ -33,7 +33,7 @@ TurboButtonState turboButton(bool hasFans, bool engaged) {
 ForecastChipPresentation forecastChip(const ForecastChipState& chip, double overheatThreshold, bool fahrenheit) {
     ForecastChipPresentation p;
     p.symbol = chip.symbolName;
-    p.urgentColor = Theme::thermalTextColor(overheatThreshold, kForecastDimmestLightGround);
+    p.urgentColor = Theme::thermalTextColor(overheatThreshold, kForecastDimmestLightGround, kForecastPalestDarkGround);
     const QString word = QString::fromStdString(chip.labelWord);
     if (!chip.etaWholeMinutes) {
         p.runs = {{word, false}};

@@ -54,6 +54,10 @@ inline const QString kTurbo = QStringLiteral("Turbo");
 // where the chip stands at the dimmest over every scene; a grey a little
 // dimmer still.
 inline constexpr Theme::Rgb kForecastDimmestLightGround{0.7804, 0.7804, 0.7804, 1};
+// The palest ground of the urgent minute in the dark appearance: 0.12 in
+// luminance where the chip stands at the palest over every scene (the winter
+// sky); a grey a little paler still.
+inline constexpr Theme::Rgb kForecastPalestDarkGround{0.3922, 0.3922, 0.3922, 1};
 
 // "Fan control active" (green) with the SMC open and the helper connected;
 // "Connecting…" (orange) with the SMC open and the helper in any other state;

@@ -137,7 +137,7 @@ void PanelCustomModeRow::paintEvent(QPaintEvent*) {
     right -= percentWidth + spacing;
     const double temperatureWidth = detail.horizontalAdvance(state_.temperatureText);
     const QColor temperatureInk = state_.thermalCelsius
-                                      ? Theme::thermalTextColor(*state_.thermalCelsius, dimmestLightGround).resolve(this)
+                                      ? Theme::thermalTextColor(*state_.thermalCelsius, dimmestLightGround, palestDarkGround).resolve(this)
                                       : panelSecondary().resolve(this);
     painter.setPen(temperatureInk);
     painter.drawText(QRectF(right - temperatureWidth, 0, temperatureWidth + 1, height()),

@@ -45,6 +45,10 @@ public:
     // at the dimmest over every scene, 0.44 under an engaged row's plate; a
     // grey a little dimmer still.
     static constexpr Theme::Rgb dimmestLightGround{0.6863, 0.6863, 0.6863, 1};
+    // Its palest ground in the dark appearance: 0.14 in luminance at the
+    // palest over every scene, under an engaged row's plate; a grey a little
+    // paler still.
+    static constexpr Theme::Rgb palestDarkGround{0.4196, 0.4196, 0.4196, 1};
     static constexpr int horizontalPadding = 10;
     static constexpr int verticalPadding = 7;
     static constexpr int spacing = 8;

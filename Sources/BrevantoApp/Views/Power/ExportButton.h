@@ -46,6 +46,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // The capsule face: the button's rectangle less the room kept for its shadow.
+    QRectF capsuleRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -53,7 +55,6 @@ protected:
     bool hitButton(const QPoint& pos) const override;
 
 private:
-    QRectF capsuleRect() const;
     const QImage& shadowImage(const PowerAnalyticsPresenter::ExportLook& look, double dpr);
 
     Theme::AnimatedValue exported_;

@@ -5,9 +5,12 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/CCModuleCard.h"
@@ -27,6 +30,48 @@
 namespace brevanto {
 
 namespace {
+
+// Lays out one control whose rectangle holds `room` around its face for a
+// shadow: the face takes the space the layout is given, leading-aligned at
+// its own width, and the room spills over into the gaps around it, so the
+// face lines up with the content above it. (A negative margin would not do
+// it: a layout reads one as unset.)
+class FaceLayout final : public QLayout {
+public:
+    FaceLayout(QWidget* control, int room) : room_(room) { addWidget(control); }
+    ~FaceLayout() override {
+        while (QLayoutItem* item = takeAt(0)) delete item;
+    }
+    void addItem(QLayoutItem* item) override {
+        delete item_;
+        item_ = item;
+    }
+    int count() const override { return item_ ? 1 : 0; }
+    QLayoutItem* itemAt(int index) const override { return index == 0 ? item_ : nullptr; }
+    QLayoutItem* takeAt(int index) override {
+        if (index != 0 || !item_) return nullptr;
+        return std::exchange(item_, nullptr);
+    }
+    QSize sizeHint() const override { return face(item_ ? item_->sizeHint() : QSize()); }
+    QSize minimumSize() const override { return face(item_ ? item_->minimumSize() : QSize()); }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    void setGeometry(const QRect& r) override {
+        QLayout::setGeometry(r);
+        if (!item_) return;
+        const int width = std::min(item_->sizeHint().width(), r.width() + 2 * room_);
+        const QRect whole(r.left() - room_, r.top() - room_, width, r.height() + 2 * room_);
+        item_->setGeometry(QStyle::visualRect(parentWidget() ? parentWidget()->layoutDirection() : Qt::LeftToRight,
+                                              r.adjusted(-room_, -room_, room_, room_), whole));
+    }
+
+private:
+    QSize face(QSize control) const {
+        return control.isValid() ? (control - QSize(2 * room_, 2 * room_)).expandedTo(QSize(0, 0)) : QSize(0, 0);
+    }
+
+    int room_;
+    QLayoutItem* item_ = nullptr;
+};
 
 // Where the save panel opens: the folder of the last save in this run, else
 // the user's documents, else home.
@@ -117,12 +162,9 @@ PowerAnalyticsView::PowerAnalyticsView(BrevantoEngine& engine, QWidget* parent)
     graph_->setFixedHeight(graphHeight);
     graph_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     battery->addContent(graph_);
-    // The button's shadow room lines its face up with the card's content.
-    auto* exportRow = new QHBoxLayout;
-    exportRow->setContentsMargins(-ExportButton::shadowRoom, 0, 0, 0);
-    exportRow->addWidget(export_);
-    exportRow->addStretch(1);
-    battery->addContent(exportRow);
+    // The button's face lines up with the card's content, its shadow room
+    // spilling into the card's padding and the spacing above it.
+    battery->addContent(new FaceLayout(export_, ExportButton::shadowRoom));
     column->addWidget(battery);
     column->addStretch(1);
 

@@ -243,7 +243,11 @@ SensorsView::SensorsView(BrevantoEngine& engine, std::shared_ptr<UserDefaults> d
     title_ = new ThemedLabel(QString(), Theme::panelTitle(), Theme::primary(), plate);
     count_ = new ThemedLabel(QString(), Theme::monospacedDigits(Theme::captionRole()), SystemColor::secondary(), plate);
     scope_ = new SegmentedPicker(QStringLiteral("Scope"), {QStringLiteral("Essentials"), QStringLiteral("All")}, plate);
-    scope_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Removed while searching, its height kept: the title and the list stay
+    // where they are as a search starts and ends.
+    QSizePolicy scopePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    scopePolicy.setRetainSizeWhenHidden(true);
+    scope_->setSizePolicy(scopePolicy);
     header->addWidget(title_, 0, Qt::AlignVCenter);
     header->addWidget(count_, 0, Qt::AlignVCenter);
     header->addStretch(1);

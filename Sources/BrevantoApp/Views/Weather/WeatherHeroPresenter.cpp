@@ -22,6 +22,17 @@ QString wholeText(std::optional<long long> value) {
     return value ? QString::fromStdString(Format::integer(*value)) : QStringLiteral("--");
 }
 
+// The Celsius value a figure is written from: in °F the unrounded value when
+// the engine kept one, so it is converted first and rounded once; in °C the
+// value as the engine rounded it.
+double source(double rounded, const std::optional<double>& unrounded, bool fahrenheit) {
+    return fahrenheit && unrounded ? *unrounded : rounded;
+}
+
+double source(const WeatherSnapshot::HourlyEntry& entry, bool fahrenheit) {
+    return source(entry.temperature, entry.unroundedTemperature, fahrenheit);
+}
+
 }  // namespace
 
 WeatherPage WeatherHeroPresenter::page(const std::optional<std::string>& stored) {
@@ -51,7 +62,7 @@ QString WeatherHeroPresenter::stripAccessibilityLabel(const std::vector<WeatherS
     QStringList pieces;
     for (const auto& entry : entries) {
         QString piece = entry.isForecast ? QStringLiteral("forecast ") : QString();
-        piece += wholeText(wholeDegrees(entry.temperature, fahrenheit)) + kDegree + unitLetter(fahrenheit);
+        piece += wholeText(wholeDegrees(source(entry, fahrenheit), fahrenheit)) + kDegree + unitLetter(fahrenheit);
         const QString label = QString::fromStdString(entry.label);
         piece += label == QStringLiteral("now") ? QStringLiteral(" now") : QStringLiteral(" at ") + label;
         pieces.push_back(piece);
@@ -77,7 +88,9 @@ std::optional<QString> WeatherHeroPresenter::outlookLine(const WeatherSnapshot& 
 
 QString WeatherHeroPresenter::accessibilityLabel(const WeatherSnapshot& snapshot, bool fahrenheit) {
     return QStringLiteral("Weather: ") + text(snapshot.condition.displayName()) + QStringLiteral(". ") +
-           wholeText(wholeDegrees(snapshot.temperature, fahrenheit)) + QStringLiteral(" degrees ") +
+           wholeText(wholeDegrees(source(snapshot.temperature, snapshot.unroundedTemperature, fahrenheit),
+                                  fahrenheit)) +
+           QStringLiteral(" degrees ") +
            (fahrenheit ? QStringLiteral("Fahrenheit") : QStringLiteral("Celsius")) + QStringLiteral(". ") +
            forecastLine(snapshot, fahrenheit);
 }
@@ -92,8 +105,9 @@ WeatherHeroPresenter::Forecast WeatherHeroPresenter::forecast(const WeatherSnaps
                                                               bool precise, bool breathingAllowed) {
     Forecast f;
     const double celsius = snapshot.temperature;
-    f.figure = std::isfinite(celsius) ? QString::fromStdString(TemperatureFormat::value(celsius, fahrenheit, precise))
-                                      : QStringLiteral("--");
+    const double shown = source(celsius, snapshot.unroundedTemperature, fahrenheit);
+    f.figure = std::isfinite(shown) ? QString::fromStdString(TemperatureFormat::value(shown, fahrenheit, precise))
+                                    : QStringLiteral("--");
     f.unit = kDegree + unitLetter(fahrenheit);
     f.celsius = celsius;
     f.hot = celsius >= hotThreshold;
@@ -101,7 +115,8 @@ WeatherHeroPresenter::Forecast WeatherHeroPresenter::forecast(const WeatherSnaps
     f.forecastLine = forecastLine(snapshot, fahrenheit);
     f.outlookLine = outlookLine(snapshot, fahrenheit);
     for (const auto& entry : snapshot.hourly) {
-        f.strip.push_back({entry.id, QString::fromStdString(entry.label), stripTemperature(entry.temperature, fahrenheit),
+        f.strip.push_back({entry.id, QString::fromStdString(entry.label),
+                           stripTemperature(source(entry, fahrenheit), fahrenheit),
                            Theme::thermalColor(entry.temperature), entry.isForecast});
     }
     f.stripAccessibilityLabel = stripAccessibilityLabel(snapshot.hourly, fahrenheit);

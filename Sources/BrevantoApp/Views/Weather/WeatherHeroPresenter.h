@@ -7,8 +7,11 @@
 // Temperatures arrive in °C. Every temperature the card shows or speaks
 // follows the display unit: the large figure, the forecast and outlook lines
 // (in °F written again from the snapshot's figures, the unit named), the hour
-// strip (whole degrees) and the spoken labels (the unit named). Colours and
-// "hot" are judged on the Celsius value. Pure: no widget, no engine.
+// strip (whole degrees) and the spoken labels (the unit named). A figure in
+// °F is converted from the unrounded Celsius value where the engine rounded
+// one, and rounded once; a rate is converted as a difference (×1.8, no
+// offset). Colours and "hot" are judged on the Celsius value. Pure: no
+// widget, no engine.
 #include <QColor>
 #include <QString>
 

@@ -61,7 +61,8 @@ TEST(ForecastChipTest, TheChipsWordsAndValueForEachTrend) {
         if (c.urgent) {
             EXPECT_EQ(chip.runs.at(1).text, QString(c.label).section(' ', 2, 2).mid(1)) << "the minutes alone";
             // The threshold's heat colour, held to the toolbar's bare backdrop.
-            EXPECT_EQ(chip.urgentColor, Theme::thermalTextColor(90, MainViewPresenter::kForecastDimmestLightGround));
+            EXPECT_EQ(chip.urgentColor, Theme::thermalTextColor(90, MainViewPresenter::kForecastDimmestLightGround,
+                                                                MainViewPresenter::kForecastPalestDarkGround));
         }
     }
 }

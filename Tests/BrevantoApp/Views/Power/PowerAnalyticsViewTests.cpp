@@ -20,6 +20,7 @@
 #include "BrevantoApp/Views/Components/MiniGraph.h"
 #include "BrevantoApp/Views/Components/NumericReadoutLabel.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
+#include "BrevantoApp/Views/Components/CCModuleCard.h"
 #include "BrevantoApp/Views/Power/ExportButton.h"
 #include "BrevantoApp/Views/Components/CCSpinningSymbol.h"
 #include "BrevantoApp/Views/Power/PowerAnalyticsView.h"
@@ -101,6 +102,30 @@ TEST_F(PowerPageOnTheMac, FollowsTheEngineAndSpeaksEachTile) {
     EXPECT_TRUE(page.exportButton()->isEnabled());
     EXPECT_EQ(accessibleName(page.exportButton()), "Export power history as CSV");
     EXPECT_EQ(page.exportButton()->toolTip(), "Export the recent power history as CSV");
+}
+
+// The export button's face lines up with the card's content: its leading
+// edge with the graph's, one row's spacing below it, left to right and right
+// to left; the room its shadow is drawn in lies outside that line.
+TEST_F(PowerPageOnTheMac, TheExportButtonsFaceLinesUpWithTheCardsContent) {
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::LeftToRight ? "left to right" : "right to left");
+        PowerAnalyticsView page(engine());
+        page.setLayoutDirection(direction);
+        page.resize(560, page.sizeHint().height());
+        page.show();
+        QCoreApplication::processEvents();
+        ExportButton* button = page.exportButton();
+        const QRectF face = button->capsuleRect().translated(button->mapTo(&page, QPoint()));
+        const QRect graph(page.historyGraph()->mapTo(&page, QPoint()), page.historyGraph()->size());
+        if (direction == Qt::LeftToRight) {
+            EXPECT_EQ(face.left(), graph.left());
+        } else {
+            EXPECT_EQ(face.right(), graph.right() + 1);
+        }
+        EXPECT_EQ(face.top(), graph.bottom() + 1 + CCModuleCard::rowSpacing);
+        EXPECT_EQ(face.size(), QSizeF(button->sizeHint() - 2 * QSize(ExportButton::shadowRoom, ExportButton::shadowRoom)));
+    }
 }
 
 // The export button takes clicks on its capsule only, not in the room around

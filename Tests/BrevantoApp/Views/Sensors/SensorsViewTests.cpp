@@ -121,10 +121,17 @@ TEST_F(SensorsOnTheMac, EssentialsFirstThenTheStoredScopeAndASearchOverNamesAndK
     });
     ASSERT_NE(byKey, all.end());
     const QString key = QString::fromStdString(byKey->key).toLower();
+    const QPoint titleAt = page.titleLabel()->mapTo(&page, QPoint());
+    const QPoint listAt = page.rawList()->mapTo(&page, QPoint());
     page.searchField()->setFocus();
     QTest::keyClicks(page.searchField(), key);
     settle();
     EXPECT_FALSE(page.scopePicker()->isVisible());
+    // The title and the list stay where they were, once the page has laid
+    // itself out again.
+    for (int turn = 0; turn < 5; ++turn) settle();
+    EXPECT_EQ(page.titleLabel()->mapTo(&page, QPoint()), titleAt);
+    EXPECT_EQ(page.rawList()->mapTo(&page, QPoint()), listAt);
     EXPECT_EQ(page.titleLabel()->text(), "All Sensors");
     ASSERT_NE(rowNamed(QString::fromStdString(byKey->name)), nullptr);
     for (SensorRow* row : page.rawRows()) {

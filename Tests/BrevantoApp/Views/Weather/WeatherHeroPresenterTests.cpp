@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "BrevantoApp/Engine/ThermalAlmanac.h"
 #include "BrevantoApp/Theme/ThermalColors.h"
 #include "BrevantoApp/Views/Weather/StreamlineShape.h"
+#include "Platform/Foundation/Format.h"
 
 namespace brevanto {
 namespace {
@@ -122,6 +124,96 @@ TEST(WeatherForecastTexts, TheStripFollowsTheDisplayUnitInWholeDegrees) {
     EXPECT_EQ(f.outlookLine, QString::fromUtf8("Builds usually arrive around 3p, typical peak 176\u00B0F"));
     EXPECT_TRUE(f.breathes);
     EXPECT_FALSE(P::forecast(snapshot(WeatherCondition::storm, 40), true, true, false).breathes);
+}
+
+// With Fahrenheit on, every figure the card writes is its Celsius source
+// converted, then rounded once as shown: never a figure the engine rounded in
+// Celsius converted after (a tenth of a degree Celsius is 0.18 °F, a whole
+// one 1.8 °F), and a rate converted as the difference it is (+5 °C a minute
+// is +9 °F, not +41 °F). Each source lies where rounding first lands on the
+// other side of a half. In Celsius the card shows the engine's figures.
+TEST(WeatherForecastTexts, InFahrenheitEachFigureIsItsCelsiusSourceConvertedThenRoundedOnce) {
+    // The snapshot as the engine writes it at `celsius`, trending `trend` a
+    // minute towards `projected`: its figures rounded, their sources kept.
+    const auto engineWrites = [](WeatherCondition condition, double celsius, double trend, double projected,
+                                 std::vector<WeatherSnapshot::HourlyEntry> hourly = {},
+                                 std::optional<WeatherSnapshot::Outlook> outlook = std::nullopt) {
+        WeatherSnapshot s;
+        s.condition = condition;
+        s.temperature = Format::roundHalfAwayFromZero(celsius, 1);
+        s.unroundedTemperature = celsius;
+        s.trendPerMinute = Format::roundHalfAwayFromZero(trend, 1);
+        s.projected30Min = Format::roundHalfAwayFromZero(projected, 0);
+        s.forecastLine = WeatherCopy::forecastLine(condition, celsius, trend, projected);
+        s.forecastFigure = WeatherCopy::forecastFigure(condition, celsius, trend, projected);
+        if (outlook) s.outlookLine = ThermalAlmanac::outlookLine(outlook->hour, outlook->typicalPeak);
+        s.outlook = outlook;
+        s.hourly = std::move(hourly);
+        return s;
+    };
+    using Field = std::function<QString(const P::Forecast&)>;
+    const Field figure = [](const P::Forecast& f) { return f.figure; };
+    const Field line = [](const P::Forecast& f) { return f.forecastLine; };
+    const Field spoken = [](const P::Forecast& f) { return f.accessibilityLabel; };
+    const Field outlook = [](const P::Forecast& f) { return f.outlookLine.value_or("(none)"); };
+    const Field column = [](const P::Forecast& f) { return f.strip.empty() ? "(none)" : f.strip.front().temperature; };
+    const Field spokenStrip = [](const P::Forecast& f) { return f.stripAccessibilityLabel; };
+    const auto hour = [](int id, const char* label, double celsius, int digits, bool forecast) {
+        return WeatherSnapshot::HourlyEntry{id, label, Format::roundHalfAwayFromZero(celsius, digits), forecast, celsius};
+    };
+    struct Case {
+        const char* name;
+        WeatherSnapshot snapshot;
+        bool precise;
+        Field field;
+        QString celsius, fahrenheit;
+    };
+    const Case cases[] = {
+        // 83.44 °C is 182.19 °F; 83.4 would give 182.12.
+        {"the figure to a tenth", engineWrites(WeatherCondition::clear, 83.44, 0, 83), true, figure, "83.4", "182.2"},
+        // 83.63 °C is 182.53 °F; 83.6 would give 182.48.
+        {"the whole figure", engineWrites(WeatherCondition::clear, 83.63, 0, 83), false, figure, "84", "183"},
+        {"the spoken figure", engineWrites(WeatherCondition::clear, 83.63, 0, 83), true, spoken,
+         "Weather: Clear. 84 degrees Celsius. Clear \u00B7 steady",
+         "Weather: Clear. 183 degrees Fahrenheit. Clear \u00B7 steady"},
+        // 84.74 °C is 184.53 °F; 84.7 would give 184.46.
+        {"the heat front", engineWrites(WeatherCondition::heatFront, 80, 1.6, 84.74), true, line,
+         "Heat front: likely 85\u00B0 within 30 min", "Heat front: likely 185\u00B0F within 30 min"},
+        // 90.26 °C is 194.47 °F; 90.3 would give 194.54.
+        {"the storm", engineWrites(WeatherCondition::storm, 90.26, 0, 90), true, line,
+         "Storm: fans answering, 90\u00B0 holding", "Storm: fans answering, 194\u00B0F holding"},
+        // 2.4749 °C a minute is 4.455 °F; 2.47 would give 4.446.
+        {"a warming rate", engineWrites(WeatherCondition::building, 60, 2.4749, 70), true, line,
+         "Warming: trending +2.5\u00B0/min", "Warming: trending +4.5\u00B0F/min"},
+        {"a rise of 5 degrees a minute", engineWrites(WeatherCondition::building, 60, 5, 72), true, line,
+         "Warming: trending +5.0\u00B0/min", "Warming: trending +9.0\u00B0F/min"},
+        // 78.8 °C is 173.84 °F.
+        {"the outlook", engineWrites(WeatherCondition::clear, 60, 0, 60, {}, WeatherSnapshot::Outlook{16, 78.8}), true,
+         outlook, "Builds usually arrive around 4p, typical peak 79\u00B0",
+         "Builds usually arrive around 4p, typical peak 174\u00B0F"},
+        // The strip: now to a tenth (83.63 °C, 182.53 °F), the next hour in
+        // whole degrees (84.4 °C is 183.92 °F; 84 would give 183.2), an
+        // hour's typical value to a tenth (71.946 °C is 161.50 °F; 71.9 would
+        // give 161.42), a past hour's peak as recorded (61.5 °C, 142.7 °F).
+        {"now in the strip", engineWrites(WeatherCondition::clear, 70, 0, 70, {hour(0, "now", 83.63, 1, false)}), true,
+         column, "84\u00B0", "183\u00B0"},
+        {"the next hour", engineWrites(WeatherCondition::clear, 70, 0, 70, {hour(1, "3p", 84.4, 0, true)}), true, column,
+         "84\u00B0", "184\u00B0"},
+        {"an hour's typical value", engineWrites(WeatherCondition::clear, 70, 0, 70, {hour(2, "4p", 71.946, 1, true)}),
+         true, column, "72\u00B0", "162\u00B0"},
+        {"a past hour's peak", engineWrites(WeatherCondition::clear, 70, 0, 70, {{-1, "1p", 61.5, false}}), true,
+         column, "62\u00B0", "143\u00B0"},
+        {"the spoken strip",
+         engineWrites(WeatherCondition::clear, 70, 0, 70,
+                      {{-1, "1p", 61.5, false}, hour(0, "now", 83.63, 1, false), hour(1, "3p", 84.4, 0, true)}),
+         true, spokenStrip, "62\u00B0C at 1p, 84\u00B0C now, forecast 84\u00B0C at 3p",
+         "143\u00B0F at 1p, 183\u00B0F now, forecast 184\u00B0F at 3p"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.field(P::forecast(c.snapshot, false, c.precise, true)), c.celsius);
+        EXPECT_EQ(c.field(P::forecast(c.snapshot, true, c.precise, true)), c.fahrenheit);
+    }
 }
 
 TEST(WeatherForecastTexts, TheGlowStrengthensFrom35To92Degrees) {

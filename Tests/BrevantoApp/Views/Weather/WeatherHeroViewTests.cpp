@@ -77,10 +77,15 @@ TEST_F(WeatherCardOnTheMac, ShowsTheEngineWeatherInTheChosenUnitAndSpeaksIt) {
     settle(card);
     const WeatherSnapshot now = engine().weatherSnapshot();
     EXPECT_EQ(page->figure()->unit(), "\u00B0F");
-    EXPECT_EQ(page->figure()->figure(), QString::fromStdString(TemperatureFormat::value(now.temperature, true, true)));
+    // Converted from the unrounded temperatures, then rounded once.
+    ASSERT_TRUE(now.unroundedTemperature.has_value());
+    EXPECT_EQ(page->figure()->figure(),
+              QString::fromStdString(TemperatureFormat::value(*now.unroundedTemperature, true, true)));
     ASSERT_FALSE(now.hourly.empty());
     for (std::size_t i = 0; i < now.hourly.size(); ++i) {
-        EXPECT_EQ(page->strip()->columns()[i].temperature, P::stripTemperature(now.hourly[i].temperature, true));
+        const WeatherSnapshot::HourlyEntry& hour = now.hourly[i];
+        EXPECT_EQ(page->strip()->columns()[i].temperature,
+                  P::stripTemperature(hour.unroundedTemperature.value_or(hour.temperature), true));
     }
     EXPECT_TRUE(accessibleText(page).contains("degrees Fahrenheit"));
     EXPECT_TRUE(accessibleText(page, QAccessible::Description).contains("\u00B0F"));
