@@ -62,19 +62,28 @@ void warm(shots::ShotMachine& machine) {
     machine.run(30s);
 }
 
+// The engine on the simulated Mac `profile`, warmed, and the status item
+// over it whose activation opens the panel in a popover, as at launch.
+struct StatusItemOverMachine {
+    explicit StatusItemOverMachine(const std::string& profile) : machine(profile) {
+        warm(machine);
+        environment.engine = &machine.engine();
+        environment.selectedSection = &section;
+        controller.setPanelContentFactory(makeMenuBarPanel);
+        controller.attach(environment, [] {});
+    }
+
+    shots::ShotMachine machine;
+    SelectedSection section{std::make_shared<InMemoryUserDefaults>()};
+    SceneEnvironment environment;
+    StatusItemController controller;
+};
+
 // The popover as it first opens from the status item over `profile`, in the
 // appearance in force, settled; written as popover-<profile><suffix>.
 bool writePopover(const std::string& profile, const QString& folder, const QString& suffix) {
-    shots::ShotMachine machine(profile);
-    warm(machine);
-    auto defaults = std::make_shared<InMemoryUserDefaults>();
-    SelectedSection section(defaults);
-    SceneEnvironment environment;
-    environment.engine = &machine.engine();
-    environment.selectedSection = &section;
-    StatusItemController controller;
-    controller.setPanelContentFactory(makeMenuBarPanel);
-    controller.attach(environment, [] {});
+    StatusItemOverMachine item(profile);
+    StatusItemController& controller = item.controller;
     // As at launch: no key pressed before, the pointer on the status item.
     FocusRing::forgetInput();
     emit controller.presenter()->activated();
@@ -119,17 +128,8 @@ int main(int argc, char** argv) {
     statusbar::installFactory([] { return std::make_unique<DesktopStatusItem>(); });
     std::vector<double> times;
     {
-        shots::ShotMachine machine("laptop-two-fans");
-        warm(machine);
-
-        auto defaults = std::make_shared<InMemoryUserDefaults>();
-        SelectedSection section(defaults);
-        SceneEnvironment environment;
-        environment.engine = &machine.engine();
-        environment.selectedSection = &section;
-        StatusItemController controller;
-        controller.setPanelContentFactory(makeMenuBarPanel);
-        controller.attach(environment, [] {});
+        StatusItemOverMachine item("laptop-two-fans");
+        StatusItemController& controller = item.controller;
         for (int i = 0; i < openings; ++i) {
             FirstPaint watcher;
             QElapsedTimer clock;

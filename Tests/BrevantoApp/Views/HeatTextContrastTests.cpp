@@ -7,6 +7,7 @@
 // text stands. Each place's colour is the one its view draws, at every
 // temperature it shows in heat.
 #include "BrevantoApp/Views/MainWindow/MainWindowTestSupport.h"
+#include "BrevantoApp/Views/RenderTestSupport.h"
 
 #include <QImage>
 #include <QPainter>
@@ -73,16 +74,6 @@ bool draws(const QImage& image, const QColor& ink) {
         }
     }
     return inked >= 3;
-}
-
-// `widget` drawn alone on a clear ground.
-QImage onClear(QWidget& widget) {
-    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    widget.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-    painter.end();
-    return image.convertToFormat(QImage::Format_ARGB32);
 }
 
 class HeatTextContrast : public test::MainWindowView {};
@@ -201,7 +192,7 @@ TEST_F(HeatTextContrast, SmallHeatTextReadsWhereItIsDrawnOverEveryScene) {
              const QColor ink = Theme::thermalTextColor(celsius, PanelCustomModeRow::dimmestLightGround,
                                                         PanelCustomModeRow::palestDarkGround)
                                     .resolve(dark);
-             EXPECT_TRUE(draws(onClear(row), ink)) << "the row draws its temperature in " << ink.name().toStdString();
+             EXPECT_TRUE(draws(test::onClear(row), ink)) << "the row draws its temperature in " << ink.name().toStdString();
              return ink;
          }},
         {"the toolbar forecast's urgent minute", Ground::toolbar, 60,
@@ -209,7 +200,7 @@ TEST_F(HeatTextContrast, SmallHeatTextReadsWhereItIsDrawnOverEveryScene) {
              const ForecastChipPresentation p = MainViewPresenter::forecastChip(rising, threshold, false);
              chip.setPresentation(p, false);
              chip.resize(chip.sizeHint());
-             EXPECT_TRUE(draws(onClear(chip), p.urgentColor.resolve(dark))) << "the chip draws its minute in it";
+             EXPECT_TRUE(draws(test::onClear(chip), p.urgentColor.resolve(dark))) << "the chip draws its minute in it";
              return p.urgentColor.resolve(dark);
          }},
     };

@@ -6,6 +6,7 @@
 // fans and the background under Reduce Transparency. Texts and accessibility
 // are read back through QAccessible.
 #include "PanelTestSupport.h"
+#include "BrevantoApp/Views/RenderTestSupport.h"
 
 #include <QLayout>
 #include <QEnterEvent>
@@ -49,16 +50,6 @@ class MenuBarPanelTest : public test::PanelFixture {};
 void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
 
 std::vector<FanStatus> fansOf(BrevantoEngine& engine) { return L::sortedFans(engine.fans()); }
-
-// `widget` and its children drawn alone on a clear ground.
-QImage onClear(QWidget& widget) {
-    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    widget.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-    painter.end();
-    return image.convertToFormat(QImage::Format_ARGB32);
-}
 
 TEST_F(MenuBarPanelTest, TabsSelectPresetsAndASecondClickHandsTheFansBack) {
     BrevantoMenuBarView& p = open();
@@ -561,7 +552,7 @@ TEST_F(MenuBarPanelTest, EachHoverPlateHoldsWhatItsButtonShowsWithEvenRoom) {
             }
         }
         plate.translate(-button->mapTo(&p, QPoint()));
-        const QImage alone = onClear(*button);
+        const QImage alone = test::onClear(*button);
         QRect ink;
         for (int y = 0; y < alone.height(); ++y) {
             for (int x = 0; x < alone.width(); ++x) {
@@ -617,7 +608,7 @@ TEST_F(MenuBarPanelTest, BackgroundIsTheCardColourUnderReduceTransparency) {
 // all of it when empty) on a clear ground: the ink of its text as drawn,
 // where a stroke covers a whole pixel.
 QColor inkAsDrawn(QWidget& widget, QRect area = {}) {
-    const QImage image = onClear(widget);
+    const QImage image = test::onClear(widget);
     if (area.isEmpty()) area = image.rect();
     QColor ink(Qt::transparent);
     for (int y = area.top(); y <= area.bottom(); ++y) {
