@@ -1,6 +1,7 @@
 #include "BrevantoSMC/SMCError.h"
 
 #include "BrevantoShared/SMCParamStruct.h"
+#include "Platform/Concurrency/ThreadContext.h"
 #include "Platform/Foundation/Format.h"
 
 #include <utility>
@@ -91,6 +92,8 @@ SMCError SMCError::withText() && {
     whatText_ = description();
     return std::move(*this);
 }
+
+SMCError::~SMCError() { detail::errorFreed(this); }
 
 const char* SMCError::what() const noexcept { return whatText_.c_str(); }
 

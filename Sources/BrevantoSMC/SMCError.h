@@ -14,6 +14,12 @@ class SMCError : public std::exception {
 public:
     enum class Kind { openFailed, callFailed, keyNotFound, notReadable, notWritable, smcResult, codec, serviceNotFound };
 
+    SMCError(const SMCError&) = default;
+    SMCError(SMCError&&) noexcept = default;
+    SMCError& operator=(const SMCError&) = default;
+    SMCError& operator=(SMCError&&) noexcept = default;
+    ~SMCError() override;
+
     static SMCError openFailed(std::int32_t kernelReturn);
     static SMCError callFailed(std::int32_t kernelReturn);
     static SMCError keyNotFound(std::string key);

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "Platform/Concurrency/ThreadContext.h"
+
 namespace brevanto {
 
 PlatformError::PlatformError(std::string domain, long code, std::string description)
@@ -9,6 +11,8 @@ PlatformError::PlatformError(std::string domain, long code, std::string descript
 
 PlatformError::PlatformError(std::string domain, long code)
     : domain_(std::move(domain)), code_(code), description_(PlatformErrorTexts::genericDescription(domain_, code)) {}
+
+PlatformError::~PlatformError() { detail::errorFreed(this); }
 
 std::string PlatformError::logDetails() const {
     // std::to_string of an integer is locale-independent.

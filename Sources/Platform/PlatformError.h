@@ -13,6 +13,11 @@ public:
     PlatformError(std::string domain, long code, std::string description);
     // An error without a description of its own gets the platform's generic one.
     PlatformError(std::string domain, long code);
+    PlatformError(const PlatformError&) = default;
+    PlatformError(PlatformError&&) noexcept = default;
+    PlatformError& operator=(const PlatformError&) = default;
+    PlatformError& operator=(PlatformError&&) noexcept = default;
+    ~PlatformError() override;
 
     const std::string& domain() const { return domain_; }
     long code() const { return code_; }

@@ -86,6 +86,12 @@ public:
         enum class Kind { noProxy = 0, timedOut = 1 };
         static constexpr const char* domain = "Brevanto.SMCDriverActor.DriverError";
 
+        DriverError(const DriverError&) = default;
+        DriverError(DriverError&&) noexcept = default;
+        DriverError& operator=(const DriverError&) = default;
+        DriverError& operator=(DriverError&&) noexcept = default;
+        ~DriverError() override;
+
         static DriverError noProxy() { return DriverError(Kind::noProxy); }
         static DriverError timedOut() { return DriverError(Kind::timedOut); }
 

@@ -44,19 +44,26 @@ XPCInterface brevantoInterface() {
 
 SMCDriverActor::DriverError::DriverError(Kind kind) : kind_(kind), text_(description()) {}
 
+SMCDriverActor::DriverError::~DriverError() { detail::errorFreed(this); }
+
 std::string SMCDriverActor::DriverError::description() const {
     return PlatformErrorTexts::genericDescription(domain, code());
 }
 
+// The error may come from the driver's thread, which may also drop it last.
 std::string SMCDriverActor::describe(std::exception_ptr error) {
+    const auto read = [](const auto& e, std::string text) {
+        detail::errorReadDone(&e);
+        return text;
+    };
     try {
         if (error) std::rethrow_exception(error);
     } catch (const PlatformError& e) {
-        return e.description();
+        return read(e, e.description());
     } catch (const DriverError& e) {
-        return e.description();
+        return read(e, e.description());
     } catch (const SMCError& e) {
-        return e.description();
+        return read(e, e.description());
     } catch (const std::exception& e) {
         return e.what();
     } catch (...) {
@@ -68,7 +75,9 @@ std::string SMCDriverActor::describeForLog(std::exception_ptr error) {
     try {
         if (error) std::rethrow_exception(error);
     } catch (const PlatformError& e) {
-        return e.logDetails();
+        std::string text = e.logDetails();
+        detail::errorReadDone(&e);
+        return text;
     } catch (...) {
     }
     return describe(error);

@@ -51,6 +51,23 @@ struct PostedSync {
 };
 #endif
 
+// An error crosses threads inside std::exception_ptr, whose reference count
+// lives in the standard library, which is not instrumented either: the thread
+// that drops the last reference frees the error after another thread read it,
+// in an order ThreadSanitizer cannot see. A reader that turns an error from
+// another thread into text ends its read with errorReadDone, and the error's
+// destructor begins with errorFreed.
+inline void errorReadDone([[maybe_unused]] const void* error) {
+#if defined(__SANITIZE_THREAD__)
+    tsanRelease(error);
+#endif
+}
+inline void errorFreed([[maybe_unused]] const void* error) {
+#if defined(__SANITIZE_THREAD__)
+    tsanAcquire(error);
+#endif
+}
+
 // One thread context as handles see it.
 struct ContextState {
     std::mutex mutex;
