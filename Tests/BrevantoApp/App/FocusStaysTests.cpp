@@ -498,7 +498,8 @@ TEST(FocusStaysTest, CtrlQQuitsFromEveryModalWindow) {
          [](RunningApp& app) -> QWidget* {
              auto* power = app.show<PowerAnalyticsView>(MainViewSection::power);
              QTest::mouseClick(power->exportButton(), Qt::LeftButton);
-             test::pumpBriefly(5);
+             // The dialog opens once the export has its rows, on a later turn.
+             test::pumpUntil([power] { return power->savePanel() != nullptr; });
              return power->savePanel();
          }},
     };
