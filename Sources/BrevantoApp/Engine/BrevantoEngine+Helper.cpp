@@ -63,7 +63,11 @@ void BrevantoEngine::askHelperState(std::int64_t token, QCoro::Task<HelperState>
 
 void BrevantoEngine::refreshHelperState() { askHelperState(beginHelperStateAttempt(), &SMCDriverActor::currentState); }
 
-void BrevantoEngine::installHelper() { askHelperState(beginHelperStateAttempt(), &SMCDriverActor::registerHelper); }
+void BrevantoEngine::installHelper() {
+    ++registrationsInFlight_;
+    askHelperState(beginHelperStateAttempt(), &SMCDriverActor::registerHelper,
+                   [](BrevantoEngine& engine) { --engine.registrationsInFlight_; });
+}
 
 void BrevantoEngine::openHelperApproval() {
     spawn(this, [driver = driver_]() -> QCoro::Task<void> { co_await driver->openLoginItemsSettings(); });
@@ -71,6 +75,7 @@ void BrevantoEngine::openHelperApproval() {
 
 void BrevantoEngine::uninstallHelper() {
     const std::int64_t token = beginHelperStateAttempt();
+    ++registrationsInFlight_;
     spawn(this, [engine = QPointer<BrevantoEngine>(this), driver = driver_, token]() -> QCoro::Task<void> {
         if (!engine) co_return;
         if (engine->isControlling()) {
@@ -78,7 +83,9 @@ void BrevantoEngine::uninstallHelper() {
             co_await std::move(restoring);
         }
         const HelperState state = co_await driver->unregisterHelper();
-        if (engine) engine->commitHelperState(state, token);
+        if (!engine) co_return;
+        engine->commitHelperState(state, token);
+        --engine->registrationsInFlight_;
     });
 }
 
@@ -109,7 +116,11 @@ void BrevantoEngine::startHelperVersionCheck() {
 
 void BrevantoEngine::refreshHelperStateFromTick() {
     const Instant now = environment_.clocks.continuous->now();
-    if (isTickRefreshInFlight()) return;
+    // A registration or its undoing, asked by the user, answers the state
+    // itself: a check begun meanwhile would overtake it and publish what the
+    // daemon said before it was registered (the wizard's install showing "not
+    // registered" until the next check).
+    if (isTickRefreshInFlight() || registrationsInFlight_ > 0) return;
     if (const std::optional<Instant>& last = lastHelperTickRefresh(); last && now - *last < helperRefreshSpacing) return;
     lastHelperTickRefresh.assign(now);
     isTickRefreshInFlight.assign(true);
@@ -128,7 +139,8 @@ void BrevantoEngine::helperConnectionLost() {
     // would make that answer stale, and with a helper that hangs each answer
     // (its handshake's time-out is itself reported as a loss) would be
     // overtaken in turn, leaving the state at `connected` for good.
-    if (isTickRefreshInFlight() || lossRefreshInFlight_) return;
+    // A registration under way settles the state alike.
+    if (isTickRefreshInFlight() || lossRefreshInFlight_ || registrationsInFlight_ > 0) return;
     lastConnectionLossHandled.assign(now);
     connectionLossLog_("helper XPC connection lost \u2014 refreshing helper state");
     lossRefreshInFlight_ = true;

@@ -806,6 +806,8 @@ private:
 
     // A refresh begun for a lost connection is waiting for the driver.
     bool lossRefreshInFlight_ = false;
+    // Registrations and unregistrations the user asked for that the driver has not answered yet.
+    int registrationsInFlight_ = 0;
     // The orderly quit has begun: no fan target is sent any more.
     bool stoppedForQuit_ = false;
     // "helper XPC connection lost", which comes with every failed retry while

@@ -201,6 +201,31 @@ TEST(HelperActions, InstallRegistersApprovalOpensSettingsUninstallHandsBackFirst
     EXPECT_TRUE(rig->rampedTargets().empty());
 }
 
+// A registration the user asked for answers the state itself: the checks the
+// control path and a lost connection would begin while it waits for the
+// daemon give way to it, or the daemon's word from before the registration
+// would be published over it. Once it has answered they run again.
+TEST(HelperActions, ChecksAskedWhileARegistrationWaitsGiveWayToIt) {
+    ControlRig rig;
+    rig.script->silence(true, false);
+    rig->installHelper();
+    ASSERT_TRUE(test::pumpUntil([&] { return callsOf(rig, heartbeat).size() == 1; }));
+    const std::int64_t attempts = rig->helperStateGeneration();
+    ControlPathTestAccess::refreshFromTick(*rig);
+    ControlPathTestAccess::connectionLost(*rig);
+    test::pumpBriefly();
+    EXPECT_EQ(rig->helperStateGeneration(), attempts);
+    EXPECT_EQ(callsOf(rig, heartbeat).size(), 1u);
+    EXPECT_FALSE(ControlPathTestAccess::refreshWaiting(*rig));
+
+    rig.script->silence(false, false);
+    callsOf(rig, heartbeat)[0].reply(100);
+    ASSERT_TRUE(test::pumpUntil([&] { return rig->helperState().isConnected(); }));
+    rig.clocks.advance(2s);
+    ControlPathTestAccess::refreshFromTick(*rig);
+    EXPECT_EQ(rig->helperStateGeneration(), attempts + 1);
+}
+
 // Installing cannot open the SMC: the registration goes through the same
 // check as a refresh, so it never reports the helper connected (nor starts
 // its heartbeat) while the SMC is closed, though the daemon would answer.
