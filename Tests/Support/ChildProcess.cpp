@@ -44,6 +44,7 @@ constexpr auto kTerminationGrace = std::chrono::seconds(10);
 int launcherSocket = -1;
 pid_t launcherPid = -1;
 std::string launcherProblem;  // why start() started none
+std::string launcherLost;     // why the launcher no longer answers, once it does not
 std::string outputFolder;     // the launcher's private folder for output files
 std::mutex launcherMutex;
 
@@ -200,7 +201,7 @@ std::vector<std::string> launch(const std::vector<std::string>& request) {
     ::close(failure[0]);
     if (got == static_cast<ssize_t>(sizeof error)) {
         ::waitpid(pid, nullptr, 0);
-        return {"error", std::string("cannot run ") + request[3] + ": " + std::strerror(error)};
+        return {"error", std::strerror(error)};
     }
     return {"started", std::to_string(pid)};
 }
@@ -332,8 +333,12 @@ void endGroups(const std::set<pid_t>& children) {
 
 // ---- the test program's side ---------------------------------------------------------
 
+// The launcher's answer, or {"error", why} when it gave none. Once the
+// connection fails (the launcher is gone, or a frame went half across) no
+// later request is sent: each gets the same why.
 std::vector<std::string> ask(const std::vector<std::string>& request) {
     std::lock_guard lock(launcherMutex);
+    if (!launcherLost.empty()) return {"error", launcherLost};
     if (launcherSocket < 0) {
         return {"error", "the test program started no launcher (ChildLauncher::start)" +
                              (launcherProblem.empty() ? std::string() : ": " + launcherProblem)};
@@ -344,14 +349,30 @@ std::vector<std::string> ask(const std::vector<std::string>& request) {
                              " bytes, at most " + std::to_string(kLargestMessage)};
     }
     if (const int error = sendFrame(launcherSocket, message); error != 0) {
-        return {"error", std::string("cannot send the request to the launcher: ") + std::strerror(error)};
+        launcherLost = error == EPIPE || error == ECONNRESET
+                           ? "the launcher is gone: its end of the connection is closed"
+                           : std::string("cannot send the request to the launcher: ") + std::strerror(error);
+        return {"error", launcherLost};
     }
     std::string reply;
     const int received = receiveFrame(launcherSocket, reply);
-    if (received == -1) return {"error", "the launcher is gone: it closed the connection without answering"};
     if (received == EMSGSIZE) return {"error", "the launcher's answer is larger than the test program takes"};
-    if (received != 0) return {"error", std::string("cannot read the launcher's answer: ") + std::strerror(received)};
+    if (received != 0) {
+        launcherLost = received == -1 || received == ECONNRESET
+                           ? "the launcher is gone: it closed the connection without answering"
+                           : std::string("cannot read the launcher's answer: ") + std::strerror(received);
+        return {"error", launcherLost};
+    }
     return splitFields(reply);
+}
+
+// What a reply that is none the request expects says: the launcher's error,
+// or the reply itself.
+std::string unexpected(const std::vector<std::string>& reply) {
+    if (reply.size() == 2 && reply[0] == "error") return reply[1];
+    std::string text = "the launcher answered";
+    for (const std::string& field : reply) text += " \"" + field + "\"";
+    return reply.empty() ? "the launcher answered nothing" : text;
 }
 
 // None without a launcher (no program starts then).
@@ -453,6 +474,7 @@ bool ChildProcess::start(const std::string& program, const std::vector<std::stri
     finished_ = false;
     status_ = 0;
     error_.clear();
+    program_ = program;
     // A new file each time, made by the program's start, never one that is there already.
     removeOutput();
     outputFile_ = newOutputFile();
@@ -464,25 +486,27 @@ bool ChildProcess::start(const std::string& program, const std::vector<std::stri
         pid_ = static_cast<pid_t>(std::atoi(reply[1].c_str()));
         return true;
     }
-    error_ = reply.size() > 1 ? reply[1] : "no answer from the launcher";
+    error_ = "cannot start " + program + ": " + unexpected(reply);
     return false;
 }
 
+std::string ChildProcess::described() const { return program_ + " (process " + std::to_string(pid_) + ")"; }
+
 void ChildProcess::poll() {
-    if (pid_ <= 0 || finished_) return;
+    if (pid_ <= 0 || finished_ || !error_.empty()) return;
     const std::vector<std::string> reply = ask({"poll", std::to_string(pid_)});
     if (reply.size() == 2 && reply[0] == "ended") {
         finished_ = true;
         status_ = std::atoi(reply[1].c_str());
-    } else if (reply.empty() || reply[0] != "running") {
-        finished_ = true;
-        status_ = 0x7f00;  // as an exit with 127
+    } else if (reply.size() != 1 || reply[0] != "running") {
+        // Not an end: whether it ended, and how, is not known.
+        error_ = "cannot tell whether " + described() + " still runs: " + unexpected(reply);
     }
 }
 
 bool ChildProcess::running() {
     poll();
-    return pid_ > 0 && !finished_;
+    return pid_ > 0 && !finished_ && error_.empty();
 }
 
 std::optional<int> ChildProcess::exitCode() {
@@ -505,11 +529,13 @@ bool ChildProcess::waitForFinished(int ms, const std::function<void()>& whileWai
         if (whileWaiting) whileWaiting();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return pid_ > 0;
+    return finished_;
 }
 
 void ChildProcess::signal(int number) {
-    if (pid_ > 0 && !finished_) ask({"signal", std::to_string(pid_), std::to_string(number)});
+    if (pid_ <= 0 || finished_ || !error_.empty()) return;
+    const std::vector<std::string> reply = ask({"signal", std::to_string(pid_), std::to_string(number)});
+    if (reply.size() != 1 || reply[0] != "done") error_ = "cannot signal " + described() + ": " + unexpected(reply);
 }
 
 void ChildProcess::terminate() { signal(SIGTERM); }
@@ -533,7 +559,7 @@ std::optional<int> runToEnd(const std::string& program, const std::vector<std::s
         return std::nullopt;
     }
     const bool ended = child.waitForFinished(ms, whileWaiting);
-    if (output != nullptr) *output = child.output();
+    if (output != nullptr) *output = child.error().empty() ? child.output() : child.error() + "\n" + child.output();
     if (!ended) return std::nullopt;
     return child.exitCode();
 }

@@ -57,13 +57,16 @@ public:
     // `error()` says why).
     bool start(const std::string& program, const std::vector<std::string>& arguments,
                const std::vector<std::string>& variables = ChildProcess::environment());
+    // False once it ended, and once the launcher cannot tell (see `error()`).
     bool running();
     pid_t pid() const { return pid_; }
-    // After the end: the exit code, or 128 + the signal that ended it.
+    // After the end: the exit code, or 128 + the signal that ended it; none
+    // while it runs or when its end is not known.
     std::optional<int> exitCode();
     bool exitedNormally();
     // Waits up to `ms` for the end, calling `whileWaiting` (which may run
-    // the caller's event loop) between looks; false when it still runs.
+    // the caller's event loop) between looks; false when it still runs or
+    // its end is not known.
     bool waitForFinished(int ms = 30000, const std::function<void()>& whileWaiting = {});
     // These signal the program itself, by its id (not its group).
     void signal(int number);
@@ -71,21 +74,28 @@ public:
     void kill();
     // All the program wrote so far.
     std::string output() const;
+    // Why the program did not start, or why nothing more is known of it: the
+    // launcher is gone or answered with an error (which is no end of the
+    // program's: it has no exit code then). Empty while all is well.
     const std::string& error() const { return error_; }
 
 private:
     void poll();
     void removeOutput();
+    std::string described() const;
 
     pid_t pid_ = -1;
     bool finished_ = false;
     int status_ = 0;
+    std::string program_;
     std::string outputFile_;
     std::string error_;
 };
 
 // Runs `program` to its end (or `ms`); its exit code, or none when it did not
-// start or end in time. `output` gets what it wrote (or why it did not start).
+// start, did not end in time or the launcher could not tell its end.
+// `output` gets what it wrote, after `error()`'s sentence when there is one
+// (or only why it did not start).
 std::optional<int> runToEnd(const std::string& program, const std::vector<std::string>& arguments,
                             const std::vector<std::string>& variables = ChildProcess::environment(),
                             std::string* output = nullptr, int ms = 30000,

@@ -159,7 +159,10 @@ public:
         }
         return text;
     }
-    std::string output() const { return process_.output(); }
+    // What it wrote, after why the launcher cannot tell of it, when it cannot.
+    std::string output() const {
+        return process_.error().empty() ? process_.output() : process_.error() + "\n" + process_.output();
+    }
     test::ChildProcess& process() { return process_; }
 
 private:

@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -199,12 +201,21 @@ bool VirtualDesktop::xdotool(const std::vector<std::string>& arguments) const {
     if (!available()) return false;
     // Started by the test program's launcher: this process hosts the
     // application's threads and must not fork.
-    const auto code = runToEnd("xdotool", arguments, ChildProcess::environment({"DISPLAY=" + display_}), nullptr,
+    std::string output;
+    const auto code = runToEnd("xdotool", arguments, ChildProcess::environment({"DISPLAY=" + display_}), &output,
                                10000, [] {
                                    if (QCoreApplication::instance() != nullptr) {
                                        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
                                    }
                                });
+    if (code != 0) {
+        // Why, which the caller's check of the result does not say: xdotool's
+        // own complaint, or the launcher's when it could not run it.
+        std::string command = "xdotool";
+        for (const std::string& argument : arguments) command += " " + argument;
+        ADD_FAILURE() << command << (code ? " exited with " + std::to_string(*code) : std::string(" did not end"))
+                      << ": " << output;
+    }
     return code == 0;
 }
 

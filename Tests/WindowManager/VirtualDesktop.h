@@ -71,7 +71,8 @@ public:
     std::optional<Rect> frame(xcb_window_t window) const;
 
     // Types keys (xdotool's names: "ctrl+w", "Escape", "Tab") into whatever
-    // window has the keyboard, as a user does; false when they were not sent.
+    // window has the keyboard, as a user does; false when they were not sent
+    // (a test failure that says why).
     bool typeKeys(const std::vector<std::string>& keys) const;
     // A click of the first button at (x, y) of the screen, and a request to
     // make the window the active one, as a taskbar or pager sends it.

@@ -114,7 +114,8 @@ void closeDialogs() {
 }
 
 // Each button of the window that `window()` gives (made anew or brought back
-// by `restore` before each), acted on as a screen reader does, clicks it.
+// by `restore` before each, with every button it first had), acted on as a
+// screen reader does, clicks it.
 //
 // With `reopen` (which closes the window and opens it again), each switch,
 // check box, segment or swatch shows, in the window opened again from what
@@ -134,8 +135,12 @@ void expectEveryButtonClicks(const std::function<QWidget*()>& window, const std:
         QWidget* shown = window();
         ASSERT_NE(shown, nullptr) << where;
         QAccessibleInterface* node = findButton(*shown, button);
-        // One that an earlier action put away (Turbo's Cooldown, a dismissed banner) is not there to act on.
-        if (node == nullptr) continue;
+        // The window brought back has every button it had: one an earlier
+        // action put away for good would go untested.
+        if (node == nullptr) {
+            ADD_FAILURE() << where << ": \"" << button.name.toStdString() << "\" is not there after the restore";
+            continue;
+        }
         const std::optional<QAccessible::State> after = expectActionClicks(node, where);
         closeDialogs();
         if (!reopen || !after || !(after->checkable || after->selectable)) continue;
