@@ -5,11 +5,13 @@
 #include <QDBusConnection>
 
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "BrevantoApp/Engine/OrderlyQuit.h"
 #include "Platform/Linux/DBusNotificationCenter.h"
 #include "Platform/Linux/ProcfsProcessInfoSource.h"
 #include "Simulated/SimulatedSession.h"
@@ -37,6 +39,24 @@ inline std::unique_ptr<sim::SimulatedSession> startSimulatedSession(const std::o
         std::cerr << "brevanto: the simulated Mac could not start: " << e.what() << "\n";
     }
     return nullptr;
+}
+
+// A program's last step, once its engine and driver are gone
+// (releaseEngineThenDriver): the session goes, its last log line saying how
+// the fans were left, then `report` prints what the program prints at its
+// end. When work on the thread pool outlived the quit's bound, that work may
+// still read the session's backends: the same line is logged with the
+// session in place, and after `report` the program ends at once with
+// `exitCode` (endWithoutWaitingForThePool).
+inline void endSession(std::unique_ptr<sim::SimulatedSession>& session, int exitCode,
+                       const std::function<void()>& report) {
+    if (workLeftOnThePool()) {
+        session->logFanModesAtExit();
+        report();
+        endWithoutWaitingForThePool(exitCode);
+    }
+    session.reset();
+    report();
 }
 
 }  // namespace brevanto::tools

@@ -267,10 +267,10 @@ int main(int argc, char** argv) {
     appearance::installAppearance(nullptr);
     accessibility::installAccessibilitySettings(nullptr);
     // Last: the simulated Mac's backends go, its helper daemon ends, and the
-    // last log line says how the fans were left.
-    session.reset();
-
-    if (options->stats) {
+    // last log line says how the fans were left (or, with work left on the
+    // thread pool, the program ends here without it).
+    tools::endSession(session, result, [&] {
+        if (!options->stats) return;
         rusage usage{};
         ::getrusage(RUSAGE_SELF, &usage);
         std::cout << "after the first " << settleSeconds << " s: wall " << Format::fixed(wall, 1) << " s, CPU " << Format::fixed(cpu, 3) << " s = "
@@ -284,6 +284,6 @@ int main(int argc, char** argv) {
                       << " ms of CPU time\n";
         }
         std::cout << std::flush;
-    }
+    });
     return result;
 }

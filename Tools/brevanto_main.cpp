@@ -266,8 +266,10 @@ int main(int argc, char** argv) {
     refresh.stop();
     releaseEngineThenDriver(engine, driver);
     // Last: the simulated Mac's backends go, its helper daemon ends, and the
-    // last log line says how the fans were left.
-    session.reset();
-    if (options->stats) std::cout << usage.report() << std::flush;
+    // last log line says how the fans were left (or, with work left on the
+    // thread pool, the program ends here without it).
+    tools::endSession(session, 0, [&] {
+        if (options->stats) std::cout << usage.report() << std::flush;
+    });
     return 0;
 }

@@ -34,7 +34,7 @@ SimulatedSession::SimulatedSession(SimulatedSessionOptions options) {
 SimulatedSession::~SimulatedSession() {
     const bool started = machine_.mac != nullptr;
     tearDown();
-    if (started) Log::category("simulation").notice("simulated fans at exit: %{public}s", fanModes());
+    if (started) logFanModesAtExit();
     // The machine itself goes last: nothing reaches it any more.
     machine_ = {};
 }
@@ -54,6 +54,10 @@ void SimulatedSession::tearDown() {
     notifications_.reset();
     if (machine_.iokit) iokit::installServices(nullptr);
     machine_.iokit.reset();
+}
+
+void SimulatedSession::logFanModesAtExit() const {
+    Log::category("simulation").notice("simulated fans at exit: %{public}s", fanModes());
 }
 
 std::string SimulatedSession::fanModes() const {

@@ -69,6 +69,9 @@ public:
 
     // Each fan's mode, "fan0=automatic fan1=forced"; "none" without fans.
     std::string fanModes() const;
+    // Logs the line the session's end logs, for a program that ends without
+    // letting the session go (see OrderlyQuit.h).
+    void logFanModesAtExit() const;
 
 private:
     // Uninstalls and drops everything; idempotent.

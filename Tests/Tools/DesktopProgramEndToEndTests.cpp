@@ -3,7 +3,8 @@
 // it with status 0, the marker gone and the fans handed back; a SIGKILL leaves
 // the marker and the next launch says once that the last run did not end
 // cleanly. Its terminal view quits the same way, and gets the options that
-// are the terminal view's own.
+// are the terminal view's own. A save left hanging on a disk that stopped
+// answering keeps neither program alive.
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -12,6 +13,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <utility>
 
 #include "Support/RuntimeTestSupport.h"
 #include "Support/TestSupport.h"
@@ -25,7 +27,8 @@ const QString kUnclean = QStringLiteral("previous run ended without clean shutdo
 
 class DesktopProgram {
 public:
-    explicit DesktopProgram(const fs::path& home) : home_(home) {
+    explicit DesktopProgram(const fs::path& home, QString binary = QStringLiteral(BREVANTO_BINARY))
+        : home_(home), binary_(std::move(binary)) {
         fs::create_directories(home / "data");
         fs::create_directories(home / "config");
         fs::create_directories(home / "runtime");
@@ -54,7 +57,7 @@ public:
         environment.insert("XDG_RUNTIME_DIR", QString::fromStdString((home_ / "runtime").string()));
         process_.setProcessEnvironment(environment);
         process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start(QStringLiteral(BREVANTO_BINARY), arguments);
+        process_.start(binary_, arguments);
         ASSERT_TRUE(process_.waitForStarted(10000));
     }
     // Waits (running the event loop) until the output holds `text`.
@@ -76,6 +79,7 @@ public:
 
 private:
     fs::path home_;
+    QString binary_;
     QProcess process_;
     QString output_;
 };
@@ -117,6 +121,46 @@ TEST(DesktopProgramEndToEndTest, MarkerSigtermAndAnUncleanEnd) {
     EXPECT_EQ(program.process().exitCode(), 0);
     EXPECT_EQ(program.output().count(kUnclean), 1);
     EXPECT_FALSE(fs::exists(program.marker()));
+}
+
+// A save of the almanac on a disk that stopped answering (the test programs
+// are the two programs with every save hanging once it holds the file) does
+// not hold either program's end: the fans are handed back and the run marker
+// removed, and once the quit's bound has passed the program ends with 0, its
+// last line saying that it ends without that work. The line is true: the
+// process has ended.
+TEST(DesktopProgramEndToEndTest, AHungAlmanacSaveDoesNotHoldTheProgramsEnd) {
+    const QString ending =
+        QStringLiteral("quit: work on another thread did not end within a second; the program ends without it");
+    const QString fansBack = QStringLiteral("simulated fans at exit: fan0=automatic fan1=automatic");
+    struct Case {
+        const char* binary;
+        QStringList arguments;
+        int signal;
+    };
+    const Case cases[] = {
+        {BREVANTO_HUNG_DISK_BINARY, {"--preset", "max"}, SIGTERM},
+        {BREVANTO_TERMINAL_HUNG_DISK_BINARY, {"--preset", "max", "--headless"}, SIGINT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.binary);
+        test::TempDir home;
+        DesktopProgram program(home.path(), QString::fromUtf8(c.binary));
+        program.start(c.arguments);
+        ASSERT_TRUE(program.waitForOutput("helper handshake OK")) << program.output().toStdString();
+        ASSERT_TRUE(program.waitForOutput("test program: the almanac save hangs")) << program.output().toStdString();
+        program.signal(c.signal);
+        ASSERT_TRUE(program.waitForEnd()) << "the hung save holds the program\n" << program.output().toStdString();
+        EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.process().exitCode(), 0) << program.output().toStdString();
+        const QStringList lines = program.output().trimmed().split('\n');
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_TRUE(lines.last().endsWith(ending)) << program.output().toStdString();
+        EXPECT_TRUE(lines.at(lines.size() - 2).endsWith(fansBack)) << program.output().toStdString();
+        EXPECT_EQ(program.output().count(ending), 1);
+        EXPECT_FALSE(program.output().contains("quit: the helper did not confirm")) << program.output().toStdString();
+        EXPECT_FALSE(fs::exists(program.marker())) << "the run marker is removed";
+    }
 }
 
 // The terminal view (started by the same program) quits the same way: a

@@ -98,14 +98,13 @@ void BrevantoEngine::loadAlmanacOnce() {
     });
 }
 
-// Waits for a background save still writing, then writes the newest almanac.
+// The newest almanac, written on the thread pool like every other save: there
+// it waits for a background save still writing, and the quit waits for it
+// within its bound (see releaseEngineThenDriver), so a disk that stopped
+// answering holds neither the main thread nor the program's end.
 void BrevantoEngine::saveAlmanacAtTermination() {
     if (!weatherAlmanacLoaded()) return;
-    if (environment_.almanacDirectory) {
-        ThermalAlmanacStore::saveSynchronously(weatherAlmanac(), *environment_.almanacDirectory);
-    } else {
-        ThermalAlmanacStore::saveSynchronously(weatherAlmanac());
-    }
+    ThermalAlmanacStore::startSave(ThermalAlmanacStore::Snapshot(weatherAlmanac()), environment_.almanacDirectory);
 }
 
 Duration BrevantoEngine::passInterval(const SensorPoller::Snapshot& snapshot) const {

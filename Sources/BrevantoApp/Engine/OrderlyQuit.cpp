@@ -6,14 +6,24 @@
 #include <QTimer>
 
 #include <chrono>
-
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
 #include <utility>
 
 #include "Platform/Concurrency/Tasks.h"
 #include "Platform/Concurrency/ThreadContext.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/UserDefaults.h"
 
 namespace brevanto {
+namespace {
+
+// Whether the last release of an engine and its driver left work on the pool
+// after its bound (main thread only).
+bool poolOutlivedRelease = false;
+
+}  // namespace
 
 OrderlyQuit::OrderlyQuit(BrevantoEngine& engine, std::function<void()> finish, QObject* parent)
     : QObject(parent), engine_(&engine), finish_(std::move(finish)) {}
@@ -32,7 +42,7 @@ void OrderlyQuit::request() {
     });
 }
 
-void releaseEngineThenDriver(std::unique_ptr<BrevantoEngine>& engine, std::shared_ptr<SMCDriverActor>& driver) {
+bool releaseEngineThenDriver(std::unique_ptr<BrevantoEngine>& engine, std::shared_ptr<SMCDriverActor>& driver) {
     BREVANTO_ASSERT_MAIN_THREAD();
     // A turn of the loop that also waits a moment, so a reply on its way back
     // from another thread (a hop the engine or the driver was waiting on)
@@ -60,16 +70,31 @@ void releaseEngineThenDriver(std::unique_ptr<BrevantoEngine>& engine, std::share
     // long as for the driver; a turn may start more work, waited for alike.
     QThreadPool& pool = *QThreadPool::globalInstance();
     const QDeadlineTimer bound(std::chrono::seconds(1));
-    for (;;) {
+    bool ended = false;
+    while (!ended && !bound.hasExpired()) {
         const bool done = pool.waitForDone(5);
         turn();
-        if (done && pool.waitForDone(0)) break;
-        if (bound.hasExpired()) {
-            Log::engine().error("quit: work on another thread did not end within a second; the program ends without it");
-            break;
-        }
+        ended = done && pool.waitForDone(0);
     }
     for (int round = 0; round < 4; ++round) turn();
+    poolOutlivedRelease = !ended;
+    return ended;
+}
+
+bool workLeftOnThePool() {
+    BREVANTO_ASSERT_MAIN_THREAD();
+    return poolOutlivedRelease && !QThreadPool::globalInstance()->waitForDone(0);
+}
+
+void endWithoutWaitingForThePool(int exitCode) {
+    BREVANTO_ASSERT_MAIN_THREAD();
+    // After main() returns the exit handlers would save them; they do not run here.
+    UserDefaults::flushStandard();
+    Log::engine().error("quit: work on another thread did not end within a second; the program ends without it");
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
 }
 
 }  // namespace brevanto

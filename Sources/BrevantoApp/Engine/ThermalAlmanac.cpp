@@ -329,15 +329,25 @@ QCoro::Task<void> save(ThermalAlmanac almanac, std::optional<std::filesystem::pa
     return save(Snapshot(std::move(almanac)), std::move(directory));
 }
 
+namespace {
+
+void saveSnapshotTo(const Snapshot& snapshot, const std::optional<std::filesystem::path>& directory) {
+    if (directory) {
+        saveSynchronously(snapshot, *directory);
+    } else if (const auto fallback = defaultDirectory()) {
+        saveSynchronously(snapshot, *fallback);
+    }
+}
+
+}  // namespace
+
 QCoro::Task<void> save(Snapshot snapshot, std::optional<std::filesystem::path> directory) {
-    const auto job = [snapshot = std::move(snapshot), directory = std::move(directory)] {
-        if (directory) {
-            saveSynchronously(snapshot, *directory);
-        } else if (const auto fallback = defaultDirectory()) {
-            saveSynchronously(snapshot, *fallback);
-        }
-    };
+    const auto job = [snapshot = std::move(snapshot), directory = std::move(directory)] { saveSnapshotTo(snapshot, directory); };
     return runInBackground(job);
+}
+
+void startSave(Snapshot snapshot, std::optional<std::filesystem::path> directory) {
+    BackgroundWork::start([snapshot = std::move(snapshot), directory = std::move(directory)] { saveSnapshotTo(snapshot, directory); });
 }
 
 }  // namespace ThermalAlmanacStore

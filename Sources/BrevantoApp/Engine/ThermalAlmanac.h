@@ -91,8 +91,9 @@ Json toJson(const ThermalAlmanac::DayRecord& day);
 // as it was and reach no caller. `load` and `saveSynchronously` block the calling
 // thread; `loadInBackground` and `save` run them on the thread pool and resume
 // the awaiting coroutine on its own thread. The engine loads in the background at
-// start, saves in the background every five minutes and synchronously at
-// termination.
+// start, saves in the background every five minutes and once more at termination
+// (`startSave`, on the thread pool too, so a disk that stopped answering does not
+// hold the main thread).
 //
 // Saves of one file never overlap: one that finds another under way waits for it
 // (so the save at termination waits for a background save still writing). Each
@@ -137,6 +138,9 @@ QCoro::Task<ThermalAlmanac> loadInBackground(std::optional<std::filesystem::path
 // almanac may change meanwhile. The directory defaults to defaultDirectory().
 QCoro::Task<void> save(ThermalAlmanac almanac, std::optional<std::filesystem::path> directory = std::nullopt);
 QCoro::Task<void> save(Snapshot snapshot, std::optional<std::filesystem::path> directory = std::nullopt);
+// The same save, awaited by nobody: the work on the thread pool is waited for
+// as a whole (the quit waits for it, within a bound).
+void startSave(Snapshot snapshot, std::optional<std::filesystem::path> directory = std::nullopt);
 
 // Tests: called by every save at two points, with the save's snapshot number:
 // `waiting` when another save of the file is under way and this one is about to

@@ -174,15 +174,7 @@ StandardRegistry& standardRegistry() {
 void flushStandardAtExit() {
     static std::once_flag registered;
     std::call_once(registered, [] {
-        std::atexit([] {
-            std::shared_ptr<UserDefaults> current;
-            {
-                auto& registry = standardRegistry();
-                std::lock_guard lock(registry.mutex);
-                current = registry.current;
-            }
-            if (current) current->flush();
-        });
+        std::atexit([] { UserDefaults::flushStandard(); });
     });
 }
 
@@ -292,6 +284,16 @@ std::shared_ptr<UserDefaults> UserDefaults::standardShared() {
     std::lock_guard lock(registry.mutex);
     if (!registry.current) registry.current = std::make_shared<JsonFileUserDefaults>();
     return registry.current;
+}
+
+void UserDefaults::flushStandard() {
+    std::shared_ptr<UserDefaults> current;
+    {
+        auto& registry = standardRegistry();
+        std::lock_guard lock(registry.mutex);
+        current = registry.current;
+    }
+    if (current) current->flush();
 }
 
 std::shared_ptr<UserDefaults> UserDefaults::installStandard(std::shared_ptr<UserDefaults> defaults) {

@@ -76,6 +76,9 @@ public:
     // when the process exits normally is flushed then.
     static UserDefaults& standard();
     static std::shared_ptr<UserDefaults> standardShared();
+    // Flushes the process-wide store, when there is one. A normal exit does it
+    // after main() returns; a program that ends without exit handlers calls it first.
+    static void flushStandard();
     // Installs the process-wide store (start-up and tests); answers the one it replaces.
     static std::shared_ptr<UserDefaults> installStandard(std::shared_ptr<UserDefaults> defaults);
 

@@ -209,9 +209,9 @@ TEST(SimulatedRunTest, QuitWhileDrivingThroughTheOutdatedHelperHandsEveryFanBack
 // be writing when the program ends. The quit waits for it (as it waits for the
 // driver), so the task awaiting the save resumes and ends instead of being left
 // behind with what it holds; nothing is logged about it. A save that hangs
-// holds the quit up only for the bound, which is then said.
+// holds the quit up only for the bound; the release then answers that work is
+// left on the pool, and the program ends without it (the end-to-end tests).
 TEST(SimulatedRunTest, AQuitWhileWorkOnAnotherThreadIsSlowLeavesNoTaskWaiting) {
-    const char* boundLine = "quit: work on another thread did not end within a second; the program ends without it";
     for (const bool hangs : {false, true}) {
         SCOPED_TRACE(hangs ? "a save that hangs" : "a slow save");
         ScopedLogCapture log;
@@ -246,14 +246,14 @@ TEST(SimulatedRunTest, AQuitWhileWorkOnAnotherThreadIsSlowLeavesNoTaskWaiting) {
         OrderlyQuit quit(*program.engine, [&] { finished = true; });
         quit.request();
         ASSERT_TRUE(program.runUntil([&] { return finished; }, 3s));
-        releaseEngineThenDriver(program.engine, program.driver);
+        EXPECT_EQ(releaseEngineThenDriver(program.engine, program.driver), !hangs);
         EXPECT_TRUE(slow->driver.expired());
+        EXPECT_EQ(workLeftOnThePool(), hangs);
+        EXPECT_FALSE(log.sink().contains("quit:")) << ::testing::PrintToString(log.sink().messages());
         if (hangs) {
-            EXPECT_TRUE(log.sink().contains(boundLine));
             slow->released = true;
         } else {
             EXPECT_EQ(mainContextHandle().runningTasks(), 0) << "a task was left awaiting work on the pool";
-            EXPECT_FALSE(log.sink().contains("quit:")) << ::testing::PrintToString(log.sink().messages());
         }
         // A task left behind ends here, so it does not run on into what follows.
         QThreadPool::globalInstance()->waitForDone();
