@@ -17,8 +17,9 @@
 //                          its states, notifications before and after the
 //                          answer, the login switch with an error, the end;
 //                          and the welcome under Reduce Transparency
-//   sheets-*.png           the About notice and the question before a file
-//                          is replaced, over the window they belong to
+//   sheets-<scene>-*.png   the About notice and the question before a file
+//                          is replaced, over the window they belong to, in
+//                          each backdrop scene
 //
 // The helper's states are reached as the system gives them (its registration
 // taken away, held for approval, refused), but for "connecting", which the
@@ -270,13 +271,14 @@ bool renderWizard(BrevantoEngine& engine, Machine& machine, const QString& folde
 
 // The sheets of the theme, as their windows open them: the About notice and
 // the question before an export replaces a file, side by side over the
-// window's backdrop.
-bool renderSheets(BrevantoEngine& engine, const QString& folder, const QString& suffix) {
+// window's backdrop, in the scene chosen in the engine's settings.
+bool renderSheets(BrevantoEngine& engine, BackdropScene scene, const QString& folder, const QString& suffix) {
+    engine.backdropScene.assign(scene);
     AmbientBackdrop owner;
     followEngineEnvironment(&owner, engine);
     owner.resize(kPowerSize);
     std::vector<ConfirmationSheet*> sheets = {
-        ConfirmationSheet::about(&owner),
+        ConfirmationSheet::about(engine, &owner),
         PowerAnalyticsView::makeReplaceQuestion(&owner, QFileInfo(QStringLiteral("/home/user/Brevanto History.csv"))),
     };
     for (ConfirmationSheet* sheet : sheets) sheet->show();
@@ -301,7 +303,7 @@ bool renderSheets(BrevantoEngine& engine, const QString& folder, const QString& 
     }
     for (ConfirmationSheet* sheet : sheets) sheet->close();
     settle();
-    return save(picture, folder, "sheets" + suffix);
+    return save(picture, folder, "sheets-" + QString::fromUtf8(scene.rawValue()) + suffix);
 }
 
 bool render(const QString& folder, bool dark) {
@@ -319,7 +321,7 @@ bool render(const QString& folder, bool dark) {
     ok &= renderWeatherLive(engine, machine, folder, suffix);
     ok &= renderPower(engine, machine, folder, suffix);
     ok &= renderWizard(engine, machine, folder, suffix);
-    ok &= renderSheets(engine, folder, suffix);
+    for (const BackdropScene scene : BackdropScene::allCases()) ok &= renderSheets(engine, scene, folder, suffix);
     return ok;
 }
 

@@ -430,14 +430,24 @@ TEST_F(OwnedDialogsTest, ThePanelOpensTheMainWindowWithAFocusedControl) {
     ASSERT_NO_FATAL_FAILURE(openFromPanel(QStringLiteral("Open Dashboard")));
 }
 
-// About, and Ctrl+W in it, typed as a user types it: the sheet is cancelled,
-// the main window stays.
+// About, opened from the Brevanto menu by keys (Alt+B, then Return on its
+// first item) and closed with Ctrl+W, typed as a user types them: it stands
+// above the main window and asks for a close button only, as every other
+// sheet; Ctrl+W cancels it and the main window stays.
 TEST_F(OwnedDialogsTest, AboutStandsAboveTheMainWindowAndCtrlWCancelsIt) {
-    QAction* about = test::menuItem(*main, "About Brevanto");
-    ASSERT_NE(about, nullptr);
-    about->trigger();
-    QPointer<ConfirmationSheet> sheet = main->findChild<ConfirmationSheet*>();
-    ASSERT_FALSE(sheet.isNull());
+    ASSERT_TRUE(VirtualDesktop::waitFor([&] { return desktopOrNull()->activeWindow() == mainWindow; }));
+    ASSERT_TRUE(desktopOrNull()->typeKeys({"alt+b"}));
+    ASSERT_TRUE(VirtualDesktop::waitFor([&] {
+        QWidget* popup = QApplication::activePopupWidget();
+        return popup != nullptr && popup->isVisible();
+    })) << "the Brevanto menu opened";
+    ASSERT_TRUE(desktopOrNull()->typeKeys({"Return"}));
+    QPointer<ConfirmationSheet> sheet;
+    ASSERT_TRUE(VirtualDesktop::waitFor([&] {
+        sheet = main->findChild<ConfirmationSheet*>();
+        return sheet && sheet->isVisible();
+    })) << "About opened";
+    EXPECT_EQ(sheet->title(), "About Brevanto");
     expectOwnedByMainWindow(sheet);
     const xcb_window_t native = nativeWindow(sheet);
     expectSheetDecorations(*desktopOrNull(), native);

@@ -143,7 +143,7 @@ void BrevantoMain::buildCommands() {
     about_ = new QAction(QStringLiteral("About Brevanto"), this);
     connect(about_, &QAction::triggered, this, [this] {
         // The theme's own sheet, as every other question and notice of the app.
-        auto* box = ConfirmationSheet::about(mainWindow_);
+        auto* box = ConfirmationSheet::about(*engine_, mainWindow_);
         openOwnedDialog(*box);
     });
     settings_ = new QAction(QStringLiteral("Settings\u2026"), this);

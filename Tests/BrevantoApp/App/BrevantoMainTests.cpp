@@ -15,9 +15,15 @@
 
 #include <gtest/gtest.h>
 
+#include "BrevantoApp/Theme/AmbientBackdrop.h"
+#include "BrevantoApp/Theme/ImageBlur.h"
+#include "BrevantoApp/Theme/Palette.h"
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/CCActionButton.h"
+#include "BrevantoApp/Views/Components/BackdropScenePicker.h"
 #include "BrevantoApp/Views/Components/ConfirmationSheet.h"
+#include "BrevantoApp/Views/Components/SheetBackdrop.h"
+#include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "BrevantoApp/Views/Components/WrappingLabel.h"
 #include "BrevantoApp/Views/WholeTextTestSupport.h"
 #include "BrevantoApp/Views/MainWindow/BrevantoMainView.h"
@@ -25,10 +31,17 @@
 #include "BrevantoApp/Views/Power/PowerAnalyticsView.h"
 #include "BrevantoApp/Views/Panel/BrevantoMenuBarView.h"
 #include "BrevantoApp/Views/Panel/PanelFooter.h"
+#include "BrevantoApp/Views/Settings/GeneralSection.h"
+#include "BrevantoApp/Views/Settings/SettingsView.h"
+#include "Platform/Appearance.h"
 #include "Platform/Foundation/ProcessArguments.h"
 #include "Platform/TerminationSignals.h"
 
+#include <cmath>
 #include <csignal>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace brevanto {
 namespace {
@@ -233,6 +246,147 @@ TEST(BrevantoMainTest, AboutShowsTheVersionAndTheDescriptionApart) {
     QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(label);
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->text(QAccessible::Name), text);
+    sheet->reject();
+}
+
+// A settable desktop appearance for one test, the desktop's own again after it.
+struct ScopedSettableAppearance {
+    std::shared_ptr<appearance::SettableAppearance> backend = std::make_shared<appearance::SettableAppearance>();
+    ScopedSettableAppearance() { appearance::installAppearance(backend); }
+    ~ScopedSettableAppearance() { appearance::installAppearance(nullptr); }
+};
+
+QImage opaque(const QImage& image) { return image.convertToFormat(QImage::Format_RGB32); }
+
+// Points of About's ground clear of its text and button: its corners and above its title.
+std::vector<QPoint> groundPoints(QSize size) {
+    const int w = size.width(), h = size.height();
+    return {QPoint(5, 5), QPoint(w - 6, 5), QPoint(w / 2, 8), QPoint(5, h - 6), QPoint(w - 6, h - 6)};
+}
+
+bool closeColours(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
+           std::abs(a.blue() - b.blue()) <= 3;
+}
+
+// What `scene` gives a sheet ground of `size` in the appearance.
+QImage sceneFor(BackdropScene scene, bool dark, QSize size) {
+    return opaque(renderBackdrop(scene, dark, size, 1, 1.0));
+}
+
+// Whether About's ground shows what `scene` gives a sheet of its size in the
+// appearance, where neither text nor button lies over it.
+::testing::AssertionResult showsScene(ConfirmationSheet& sheet, BackdropScene scene, bool dark) {
+    test::pumpBriefly(3);
+    auto* ground = sheet.findChild<SheetBackdrop*>();
+    if (ground == nullptr) return ::testing::AssertionFailure() << "no sheet ground";
+    const QImage drawn = opaque(ground->grab().toImage());
+    const QImage expected = sceneFor(scene, dark, ground->size());
+    for (const QPoint at : groundPoints(ground->size())) {
+        const QColor got = drawn.pixelColor(at), want = expected.pixelColor(at);
+        if (!closeColours(got, want)) {
+            return ::testing::AssertionFailure()
+                   << "at (" << at.x() << ", " << at.y() << ") " << got.name().toStdString() << " where "
+                   << scene.rawValue() << (dark ? " dark" : " light") << " gives " << want.name().toStdString();
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// About is a sheet like every other: its ground is the backdrop scene chosen
+// in Settings, in the desktop's appearance (not the default scene over the
+// chosen one), and it follows a new scene clicked in the Settings window and
+// the desktop turning dark and light again while it is open.
+TEST(BrevantoMainTest, AboutFollowsTheChosenSceneAndTheAppearanceWhileItIsOpen) {
+    ScopedProcessArguments arguments({"brevanto"});
+    ScopedSettableAppearance appearance;
+    test::AppRig rig;
+    BrevantoEngine& engine = rig.app->engine();
+    engine.backdropScene.assign(BackdropScene::nebula);
+    QPointer<ConfirmationSheet> sheet = openAbout(rig);
+    ASSERT_FALSE(sheet.isNull());
+    ASSERT_TRUE(test::pumpUntil([&] { return sheet->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    {
+        // The default scene and the chosen one tell apart where the test looks.
+        const QSize size = sheet->findChild<SheetBackdrop*>()->size();
+        const QImage aurora = sceneFor(BackdropScene::aurora, false, size);
+        const QImage nebula = sceneFor(BackdropScene::nebula, false, size);
+        for (const QPoint at : groundPoints(size)) {
+            ASSERT_FALSE(closeColours(aurora.pixelColor(at), nebula.pixelColor(at)));
+        }
+    }
+    EXPECT_TRUE(showsScene(*sheet, BackdropScene::nebula, false));
+
+    // Settings is a window of its own, which About does not block: the
+    // Space swatch clicked there.
+    rig.app->openWindow(WindowID::settings);
+    auto* settings = rig.app->settingsWindow() ? rig.app->settingsWindow()->findChild<SettingsView*>() : nullptr;
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings->window()));
+    QTest::mouseClick(settings->generalSection()->backdropPicker()->swatch(BackdropScene::space), Qt::LeftButton);
+    ASSERT_EQ(engine.backdropScene(), BackdropScene::space);
+    EXPECT_TRUE(showsScene(*sheet, BackdropScene::space, false));
+
+    appearance.backend->setDark(true);
+    EXPECT_TRUE(showsScene(*sheet, BackdropScene::space, true));
+    appearance.backend->setDark(false);
+    EXPECT_TRUE(showsScene(*sheet, BackdropScene::space, false));
+    EXPECT_TRUE(sheet->isVisible());
+    sheet->reject();
+}
+
+// Over every scene, light and dark, About's title and text read 4.5:1 on the
+// ground under them (its backdrop, as under a line of text: averaged over a
+// few points, since one star is no ground), and they are drawn in the colour
+// measured: some of their pixels are that colour over the backdrop.
+TEST(BrevantoMainTest, AboutsTextReadsOnItsGroundInEverySceneAndAppearance) {
+    ScopedProcessArguments arguments({"brevanto"});
+    ScopedSettableAppearance appearance;
+    test::AppRig rig;
+    QPointer<ConfirmationSheet> sheet = openAbout(rig);
+    ASSERT_FALSE(sheet.isNull());
+    ASSERT_TRUE(test::pumpUntil([&] { return sheet->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    auto* ground = sheet->findChild<SheetBackdrop*>();
+    ASSERT_NE(ground, nullptr);
+    const auto luminance = [](const QColor& c) { return Theme::relativeLuminance(c.redF(), c.greenF(), c.blueF()); };
+    // The text colour laid over `ground` as the painter lays it (with its opacity).
+    const auto over = [](const QColor& text, const QColor& ground) {
+        const float a = text.alphaF();
+        const auto mix = [a](float t, float g) { return a * t + (1 - a) * g; };
+        return QColor::fromRgbF(mix(text.redF(), ground.redF()), mix(text.greenF(), ground.greenF()),
+                                mix(text.blueF(), ground.blueF()));
+    };
+    for (const BackdropScene scene : BackdropScene::allCases()) {
+        for (const bool dark : {false, true}) {
+            SCOPED_TRACE(std::string(scene.rawValue()) + (dark ? " dark" : " light"));
+            rig.app->engine().backdropScene.assign(scene);
+            appearance.backend->setDark(dark);
+            ASSERT_TRUE(showsScene(*sheet, scene, dark));
+            const QImage picture = opaque(ground->image());
+            const QImage under = opaque(Theme::frosted(picture, 2, 2).scaled(picture.size(), Qt::IgnoreAspectRatio,
+                                                                             Qt::SmoothTransformation));
+            const QImage drawn = opaque(ground->grab().toImage());
+            for (ThemedLabel* label : {sheet->titleLabel(), sheet->messageLabel()}) {
+                const QColor text = label->color().resolve(dark);
+                const QRect area(label->mapTo(ground, QPoint(0, 0)), label->size());
+                double worst = 21;
+                double inkNearest = 1;
+                for (int y = area.top(); y <= area.bottom(); ++y) {
+                    for (int x = area.left(); x <= area.right(); ++x) {
+                        const QColor below = under.pixelColor(x, y);
+                        worst = std::min(worst, Theme::contrastRatio(luminance(over(text, below)), luminance(below)));
+                        const QColor inked = over(text, picture.pixelColor(x, y));
+                        inkNearest =
+                            std::min(inkNearest, std::abs(luminance(drawn.pixelColor(x, y)) - luminance(inked)));
+                    }
+                }
+                EXPECT_GE(worst, 4.5) << label->text().toStdString();
+                EXPECT_LT(inkNearest, 0.05) << "drawn in that colour: " << label->text().toStdString();
+            }
+        }
+    }
     sheet->reject();
 }
 

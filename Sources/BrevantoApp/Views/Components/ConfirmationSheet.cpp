@@ -8,6 +8,7 @@
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/CCActionButton.h"
 #include "BrevantoApp/Views/Components/CCSpinningSymbol.h"
+#include "BrevantoApp/Views/Components/EngineEnvironment.h"
 #include "BrevantoApp/Views/Components/SheetBackdrop.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "BrevantoApp/Views/Components/WrappingLabel.h"
@@ -95,11 +96,13 @@ ConfirmationSheet* ConfirmationSheet::notice(const QString& title, const QString
     return sheet;
 }
 
-ConfirmationSheet* ConfirmationSheet::about(QWidget* parent) {
-    return notice(QStringLiteral("About Brevanto"),
-                  QStringLiteral("Brevanto ") + QCoreApplication::applicationVersion() +
-                      QStringLiteral("\n\nWatches the temperatures and steers the fans."),
-                  QStringLiteral("OK"), parent);
+ConfirmationSheet* ConfirmationSheet::about(BrevantoEngine& engine, QWidget* parent) {
+    ConfirmationSheet* sheet = notice(QStringLiteral("About Brevanto"),
+                                      QStringLiteral("Brevanto ") + QCoreApplication::applicationVersion() +
+                                          QStringLiteral("\n\nWatches the temperatures and steers the fans."),
+                                      QStringLiteral("OK"), parent);
+    followEngineEnvironment(sheet, engine);
+    return sheet;
 }
 
 void ConfirmationSheet::setSymbol(const std::string& name, Theme::AdaptiveColor color) {

@@ -22,6 +22,7 @@ class QPushButton;
 
 namespace brevanto {
 
+class BrevantoEngine;
 class CCActionButton;
 class CCSpinningSymbol;
 class ThemedLabel;
@@ -44,8 +45,11 @@ public:
                                      QWidget* parent = nullptr);
 
     // The application's About notice: its name and version (the
-    // application's version), and what it does.
-    static ConfirmationSheet* about(QWidget* parent = nullptr);
+    // application's version), and what it does. Like every sheet of the
+    // application it lies on the backdrop scene chosen in the engine's
+    // settings, following a new choice while it is open, whatever window it
+    // belongs to (the main window itself holds no scene: its view does).
+    static ConfirmationSheet* about(BrevantoEngine& engine, QWidget* parent = nullptr);
 
     // A symbol over the title (none by default).
     void setSymbol(const std::string& name, Theme::AdaptiveColor color);
