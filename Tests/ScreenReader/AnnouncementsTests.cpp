@@ -4,7 +4,8 @@
 // tells its new name once; a reading that changes by itself (the forecast,
 // the hero's temperature, a countdown) and the driving status, which follows
 // the engine, tell nothing, read only when asked. Nothing either when the text shown stays the
-// same, or from a widget that does not show.
+// same, from a widget that does not show, or from a label hidden from
+// assistive technologies (which has no made-up name to keep it quiet).
 #include <QAccessible>
 #include <QPainter>
 #include <QTest>
@@ -19,10 +20,12 @@
 
 #include "BrevantoApp/Theme/Motion.h"
 #include "BrevantoApp/Theme/Palette.h"
+#include "BrevantoApp/Views/Components/AccessibilityHidden.h"
 #include "BrevantoApp/Views/Components/AccessibleButton.h"
 #include "BrevantoApp/Views/Components/CCSliderTrack.h"
 #include "BrevantoApp/Views/Components/CrossFadeLabel.h"
 #include "BrevantoApp/Views/Components/ShrinkingLabel.h"
+#include "BrevantoApp/Views/Components/ThemedLabel.h"
 #include "BrevantoApp/Views/Components/ThemedSlider.h"
 #include "BrevantoApp/Views/MainWindow/MainToolbar.h"
 #include "BrevantoApp/Views/Settings/FormSlider.h"
@@ -100,6 +103,13 @@ TEST(ScreenReaderAnnouncementsTest, AChangeTheUserMakesOrMustKnowIsToldOnceAndAR
         {"the dust countdown",
          [] { return std::make_unique<ShrinkingLabel>(QStringLiteral("Dust cycle \u00B7 25s"), QFont(), Theme::primary()); },
          [](QWidget& w) { static_cast<ShrinkingLabel&>(w).setText(QStringLiteral("Dust cycle \u00B7 24s")); }, nothing},
+        {"a label hidden from assistive technologies (a row's reading), a new text",
+         [] {
+             auto label = std::make_unique<ThemedLabel>(QStringLiteral("48.5\u00B0C"), QFont(), Theme::primary());
+             hideFromAccessibility(label.get());
+             return label;
+         },
+         [](QWidget& w) { static_cast<ThemedLabel&>(w).setText(QStringLiteral("49.0\u00B0C")); }, nothing},
         {"the setup's status line",
          [] { return std::make_unique<SymbolLabel>(); },
          [](QWidget& w) {

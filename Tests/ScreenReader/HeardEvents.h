@@ -2,7 +2,8 @@
 // Every accessibility event of the application while a HeardEvents lives,
 // heard in process in place of Qt's bridge to the screen reader (which hears
 // none of them meanwhile), each with what the node was as it was sent: its
-// class and name, whether it showed, had the keyboard focus and has a value.
+// class and name, whether it showed, had the keyboard focus and has a value;
+// and whether it still lives.
 #include <QAccessible>
 #include <QApplication>
 #include <QPointer>
@@ -18,6 +19,8 @@ namespace brevanto::test {
 
 struct HeardEvent {
     const QObject* object = nullptr;
+    QPointer<QObject> node;  // null once the object is gone
+    const QWidget* window = nullptr;  // the widget's window as it was sent, for comparison only
     QAccessible::Event type = QAccessible::InvalidEvent;
     QString what;           // "<class> "<name>""
     bool shown = true;      // the widget showed (a node that is not a widget counts as shown)
@@ -38,7 +41,7 @@ struct HeardEvent {
                            : type == QAccessible::StateChanged       ? "state change"
                                                                      : "event";
         return QString::fromLatin1(kind) + QStringLiteral(" of ") + what + (shown ? QString() : QStringLiteral(", hidden")) +
-               (focused ? QStringLiteral(", focused") : QString());
+               (focused ? QStringLiteral(", focused") : QString()) + (node.isNull() ? QStringLiteral(", gone") : QString());
     }
 };
 
@@ -89,9 +92,11 @@ private:
         if (current() == nullptr) return;
         HeardEvent e;
         e.object = event->object();
+        e.node = const_cast<QObject*>(e.object);
         e.type = event->type();
         const auto* widget = qobject_cast<const QWidget*>(e.object);
         e.shown = widget == nullptr || widget->isVisible();
+        e.window = widget != nullptr ? widget->window() : nullptr;
         e.focused = widget != nullptr && QApplication::focusWidget() == widget;
         e.what = e.object != nullptr ? QString::fromLatin1(e.object->metaObject()->className()) : QStringLiteral("?");
         if (QAccessibleInterface* node = event->accessibleInterface()) {

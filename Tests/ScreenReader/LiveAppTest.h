@@ -35,11 +35,13 @@ inline QWidget* controlNamed(QWidget& window, const QString& name) {
     return find(QAccessible::queryAccessibleInterface(&window));
 }
 
-// Value changes that came from a node without a value.
+// Value changes that came from a node without a value, which the desktop's
+// bridge drops; but for a combo box's, which it passes on as a new name and
+// selection.
 inline std::vector<HeardEvent> valuesWithoutAValue(const std::vector<HeardEvent>& events) {
     std::vector<HeardEvent> found;
     for (const HeardEvent& e : events) {
-        if (e.type == QAccessible::ValueChanged && !e.hasValue) found.push_back(e);
+        if (e.type == QAccessible::ValueChanged && !e.hasValue && e.role != QAccessible::ComboBox) found.push_back(e);
     }
     return found;
 }

@@ -4,34 +4,50 @@
 // tray), with the simulated clocks moved by hand:
 //  - left alone, with the status item's panel open and with the main window
 //    on each page (the Settings window, the dust-cycle sheet and a running
-//    countdown too), nothing tells of a change of a name, a description or a
-//    value: neither the focused control, nor a hidden one, nor any other;
+//    countdown too), a custom mode in place and its row focused where it
+//    shows, applications coming and going among the heat sources and a
+//    stalled fan's badge, nothing tells of a change of a name, a description
+//    or a value: neither the focused control, nor a hidden one, nor any other;
+//  - a Tab that scrolls a page hears nothing from a node that does not show
+//    or is gone right after;
 //  - a change the user makes, or a state the user must know, is told once, by
 //    the event that fits the control;
 //  - no value change comes from a node without a value (the desktop's bridge
 //    drops it), in any window.
 #include <QAccessible>
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <string>
 
+#include "BrevantoApp/Views/Components/AccessibleButton.h"
 #include "BrevantoApp/Views/Components/FanFlowMeter.h"
 #include "BrevantoApp/Views/Components/SegmentedPicker.h"
 #include "BrevantoApp/Views/Components/ThemedLabel.h"
+#include "BrevantoApp/Views/Components/ThemedTextField.h"
 #include "BrevantoApp/Views/Dashboard/DashboardFanModule.h"
 #include "BrevantoApp/Views/Dashboard/DashboardPage.h"
 #include "BrevantoApp/Views/Dashboard/DustCycleControl.h"
 #include "BrevantoApp/Views/Dashboard/DustCycleSheet.h"
+#include "BrevantoApp/Views/Dashboard/HeatSourcesCard.h"
 #include "BrevantoApp/Views/Dashboard/HoldToStartControl.h"
 #include "BrevantoApp/Views/MainViewSection.h"
 #include "BrevantoApp/Views/MainWindow/BrevantoMainView.h"
 #include "BrevantoApp/Views/MainWindow/MainSidebar.h"
 #include "BrevantoApp/Views/MainWindow/MainToolbar.h"
+#include "BrevantoApp/Views/Modes/ModeEditorSheet.h"
+#include "BrevantoApp/Views/Modes/ModeRow.h"
+#include "BrevantoApp/Views/Modes/ModesView.h"
 #include "BrevantoApp/Views/Modes/PlainTextButton.h"
+#include "BrevantoApp/Views/Modes/SymbolButton.h"
 #include "BrevantoApp/Views/Panel/BrevantoMenuBarView.h"
+#include "BrevantoApp/Views/Panel/PanelCustomModeRows.h"
 #include "BrevantoApp/Views/Panel/PanelModeTabs.h"
 #include "BrevantoApp/Views/Panel/PanelSpeedSection.h"
 #include "BrevantoApp/Views/Components/CCSliderTrack.h"
@@ -39,6 +55,7 @@
 #include "BrevantoApp/Views/Sensors/SensorsView.h"
 #include "BrevantoApp/Views/StatusItem/StatusPopover.h"
 #include "LiveAppTest.h"
+#include "Simulated/SimulatedProcessTable.h"
 
 namespace brevanto {
 namespace {
@@ -52,8 +69,40 @@ using test::controlNamed;
 using test::press;
 using test::valuesWithoutAValue;
 
+// Applications on the simulated Mac that take turns at burning CPU time: at
+// each look at the process table two of every three have burnt more, so
+// every pass of the heat sampler lists the Dashboard's heat sources anew, one
+// application coming and another going.
+class AppsTakingTurns final : public ProcessInfoSource {
+public:
+    explicit AppsTakingTurns(sim::SimulatedWorkspace& workspace) {
+        for (const std::string name : {"Mail", "Music", "Photos", "Safari", "Notes", "Maps"}) {
+            const auto pid = static_cast<std::int32_t>(workspace.launch("com.example." + name, name));
+            table_.launch(pid, "/Applications/" + name + ".app/Contents/MacOS/" + name);
+            pids_.push_back(pid);
+        }
+    }
+    std::optional<std::vector<ProcessRecord>> allProcesses() override {
+        const std::size_t turn = turns_++;
+        for (std::size_t i = 0; i < pids_.size(); ++i) {
+            if ((i + turn) % 3 != 0) table_.addCPUTime(pids_[i], std::chrono::milliseconds(100 * (1 + (i + turn) % 4)));
+        }
+        return table_.allProcesses();
+    }
+
+private:
+    SimulatedProcessTable table_;
+    std::vector<std::int32_t> pids_;
+    std::atomic<std::size_t> turns_{0};
+};
+
 class QuietReadingsTest : public test::LiveAppTest {
 protected:
+    void beforeLaunch() override {
+        static_cast<test::CountingProcesses&>(*processInfoSource()).table =
+            std::make_shared<AppsTakingTurns>(*rig->parts.workspace);
+    }
+
     // Nothing touched for `d`: nothing is told meanwhile, and the readings moved.
     void expectQuietFor(Duration d, const QString& where) {
         SCOPED_TRACE(where.toStdString());
@@ -70,11 +119,35 @@ protected:
         allHeard.insert(allHeard.end(), heard.events().begin(), heard.events().end());
     }
 
+    // The first custom mode's row on the Modes page, the page shown. With no
+    // mode yet, one is made as a user makes it: Space on "Start from
+    // Recording", which leaves the focus on the new mode's row.
+    ModeRow* customModeRow() {
+        rig->app->selectedSection().select(MainViewSection::modes);
+        test::pumpBriefly(5);
+        auto* modes = shownPage<ModesView>();
+        if (modes == nullptr) return nullptr;
+        if (rig->app->engine().customModes().empty()) {
+            QWidget* starter = controlNamed(*main, "Start from Recording");
+            if (starter == nullptr) return nullptr;
+            starter->setFocus(Qt::TabFocusReason);
+            press(*main, Qt::Key_Space);
+            const bool focused = test::pumpUntil([&] {
+                return !modes->rows().empty() && QApplication::focusWidget() == modes->rows().front()->engageButton();
+            });
+            if (!focused) return nullptr;
+        }
+        return modes->rows().empty() ? nullptr : modes->rows().front();
+    }
+
     // Every event heard in the test, for the value check over all of them.
     std::vector<HeardEvent> allHeard;
 };
 
 TEST_F(QuietReadingsTest, LeftAloneThePanelTellsOfNoChange) {
+    // A custom mode in place, which the panel lists with its live temperature.
+    ASSERT_NO_FATAL_FAILURE(activate(*main));
+    ASSERT_NE(customModeRow(), nullptr);
     // The panel, as a user opens it: the focus on the hero's "Open Sensors".
     StatusItemController& item = rig->app->statusItemController();
     item.togglePopover();
@@ -85,6 +158,15 @@ TEST_F(QuietReadingsTest, LeftAloneThePanelTellsOfNoChange) {
     ASSERT_EQ(QAccessible::queryAccessibleInterface(QApplication::focusWidget())->text(QAccessible::Name),
               "Open Sensors");
     expectQuietFor(15s, "the panel");
+    // The custom mode's row, the focus on it.
+    auto* panel = qobject_cast<BrevantoMenuBarView*>(item.popover()->content());
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->customModes()->rows().size(), 1u);
+    PanelCustomModeRow* modeRow = panel->customModes()->rows().front();
+    ASSERT_TRUE(modeRow->isVisible());
+    modeRow->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(modeRow->hasFocus());
+    expectQuietFor(15s, "the panel, its custom mode's row focused");
     // A cooldown counting down, the focus on it.
     QWidget* cooldown = controlNamed(*item.popover(), "Cooldown");
     ASSERT_NE(cooldown, nullptr);
@@ -125,7 +207,15 @@ TEST_F(QuietReadingsTest, LeftAloneTheMainWindowTellsOfNoChangeOnAnyPage) {
         },
         "a sensor row of the Sensors page");
     leaveAlone(MainViewSection::power, {}, "the Power page");
-    leaveAlone(MainViewSection::modes, {}, "the Modes page");
+    // A custom mode made as a user makes one, the focus left on its row.
+    leaveAlone(
+        MainViewSection::modes,
+        [&]() -> QWidget* {
+            ModeRow* row = customModeRow();
+            EXPECT_NE(row, nullptr) << "a mode made from \"Start from Recording\"";
+            return row != nullptr ? row->engageButton() : nullptr;
+        },
+        "a custom mode's row on the Modes page");
     leaveAlone(MainViewSection::settings, {}, "the Settings page");
     // Under manual control, a fan's slider.
     rig->app->engine().enterManualControl();
@@ -138,6 +228,18 @@ TEST_F(QuietReadingsTest, LeftAloneTheMainWindowTellsOfNoChangeOnAnyPage) {
             return meter->slider();
         },
         "a fan's slider on the Dashboard");
+    // A driven fan that stopped: the warning badge beside it, the focus on the other fan's slider.
+    leaveAlone(
+        MainViewSection::dashboard,
+        [&]() -> QWidget* {
+            auto* dashboard = shownPage<DashboardPage>();
+            if (dashboard == nullptr) return nullptr;
+            rig->mac->setFanStalled(1, true);
+            for (int second = 0; second < 60 && dashboard->fanModule()->badge(1) == nullptr; ++second) run(1s);
+            EXPECT_NE(dashboard->fanModule()->badge(1), nullptr) << "the stalled fan's badge shows";
+            return dashboard->fanModule()->gauge(0)->slider();
+        },
+        "a stalled fan's badge on the Dashboard");
     EXPECT_TRUE(valuesWithoutAValue(allHeard).empty()) << HeardEvents::list(valuesWithoutAValue(allHeard));
 }
 
@@ -174,10 +276,54 @@ TEST_F(QuietReadingsTest, LeftAloneTheDustCycleAndTheSettingsWindowTellOfNoChang
     EXPECT_TRUE(valuesWithoutAValue(allHeard).empty()) << HeardEvents::list(valuesWithoutAValue(allHeard));
 }
 
+// The Dashboard walked by Tab from its first control to its last, the page
+// scrolling as the focus goes out of sight, while the heat sampler lists the
+// sources anew (a row made for an application that comes, with its hidden
+// Quit; a row hidden on its way out): nothing is told by a node that does
+// not show as it tells, or that is gone once the page settled.
+TEST_F(QuietReadingsTest, ATabThatScrollsThePageHearsNothingFromAHiddenNode) {
+    ASSERT_NO_FATAL_FAILURE(activate(*main));
+    rig->app->selectedSection().select(MainViewSection::dashboard);
+    test::pumpBriefly(5);
+    auto* dashboard = shownPage<DashboardPage>();
+    ASSERT_NE(dashboard, nullptr);
+    // The heat sources listed, as the sampler's second pass, a minute on, lists them.
+    auto* heat = qobject_cast<HeatSourcesCard*>(dashboard->heatSourcesCard());
+    ASSERT_NE(heat, nullptr);
+    for (int minute = 0; minute < 3 && heat->rows().empty(); ++minute) run(60s);
+    ASSERT_FALSE(heat->rows().empty());
+    QScrollBar* bar = view->pageScrollArea()->verticalScrollBar();
+    ASSERT_TRUE(test::pumpUntil([&] { return bar->maximum() > 0; })) << "the Dashboard scrolls";
+    const auto& processes = static_cast<const test::CountingProcesses&>(*processInfoSource());
+    const int passes = processes.samples;
+    view->sidebar()->sectionList()->setFocus(Qt::TabFocusReason);
+    int scrolled = 0;
+    for (int tab = 0; tab < 80; ++tab) {
+        SCOPED_TRACE(tab);
+        const int before = bar->value();
+        HeardEvents heard;
+        press(*main, Qt::Key_Tab);
+        // Long enough that the sampler's minute comes round during the walk.
+        run(4s);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        std::vector<HeardEvent> hidden;
+        for (const HeardEvent& e : heard.changes()) {
+            if (!e.shown || e.node.isNull()) hidden.push_back(e);
+        }
+        EXPECT_TRUE(hidden.empty()) << hidden.size() << " changes from hidden nodes:\n" << HeardEvents::list(hidden);
+        if (bar->value() != before) ++scrolled;
+        if (!view->page()->isAncestorOf(QApplication::focusWidget())) break;
+    }
+    EXPECT_GT(scrolled, 0) << "a Tab scrolled the page";
+    EXPECT_GT(processes.samples.load(), passes) << "the heat sources were listed anew meanwhile";
+}
+
 // A change the user made, or a state the user must know, is told once by the
 // control it belongs to, by the event that fits it (a value change from a
 // slider, a state change from a button or a switch, a name change from a
-// status line); nothing else in its window tells of a change meanwhile.
+// status line or a renamed mode's row, a description change from a mode's
+// row whose speed was edited); nothing else in its window tells of a change
+// meanwhile.
 TEST_F(QuietReadingsTest, AChangeTheUserMakesIsToldOnceByTheEventThatFitsTheControl) {
     ASSERT_NO_FATAL_FAILURE(activate(*main));
     StatusItemController& item = rig->app->statusItemController();
@@ -192,6 +338,33 @@ TEST_F(QuietReadingsTest, AChangeTheUserMakesIsToldOnceByTheEventThatFitsTheCont
         if (settings == nullptr) return nullptr;
         activate(*settings);
         return settings;
+    };
+    // The custom mode's row on the Modes page, the focus on its engage button.
+    const auto modeRow = [&]() -> QWidget* {
+        if (item.popover() != nullptr && item.popover()->isVisible()) {
+            press(*item.popover(), Qt::Key_Escape);
+            animation().advance(1s);  // past the guard against reopening at once
+        }
+        activate(*main);
+        ModeRow* row = customModeRow();
+        return row != nullptr ? row->engageButton() : nullptr;
+    };
+    // Opens the editor of the focused mode's row from its edit button (Tab,
+    // Space), makes `change` in it and saves it by a click.
+    const auto editMode = [&](const std::function<void(ModeEditorSheet&)>& change) {
+        auto* modes = shownPage<ModesView>();
+        ASSERT_NE(modes, nullptr);
+        press(*main, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), modes->rows().front()->editButton());
+        press(*main, Qt::Key_Space);
+        ModeEditorSheet* editor = modes->editor();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_NO_FATAL_FAILURE(activate(*editor));
+        change(*editor);
+        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+        ASSERT_TRUE(test::pumpUntil([&] { return modes->editor() == nullptr; }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        activate(*main);
     };
     const BrevantoEngine::HelperState connected = rig->app->engine().helperState();
     ASSERT_TRUE(connected.isConnected());
@@ -231,6 +404,34 @@ TEST_F(QuietReadingsTest, AChangeTheUserMakesIsToldOnceByTheEventThatFitsTheCont
          [&]() -> QWidget* {
              BrevantoMenuBarView* panel = openPanel();
              return panel != nullptr ? panel->modeTabs()->tab(FanPreset::quiet) : nullptr;
+         },
+         [&](QWidget& control) { press(*control.window(), Qt::Key_Space); }, QAccessible::StateChanged},
+        {"a custom mode's row on the Modes page, Space", modeRow,
+         [&](QWidget& control) { press(*control.window(), Qt::Key_Space); }, QAccessible::StateChanged},
+        {"a custom mode renamed in its editor", modeRow,
+         [&](QWidget&) {
+             editMode([](ModeEditorSheet& editor) {
+                 QTest::mouseClick(editor.nameField(), Qt::LeftButton);
+                 press(editor, Qt::Key_A, Qt::ControlModifier);
+                 QTest::keyClicks(editor.nameField(), QStringLiteral("Late Recording"));
+             });
+         },
+         QAccessible::NameChanged},
+        {"a custom mode's speed changed in its editor", modeRow,
+         [&](QWidget&) {
+             editMode([](ModeEditorSheet& editor) {
+                 editor.speedSlider()->setFocus(Qt::TabFocusReason);
+                 press(editor, Qt::Key_Right);
+             });
+         },
+         QAccessible::DescriptionChanged},
+        {"a custom mode's row in the panel, Space",
+         [&]() -> QWidget* {
+             BrevantoMenuBarView* panel = openPanel();
+             if (panel == nullptr || !test::pumpUntil([&] { return !panel->customModes()->rows().empty(); })) {
+                 return nullptr;
+             }
+             return panel->customModes()->rows().front();
          },
          [&](QWidget& control) { press(*control.window(), Qt::Key_Space); }, QAccessible::StateChanged},
         {"Settings' glass frost, a key",
@@ -277,8 +478,7 @@ TEST_F(QuietReadingsTest, AChangeTheUserMakesIsToldOnceByTheEventThatFitsTheCont
         std::vector<HeardEvent> others;
         for (const HeardEvent& e : heard.events()) {
             if (e.object == control && e.type == c.told) told.push_back(e);
-            const auto* widget = qobject_cast<const QWidget*>(e.object);
-            const bool inWindow = widget != nullptr && widget->window() == control->window();
+            const bool inWindow = e.window == control->window();
             if (e.isChange() && e.type != c.told && e.object == control) others.push_back(e);
             if (e.isChange() && e.object != control && inWindow) others.push_back(e);
         }

@@ -59,10 +59,13 @@ protected:
         }
         rig = std::make_unique<AppRig>();
         rig->app->engine().hasCompletedFirstRunSetup.assign(true);
+        beforeLaunch();
         rig->app->launch();
         ASSERT_TRUE(pumpUntil([&] { return rig->app->engine().helperState().isConnected(); }));
     }
     void TearDown() override { rig.reset(); }
+    // What a test sets up on the simulated Mac before the application starts.
+    virtual void beforeLaunch() {}
 
     ScopedProcessArguments arguments{{"brevanto"}};
     std::unique_ptr<AppRig> rig;

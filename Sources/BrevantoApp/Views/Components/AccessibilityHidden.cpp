@@ -17,6 +17,9 @@ public:
         s.invisible = true;
         return s;
     }
+    // Never valid, so nothing it would send reaches a screen reader: a
+    // QLabel tells of each new text while it has no accessible name.
+    bool isValid() const override { return false; }
     QString text(QAccessible::Text) const override { return {}; }
     int childCount() const override { return 0; }
     QAccessibleInterface* child(int) const override { return nullptr; }
@@ -40,9 +43,12 @@ void hideFromAccessibility(QWidget* widget) {
     (void)installed;
     if (widget == nullptr) return;
     widget->setProperty(kHidden, true);
-    // Quiet too: a label tells of each new text while it has no accessible
-    // name of its own, so it is given one that nothing reads.
-    if (widget->accessibleName().isEmpty()) widget->setAccessibleName(QStringLiteral("hidden"));
+    // A node made for it before (a label that told of its first text) gives
+    // way to the hidden one.
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(widget);
+    if (node != nullptr && dynamic_cast<HiddenAccessible*>(node) == nullptr) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(node));
+    }
 }
 
 bool isHiddenFromAccessibility(const QWidget* widget) {

@@ -40,13 +40,15 @@ public:
 
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Value) return button()->accessibleValue();
-        if (t == QAccessible::Name && button()->accessibleName().isEmpty()) return button()->text();
+        if (t == QAccessible::Name && button()->accessibleName().isEmpty()) {
+            return button()->accessibleLabel().isEmpty() ? button()->text() : button()->accessibleLabel();
+        }
         if (t == QAccessible::Description) {
             // The desktop's bridge to screen readers (AT-SPI) passes on a
             // button's on/off state but not a value text: a value that says
             // more (the hero's temperature) is also read as the description
             // when the button has none of its own.
-            const QString own = QAccessibleWidget::text(t);
+            const QString own = accessibility::descriptionOrValue(QAccessibleWidget::text(t), button()->accessibleHint());
             if (button()->accessibleChecked()) return own;
             return accessibility::descriptionOrValue(own, button()->accessibleValue());
         }

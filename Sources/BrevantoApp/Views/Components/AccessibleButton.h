@@ -4,6 +4,14 @@
 // is in use (FocusRing), whose accessibility carries what a standard button cannot: a
 // role of its choice, an on/off or selected state, and a value text ("On").
 // Clicked by assistive technologies through the press action.
+//
+// Its value, and the label and hint given here, are read when a screen
+// reader asks and never announced: Qt's setAccessibleName and
+// setAccessibleDescription send a change event each time, also from a button
+// that does not show (a row hidden or reused for another mode), and a hint
+// may hold a reading (a mode's live temperature). A change the user made is
+// told once with accessibility::announce. An accessible name or description
+// set on the widget goes before the label or the hint.
 #include <QAbstractButton>
 #include <QAccessible>
 
@@ -29,6 +37,10 @@ public:
     std::optional<bool> accessibleSelected() const { return selected_; }
     void setAccessibleValue(const QString& value);
     const QString& accessibleValue() const { return value_; }
+    void setAccessibleLabel(const QString& label) { label_ = label; }
+    const QString& accessibleLabel() const { return label_; }
+    void setAccessibleHint(const QString& hint) { hint_ = hint; }
+    const QString& accessibleHint() const { return hint_; }
     // Children that are only drawn (labels, glyphs, meters inside the button):
     // assistive technologies then see the button alone, without them.
     void setDecorativeChildren(bool decorative) { decorativeChildren_ = decorative; }
@@ -47,6 +59,8 @@ private:
     std::optional<bool> checked_;
     std::optional<bool> selected_;
     QString value_;
+    QString label_;
+    QString hint_;
     bool decorativeChildren_ = false;
 };
 

@@ -51,22 +51,16 @@ DashboardCard::DashboardCard(const QString& title, QWidget* parent)
 
 DashboardLinkButton::DashboardLinkButton(const QString& text, std::optional<std::string> trailingSymbol,
                                          int horizontalInset, int verticalInset, QWidget* parent)
-    : QPushButton(parent),
+    : AccessibleButton(parent),
       plain_(text),
       symbol_(std::move(trailingSymbol)),
       horizontalInset_(horizontalInset),
       verticalInset_(verticalInset) {
-    FocusRing::install(this, [this] {
-        return FocusRing::inside(QRectF(rect()), Theme::SurfaceShape::roundedRect(cornerRadius));
-    });
-    QString escaped = text;
-    escaped.replace(u'&', QStringLiteral("&&"));
-    setText(escaped);
-    setAccessibleName(text);
+    setFocusRingShape(Theme::SurfaceShape::roundedRect(cornerRadius));
+    // Drawn from the plain text; read by it, no event told.
+    setAccessibleLabel(text);
     setFont(Theme::captionRole());
-    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_NoSystemBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     CCHoverLighten::install(this, Theme::SurfaceShape::roundedRect(cornerRadius));
     CCPressStyle::install(this);

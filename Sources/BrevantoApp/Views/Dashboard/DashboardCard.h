@@ -5,7 +5,6 @@
 // title (sectionLabel). The cards of this folder use it, and the Dashboard's
 // other cards can too.
 #include <QHBoxLayout>
-#include <QPushButton>
 #include <QString>
 #include <QVBoxLayout>
 
@@ -13,6 +12,7 @@
 #include <string>
 
 #include "BrevantoApp/Theme/Glass.h"
+#include "BrevantoApp/Views/Components/AccessibleButton.h"
 
 namespace brevanto {
 
@@ -61,8 +61,10 @@ private:
 // text (and an optional trailing symbol 3 points after it) in the caption
 // font, secondary colour, inset by the given margins, with the hover wash and
 // the press style over a rounded rectangle of radius 7, which is also where
-// it takes clicks. Its text is plain.
-class DashboardLinkButton : public QPushButton {
+// it takes clicks. Its text is plain. Assistive technologies read it by its
+// text, or by the label given to it (setAccessibleLabel: "Quit Mail"), when
+// they ask: a button made for a new row says nothing while it is hidden.
+class DashboardLinkButton : public AccessibleButton {
     Q_OBJECT
 public:
     static constexpr double cornerRadius = 7;

@@ -1,5 +1,6 @@
 #include "BrevantoApp/Views/Dashboard/DashboardFanModule.h"
 
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QResizeEvent>
@@ -8,6 +9,8 @@
 
 #include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/AccessibleFactory.h"
+#include "BrevantoApp/Views/Components/AccessibleText.h"
 #include "BrevantoApp/Views/Components/CrossFadeLabel.h"
 #include "BrevantoApp/Views/Components/FanFlowMeter.h"
 #include "BrevantoApp/Views/Components/OwnedDialog.h"
@@ -102,7 +105,24 @@ QWidget* makeEmptyState(ThemedLabel*& description, QWidget* parent) {
 
 // ---- the badge ---------------------------------------------------------------------------
 
+namespace {
+
+// The badge for assistive technologies: named by its warning, described by its help.
+class BadgeAccessible final : public QAccessibleWidget {
+public:
+    explicit BadgeAccessible(FanHealthBadgeView* badge) : QAccessibleWidget(badge) {}
+    QString text(QAccessible::Text t) const override {
+        const FanHealthBadge& badge = static_cast<const FanHealthBadgeView*>(widget())->badge();
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) return badge.accessibleLabel;
+        if (t == QAccessible::Description && widget()->accessibleDescription().isEmpty()) return badge.help;
+        return QAccessibleWidget::text(t);
+    }
+};
+
+}  // namespace
+
 FanHealthBadgeView::FanHealthBadgeView(QWidget* parent) : QWidget(parent) {
+    installAccessibleInterface<FanHealthBadgeView, BadgeAccessible>();
     setFixedSize(side, side);
     setAttribute(Qt::WA_NoSystemBackground);
     connect(appearance::appearanceChanges(), &appearance::AppearanceChanges::changed, this,
@@ -110,9 +130,11 @@ FanHealthBadgeView::FanHealthBadgeView(QWidget* parent) : QWidget(parent) {
 }
 
 void FanHealthBadgeView::setBadge(const FanHealthBadge& badge) {
+    if (badge == badge_) return;
+    const bool renamed = badge.accessibleLabel != badge_.accessibleLabel;
+    badge_ = badge;
     setToolTip(badge.help.toHtmlEscaped());
-    setAccessibleName(badge.accessibleLabel);
-    setAccessibleDescription(badge.help);
+    if (renamed) accessibility::announce(this, QAccessible::NameChanged);
 }
 
 void FanHealthBadgeView::paintEvent(QPaintEvent*) {

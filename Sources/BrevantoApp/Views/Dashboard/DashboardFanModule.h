@@ -36,17 +36,24 @@ class FanControlModePicker;
 class FanFlowMeter;
 class ThemedLabel;
 
-// The warning triangle over a gauge: its tooltip and accessible name say what is wrong.
+// The warning triangle over a gauge: its tooltip and accessible name say what
+// is wrong. Read when asked: the badge coming into sight is what tells of a
+// new warning, and a warning that turns into another while it shows is told
+// once; the same warning set again at every reading tells nothing.
 class FanHealthBadgeView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int side = 20;
     explicit FanHealthBadgeView(QWidget* parent = nullptr);
     void setBadge(const FanHealthBadge& badge);
+    const FanHealthBadge& badge() const { return badge_; }
     QSize sizeHint() const override { return {side, side}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    FanHealthBadge badge_;
 };
 
 class DashboardFanModule : public DashboardCard {

@@ -37,7 +37,7 @@ DashboardSensorCard::DashboardSensorCard(BrevantoEngine& engine, DashboardViewSt
     column()->addWidget(list_);
 
     // Only the user's click writes the section; nothing else changes here.
-    connect(link_, &QPushButton::clicked, this, [this] { section_.select(MainViewSection::sensors); });
+    connect(link_, &QAbstractButton::clicked, this, [this] { section_.select(MainViewSection::sensors); });
     engine_.deviceSensorsDisplay.onChange(this, [this] { refresh_.schedule(); });
     connect(&state_, &DashboardViewState::expandedSensorIDChanged, this, [this] { refresh_.schedule(); });
     refresh();

@@ -47,7 +47,7 @@ public:
     // Reads the engine and the view state now.
     void refresh();
 
-    QPushButton* allSensorsLink() const { return link_; }
+    DashboardLinkButton* allSensorsLink() const { return link_; }
     // The rows shown, in order.
     std::vector<DeviceSensorRow*> rows() const;
     // The dividers between them.

@@ -213,7 +213,7 @@ HeatSourceRow::HeatSourceRow(HeatSource source, std::shared_ptr<workspace::Works
     column->addWidget(bar_);
     row->addLayout(column, 1);
 
-    connect(quit_, &QPushButton::clicked, this, [this] {
+    connect(quit_, &QAbstractButton::clicked, this, [this] {
         quit(source_, *workspace_);
         refresh_.schedule();
     });
@@ -254,14 +254,17 @@ void HeatSourceRow::apply() {
     bar_->setFraction(p.barFraction);
     appIcon_->setVisible(p.showsAppIcon);
     chip_->setVisible(!p.showsAppIcon);
-    if (quit_->isVisible() != p.showsQuit) {
+    if (quit_->isVisibleTo(this) != p.showsQuit) {
         quit_->setVisible(p.showsQuit);
-        // Assistive technologies learn that the row gained or lost its button.
-        QAccessibleEvent changed(this, QAccessible::ObjectReorder);
-        QAccessible::updateAccessibility(&changed);
+        // Assistive technologies learn that a row in sight gained or lost its button.
+        if (isVisible()) {
+            QAccessibleEvent changed(this, QAccessible::ObjectReorder);
+            QAccessible::updateAccessibility(&changed);
+        }
     }
-    if (quit_->accessibleName() != p.quitAccessibleName) quit_->setAccessibleName(p.quitAccessibleName);
-    // The row's name, with its share of the heat, is read when asked and never announced.
+    // The row's name, with its share of the heat, and its Quit's are read
+    // when asked and never announced.
+    quit_->setAccessibleLabel(p.quitAccessibleName);
 }
 
 bool HeatSourceRow::event(QEvent* event) {

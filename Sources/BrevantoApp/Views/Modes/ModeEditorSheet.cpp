@@ -473,7 +473,7 @@ void ModeEditorSheet::refresh() {
     for (std::size_t i = 0; i < swatches_.size() && i < s.swatches.size(); ++i) {
         AccessibleButton* swatch = swatches_[i];
         swatch->setAccessibleSelected(s.swatches[i].selected);
-        swatch->setAccessibleName(s.swatches[i].accessibleName);
+        swatch->setAccessibleLabel(s.swatches[i].accessibleName);
         swatch->setToolTip(s.swatches[i].toolTip);
     }
     {

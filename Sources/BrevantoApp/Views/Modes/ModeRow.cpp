@@ -6,6 +6,8 @@
 #include <QVBoxLayout>
 
 #include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/AccessibilityHidden.h"
+#include "BrevantoApp/Views/Components/AccessibleText.h"
 #include "BrevantoApp/Views/Components/CCHoverLighten.h"
 #include "BrevantoApp/Views/Components/SensorIconChip.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
@@ -39,12 +41,14 @@ protected:
     }
 };
 
-// The engage part: its children are only drawn; the button takes every click.
+// The engage part: its children are only drawn; the button takes every click
+// and is one element for assistive technologies.
 class EngageButton final : public AccessibleButton {
 public:
     explicit EngageButton(QWidget* parent) : AccessibleButton(parent) {
         setFocusRingShape(Theme::SurfaceShape::roundedRect(ModeRow::cornerRadius));
         setAccessibleChecked(false);
+        setDecorativeChildren(true);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     }
 
@@ -54,10 +58,12 @@ protected:
 };
 
 // A part of the engage button that is only drawn. Labels keep the text colour
-// of their own: inside a button they would take the button's text colour.
+// of their own: inside a button they would take the button's text colour. The
+// button reads them; they say nothing of a new text (the live temperature).
 void drawnOnly(QWidget* widget) {
     widget->setAttribute(Qt::WA_TransparentForMouseEvents);
     widget->setForegroundRole(QPalette::WindowText);
+    hideFromAccessibility(widget);
 }
 
 }  // namespace
@@ -136,8 +142,12 @@ void ModeRow::showActiveProgress() {
 
 void ModeRow::apply(const ModeRowState& s) {
     const double target = s.isActive ? 1.0 : 0.0;
+    const bool sameMode = applied_ && s.id == state_.id;
+    // The user's own changes of the mode shown: a new name, a new speed or sensor.
+    const bool renamed = sameMode && s.accessibleName != state_.accessibleName;
+    const bool rehinted = sameMode && (s.speedText != state_.speedText || s.sensorName != state_.sensorName);
     // Another mode's state (a row reused as the list scrolls) shows at once.
-    if (!applied_ || s.id != state_.id) {
+    if (!sameMode) {
         active_ = Theme::AnimatedValue(Theme::Animation::spring(Theme::snappy), target);
     } else if (target != active_.target()) {
         active_.setTarget(target, Theme::animationNow(), Theme::reduceMotion());
@@ -166,13 +176,18 @@ void ModeRow::apply(const ModeRowState& s) {
         engage_->setGraphicsEffect(nullptr);
     }
     engage_->setToolTip(s.engageToolTip);
-    // Each text is told only when it changes: a mode turned on is told by its state.
-    if (engage_->accessibleName() != s.accessibleName) engage_->setAccessibleName(s.accessibleName);
-    if (engage_->accessibleDescription() != s.accessibleHint) engage_->setAccessibleDescription(s.accessibleHint);
+    // Every text is read when asked; the hint holds the live temperature. A
+    // mode turned on is told by its state, a rename and a new speed or sensor
+    // once by the engage button while the row shows, never by a row that
+    // comes to show another mode.
+    engage_->setAccessibleLabel(s.accessibleName);
+    engage_->setAccessibleHint(s.accessibleHint);
     engage_->setAccessibleValue(s.accessibleValue);
     engage_->setAccessibleChecked(s.isActive);
-    if (edit_->accessibleName() != s.editAccessibleName) edit_->setAccessibleName(s.editAccessibleName);
-    if (delete_->accessibleName() != s.deleteAccessibleName) delete_->setAccessibleName(s.deleteAccessibleName);
+    edit_->setAccessibleLabel(s.editAccessibleName);
+    delete_->setAccessibleLabel(s.deleteAccessibleName);
+    if (renamed) accessibility::announce(engage_, QAccessible::NameChanged);
+    if (rehinted) accessibility::announce(engage_, QAccessible::DescriptionChanged);
 }
 
 }  // namespace brevanto

@@ -12,6 +12,7 @@
 #include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "BrevantoApp/Theme/ThermalColors.h"
 #include "BrevantoApp/Theme/Typography.h"
+#include "BrevantoApp/Views/Components/AccessibleText.h"
 #include "BrevantoApp/Views/Components/LazyRows.h"
 #include "BrevantoApp/Views/Components/PageScrollArea.h"
 #include "BrevantoApp/Views/Components/Symbols.h"
@@ -52,8 +53,9 @@ PanelCustomModeRow::State PanelCustomModeRow::present(const CustomMode& mode, st
     s.active = CustomModesRowLogic::isActive(mode, activeCustomModeID);
     s.accessibleValue = s.active ? QStringLiteral("On") : QStringLiteral("Off");
     const std::string_view word = mode.speed().displayName();
-    s.accessibleHint = QString::fromUtf8(word.data(), qsizetype(word.size())) + u' ' + s.percentText.chopped(1) +
-                       QStringLiteral(" percent, ") + s.temperatureText;
+    s.spokenSpeed = QString::fromUtf8(word.data(), qsizetype(word.size())) + u' ' + s.percentText.chopped(1) +
+                    QStringLiteral(" percent");
+    s.accessibleHint = s.spokenSpeed + QStringLiteral(", ") + s.temperatureText;
     return s;
 }
 
@@ -73,7 +75,11 @@ PanelCustomModeRow::PanelCustomModeRow(QWidget* parent)
 
 void PanelCustomModeRow::apply(const State& state) {
     const double target = state.active ? 1.0 : 0.0;
-    if (!applied_ || state.id != state_.id) {
+    const bool sameMode = applied_ && state.id == state_.id;
+    // The user's own changes of the mode shown: a new name, a new speed.
+    const bool renamed = sameMode && state.name != state_.name;
+    const bool rehinted = sameMode && state.spokenSpeed != state_.spokenSpeed;
+    if (!sameMode) {
         active_ = Theme::AnimatedValue(Theme::Animation::spring(Theme::snappy), target);
     } else if (target != active_.target()) {
         active_.setTarget(target, Theme::animationNow(), Theme::reduceMotion());
@@ -82,11 +88,15 @@ void PanelCustomModeRow::apply(const State& state) {
     applied_ = true;
     if (state == state_) return;
     state_ = state;
-    // Each text is told only when it changes: a row turned on is told by its state.
-    if (accessibleName() != state.name) setAccessibleName(state.name);
-    if (accessibleDescription() != state.accessibleHint) setAccessibleDescription(state.accessibleHint);
+    // Every text is read when asked; the hint holds the live temperature. A
+    // row turned on is told by its state, a rename and a new speed once while
+    // the row shows, never by a row that comes to show another mode.
+    setAccessibleLabel(state.name);
+    setAccessibleHint(state.accessibleHint);
     setAccessibleValue(state.accessibleValue);
     setAccessibleChecked(state.active);
+    if (renamed) accessibility::announce(this, QAccessible::NameChanged);
+    if (rehinted) accessibility::announce(this, QAccessible::DescriptionChanged);
     update();
 }
 

@@ -65,6 +65,7 @@ public:
         QString percentText;                   // "25%"
         bool active = false;
         QString accessibleValue;  // "On" or "Off"
+        QString spokenSpeed;      // "Minimum 25 percent": the hint without its reading
         QString accessibleHint;   // "Minimum 25 percent, 48.5°C"
         bool operator==(const State&) const = default;
     };

@@ -389,6 +389,7 @@ TEST_F(ControlCentre, DecorationIsHiddenFromAssistiveTechnologies) {
         EXPECT_EQ(iface->role(), QAccessible::NoRole);
         EXPECT_TRUE(iface->text(QAccessible::Name).isEmpty());
         EXPECT_EQ(iface->childCount(), 0);
+        EXPECT_TRUE(decoration->accessibleName().isEmpty()) << "no made-up name for code that reads it";
     }
     QAccessibleInterface* text = QAccessible::queryAccessibleInterface(label);
     ASSERT_NE(text, nullptr);

@@ -78,7 +78,7 @@ TEST_F(DashboardOnTheMac, TheSensorCardExpandsOneRowAtATimeAndLinksToTheSensorsP
     EXPECT_EQ(state.expandedSensorID(), std::nullopt);
 
     // "All Sensors" writes the Sensors page's id, and nothing else.
-    EXPECT_EQ(card->allSensorsLink()->accessibleName(), "All Sensors");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(card->allSensorsLink())->text(QAccessible::Name), "All Sensors");
     QTest::mouseClick(card->allSensorsLink(), Qt::LeftButton);
     const auto stored = defaults->snapshot();
     ASSERT_EQ(stored.size(), 1u);

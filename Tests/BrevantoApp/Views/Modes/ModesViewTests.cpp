@@ -782,7 +782,7 @@ TEST_F(ModesViewTest, AChosenSymbolSwatchShowsItsFocusToo) {
     ASSERT_NE(chosen, sheet->symbolSwatches().end());
     test::pressAKeyIn(*sheet);
     for (AccessibleButton* swatch : {*chosen, sheet->symbolSwatches().back()}) {
-        SCOPED_TRACE(swatch->accessibleName().toStdString());
+        SCOPED_TRACE(swatch->accessibleLabel().toStdString());
         sheet->nameField()->setFocus(Qt::OtherFocusReason);
         const QImage before = test::renderOn(*swatch, test::ringGround(false));
         swatch->setFocus(Qt::TabFocusReason);
