@@ -10,7 +10,7 @@ packages=(
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   locales dbus dbus-daemon
   fonts-dejavu-core fonts-inter fonts-material-design-icons-iconfont
-  xvfb xauth openbox xdotool
+  xvfb xauth openbox xdotool x11-xserver-utils
   python3-dbus python3-gi
   at-spi2-core python3-pyatspi
 )

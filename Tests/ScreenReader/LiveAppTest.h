@@ -78,7 +78,8 @@ protected:
         for (Duration t{0}; t < d; t += 100ms) {
             const std::size_t sleepers = rig->clocks.continuous().waiterCount();
             rig->clocks.advance(100ms);
-            animation().advance(100ms);
+            // (The animations' clock too, unless a test put them on real time.)
+            if (ManualClock* manual = Theme::animationClock()->asManual()) manual->advance(100ms);
             pumpUntil([&] { return rig->clocks.continuous().waiterCount() >= sleepers; }, 2000);
             pumpBriefly(3);
         }

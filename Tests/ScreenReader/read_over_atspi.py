@@ -3,6 +3,7 @@
 #
 #   read_over_atspi.py PID [window NAME]... [press NAME] [focused]
 #   read_over_atspi.py PID children
+#   read_over_atspi.py PID listen SECONDS
 #
 # Prints one JSON object:
 #   "children"  the application's top-level children (with `children`
@@ -20,6 +21,10 @@
 # where it has one) and "labelledBy" (the names of the labels it is labelled
 # by). Exits with 77 when AT-SPI cannot be reached here (no pyatspi, no
 # accessibility bus, the application not registered).
+#
+# With `listen`, it reads nothing: it registers for events as every screen
+# reader does (the focus, windows activated), prints "listening" and then
+# hears them for SECONDS, or until it is ended.
 import json
 import sys
 import time
@@ -108,9 +113,27 @@ def controls(window):
             node.getRoleName() not in ("label", "filler", "panel")]
 
 
+def listen(seconds):
+    from gi.repository import GLib
+
+    def heard(event):
+        pass
+
+    pyatspi.Registry.registerEventListener(heard, "object:state-changed:focused", "window:activate")
+    GLib.timeout_add(int(seconds * 1000), lambda: pyatspi.Registry.stop() or False)
+    print("listening", flush=True)
+    pyatspi.Registry.start()
+
+
 def main():
     pid = int(sys.argv[1])
     requests = sys.argv[2:]
+    if requests[:1] == ["listen"]:
+        if find_application(pid) is None:
+            print(json.dumps({"skip": "the application is not on the accessibility bus"}))
+            sys.exit(77)
+        listen(float(requests[1]) if len(requests) > 1 else 60)
+        return
     press = None
     windows = []
     focused = False

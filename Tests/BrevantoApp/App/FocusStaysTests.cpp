@@ -18,7 +18,6 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +44,7 @@
 #include "BrevantoApp/Views/Power/PowerAnalyticsView.h"
 #include "BrevantoApp/Views/Sensors/SensorRow.h"
 #include "BrevantoApp/Views/Sensors/SensorsView.h"
+#include "BrevantoApp/Views/HeldKeyTestSupport.h"
 #include "BrevantoApp/Views/TabOrderTestSupport.h"
 #include "BrevantoApp/Views/Wizard/FirstRunWizardView.h"
 #include "BrevantoApp/Views/Wizard/GlassCapsuleButton.h"
@@ -57,6 +57,7 @@ namespace {
 using namespace std::chrono_literals;
 
 using test::activate;
+using test::deliverSpace;
 using test::press;
 
 void settleDeletions() {
@@ -347,25 +348,12 @@ TEST(FocusStaysTest, ReturnInTheSetupSheetContinuesUnlessAButtonHasTheFocus) {
     EXPECT_EQ(wizard->loginItemEnabled(), on) << "and leaves the switch as it was";
 }
 
-// A key event as the X server and Qt's bridge to it deliver one (the space
-// bar's scan code, the server's time stamp `time`) to the window that has
-// the keyboard.
-void deliverKey(QWidget& window, QEvent::Type type, bool repeat, quint64 time) {
-    constexpr quint32 spaceScanCode = 65;
-    constexpr quint32 spaceKeySym = 0x20;
-    QKeyEvent event(type, Qt::Key_Space, Qt::NoModifier, spaceScanCode, spaceKeySym, 0, QStringLiteral(" "), repeat);
-    event.setTimestamp(time);
-    QSpontaneKeyEvent::setSpontaneous(&event);
-    QCoreApplication::sendEvent(window.windowHandle(), &event);
-    test::pumpBriefly(2);
-}
-
 // A held key's repeats: a release and a press at one instant, marked as repeats.
 void repeatKey(QWidget& window, quint64& time, int times) {
     for (int i = 0; i < times; ++i) {
         time += 33;
-        deliverKey(window, QEvent::KeyRelease, true, time);
-        deliverKey(window, QEvent::KeyPress, true, time);
+        deliverSpace(window, QEvent::KeyRelease, true, time);
+        deliverSpace(window, QEvent::KeyPress, true, time);
     }
 }
 
@@ -373,8 +361,8 @@ void repeatKey(QWidget& window, quint64& time, int times) {
 // and a press at one instant, neither marked as a repeat.
 void unpairedRepeat(QWidget& window, quint64& time) {
     time += 33;
-    deliverKey(window, QEvent::KeyRelease, false, time);
-    deliverKey(window, QEvent::KeyPress, false, time);
+    deliverSpace(window, QEvent::KeyRelease, false, time);
+    deliverSpace(window, QEvent::KeyPress, false, time);
 }
 
 // The dust cycle's sheet opened from the keyboard on the Dashboard, with
@@ -408,7 +396,7 @@ struct HeldSpaceOnTheDustSheet {
 TEST(FocusStaysTest, AHeldSpaceStartsTheDustCycleThoughARepeatCameUnpaired) {
     HeldSpaceOnTheDustSheet held;
     ASSERT_FALSE(held.sheet.isNull());
-    deliverKey(*held.sheet, QEvent::KeyPress, false, held.time);
+    deliverSpace(*held.sheet, QEvent::KeyPress, false, held.time);
     held.advance(400ms);
     repeatKey(*held.sheet, held.time, 3);
     unpairedRepeat(*held.sheet, held.time);
@@ -430,7 +418,7 @@ TEST(FocusStaysTest, AHeldSpaceThatStartedTheDustCycleNeverReachesItsCancel) {
     HeldSpaceOnTheDustSheet held;
     ASSERT_FALSE(held.sheet.isNull());
     QSignalSpy cancels(held.control->cancelButton(), &QAbstractButton::clicked);
-    deliverKey(*held.sheet, QEvent::KeyPress, false, held.time);
+    deliverSpace(*held.sheet, QEvent::KeyPress, false, held.time);
     repeatKey(*held.sheet, held.time, 3);
     held.advance(1200ms);
     held.sheet->holdControl()->checkHold();
@@ -447,17 +435,18 @@ TEST(FocusStaysTest, AHeldSpaceThatStartedTheDustCycleNeverReachesItsCancel) {
     repeatKey(*held.app.main, held.time, 4);
     unpairedRepeat(*held.app.main, held.time);
     held.time += 33;
-    deliverKey(*held.app.main, QEvent::KeyRelease, false, held.time);
+    deliverSpace(*held.app.main, QEvent::KeyRelease, false, held.time);
     test::pumpBriefly(5);
     EXPECT_EQ(cancels.count(), 0);
     EXPECT_TRUE(held.engine().isDustCycleRunning()) << "the cycle stays started";
     EXPECT_EQ(QApplication::focusWidget(), held.control->cancelButton());
 
-    // The user's next press is Cancel's.
+    // The user's next press, a moment later, is Cancel's.
+    held.advance(700ms);
     held.time += 700;
-    deliverKey(*held.app.main, QEvent::KeyPress, false, held.time);
+    deliverSpace(*held.app.main, QEvent::KeyPress, false, held.time);
     held.time += 90;
-    deliverKey(*held.app.main, QEvent::KeyRelease, false, held.time);
+    deliverSpace(*held.app.main, QEvent::KeyRelease, false, held.time);
     EXPECT_EQ(cancels.count(), 1);
     EXPECT_FALSE(held.engine().isDustCycleRunning());
 }

@@ -40,23 +40,18 @@ private:
     HoldToStartControl* control() const { return static_cast<HoldToStartControl*>(widget()); }
 };
 
-// A press that is the second half of a held key's repeat whose release came
-// alone: from a keyboard (events a program makes up carry no scan code), at
-// the very instant of that release.
-bool isUnpairedRepeat(const QKeyEvent& press, quint64 releasedAt) {
-    return press.nativeScanCode() != 0 && press.timestamp() != 0 && press.timestamp() == releasedAt;
-}
-
 // Once a hold from the keyboard fired, the rest of that key's press goes to
-// no control: its repeats, its release, and a press at the very instant of a
-// release (a repeat the X server sent as a release and a press, which Qt did
-// not pair). Its first press after a release at another instant is the user's
-// again, and from then on nothing is held back.
+// no control: its repeats (marked or not), its release, and every press that
+// comes within the still-held gap of the key's last event, as the key never
+// went up. The first press after the key was quiet for longer is the user's
+// again, also when the key's release went to another window or program, and
+// from then on nothing is held back. It lives no longer than `owner`, the
+// window where the rest of the key goes.
 class SpentKey final : public QObject {
 public:
-    static void holdBack(int key) {
+    static void holdBack(int key, QObject* owner) {
         if (!qApp) return;
-        qApp->installEventFilter(new SpentKey(key));
+        qApp->installEventFilter(new SpentKey(key, owner));
     }
 
 protected:
@@ -67,29 +62,26 @@ protected:
         }
         const auto& key = static_cast<const QKeyEvent&>(*event);
         if (key.key() != key_) return false;
-        if (type == QEvent::KeyRelease) {
-            if (!key.isAutoRepeat()) liftedAt_ = key.timestamp();
-        } else if (!key.isAutoRepeat() && liftedAt_) {
-            if (!isUnpairedRepeat(key, *liftedAt_)) {
-                // A new press: the user's.
-                if (type == QEvent::KeyPress) {
-                    done_ = true;
-                    deleteLater();
-                }
-                return false;
+        const Instant now = Theme::animationNow();
+        if (type != QEvent::KeyRelease && !key.isAutoRepeat() && now - lastSeen_ > HoldToStartControl::stillHeldGap) {
+            // A new press: the user's.
+            if (type == QEvent::KeyPress) {
+                done_ = true;
+                deleteLater();
             }
-            // The press of a repeat: the key is still down.
-            if (type == QEvent::KeyPress) liftedAt_.reset();
+            return false;
         }
+        // (A shortcut override comes just before its press, and is no event of the key's own.)
+        if (type != QEvent::ShortcutOverride) lastSeen_ = now;
         event->accept();
         return true;
     }
 
 private:
-    explicit SpentKey(int key) : QObject(qApp), key_(key) {}
+    SpentKey(int key, QObject* owner) : QObject(owner), key_(key) {}
 
     int key_;
-    std::optional<quint64> liftedAt_;
+    Instant lastSeen_ = Theme::animationNow();  // the hold fired, the key down
     bool done_ = false;
 };
 
@@ -149,7 +141,11 @@ void HoldToStartControl::checkHold() {
     }
     const bool byKey = !pressPoint_;
     release();
-    if (byKey) SpentKey::holdBack(Qt::Key_Space);
+    if (byKey) {
+        // The focus goes next to the window this one came from (a sheet's owner).
+        QWidget* parent = window()->parentWidget();
+        SpentKey::holdBack(Qt::Key_Space, parent ? parent->window() : window());
+    }
     emit triggered();
 }
 
@@ -171,16 +167,16 @@ void HoldToStartControl::mouseReleaseEvent(QMouseEvent* event) {
 
 void HoldToStartControl::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Space) {
-        if (!event->isAutoRepeat()) {
-            const std::optional<KeyLift> lift = std::exchange(keyLift_, std::nullopt);
-            if (lift && isUnpairedRepeat(*event, lift->timestamp) && !isHolding() && isEnabled()) {
-                // The press of a repeat whose release came alone: still the same hold.
+        const std::optional<KeyLift> lift = std::exchange(keyLift_, std::nullopt);
+        if (lift && Theme::animationNow() - lift->at <= stillHeldGap) {
+            // The key never went up: the same hold goes on from when it began.
+            if (!isHolding() && isEnabled()) {
                 pressedAt_ = lift->heldSince;
                 pressPoint_.reset();
                 checkHold();
-            } else {
-                begin(std::nullopt);
             }
+        } else if (!event->isAutoRepeat()) {
+            begin(std::nullopt);
         }
         event->accept();
         return;
@@ -195,8 +191,9 @@ void HoldToStartControl::keyPressEvent(QKeyEvent* event) {
 
 void HoldToStartControl::keyReleaseEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Space) {
+        // A release Qt marks as a repeat has its press right behind it.
         if (!event->isAutoRepeat() && isHolding() && !pressPoint_) {
-            keyLift_ = KeyLift{event->timestamp(), *pressedAt_};
+            keyLift_ = KeyLift{Theme::animationNow(), *pressedAt_};
             release();
         }
         event->accept();

@@ -3,20 +3,25 @@
 // press (the mouse button, or the space bar while the control has the
 // keyboard focus) that lasts 1.2 s without the pointer moving more than 10
 // points from where it went down fires at once, while still held. Letting go
-// earlier, moving further, or losing the focus starts nothing. A click, a
+// earlier (the key: for longer than the still-held gap, below), moving
+// further, or losing the focus starts nothing. A click, a
 // short press of Space or Return never fires: the control is no push button
 // and never a dialog's default button. The control does not change while it
 // is held.
 //
-// A held key repeats, and the X server sends each repeat as a release and a
-// press at the same instant; Qt marks such a pair as a repeat only when the
-// press has already arrived as it reads the release. A pair it missed reads
-// as a release and a new press at the instant of that release (the X
-// server's time stamp, on a key with a scan code): the hold goes on from
-// when it began. A hold from the keyboard that fires leaves the rest
-// of that key's press (its repeats, its release, a missed pair) to nobody:
-// the control that has the focus next (the running cycle's Cancel) never
-// takes it for a press of its own. The next press of the key is the user's.
+// A held key repeats: the X server sends each repeat as a release and a
+// press at one instant. Qt marks such a pair as a repeat only when the press
+// has already arrived as it reads the release; and once a screen reader
+// listens, Qt's bridge to it hands every key event to the reader's registry
+// and delivers a copy afterwards, with no time stamp, many pairs unmarked.
+// So the control goes by when the events come, not by their stamps or marks:
+// a release followed within a still-held gap by a press of the same key is
+// the key still down, and the hold goes on from when it began. A hold from
+// the keyboard that fires leaves the rest of that key's press (its repeats,
+// its release, every press within the gap of the key's last event) to
+// nobody: the control that has the focus next (the running cycle's Cancel)
+// never takes it for a press of its own. The first press after the key was
+// quiet for longer than the gap is the user's.
 //
 // For assistive technologies it is a button "Start Dust Cycle" whose press
 // fires at once, without holding. Disabled (with the reason as its
@@ -40,6 +45,16 @@ class HoldToStartControl : public QWidget {
     Q_OBJECT
 public:
     static constexpr Duration holdDuration = std::chrono::milliseconds(1200);
+    // The longest wait from a release of a key to a press of it that still
+    // reads as the key held down. The X server sends a repeat's release and
+    // press together (by default 660 ms after the key went down, then 25 a
+    // second). Once a screen reader listens, Qt's bridge delivers each only
+    // when the reader's registry has answered it, or when its own wait for
+    // that answer (0.1 s) runs out, so the two can come that far apart, and
+    // further on a busy machine (with every core busy they came within
+    // 25 ms). Three times the bridge's wait; a person who lets go to press the
+    // key again on purpose (to stop the cycle just started) takes longer.
+    static constexpr Duration stillHeldGap = std::chrono::milliseconds(300);
     static constexpr double movementLimit = 10;
     static constexpr int horizontalPadding = 20;
     static constexpr int verticalPadding = 12;
@@ -78,9 +93,9 @@ private:
     void begin(std::optional<QPoint> point);
     void release();
 
-    // A key let go during a hold: when (the event's time stamp) and since when it had been held.
+    // A key let go during a hold: when (on the animation clock) and since when it had been held.
     struct KeyLift {
-        quint64 timestamp = 0;
+        Instant at;
         Instant heldSince;
     };
     std::optional<KeyLift> keyLift_;

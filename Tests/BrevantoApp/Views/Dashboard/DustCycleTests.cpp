@@ -5,8 +5,12 @@
 #include "DashboardPageTestSupport.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "BrevantoApp/Views/Components/ShrinkingLabel.h"
@@ -16,6 +20,7 @@
 #include "BrevantoApp/Views/Dashboard/DustCycleSheet.h"
 #include "BrevantoApp/Views/Dashboard/FanControlModePicker.h"
 #include "BrevantoApp/Views/Dashboard/HoldToStartControl.h"
+#include "BrevantoApp/Views/HeldKeyTestSupport.h"
 #include "BrevantoApp/Views/Modes/PlainTextButton.h"
 #include "BrevantoApp/Views/Components/SegmentedPicker.h"
 #include "BrevantoApp/Views/Modes/SymbolButton.h"
@@ -238,12 +243,142 @@ TEST_F(DustCycleSheetTest, AHeldSpaceStartsTheCycleAndTheRestOfItsPressActsOnNot
     EXPECT_FALSE(card->basedOnPicker()->popupWindow()->isVisible());
     EXPECT_EQ(engine().controlSource(), source);
 
+    // The user's next press, a moment later.
+    animate(1s);
     QTest::keyClick(card->windowHandle(), Qt::Key_Space);
     settle();
     EXPECT_FALSE(engine().isDustCycleRunning()) << "Cancel pressed";
     // Once the cycle is over, the focus is back on the dust button.
     run(1600ms);
     EXPECT_EQ(QApplication::focusWidget(), card->dustCycleControl()->dustButton());
+}
+
+// Space held on "Hold to Start", delivered as a desktop delivers a held key:
+// the X server repeats it 660 ms after it went down, then every 40 ms, each
+// repeat a release and a press at one instant; Qt marks a pair as a repeat
+// only when it read both at once; and once a screen reader listens, Qt's
+// bridge hands on copies without a time stamp, the press of a pair coming up
+// to the bridge's wait (0.1 s) or longer after its release on a busy machine,
+// never before an earlier event. A key held 2 s starts the cycle however its
+// repeats come; a release and a press further apart than the still-held gap
+// are the key let go and pressed anew. Once the cycle started, the rest of
+// the key's press (its repeats, its release) reaches nothing: Cancel, which
+// has the focus next, is not pressed, and a press within the gap of the
+// key's last event is still that key. A later press is the user's, even when
+// the key's release went to another program.
+TEST_F(DustCycleSheetTest, AHeldSpaceStartsTheCycleHoweverItsRepeatsComeAndNoneOfItReachesCancel) {
+    using test::KeyPath;
+    // Which repeats Qt marked as such: all, none, every other one, those before the start.
+    enum class Marks { paired, unpaired, mixed, pairedUntilStart };
+    struct Down {
+        Duration from, to;  // the key down, since the first press
+    };
+    struct Case {
+        const char* what;
+        KeyPath path;
+        Marks marks;
+        Duration pairGap;  // from a repeat's release to its press, as delivered
+        std::vector<Down> downs = {{0ms, 2000ms}};
+        bool fires = true;
+        bool releaseComes = true;  // the key's last release comes here, not to another program
+        Duration nextPress = 1s;  // after the key's last event
+        bool nextPressIsCancels = true;
+    };
+    constexpr auto bridge = KeyPath::screenReaderBridge;
+    constexpr auto xServer = KeyPath::xServer;
+    const Case cases[] = {
+        {"X, every repeat paired", xServer, Marks::paired, 0ms},
+        {"X, every repeat unpaired (equal stamps)", xServer, Marks::unpaired, 0ms},
+        {"X, unpaired, let go for 0.5 s and pressed again: 1.1 s held", xServer, Marks::unpaired, 0ms,
+         {{0ms, 400ms}, {900ms, 2000ms}}, false},
+        {"bridge, every repeat paired", bridge, Marks::paired, 20ms},
+        {"bridge, every repeat unpaired, halves together", bridge, Marks::unpaired, 0ms},
+        {"bridge, unpaired, halves 20 ms apart", bridge, Marks::unpaired, 20ms},
+        {"bridge, unpaired, halves the bridge's wait apart", bridge, Marks::unpaired, 100ms},
+        {"bridge, half unpaired, halves the whole gap apart", bridge, Marks::mixed, HoldToStartControl::stillHeldGap},
+        {"bridge, paired until the start, unpaired after", bridge, Marks::pairedUntilStart, 20ms},
+        {"bridge, a short press", bridge, Marks::unpaired, 20ms, {{0ms, 300ms}}, false},
+        {"bridge, let go for 0.4 s and pressed again: 1.1 s held", bridge, Marks::unpaired, 20ms,
+         {{0ms, 500ms}, {900ms, 2000ms}}, false},
+        {"bridge, let go for the gap and pressed again: one hold", bridge, Marks::unpaired, 20ms,
+         {{0ms, 500ms}, {500ms + HoldToStartControl::stillHeldGap, 2000ms}}},
+        {"bridge, the release went to another program", bridge, Marks::unpaired, 20ms, {{0ms, 2000ms}}, true, false},
+        {"bridge, a press within the gap of the release", bridge, Marks::unpaired, 20ms, {{0ms, 2000ms}}, true, true,
+         HoldToStartControl::stillHeldGap, false},
+        {"X, a press 0.4 s after the release", xServer, Marks::unpaired, 0ms, {{0ms, 2000ms}}, true, true, 400ms},
+    };
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        openCard();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(card.get()));
+        QPointer<DustCycleSheet> sheet = openSheet();
+        ASSERT_FALSE(sheet.isNull());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        sheet->holdControl()->setFocus(Qt::TabFocusReason);
+        QPointer<HoldToStartControl> hold = sheet->holdControl();
+        QAbstractButton* cancel = card->dustCycleControl()->cancelButton();
+        QSignalSpy cancels(cancel, &QAbstractButton::clicked);
+
+        // The window that has the keyboard: the sheet while it shows, then
+        // the card, as a window manager gives it back.
+        const auto keyboard = [&]() -> QWidget& {
+            if (!sheet.isNull() && sheet->isVisible()) return *sheet;
+            if (QApplication::activeWindow() != card.get()) {
+                card->activateWindow();
+                EXPECT_TRUE(test::pumpUntil([&] { return QApplication::activeWindow() == card.get(); }));
+            }
+            return *card;
+        };
+        // The X server's events of the key, in order, each delivered once the
+        // clock reached it and after every earlier one.
+        Duration now{0};
+        bool started = false;
+        const auto deliver = [&](QEvent::Type type, bool marked, Duration sent, Duration delay = {}) {
+            const Duration at = std::max(now, sent) + delay;
+            animate(at - now);
+            now = at;
+            if (hold) hold->checkHold();  // the timer's wake-up
+            const quint64 stamp = 50'000'000 + std::chrono::duration_cast<std::chrono::milliseconds>(sent).count();
+            test::deliverSpace(keyboard(), type, marked, stamp, c.path);
+            if (hold) hold->checkHold();
+            started = started || engine().isDustCycleRunning();
+        };
+        int repeat = 0;
+        for (const Down& down : c.downs) {
+            deliver(QEvent::KeyPress, false, down.from);
+            for (Duration t = down.from + 660ms; t < down.to; t += 40ms, ++repeat) {
+                const bool marked = c.marks == Marks::paired || (c.marks == Marks::mixed && repeat % 2 == 0) ||
+                                    (c.marks == Marks::pairedUntilStart && t < HoldToStartControl::holdDuration);
+                deliver(QEvent::KeyRelease, marked, t);
+                deliver(QEvent::KeyPress, marked, t, c.pairGap);
+            }
+            if (c.releaseComes || &down != &c.downs.back()) deliver(QEvent::KeyRelease, false, down.to);
+        }
+        settle();
+        EXPECT_EQ(started, c.fires);
+        if (!started) {
+            EXPECT_TRUE(sheet && sheet->isVisible());
+            if (sheet) sheet->close();
+            settle();
+            continue;
+        }
+        EXPECT_EQ(cancels.count(), 0) << "the rest of the held key pressed Cancel";
+        EXPECT_TRUE(engine().isDustCycleRunning());
+        EXPECT_EQ(QApplication::focusWidget(), cancel);
+
+        // The user's next press, and when it is still the held key's, one a second later.
+        const std::pair<Duration, bool> presses[] = {{c.nextPress, c.nextPressIsCancels}, {1s, true}};
+        for (const auto& [after, cancelsIt] : presses) {
+            deliver(QEvent::KeyPress, false, now + after);
+            deliver(QEvent::KeyRelease, false, now + 80ms);
+            EXPECT_EQ(cancels.count(), cancelsIt ? 1 : 0);
+            if (cancelsIt) break;
+        }
+        EXPECT_FALSE(engine().isDustCycleRunning());
+        if (engine().isDustCycleRunning()) engine().cancelDustCycle();
+        run(1600ms);
+    }
 }
 
 // The countdown runs down to 1 and never shows 0; the end hands the mode back.
