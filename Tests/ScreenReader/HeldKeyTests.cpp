@@ -176,10 +176,7 @@ TEST_F(HeldKeyTest, SpaceHeldOnHoldToStartStartsTheDustCycleEveryTimeWhileAScree
     if (!reader.running() && reader.exitCode() == 77) GTEST_SKIP() << reader.output();
     ASSERT_TRUE(reader.running()) << reader.output();
 
-    ASSERT_NO_FATAL_FAILURE(activate(*main));
-    rig->app->selectedSection().select(MainViewSection::dashboard);
-    test::pumpBriefly(5);
-    auto* dashboard = shownPage<DashboardPage>();
+    auto* dashboard = openPage<DashboardPage>(MainViewSection::dashboard);
     ASSERT_NE(dashboard, nullptr);
     DashboardFanModule* module = dashboard->fanModule();
     QAbstractButton* cancel = module->dustCycleControl()->cancelButton();

@@ -14,6 +14,7 @@
 #include <functional>
 #include <vector>
 
+#include "BrevantoApp/Views/MainViewSection.h"
 #include "BrevantoApp/Views/MainWindow/BrevantoMainView.h"
 #include "HeardEvents.h"
 #include "ScreenReaderTestSupport.h"
@@ -64,6 +65,17 @@ protected:
     Page* shownPage() const {
         if (auto* page = qobject_cast<Page*>(view->page())) return page;
         return view->page() != nullptr ? view->page()->findChild<Page*>() : nullptr;
+    }
+
+    // The main window, active, on `section`: its page as a `Page`; none when
+    // it shows another or the window could not be made active.
+    template <class Page>
+    Page* openPage(MainViewSection section) {
+        activate(*main);
+        if (HasFatalFailure()) return nullptr;
+        rig->app->selectedSection().select(section);
+        pumpBriefly(5);
+        return shownPage<Page>();
     }
 
     ManualClock& animation() { return *std::static_pointer_cast<ManualClock>(Theme::animationClock()); }

@@ -282,10 +282,7 @@ TEST_F(QuietReadingsTest, LeftAloneTheDustCycleAndTheSettingsWindowTellOfNoChang
 // Quit; a row hidden on its way out): nothing is told by a node that does
 // not show as it tells, or that is gone once the page settled.
 TEST_F(QuietReadingsTest, ATabThatScrollsThePageHearsNothingFromAHiddenNode) {
-    ASSERT_NO_FATAL_FAILURE(activate(*main));
-    rig->app->selectedSection().select(MainViewSection::dashboard);
-    test::pumpBriefly(5);
-    auto* dashboard = shownPage<DashboardPage>();
+    auto* dashboard = openPage<DashboardPage>(MainViewSection::dashboard);
     ASSERT_NE(dashboard, nullptr);
     // The heat sources listed, as the sampler's second pass, a minute on, lists them.
     auto* heat = qobject_cast<HeatSourcesCard*>(dashboard->heatSourcesCard());

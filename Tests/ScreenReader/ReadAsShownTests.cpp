@@ -31,10 +31,7 @@ using test::HeardEvents;
 using test::press;
 
 TEST_F(ReadAsShownTest, ASearchWithNoMatchReadsAsItShows) {
-    ASSERT_NO_FATAL_FAILURE(activate(*main));
-    rig->app->selectedSection().select(MainViewSection::sensors);
-    test::pumpBriefly(5);
-    auto* sensors = shownPage<SensorsView>();
+    auto* sensors = openPage<SensorsView>(MainViewSection::sensors);
     ASSERT_NE(sensors, nullptr);
     auto* search = main->findChild<SearchField*>();
     ASSERT_NE(search, nullptr);
@@ -105,10 +102,7 @@ void choose(QFileDialog& panel, const std::filesystem::path& file) {
 }
 
 TEST_F(ReadAsShownTest, TheExportsResultIsReadAsShownAndToldOnce) {
-    ASSERT_NO_FATAL_FAILURE(activate(*main));
-    rig->app->selectedSection().select(MainViewSection::power);
-    test::pumpBriefly(5);
-    auto* power = shownPage<PowerAnalyticsView>();
+    auto* power = openPage<PowerAnalyticsView>(MainViewSection::power);
     ASSERT_NE(power, nullptr);
     ExportButton* button = power->exportButton();
     QAccessibleInterface* node = QAccessible::queryAccessibleInterface(button);
