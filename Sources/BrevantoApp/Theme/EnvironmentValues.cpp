@@ -48,7 +48,11 @@ void assign(QWidget* widget, const char* name, const QVariant& value) {
     } else {
         holding.erase(widget);
     }
+    // Every view below reads the value when it paints. The widget's own
+    // update does not reach a child that paints opaquely over it (a sheet's
+    // backdrop covers the whole sheet), so each view below is updated too.
     widget->update();
+    for (QWidget* child : widget->findChildren<QWidget*>()) child->update();
 }
 
 }  // namespace

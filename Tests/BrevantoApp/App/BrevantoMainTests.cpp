@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QToolTip>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -280,7 +281,13 @@ QImage sceneFor(BackdropScene scene, bool dark, QSize size) {
     test::pumpBriefly(3);
     auto* ground = sheet.findChild<SheetBackdrop*>();
     if (ground == nullptr) return ::testing::AssertionFailure() << "no sheet ground";
-    const QImage drawn = opaque(ground->grab().toImage());
+    // What the window shows, as the screen has it (a grab of the widget
+    // would paint it afresh, whether or not the window was repainted).
+    const QPoint origin = ground->mapTo(&sheet, QPoint(0, 0));
+    const QImage drawn = opaque(sheet.screen()
+                                    ->grabWindow(sheet.winId(), origin.x(), origin.y(), ground->width(),
+                                                 ground->height())
+                                    .toImage());
     const QImage expected = sceneFor(scene, dark, ground->size());
     for (const QPoint at : groundPoints(ground->size())) {
         const QColor got = drawn.pixelColor(at), want = expected.pixelColor(at);
