@@ -161,12 +161,14 @@ bool LazyRows::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() & ~Qt::KeypadModifier) return false;
-        if (key->key() == Qt::Key_Down && *index + 1 < keys_.size()) {
-            focusIndex(*index + 1, widget);
+        // At either end the key stays with the list: a button would pass it
+        // to whichever button lies nearest that way.
+        if (key->key() == Qt::Key_Down) {
+            if (*index + 1 < keys_.size()) focusIndex(*index + 1, widget);
             return true;
         }
-        if (key->key() == Qt::Key_Up && *index > 0) {
-            focusIndex(*index - 1, widget);
+        if (key->key() == Qt::Key_Up) {
+            if (*index > 0) focusIndex(*index - 1, widget);
             return true;
         }
     }
@@ -276,7 +278,30 @@ void LazyRows::place(bool bindAll) {
     }
     for (std::size_t i = dividers; i < dividers_.size(); ++i) dividers_[i]->hide();
     dividersShown_ = dividers;
+    orderFocusChain(first, last);
     placing_ = false;
+}
+
+// A row joins the window's focus chain where it is made (one made after the
+// window was built lands at the chain's end, after the window's last control)
+// and a row handed to another key keeps its place: Tab would visit rows out of
+// the list's order and leave some out. The parts of the rows in sight follow
+// the control before the list, in the list's order.
+void LazyRows::orderFocusChain(std::size_t first, std::size_t last) {
+    QWidget* previous = previousInFocusChain();
+    while (previous && previous != this &&
+           (isAncestorOf(previous) || !(previous->focusPolicy() & Qt::TabFocus))) {
+        previous = previous->previousInFocusChain();
+    }
+    if (previous == this) previous = nullptr;
+    for (std::size_t i = first; i < last; ++i) {
+        const auto found = shown_.find(keys_[i]);
+        if (found == shown_.end()) continue;
+        for (QWidget* part : focusableParts(found->second.row)) {
+            if (previous) QWidget::setTabOrder(previous, part);
+            previous = part;
+        }
+    }
 }
 
 }  // namespace brevanto

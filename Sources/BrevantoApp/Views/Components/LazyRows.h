@@ -83,6 +83,7 @@ private:
     };
     // Makes, reuses and places the rows in sight; binds the new ones (all with `bindAll`).
     void place(bool bindAll);
+    void orderFocusChain(std::size_t first, std::size_t last);
     // The half-open range of indexes in sight (with a row more on each side).
     std::pair<std::size_t, std::size_t> rangeInSight() const;
     QWidget* takeRow();

@@ -241,6 +241,40 @@ TEST_F(MenuBarPanelTest, TenThousandModesMakeRowsOnlyForThoseInSight) {
     EXPECT_EQ(spoken(active, QAccessible::Value), "On");
 }
 
+// Tab on the panel's window visits the custom modes in the list's order,
+// right after the mode tabs and before the fixed-speed slider, though their
+// rows are made after the panel and scroll in as the focus reaches them; Down
+// on the last mode keeps the focus there.
+TEST_F(MenuBarPanelTest, TabVisitsTheCustomModesInTheListsOrder) {
+    constexpr int modeCount = 12;
+    std::vector<CustomMode> modes;
+    for (int i = 0; i < modeCount; ++i) {
+        modes.emplace_back(Uuid::random(), "Mode " + std::to_string(i), "flame.fill", ModeSpeed::floor(0.25),
+                           ModeSensor::source(ControlSource::hottest));
+    }
+    engine().customModes.assign(modes);
+    BrevantoMenuBarView& p = open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+    p.modeTabs()->tab(FanPreset::max)->setFocus(Qt::TabFocusReason);
+    std::vector<std::string> visited;
+    for (int i = 0; i <= modeCount; ++i) {
+        QTest::keyClick(p.windowHandle(), Qt::Key_Tab);
+        settle();
+        visited.push_back(spoken(p.focusWidget(), QAccessible::Name).toStdString());
+    }
+    std::vector<std::string> expected;
+    for (int i = 0; i < modeCount; ++i) expected.push_back("Mode " + std::to_string(i));
+    expected.push_back(spoken(p.speed()->slider(), QAccessible::Name).toStdString());
+    EXPECT_EQ(visited, expected);
+
+    PanelCustomModeRow* last = p.customModes()->row(modes.back().id());
+    ASSERT_NE(last, nullptr);
+    last->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(p.windowHandle(), Qt::Key_Down);
+    settle();
+    EXPECT_EQ(p.focusWidget(), last);
+}
+
 TEST_F(MenuBarPanelTest, TurboSwitchesOnAndOffAndReportsTheFastestFan) {
     BrevantoMenuBarView& p = open();
     click(p.modeTabs()->tab(FanPreset::quiet));
