@@ -288,16 +288,23 @@ void LazyRows::place(bool bindAll) {
 // the list's order and leave some out. The parts of the rows in sight follow
 // the control before the list, in the list's order.
 void LazyRows::orderFocusChain(std::size_t first, std::size_t last) {
+    // The same rows in sight in the same order (a rebind for new readings):
+    // the chain is as it was left.
+    std::vector<QWidget*> inOrder;
+    inOrder.reserve(last - first);
+    for (std::size_t i = first; i < last; ++i) {
+        if (const auto found = shown_.find(keys_[i]); found != shown_.end()) inOrder.push_back(found->second.row);
+    }
+    if (inOrder == chained_) return;
+    chained_ = std::move(inOrder);
     QWidget* previous = previousInFocusChain();
     while (previous && previous != this &&
            (isAncestorOf(previous) || !(previous->focusPolicy() & Qt::TabFocus))) {
         previous = previous->previousInFocusChain();
     }
     if (previous == this) previous = nullptr;
-    for (std::size_t i = first; i < last; ++i) {
-        const auto found = shown_.find(keys_[i]);
-        if (found == shown_.end()) continue;
-        for (QWidget* part : focusableParts(found->second.row)) {
+    for (QWidget* row : chained_) {
+        for (QWidget* part : focusableParts(row)) {
             if (previous) QWidget::setTabOrder(previous, part);
             previous = part;
         }

@@ -102,6 +102,8 @@ private:
     std::vector<std::string> keys_;
     std::map<std::string, Shown> shown_;
     std::vector<QWidget*> spare_;
+    // The rows in sight, in the list's order, as the focus chain was last ordered.
+    std::vector<QWidget*> chained_;
     std::vector<QWidget*> dividers_;
     std::size_t dividersShown_ = 0;
     bool placing_ = false;
