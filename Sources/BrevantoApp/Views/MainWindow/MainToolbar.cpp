@@ -61,7 +61,7 @@ TurboToolbarButton::TurboToolbarButton(QWidget* parent)
           [this] { update(); }, this) {
     // Around the orange face while engaged, in a colour that stands apart from it.
     setFocusRingShape(Theme::SurfaceShape::roundedRect(8), [this] {
-        return engagement() > 0.5 ? std::optional(Theme::warningOrange().resolve(this)) : std::nullopt;
+        return engagement() > 0.5 ? std::optional(engagedFace()) : std::nullopt;
     });
     setAccessibleName(MainViewPresenter::kTurbo);
     setAccessibleChecked(false);
@@ -104,8 +104,8 @@ void TurboToolbarButton::paintEvent(QPaintEvent*) {
     const double on = engagement();
     const QRectF face = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const Theme::SurfaceShape shape = Theme::SurfaceShape::roundedRect(8);
-    // Bordered: the faint fill with a hairline; prominent: the orange tint filled.
-    const QColor orange = Theme::warningOrange().resolve(this);
+    // Bordered: the faint fill with a hairline; prominent: the orange face.
+    const QColor orange = engagedFace();
     painter.fillPath(shape.path(face), Theme::mix(SystemColor::quaternaryFill().resolve(this), orange, std::clamp(on, 0.0, 1.0)));
     QColor edge = Theme::hairline().resolve(this);
     edge.setAlphaF(edge.alphaF() * float(1 - std::clamp(on, 0.0, 1.0)));
@@ -122,6 +122,11 @@ void TurboToolbarButton::paintEvent(QPaintEvent*) {
     painter.setFont(font());
     painter.drawText(QRectF(glyph.right() + 6, 0, width() - glyph.right() - 6, height), Qt::AlignLeft | Qt::AlignVCenter,
                      MainViewPresenter::kTurbo);
+}
+
+QColor TurboToolbarButton::engagedFace() const {
+    // The orange tint, deepened as far as the white title needs to read 4.5:1 on it.
+    return Theme::accentUnderWhiteText(Theme::warningOrange().resolve(this));
 }
 
 QColor TurboToolbarButton::inkColor() const {

@@ -53,6 +53,8 @@ public:
     // The glyph's and title's colour now: the secondary colour turning white
     // as the button engages; the faint symbol colour while disabled.
     QColor inkColor() const;
+    // The face while engaged: the orange tint, as deep as the white title needs.
+    QColor engagedFace() const;
     void tick() { ticker_.tick(); }
 
     QSize sizeHint() const override;

@@ -9,6 +9,7 @@
 
 #include "BrevantoApp/Engine/BrevantoEngine.h"
 #include "BrevantoApp/Theme/AccentChoice.h"
+#include "BrevantoApp/Theme/Palette.h"
 #include "BrevantoApp/Theme/Typography.h"
 #include "BrevantoApp/Views/Components/CCPressStyle.h"
 #include "BrevantoApp/Views/Components/CCSpinningSymbol.h"
@@ -103,7 +104,9 @@ void PanelTurboButton::paintEvent(QPaintEvent*) {
 // ---- the Cooldown button -----------------------------------------------------------------
 
 PanelCooldownButton::PanelCooldownButton(QWidget* parent) : AccessibleButton(parent), glass_(kPlate) {
-    setFocusRingShape(kPlate, [this] { return coolingDown_ ? std::optional(Theme::accent()) : std::nullopt; });
+    setFocusRingShape(kPlate, [this] {
+        return coolingDown_ ? std::optional(Theme::accentUnderWhiteText(Theme::accent())) : std::nullopt;
+    });
     setAccessibleName(QStringLiteral("Cooldown"));
     setAccessibleChecked(false);
     setAccessibleValue(QStringLiteral("Off"));
@@ -130,7 +133,7 @@ void PanelCooldownButton::paintEvent(QPaintEvent*) {
     const QRectF face(rect());
     QColor ink = Theme::primary().resolve(this);
     if (coolingDown_) {
-        painter.fillPath(kPlate.path(face), Theme::accent());
+        painter.fillPath(kPlate.path(face), Theme::accentUnderWhiteText(Theme::accent()));
         ink = Qt::white;
     } else {
         glass_.paint(painter, this, face);

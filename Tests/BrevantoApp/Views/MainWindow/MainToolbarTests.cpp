@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "BrevantoApp/Engine/Tracked.h"
+#include "BrevantoApp/Theme/Palette.h"
 #include "BrevantoApp/Theme/ThermalColors.h"
 #include "BrevantoApp/Views/Components/SearchField.h"
 #include "BrevantoApp/Views/Components/SystemColors.h"
@@ -130,6 +131,30 @@ TEST_F(MainToolbarTest, ADisabledTurboFadesItsFaceButNotItsInk) {
             }
         }
         EXPECT_GE(strongest, ink.alpha() - 2);
+    }
+}
+
+// Engaged, the white glyph and title read 4.5:1 on the orange face, light and dark.
+TEST_F(MainToolbarTest, AnEngagedTurbosTitleReadsOnItsFace) {
+    start();
+    MainToolbar toolbar(engine());
+    toolbar.resize(800, MainToolbar::height);
+    toolbar.show();
+    settle();
+    TurboToolbarButton* turbo = toolbar.turboButton();
+    engine().engageTurbo();
+    settle();
+    animate(std::chrono::seconds(1));
+    turbo->tick();
+    ASSERT_EQ(turbo->engagement(), 1.0);
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        appearance_->setDark(dark);
+        EXPECT_EQ(turbo->inkColor(), QColor(Qt::white));
+        // The face beside the title, where nothing is drawn over it.
+        const QColor face = turbo->grab().toImage().pixelColor(turbo->width() - 4, TurboToolbarButton::height / 2);
+        const double ratio = Theme::contrastRatio(Theme::relativeLuminance(face.redF(), face.greenF(), face.blueF()), 1.0);
+        EXPECT_GE(ratio, 4.5) << face.name().toStdString();
     }
 }
 
