@@ -68,14 +68,23 @@ TEST(ForecastChipTest, TheChipsWordsAndValueForEachTrend) {
     }
 }
 
-class MainToolbarTest : public test::MainWindowView {};
+class MainToolbarTest : public test::MainWindowView {
+protected:
+    // The toolbar over the engine on `profile`, shown at a window's width.
+    MainToolbar& showToolbar(const std::string& profile = "laptop-two-fans") {
+        start(true, profile);
+        toolbar_ = std::make_unique<MainToolbar>(engine());
+        toolbar_->resize(800, MainToolbar::height);
+        toolbar_->show();
+        settle();
+        return *toolbar_;
+    }
+
+    std::unique_ptr<MainToolbar> toolbar_;
+};
 
 TEST_F(MainToolbarTest, TurboEngagesAndEndsAsAToggle) {
-    start();
-    MainToolbar toolbar(engine());
-    toolbar.resize(800, MainToolbar::height);
-    toolbar.show();
-    settle();
+    MainToolbar& toolbar = showToolbar();
     TurboToolbarButton* turbo = toolbar.turboButton();
     ASSERT_TRUE(turbo->isVisible());
     QAccessibleInterface* button = a11y(turbo);
@@ -109,11 +118,7 @@ TEST_F(MainToolbarTest, TurboEngagesAndEndsAsAToggle) {
 // Disabled, the face fades but the glyph and title keep the faint symbol
 // colour at full strength, so they still stand out 3:1.
 TEST_F(MainToolbarTest, ADisabledTurboFadesItsFaceButNotItsInk) {
-    start();
-    MainToolbar toolbar(engine());
-    toolbar.resize(800, MainToolbar::height);
-    toolbar.show();
-    settle();
+    MainToolbar& toolbar = showToolbar();
     TurboToolbarButton* turbo = toolbar.turboButton();
     turbo->setEnabled(false);
     for (const bool dark : {false, true}) {
@@ -136,11 +141,7 @@ TEST_F(MainToolbarTest, ADisabledTurboFadesItsFaceButNotItsInk) {
 
 // Engaged, the white glyph and title read 4.5:1 on the orange face, light and dark.
 TEST_F(MainToolbarTest, AnEngagedTurbosTitleReadsOnItsFace) {
-    start();
-    MainToolbar toolbar(engine());
-    toolbar.resize(800, MainToolbar::height);
-    toolbar.show();
-    settle();
+    MainToolbar& toolbar = showToolbar();
     TurboToolbarButton* turbo = toolbar.turboButton();
     engine().engageTurbo();
     settle();
@@ -162,11 +163,7 @@ TEST_F(MainToolbarTest, AnEngagedTurbosTitleReadsOnItsFace) {
 // button stays enabled and ends it there, and engages it again, while the
 // cycle keeps pulsing the fans.
 TEST_F(MainToolbarTest, DuringADustCycleTurboStaysAToggleThatEndsAnAutoBoost) {
-    start();
-    MainToolbar toolbar(engine());
-    toolbar.resize(800, MainToolbar::height);
-    toolbar.show();
-    settle();
+    MainToolbar& toolbar = showToolbar();
     TurboToolbarButton* turbo = toolbar.turboButton();
     QAccessibleInterface* button = a11y(turbo);
 
@@ -203,11 +200,7 @@ TEST_F(MainToolbarTest, DuringADustCycleTurboStaysAToggleThatEndsAnAutoBoost) {
 }
 
 TEST_F(MainToolbarTest, WithoutFansThereIsNoTurboButTheChipStays) {
-    start(true, "laptop-fanless");
-    MainToolbar toolbar(engine());
-    toolbar.resize(800, MainToolbar::height);
-    toolbar.show();
-    settle();
+    MainToolbar& toolbar = showToolbar("laptop-fanless");
     EXPECT_FALSE(toolbar.turboButton()->isVisible());
     ASSERT_TRUE(toolbar.forecastChip()->isVisible());
     QAccessibleInterface* chip = a11y(toolbar.forecastChip());
